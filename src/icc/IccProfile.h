@@ -1,0 +1,88 @@
+#pragma once
+// One ICC profile in memory: the decoded header, the decoded tag table and the
+// raw tag data as one block of file bytes. The container knows no tag types.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vellicor {
+
+// Signatures are handled as 32-bit numbers, big-endian packed.
+constexpr uint32_t IccSignature(const char (&s)[5]) {
+    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) |
+           (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3]));
+}
+
+inline constexpr uint32_t kIccHeaderSize = 128;
+inline constexpr uint32_t kIccTagEntrySize = 12;
+
+struct IccTagEntry {
+    uint32_t signature = 0;
+    uint32_t offset = 0;  // from the start of the profile
+    uint32_t size = 0;
+};
+
+struct IccProfile {
+    uint32_t size = 0;
+    uint32_t cmmType = 0;
+    uint32_t version = 0;
+    uint32_t deviceClass = 0;
+    uint32_t colorSpace = 0;
+    uint32_t pcs = 0;
+    std::array<uint16_t, 6> dateTime{};
+    uint32_t magic = 0;
+    uint32_t platform = 0;
+    uint32_t flags = 0;
+    uint32_t manufacturer = 0;
+    uint32_t model = 0;
+    std::array<uint32_t, 2> attributes{};
+    uint32_t renderingIntent = 0;
+    std::array<int32_t, 3> illuminant{};
+    uint32_t tagCount = 0;
+    std::vector<IccTagEntry> tags;
+    std::vector<uint8_t> data;
+};
+
+// Statuses: 0 success, 1 failure, unless said otherwise.
+inline constexpr int32_t kIccOk = 0;
+inline constexpr int32_t kIccFailed = 1;
+
+// Parses a whole profile file held in memory. Every count, offset and size is
+// checked against the bytes before use. On failure the profile is left empty and
+// `reason` (when given) says what was wrong.
+int32_t IccParseProfile(std::span<const uint8_t> bytes, IccProfile* profile,
+                        std::string* reason = nullptr);
+// Reads the rest of an open file (from its current position) and parses it. The
+// file stays owned, and is closed, by the caller.
+int32_t IccReadProfile(std::FILE* file, IccProfile* profile, std::string* reason = nullptr);
+
+// The exact bytes IccWriteProfile writes; empty when the profile cannot be
+// serialised (a tag outside its block).
+std::vector<uint8_t> IccSerializeProfile(const IccProfile& profile);
+int32_t IccWriteProfile(std::FILE* file, const IccProfile& profile);
+
+int32_t IccCopyProfile(IccProfile* destination, const IccProfile& source);
+int32_t IccFreeProfile(IccProfile* profile);
+
+bool IccFindTag(const IccProfile& profile, uint32_t signature, uint32_t* size, uint32_t* offset);
+int32_t IccGetTagBytes(const IccProfile& profile, uint32_t signature, uint64_t position,
+                       uint64_t count, void* destination);
+int32_t IccSetTagBytes(IccProfile* profile, uint32_t signature, uint64_t position, uint64_t count,
+                       const void* source);
+int32_t IccReplaceTag(IccProfile* profile, uint32_t signature, uint32_t newSize, const void* source);
+int32_t IccAlignTags(IccProfile* profile);
+bool IccIsKnownClass(const IccProfile& profile);
+
+// The data block starts at the smallest tag offset; without tags, right after the table.
+uint32_t IccDataBlockStart(const IccProfile& profile);
+// The largest offset + size over all tags minus the block's start.
+uint64_t IccDataBlockSize(const IccProfile& profile);
+// Where the tag table ends: 132 + 12 x tagCount.
+uint64_t IccTagTableEnd(const IccProfile& profile);
+
+}  // namespace vellicor
