@@ -20,6 +20,14 @@ int32_t InitAdjustWork(AdjustWork* work) {
     return 0;
 }
 
+void SetIdentityInputTables(LutSlot* slot) {
+    for (auto& table : slot->inputTables) {
+        for (size_t i = 0; i < table.size(); ++i) {
+            table[i] = static_cast<uint8_t>(i);
+        }
+    }
+}
+
 bool SetPathField(std::array<char, kPathCapacity>* field, std::string_view path) {
     field->fill('\0');
     if (path.size() >= field->size() || path.find('\0') != std::string_view::npos) {

@@ -36,7 +36,13 @@ struct LutSlot {
     int32_t outputChannels = 0;
     int32_t gridPoints = 0;
     std::array<uint8_t, kClutCapacity> clut{};
+    // The table's input curves, one per input channel (lut8: 256 entries each), as
+    // read from the tag: spot colours are placed on the grid through them.
+    std::array<std::array<uint8_t, 256>, 4> inputTables{};
 };
+
+// Fills the input curves of a slot with the identity (what a table without shaping has).
+void SetIdentityInputTables(LutSlot* slot);
 
 struct SpotEntry {
     std::array<double, 3> targetLab{};
