@@ -1,1 +1,401 @@
 #include "icc/IccProfile.h"
+
+#include <algorithm>
+#include <array>
+#include <new>
+
+#include "icc/ByteOrder.h"
+
+namespace vellicor {
+namespace {
+
+// Profiles are at most 4 GiB by their size field; refuse to slurp anything larger.
+constexpr uint64_t kMaxProfileBytes = uint64_t{0xFFFFFFFF};
+
+void SetReason(std::string* reason, std::string text) {
+    if (reason != nullptr) {
+        *reason = std::move(text);
+    }
+}
+
+std::string SignatureText(uint32_t signature) {
+    std::string text(4, ' ');
+    for (int i = 0; i < 4; ++i) {
+        const char c = static_cast<char>((signature >> (24 - 8 * i)) & 0xFF);
+        text[static_cast<size_t>(i)] = (c >= 0x20 && c < 0x7F) ? c : '?';
+    }
+    return text;
+}
+
+const IccTagEntry* FindEntry(const IccProfile& profile, uint32_t signature) {
+    for (const IccTagEntry& entry : profile.tags) {
+        if (entry.signature == signature) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+// Where a tag's bytes lie in the data block, or false when the table and the block
+// disagree (which a parsed profile never does, but a hand-built one may).
+bool TagRange(const IccProfile& profile, const IccTagEntry& entry, uint64_t* begin) {
+    const uint64_t start = IccDataBlockStart(profile);
+    if (entry.offset < start) {
+        return false;
+    }
+    const uint64_t relative = entry.offset - start;
+    if (relative + entry.size > profile.data.size()) {
+        return false;
+    }
+    *begin = relative;
+    return true;
+}
+
+void DecodeHeader(std::span<const uint8_t> h, IccProfile* p) {
+    LoadBe32(h, 0, &p->size);
+    LoadBe32(h, 4, &p->cmmType);
+    LoadBe32(h, 8, &p->version);
+    LoadBe32(h, 12, &p->deviceClass);
+    LoadBe32(h, 16, &p->colorSpace);
+    LoadBe32(h, 20, &p->pcs);
+    for (size_t i = 0; i < p->dateTime.size(); ++i) {
+        LoadBe16(h, 24 + 2 * i, &p->dateTime[i]);
+    }
+    LoadBe32(h, 36, &p->magic);
+    LoadBe32(h, 40, &p->platform);
+    LoadBe32(h, 44, &p->flags);
+    LoadBe32(h, 48, &p->manufacturer);
+    LoadBe32(h, 52, &p->model);
+    LoadBe32(h, 56, &p->attributes[0]);
+    LoadBe32(h, 60, &p->attributes[1]);
+    LoadBe32(h, 64, &p->renderingIntent);
+    for (size_t i = 0; i < p->illuminant.size(); ++i) {
+        uint32_t raw = 0;
+        LoadBe32(h, 68 + 4 * i, &raw);
+        p->illuminant[i] = static_cast<int32_t>(raw);
+    }
+}
+
+void EncodeHeader(const IccProfile& p, std::span<uint8_t> h) {
+    StoreBe32(h, 0, p.size);
+    StoreBe32(h, 4, p.cmmType);
+    StoreBe32(h, 8, p.version);
+    StoreBe32(h, 12, p.deviceClass);
+    StoreBe32(h, 16, p.colorSpace);
+    StoreBe32(h, 20, p.pcs);
+    for (size_t i = 0; i < p.dateTime.size(); ++i) {
+        StoreBe16(h, 24 + 2 * i, p.dateTime[i]);
+    }
+    StoreBe32(h, 36, p.magic);
+    StoreBe32(h, 40, p.platform);
+    StoreBe32(h, 44, p.flags);
+    StoreBe32(h, 48, p.manufacturer);
+    StoreBe32(h, 52, p.model);
+    StoreBe32(h, 56, p.attributes[0]);
+    StoreBe32(h, 60, p.attributes[1]);
+    StoreBe32(h, 64, p.renderingIntent);
+    for (size_t i = 0; i < p.illuminant.size(); ++i) {
+        StoreBe32(h, 68 + 4 * i, static_cast<uint32_t>(p.illuminant[i]));
+    }
+    // Bytes 80-127 (creator, identifier, reserved) are not held and stay zero.
+}
+
+}  // namespace
+
+uint64_t IccTagTableEnd(const IccProfile& profile) {
+    return uint64_t{kIccHeaderSize} + 4 + uint64_t{kIccTagEntrySize} * profile.tags.size();
+}
+
+uint32_t IccDataBlockStart(const IccProfile& profile) {
+    if (profile.tags.empty()) {
+        return static_cast<uint32_t>(IccTagTableEnd(profile));
+    }
+    uint32_t start = profile.tags.front().offset;
+    for (const IccTagEntry& entry : profile.tags) {
+        start = std::min(start, entry.offset);
+    }
+    return start;
+}
+
+uint64_t IccDataBlockSize(const IccProfile& profile) {
+    if (profile.tags.empty()) {
+        return 0;
+    }
+    uint64_t end = 0;
+    for (const IccTagEntry& entry : profile.tags) {
+        end = std::max(end, uint64_t{entry.offset} + entry.size);
+    }
+    return end - IccDataBlockStart(profile);
+}
+
+bool IccIsKnownClass(const IccProfile& profile) {
+    static constexpr std::array<uint32_t, 7> kClasses = {
+        IccSignature("abst"), IccSignature("link"), IccSignature("mntr"), IccSignature("nmcl"),
+        IccSignature("prtr"), IccSignature("scnr"), IccSignature("spac")};
+    return std::find(kClasses.begin(), kClasses.end(), profile.deviceClass) != kClasses.end();
+}
+
+int32_t IccParseProfile(std::span<const uint8_t> bytes, IccProfile* profile, std::string* reason) {
+    IccFreeProfile(profile);
+    if (bytes.size() < kIccHeaderSize) {
+        SetReason(reason, "the file is shorter than the 128-byte profile header");
+        return kIccFailed;
+    }
+    IccProfile parsed;
+    DecodeHeader(bytes.first(kIccHeaderSize), &parsed);
+    if (!IccIsKnownClass(parsed)) {
+        SetReason(reason, "unknown profile class '" + SignatureText(parsed.deviceClass) + "'");
+        return kIccFailed;
+    }
+    uint32_t count = 0;
+    if (!LoadBe32(bytes, kIccHeaderSize, &count)) {
+        SetReason(reason, "the file ends before the tag count");
+        return kIccFailed;
+    }
+    const uint64_t tableEnd = uint64_t{kIccHeaderSize} + 4 + uint64_t{kIccTagEntrySize} * count;
+    if (tableEnd > bytes.size()) {
+        SetReason(reason, "the tag table of " + std::to_string(count) +
+                              " entries runs past the end of the file");
+        return kIccFailed;
+    }
+    try {
+        parsed.tags.resize(count);
+    } catch (const std::bad_alloc&) {
+        SetReason(reason, "out of memory for the tag table");
+        return kIccFailed;
+    }
+    parsed.tagCount = count;
+    for (uint32_t i = 0; i < count; ++i) {
+        IccTagEntry& entry = parsed.tags[i];
+        const uint64_t at = uint64_t{kIccHeaderSize} + 4 + uint64_t{kIccTagEntrySize} * i;
+        LoadBe32(bytes, at, &entry.signature);
+        LoadBe32(bytes, at + 4, &entry.offset);
+        LoadBe32(bytes, at + 8, &entry.size);
+        const std::string name = "tag '" + SignatureText(entry.signature) + "'";
+        if (entry.offset < tableEnd) {
+            SetReason(reason, name + " at offset " + std::to_string(entry.offset) +
+                                  " lies inside the header or the tag table");
+            return kIccFailed;
+        }
+        if (uint64_t{entry.offset} + entry.size > bytes.size()) {
+            SetReason(reason, name + " (offset " + std::to_string(entry.offset) + ", size " +
+                                  std::to_string(entry.size) + ") runs past the end of the file");
+            return kIccFailed;
+        }
+    }
+    // The block is read from where the tags really start: a writer may leave a gap
+    // after the tag table, and reading from the table's end would shift every tag.
+    const uint64_t start = IccDataBlockStart(parsed);
+    const uint64_t blockSize = IccDataBlockSize(parsed);
+    try {
+        parsed.data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                           bytes.begin() + static_cast<std::ptrdiff_t>(start + blockSize));
+    } catch (const std::bad_alloc&) {
+        SetReason(reason, "out of memory for the tag data");
+        return kIccFailed;
+    }
+    *profile = std::move(parsed);
+    return kIccOk;
+}
+
+int32_t IccReadProfile(std::FILE* file, IccProfile* profile, std::string* reason) {
+    IccFreeProfile(profile);
+    if (file == nullptr) {
+        SetReason(reason, "no file");
+        return kIccFailed;
+    }
+    std::vector<uint8_t> bytes;
+    std::array<uint8_t, 65536> chunk{};
+    try {
+        for (;;) {
+            const size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
+            if (bytes.size() + got > kMaxProfileBytes) {
+                SetReason(reason, "the file is larger than any profile can be");
+                return kIccFailed;
+            }
+            bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<long>(got));
+            if (got < chunk.size()) {
+                break;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        SetReason(reason, "out of memory while reading the file");
+        return kIccFailed;
+    }
+    if (std::ferror(file) != 0) {
+        SetReason(reason, "the file cannot be read");
+        return kIccFailed;
+    }
+    return IccParseProfile(bytes, profile, reason);
+}
+
+std::vector<uint8_t> IccSerializeProfile(const IccProfile& profile) {
+    const uint64_t tableEnd = IccTagTableEnd(profile);
+    const uint64_t start = IccDataBlockStart(profile);
+    if (profile.tagCount != profile.tags.size() || start < tableEnd ||
+        IccDataBlockSize(profile) != profile.data.size()) {
+        return {};
+    }
+    std::vector<uint8_t> out;
+    try {
+        out.assign(start + profile.data.size(), 0);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    std::span<uint8_t> bytes(out);
+    EncodeHeader(profile, bytes.first(kIccHeaderSize));
+    StoreBe32(bytes, kIccHeaderSize, profile.tagCount);
+    for (size_t i = 0; i < profile.tags.size(); ++i) {
+        const uint64_t at = uint64_t{kIccHeaderSize} + 4 + uint64_t{kIccTagEntrySize} * i;
+        StoreBe32(bytes, at, profile.tags[i].signature);
+        StoreBe32(bytes, at + 4, profile.tags[i].offset);
+        StoreBe32(bytes, at + 8, profile.tags[i].size);
+    }
+    // Any gap between the table and the block is written as zeros, so every offset
+    // in the table stays true.
+    std::copy(profile.data.begin(), profile.data.end(), out.begin() + static_cast<long>(start));
+    return out;
+}
+
+int32_t IccWriteProfile(std::FILE* file, const IccProfile& profile) {
+    const std::vector<uint8_t> bytes = IccSerializeProfile(profile);
+    if (file == nullptr || bytes.empty()) {
+        return kIccFailed;
+    }
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+        return kIccFailed;
+    }
+    return kIccOk;
+}
+
+int32_t IccCopyProfile(IccProfile* destination, const IccProfile& source) {
+    try {
+        IccProfile copy = source;
+        *destination = std::move(copy);
+    } catch (const std::bad_alloc&) {
+        return kIccFailed;
+    }
+    return kIccOk;
+}
+
+int32_t IccFreeProfile(IccProfile* profile) {
+    std::vector<IccTagEntry>().swap(profile->tags);
+    std::vector<uint8_t>().swap(profile->data);
+    profile->tagCount = 0;
+    return kIccOk;
+}
+
+bool IccFindTag(const IccProfile& profile, uint32_t signature, uint32_t* size, uint32_t* offset) {
+    const IccTagEntry* entry = FindEntry(profile, signature);
+    if (entry == nullptr) {
+        return false;
+    }
+    if (size != nullptr) {
+        *size = entry->size;
+    }
+    if (offset != nullptr) {
+        *offset = entry->offset;
+    }
+    return true;
+}
+
+int32_t IccGetTagBytes(const IccProfile& profile, uint32_t signature, uint64_t position,
+                       uint64_t count, void* destination) {
+    const IccTagEntry* entry = FindEntry(profile, signature);
+    uint64_t begin = 0;
+    if (entry == nullptr || !TagRange(profile, *entry, &begin) || position > entry->size ||
+        count > entry->size - position) {
+        return kIccFailed;
+    }
+    std::copy_n(profile.data.begin() + static_cast<long>(begin + position), count,
+                static_cast<uint8_t*>(destination));
+    return kIccOk;
+}
+
+int32_t IccSetTagBytes(IccProfile* profile, uint32_t signature, uint64_t position, uint64_t count,
+                       const void* source) {
+    const IccTagEntry* entry = FindEntry(*profile, signature);
+    uint64_t begin = 0;
+    if (entry == nullptr || !TagRange(*profile, *entry, &begin) || position > entry->size ||
+        count > entry->size - position) {
+        return kIccFailed;
+    }
+    std::copy_n(static_cast<const uint8_t*>(source), count,
+                profile->data.begin() + static_cast<long>(begin + position));
+    return kIccOk;
+}
+
+int32_t IccReplaceTag(IccProfile* profile, uint32_t signature, uint32_t newSize,
+                      const void* source) {
+    IccTagEntry* entry = nullptr;
+    for (IccTagEntry& candidate : profile->tags) {
+        if (candidate.signature == signature) {
+            entry = &candidate;
+            break;
+        }
+    }
+    uint64_t begin = 0;
+    if (entry == nullptr || !TagRange(*profile, *entry, &begin)) {
+        return kIccFailed;
+    }
+    const uint32_t oldSize = entry->size;
+    const uint32_t offset = entry->offset;
+    if (newSize != oldSize) {
+        const int64_t change = int64_t{newSize} - int64_t{oldSize};
+        for (const IccTagEntry& other : profile->tags) {
+            if (other.offset > offset && int64_t{other.offset} + change > int64_t{0xFFFFFFFF}) {
+                return kIccFailed;
+            }
+        }
+        std::vector<uint8_t> block;
+        try {
+            block.reserve(profile->data.size() - oldSize + newSize);
+        } catch (const std::bad_alloc&) {
+            return kIccFailed;
+        }
+        const auto tagBegin = profile->data.begin() + static_cast<long>(begin);
+        block.insert(block.end(), profile->data.begin(), tagBegin);
+        block.insert(block.end(), newSize, 0);
+        block.insert(block.end(), tagBegin + oldSize, profile->data.end());
+        for (IccTagEntry& other : profile->tags) {
+            if (other.offset > offset) {
+                other.offset = static_cast<uint32_t>(int64_t{other.offset} + change);
+            }
+        }
+        entry->size = newSize;
+        profile->data = std::move(block);
+    }
+    std::copy_n(static_cast<const uint8_t*>(source), newSize,
+                profile->data.begin() + static_cast<long>(begin));
+    return kIccOk;
+}
+
+int32_t IccAlignTags(IccProfile* profile) {
+    for (size_t i = 0; i < profile->tags.size(); ++i) {
+        const uint32_t offset = profile->tags[i].offset;
+        if (offset % 4 == 0) {
+            continue;
+        }
+        const uint32_t pad = 4 - offset % 4;
+        const uint32_t start = IccDataBlockStart(*profile);
+        // At the block's start the padding goes into the gap after the tag table;
+        // inside the block it is inserted before the tag's data.
+        if (offset != start) {
+            const auto at = profile->data.begin() + static_cast<long>(offset - start);
+            try {
+                profile->data.insert(at, pad, 0);
+            } catch (const std::bad_alloc&) {
+                return kIccFailed;
+            }
+        }
+        for (IccTagEntry& entry : profile->tags) {
+            if (entry.offset >= offset) {
+                entry.offset += pad;
+            }
+        }
+    }
+    profile->size = static_cast<uint32_t>(IccDataBlockStart(*profile) + IccDataBlockSize(*profile));
+    return kIccOk;
+}
+
+}  // namespace vellicor

@@ -74,7 +74,8 @@ int32_t IccGetTagBytes(const IccProfile& profile, uint32_t signature, uint64_t p
                        uint64_t count, void* destination);
 int32_t IccSetTagBytes(IccProfile* profile, uint32_t signature, uint64_t position, uint64_t count,
                        const void* source);
-int32_t IccReplaceTag(IccProfile* profile, uint32_t signature, uint32_t newSize, const void* source);
+int32_t IccReplaceTag(IccProfile* profile, uint32_t signature, uint32_t newSize,
+                      const void* source);
 int32_t IccAlignTags(IccProfile* profile);
 bool IccIsKnownClass(const IccProfile& profile);
 

@@ -16,13 +16,13 @@ inline constexpr int32_t kModeAccurate = 1;
 inline constexpr int32_t kModeQuick = 2;
 inline constexpr int32_t kModeSpot = 4;
 
-inline constexpr int kMaxGridPoints = 11;      // the engine's grid model
-inline constexpr int kDeltaGridPoints = 24;    // declared capacity of deltaGrid per axis
-inline constexpr int kClutCapacity = 45764;    // bytes of one slot's CLUT
-inline constexpr int kMeasurementRows = 256;   // rows of each measurement array
-inline constexpr int kLutSlotCount = 6;        // slots 0..2 are used
-inline constexpr int kTableCount = 3;          // A2B0, A2B1, A2B2
-inline constexpr int kPathCapacity = 256;      // path fields, terminating zero included
+inline constexpr int kMaxGridPoints = 11;     // the engine's grid model
+inline constexpr int kDeltaGridPoints = 24;   // declared capacity of deltaGrid per axis
+inline constexpr int kClutCapacity = 45764;   // bytes of one slot's CLUT
+inline constexpr int kMeasurementRows = 256;  // rows of each measurement array
+inline constexpr int kLutSlotCount = 6;       // slots 0..2 are used
+inline constexpr int kTableCount = 3;         // A2B0, A2B1, A2B2
+inline constexpr int kPathCapacity = 256;     // path fields, terminating zero included
 
 struct NodeDelta {
     int32_t dL = 0;
@@ -54,10 +54,10 @@ struct SpotEntry {
 };
 
 using LabRows = std::array<std::array<float, 3>, kMeasurementRows>;
-using DeltaGrid = std::array<
-    std::array<std::array<std::array<NodeDelta, kDeltaGridPoints>, kDeltaGridPoints>,
-               kDeltaGridPoints>,
-    kDeltaGridPoints>;
+using DeltaGrid =
+    std::array<std::array<std::array<std::array<NodeDelta, kDeltaGridPoints>, kDeltaGridPoints>,
+                          kDeltaGridPoints>,
+               kDeltaGridPoints>;
 
 struct AdjustWork {
     // Head and preferences.

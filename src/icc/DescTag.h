@@ -1,0 +1,22 @@
+#pragma once
+// The description tag of an adjusted profile, and its date stamp.
+
+#include <cstdint>
+#include <ctime>
+#include <string_view>
+#include <vector>
+
+#include "icc/IccProfile.h"
+
+namespace vellicor {
+
+// textDescriptionType data carrying `name` as its ASCII description and its
+// Macintosh description (first 66 bytes), zero-padded to a multiple of 4.
+std::vector<uint8_t> BuildDescTag(std::string_view name);
+
+// Writes the current local date and time into the header's dateTime.
+void SetProfileDateTime(IccProfile* profile);
+// The same from a given local time (full year, month 1-12).
+void SetProfileDateTimeFrom(IccProfile* profile, const std::tm& local);
+
+}  // namespace vellicor

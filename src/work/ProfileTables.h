@@ -1,0 +1,38 @@
+#pragma once
+// Moving the three A2B tables between a profile file and the work record, and
+// writing the adjusted profile.
+
+#include <cstdint>
+#include <string_view>
+
+#include "work/AdjustWork.h"
+
+namespace vellicor {
+
+inline constexpr int32_t kProfileOk = 0;
+inline constexpr int32_t kProfileCannotOpen = 100;
+inline constexpr int32_t kProfileCannotCreate = 101;
+inline constexpr int32_t kProfileCannotRead = 102;
+inline constexpr int32_t kProfileCannotCopy = 103;
+inline constexpr int32_t kProfileCannotWrite = 104;
+
+// The signatures of the three tables, by table index.
+uint32_t TableSignature(int table);
+// "A2B0", "A2B1", "A2B2".
+const char* TableName(int table);
+
+// Reads `inputPath` into `sourceProfile`, copies it into `workProfile` and copies
+// the CLUTs of A2B0, A2B1, A2B2 into lutSlots 0..2. Returns 0, 100, 102 or 103; on
+// failure both profile copies are released and `lastError` says why.
+int32_t LoadProfileTables(AdjustWork* work);
+// Writes the slots' CLUTs back into `workProfile`. Returns 0 or 104.
+int32_t StoreProfileTables(AdjustWork* work);
+
+// Writes `workProfile` to `outputPath` with a new description and date, atomically.
+// Returns 0, 101 (the file cannot be created) or 104; on success both profile copies
+// are released, on failure they are kept and any existing file is left untouched.
+int32_t WriteAdjustedProfile(AdjustWork* work);
+// Sets `outputPath` (refusing, with 101, a path that does not fit) and writes.
+int32_t WriteAdjustedProfileTo(AdjustWork* work, std::string_view path);
+
+}  // namespace vellicor

@@ -1,0 +1,205 @@
+#include "icc/IccProfile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "fixtures/ProfileGenerator.h"
+#include "icc/ByteOrder.h"
+
+namespace vellicor {
+namespace {
+
+using fixtures::GenerateProfile;
+using fixtures::GeneratorOptions;
+
+struct Variant {
+    const char* name;
+    GeneratorOptions options;
+};
+
+GeneratorOptions With(void (*change)(GeneratorOptions&)) {
+    GeneratorOptions options;
+    change(options);
+    return options;
+}
+
+std::vector<Variant> ValidVariants() {
+    return {
+        {"grid9", {}},
+        {"grid2", With([](GeneratorOptions& o) { o.gridPoints = 2; })},
+        {"grid11", With([](GeneratorOptions& o) { o.gridPoints = 11; })},
+        {"shared", With([](GeneratorOptions& o) { o.sharedTables = true; })},
+        {"oddOffset", With([](GeneratorOptions& o) { o.oddOffset = true; })},
+        {"gap", With([](GeneratorOptions& o) { o.gapAfterTagTable = 20; })},
+        {"oddGap", With([](GeneratorOptions& o) { o.gapAfterTagTable = 7; })},
+        {"lut16", With([](GeneratorOptions& o) { o.lut16Tables = true; })},
+        {"noA2B2", With([](GeneratorOptions& o) { o.omitA2B2 = true; })},
+    };
+}
+
+TEST(IccProfileTest, EveryValidLayoutRoundTripsByteForByte) {
+    for (const Variant& variant : ValidVariants()) {
+        SCOPED_TRACE(variant.name);
+        const std::vector<uint8_t> bytes = GenerateProfile(variant.options);
+        IccProfile profile;
+        ASSERT_EQ(IccParseProfile(bytes, &profile), kIccOk);
+        EXPECT_EQ(profile.deviceClass, IccSignature("prtr"));
+        EXPECT_EQ(profile.tagCount, profile.tags.size());
+        EXPECT_EQ(IccSerializeProfile(profile), bytes);
+    }
+}
+
+TEST(IccProfileTest, HeaderFieldsAreDecodedFromBigEndian) {
+    IccProfile profile;
+    ASSERT_EQ(IccParseProfile(GenerateProfile({}), &profile), kIccOk);
+    EXPECT_EQ(profile.version, 0x02100000u);
+    EXPECT_EQ(profile.colorSpace, IccSignature("CMYK"));
+    EXPECT_EQ(profile.pcs, IccSignature("Lab "));
+    EXPECT_EQ(profile.magic, IccSignature("acsp"));
+    EXPECT_EQ(profile.dateTime, (std::array<uint16_t, 6>{2026, 1, 14, 9, 30, 0}));
+    EXPECT_EQ(profile.illuminant, (std::array<int32_t, 3>{0xF6D6, 0x10000, 0xD32D}));
+}
+
+// Builds a profile whose tag table is given entry by entry, over `dataBytes` of data.
+std::vector<uint8_t> HandMade(const std::vector<IccTagEntry>& entries, size_t fileSize) {
+    std::vector<uint8_t> bytes(fileSize, 0);
+    std::span<uint8_t> s(bytes);
+    StoreBe32(s, 12, IccSignature("prtr"));
+    StoreBe32(s, 128, static_cast<uint32_t>(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        StoreBe32(s, 132 + 12 * i, entries[i].signature);
+        StoreBe32(s, 136 + 12 * i, entries[i].offset);
+        StoreBe32(s, 140 + 12 * i, entries[i].size);
+    }
+    return bytes;
+}
+
+TEST(IccProfileTest, MalformedFilesAreRefused) {
+    const uint32_t sig = IccSignature("desc");
+    std::vector<uint8_t> unknownClass = GenerateProfile({});
+    StoreBe32(unknownClass, 12, IccSignature("xxxx"));
+    std::vector<uint8_t> hugeCount = HandMade({}, 132);
+    StoreBe32(hugeCount, 128, 0xFFFFFFFF);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"127 bytes", std::vector<uint8_t>(127, 0)},
+        {"unknown class", unknownClass},
+        {"header only, no tag count", HandMade({}, 128)},
+        {"tag count 0xFFFFFFFF", hugeCount},
+        {"ends inside the tag table",
+         GenerateProfile(With([](GeneratorOptions& o) { o.truncateTo = 150; }))},
+        {"ends inside the tag data",
+         GenerateProfile(With([](GeneratorOptions& o) { o.truncateTo = 2000; }))},
+        {"offset wraps 32 bits", HandMade({{sig, 0xFFFFFFF0, 0x20}}, 200)},
+        {"one byte past the end", HandMade({{sig, 144, 57}}, 200)},
+        {"tag inside the header", HandMade({{sig, 100, 8}}, 200)},
+        {"tag inside the tag table", HandMade({{sig, 140, 8}}, 200)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IccProfile profile;
+        std::string reason;
+        EXPECT_EQ(IccParseProfile(c.bytes, &profile, &reason), kIccFailed);
+        EXPECT_FALSE(reason.empty());
+        EXPECT_TRUE(profile.tags.empty());
+        EXPECT_TRUE(profile.data.empty());
+    }
+}
+
+TEST(IccProfileTest, TagEndingExactlyAtTheFileEndIsValid) {
+    const uint32_t sig = IccSignature("desc");
+    IccProfile profile;
+    ASSERT_EQ(IccParseProfile(HandMade({{sig, 144, 56}}, 200), &profile), kIccOk);
+    EXPECT_EQ(IccDataBlockStart(profile), 144u);
+    EXPECT_EQ(IccDataBlockSize(profile), 56u);
+    ASSERT_EQ(IccParseProfile(HandMade({}, 132), &profile), kIccOk);
+    EXPECT_EQ(profile.tagCount, 0u);
+}
+
+IccProfile ProfileWith(std::vector<IccTagEntry> entries, std::vector<uint8_t> data) {
+    IccProfile profile;
+    profile.deviceClass = IccSignature("prtr");
+    profile.tagCount = static_cast<uint32_t>(entries.size());
+    profile.tags = std::move(entries);
+    profile.data = std::move(data);
+    return profile;
+}
+
+std::vector<uint8_t> TagBytes(const IccProfile& profile, const char (&sig)[5]) {
+    uint32_t size = 0;
+    uint32_t offset = 0;
+    EXPECT_TRUE(IccFindTag(profile, IccSignature(sig), &size, &offset));
+    std::vector<uint8_t> out(size);
+    EXPECT_EQ(IccGetTagBytes(profile, IccSignature(sig), 0, size, out.data()), kIccOk);
+    return out;
+}
+
+TEST(IccProfileTest, ReplaceTagMovesOnlyTheTagsAfterIt) {
+    // Table order differs from data order: the middle tag's data is listed last.
+    const uint32_t base = 132 + 12 * 3;
+    std::vector<uint8_t> data = {1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3};
+    const std::vector<IccTagEntry> entries = {{IccSignature("cccc"), base + 8, 4},
+                                              {IccSignature("aaaa"), base, 4},
+                                              {IccSignature("bbbb"), base + 4, 4}};
+    for (const std::vector<uint8_t>& replacement :
+         {std::vector<uint8_t>{9, 9, 9, 9, 9, 9, 9, 9}, std::vector<uint8_t>{9, 9}}) {
+        IccProfile profile = ProfileWith(entries, data);
+        ASSERT_EQ(IccReplaceTag(&profile, IccSignature("bbbb"),
+                                static_cast<uint32_t>(replacement.size()), replacement.data()),
+                  kIccOk);
+        const int64_t change = static_cast<int64_t>(replacement.size()) - 4;
+        EXPECT_EQ(profile.tags[1].offset, base);
+        EXPECT_EQ(profile.tags[2].offset, base + 4);
+        EXPECT_EQ(int64_t{profile.tags[0].offset}, base + 8 + change);
+        EXPECT_EQ(TagBytes(profile, "aaaa"), (std::vector<uint8_t>{1, 1, 1, 1}));
+        EXPECT_EQ(TagBytes(profile, "bbbb"), replacement);
+        EXPECT_EQ(TagBytes(profile, "cccc"), (std::vector<uint8_t>{3, 3, 3, 3}));
+        EXPECT_EQ(IccDataBlockSize(profile), profile.data.size());
+    }
+    IccProfile profile = ProfileWith(entries, data);
+    EXPECT_EQ(IccReplaceTag(&profile, IccSignature("zzzz"), 1, data.data()), kIccFailed);
+}
+
+TEST(IccProfileTest, AlignTagsPadsBeforeMisalignedTagsAndMovesSharedOnesTogether) {
+    const uint32_t base = 132 + 12 * 3;  // 168, a multiple of 4
+    std::vector<uint8_t> data = {1, 1, 1, 1, 1, 1, 2, 2, 2, 2};
+    IccProfile profile = ProfileWith({{IccSignature("aaaa"), base, 6},
+                                      {IccSignature("bbbb"), base + 6, 4},
+                                      {IccSignature("cccc"), base + 6, 4}},
+                                     data);
+    ASSERT_EQ(IccAlignTags(&profile), kIccOk);
+    EXPECT_EQ(profile.tags[1].offset, base + 8);
+    EXPECT_EQ(profile.tags[2].offset, base + 8);
+    EXPECT_EQ(profile.data, (std::vector<uint8_t>{1, 1, 1, 1, 1, 1, 0, 0, 2, 2, 2, 2}));
+    EXPECT_EQ(profile.size, base + 12);
+    EXPECT_EQ(IccSerializeProfile(profile).size(), profile.size);
+}
+
+TEST(IccProfileTest, TagBytesAreBoundToTheirTag) {
+    const uint32_t base = 132 + 12 * 2;
+    IccProfile profile =
+        ProfileWith({{IccSignature("aaaa"), base, 4}, {IccSignature("aaaa"), base + 4, 4}},
+                    {1, 2, 3, 4, 5, 6, 7, 8});
+    std::array<uint8_t, 4> out{};
+    ASSERT_EQ(IccGetTagBytes(profile, IccSignature("aaaa"), 1, 3, out.data()), kIccOk);
+    EXPECT_EQ(out, (std::array<uint8_t, 4>{2, 3, 4, 0}));  // the first entry of two wins
+    EXPECT_EQ(IccGetTagBytes(profile, IccSignature("aaaa"), 2, 3, out.data()), kIccFailed);
+    EXPECT_EQ(IccSetTagBytes(&profile, IccSignature("aaaa"), 4, 1, out.data()), kIccFailed);
+    EXPECT_EQ(IccSetTagBytes(&profile, IccSignature("aaaa"), 0, 2, out.data()), kIccOk);
+    EXPECT_EQ(profile.data[4], 5);  // the second entry's data is untouched
+
+    IccProfile copy;
+    ASSERT_EQ(IccCopyProfile(&copy, profile), kIccOk);
+    IccFreeProfile(&profile);
+    EXPECT_FALSE(IccFindTag(profile, IccSignature("aaaa"), nullptr, nullptr));
+    EXPECT_EQ(IccGetTagBytes(profile, IccSignature("aaaa"), 0, 1, out.data()), kIccFailed);
+    EXPECT_TRUE(IccFindTag(copy, IccSignature("aaaa"), nullptr, nullptr));
+}
+
+}  // namespace
+}  // namespace vellicor

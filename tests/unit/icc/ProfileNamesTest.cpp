@@ -1,0 +1,77 @@
+#include "icc/ProfileNames.h"
+
+#include <gtest/gtest.h>
+
+#include "icc/DescTag.h"
+
+namespace vellicor {
+namespace {
+
+std::tm Date(int year, int month, int day) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    return t;
+}
+
+TEST(ProfileNamesTest, ProposedNames) {
+    const std::tm day = Date(2026, 1, 14);
+    struct Case {
+        const char* input;
+        const char* proposed;
+    } cases[] = {
+        {"/profiles/Studio Printer.icm", "/profiles/Studio Printer 260114"},
+        {"Studio Printer.icc", "Studio Printer 260114"},  // a bare name keeps its first letter
+        {"/profiles/archive.v2/Printer", "/profiles/archive.v2/Printer 260114"},
+        {"/p/Printer.v2.icc", "/p/Printer.v2 260114"},
+        {"/p/abcdefghijklmnopqrstuvwx.icc", "/p/abcdefghijklmnopqrstuvwx 260114"},  // 24 bytes
+        {"/p/abcdefghijklmnopqrstuvwxy.icc", "修正プロファイル 260114"},            // 25 bytes
+        {"/p/プリンタ用プロファイル.icc", "修正プロファイル 260114"},  // 33 bytes in UTF-8
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ProposedOutputName(c.input, day), c.proposed) << c.input;
+    }
+    EXPECT_EQ(ProposedOutputName("/p/x.icc", Date(2030, 12, 3)), "/p/x 301203");
+}
+
+TEST(ProfileNamesTest, LongProposedNameIsCutOnACharacterBoundary) {
+    std::string folder = "/";
+    for (int i = 0; i < 90; ++i) {
+        folder += "é";  // two bytes each
+    }
+    const std::string proposed = ProposedOutputName(folder + "/p.icc", Date(2026, 1, 14));
+    EXPECT_LE(proposed.size(), kProposedNameLimit);
+    EXPECT_NE(static_cast<unsigned char>(proposed.back()) & 0xC0, 0x80);
+}
+
+TEST(ProfileNamesTest, FileNamePartAndCutExtension) {
+    EXPECT_EQ(FileNamePart("/a/b/c.icm"), "c.icm");
+    EXPECT_EQ(FileNamePart("c.icm"), "c.icm");
+    EXPECT_EQ(FileNamePart("/a/b/"), "");
+    EXPECT_EQ(CutExtension("c.icm"), "c");
+    EXPECT_EQ(CutExtension("c"), "c");
+    EXPECT_EQ(CutExtension("a.b.c"), "a.b");
+}
+
+TEST(DescTagTest, ShortNameGivesTheNinetySixByteLayout) {
+    const std::vector<uint8_t> tag = BuildDescTag("abc");
+    std::vector<uint8_t> expected = {'d', 'e', 's', 'c', 0, 0, 0, 0, 0, 0, 0, 4, 'a', 'b', 'c', 0};
+    expected.resize(expected.size() + 11, 0);
+    expected.insert(expected.end(), {'a', 'b', 'c'});
+    expected.resize(96, 0);
+    EXPECT_EQ(tag, expected);
+}
+
+TEST(DescTagTest, MacintoshDescriptionHoldsAtMostSixtySixBytes) {
+    const std::string name(70, 'n');
+    const std::vector<uint8_t> tag = BuildDescTag(name);
+    EXPECT_EQ(tag.size(), (91u + 70u + 3u) / 4u * 4u);
+    const size_t mac = 24 + name.size();
+    for (size_t i = 0; i < 67; ++i) {
+        EXPECT_EQ(tag[mac + i], i < 66 ? 'n' : 0) << i;
+    }
+}
+
+}  // namespace
+}  // namespace vellicor

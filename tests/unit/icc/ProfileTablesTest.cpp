@@ -1,0 +1,321 @@
+#include "work/ProfileTables.h"
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "fixtures/ProfileGenerator.h"
+#include "fixtures/TempDir.h"
+#include "icc/AtomicFile.h"
+#include "icc/ByteOrder.h"
+#include "icc/DescTag.h"
+
+namespace vellicor {
+namespace {
+
+using fixtures::GenerateProfile;
+using fixtures::GeneratorOptions;
+using fixtures::ReadFileBytes;
+using fixtures::TempDir;
+using fixtures::WriteBytesToFile;
+
+constexpr uint64_t kClutPosition = 48 + 256 * 4;
+
+std::unique_ptr<AdjustWork> FreshWork() {
+    auto work = std::make_unique<AdjustWork>();
+    InitAdjustWork(work.get());
+    return work;
+}
+
+std::string WriteProfile(const TempDir& dir, const std::string& name,
+                         const GeneratorOptions& options) {
+    const std::string path = dir.File(name);
+    EXPECT_TRUE(WriteBytesToFile(path, GenerateProfile(options)));
+    return path;
+}
+
+int32_t Load(AdjustWork* work, const std::string& path) {
+    EXPECT_TRUE(SetPathField(&work->inputPath, path));
+    return LoadProfileTables(work);
+}
+
+std::vector<uint8_t> TagData(const IccProfile& profile, uint32_t signature) {
+    uint32_t size = 0;
+    if (!IccFindTag(profile, signature, &size, nullptr)) {
+        return {};
+    }
+    std::vector<uint8_t> out(size);
+    IccGetTagBytes(profile, signature, 0, size, out.data());
+    return out;
+}
+
+IccProfile ParseFile(const std::string& path) {
+    IccProfile profile;
+    EXPECT_EQ(IccParseProfile(ReadFileBytes(path), &profile), kIccOk) << path;
+    return profile;
+}
+
+TEST(ProfileTablesTest, NineGridTablesFillTheirSlotsFromTheClutPosition) {
+    TempDir dir;
+    const std::string path = WriteProfile(dir, "in.icc", {});
+    auto work = FreshWork();
+    ASSERT_EQ(Load(work.get(), path), kProfileOk);
+    const IccProfile source = ParseFile(path);
+    for (int table = 0; table < kTableCount; ++table) {
+        const LutSlot& slot = work->lutSlots[static_cast<size_t>(table)];
+        EXPECT_EQ(slot.inputChannels, 4);
+        EXPECT_EQ(slot.outputChannels, 3);
+        EXPECT_EQ(slot.gridPoints, 9);
+        const std::vector<uint8_t> tag = TagData(source, TableSignature(table));
+        ASSERT_GE(tag.size(), kClutPosition + 19683);
+        EXPECT_TRUE(
+            std::equal(slot.clut.begin(), slot.clut.begin() + 19683, tag.begin() + kClutPosition));
+        EXPECT_TRUE(std::all_of(slot.clut.begin() + 19683, slot.clut.end(),
+                                [](uint8_t b) { return b == 0; }));
+        EXPECT_EQ(slot.inputTables[3][200], 200);
+    }
+    // The paper white node of the colorimetric table is near L* 95 and neutral-ish.
+    EXPECT_NEAR(work->lutSlots[1].clut[0] * 100.0 / 255.0, 95.0, 1.5);
+    EXPECT_EQ(work->sourceProfile.tags.size(), work->workProfile.tags.size());
+}
+
+TEST(ProfileTablesTest, LoadFailuresGiveTheirStatusAndReleaseTheProfiles) {
+    TempDir dir;
+    const auto grid12 = [] {
+        GeneratorOptions o;
+        o.gridPoints = 12;
+        return o;
+    }();
+    GeneratorOptions badClass;
+    badClass.deviceClass = IccSignature("xxxx");
+    GeneratorOptions cut;
+    cut.truncateTo = 5000;
+    struct Case {
+        const char* name;
+        std::string path;
+        int32_t status;
+    } cases[] = {
+        {"missing file", dir.File("absent.icc"), kProfileCannotOpen},
+        {"unknown class", WriteProfile(dir, "class.icc", badClass), kProfileCannotRead},
+        {"cut short", WriteProfile(dir, "cut.icc", cut), kProfileCannotRead},
+        {"12 grid points", WriteProfile(dir, "grid12.icc", grid12), kProfileCannotRead},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto work = FreshWork();
+        EXPECT_EQ(Load(work.get(), c.path), c.status);
+        EXPECT_FALSE(work->lastError.empty());
+        EXPECT_TRUE(work->sourceProfile.tags.empty());
+        EXPECT_TRUE(work->workProfile.tags.empty());
+    }
+}
+
+TEST(ProfileTablesTest, MissingA2B2FailsAfterTheFirstTwoSlots) {
+    TempDir dir;
+    GeneratorOptions options;
+    options.omitA2B2 = true;
+    auto work = FreshWork();
+    EXPECT_EQ(Load(work.get(), WriteProfile(dir, "in.icc", options)), kProfileCannotRead);
+    EXPECT_EQ(work->lutSlots[0].gridPoints, 9);
+    EXPECT_EQ(work->lutSlots[1].gridPoints, 9);
+    EXPECT_NE(work->lastError.find("A2B2"), std::string::npos);
+}
+
+TEST(ProfileTablesTest, ClutRunningPastItsTagIsRefused) {
+    TempDir dir;
+    std::vector<uint8_t> bytes = GenerateProfile({});
+    IccProfile profile;
+    ASSERT_EQ(IccParseProfile(bytes, &profile), kIccOk);
+    // Claim 10 grid points in A2B1, whose tag only holds 9.
+    uint32_t offset = 0;
+    ASSERT_TRUE(IccFindTag(profile, IccSignature("A2B1"), nullptr, &offset));
+    bytes[offset + 10] = 10;
+    const std::string path = dir.File("in.icc");
+    ASSERT_TRUE(WriteBytesToFile(path, bytes));
+    auto work = FreshWork();
+    EXPECT_EQ(Load(work.get(), path), kProfileCannotRead);
+    EXPECT_EQ(work->lutSlots[1].gridPoints, 0);
+}
+
+// What LittleCMS, an independent reader, makes of a profile.
+struct LcmsView {
+    std::string description;
+    std::vector<std::array<double, 3>> lab[3];  // per intent, at the sample points
+};
+
+LcmsView ReadWithLcms(const std::string& path) {
+    LcmsView view;
+    cmsHPROFILE profile = cmsOpenProfileFromFile(path.c_str(), "r");
+    EXPECT_NE(profile, nullptr) << path;
+    if (profile == nullptr) {
+        return view;
+    }
+    char text[256] = {};
+    cmsGetProfileInfoASCII(profile, cmsInfoDescription, "en", "US", text, sizeof text);
+    view.description = text;
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    for (int intent = 0; intent < 3; ++intent) {
+        cmsHTRANSFORM transform = cmsCreateTransform(profile, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL,
+                                                     static_cast<cmsUInt32Number>(intent),
+                                                     cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
+        EXPECT_NE(transform, nullptr);
+        if (transform == nullptr) {
+            continue;
+        }
+        for (double c : {0.0, 30.0, 100.0}) {
+            for (double k : {0.0, 55.0, 100.0}) {
+                const double cmyk[4] = {c, 70.0 - c / 2, 20.0, k};
+                std::array<double, 3> out{};
+                cmsDoTransform(transform, cmyk, out.data(), 1);
+                view.lab[intent].push_back(out);
+            }
+        }
+        cmsDeleteTransform(transform);
+    }
+    cmsCloseProfile(lab);
+    cmsCloseProfile(profile);
+    return view;
+}
+
+TEST(ProfileTablesTest, UnadjustedOutputKeepsEveryTableAndTagAndReadsInLcms) {
+    TempDir dir;
+    GeneratorOptions options;
+    options.oddOffset = true;  // alignment moves cprt and everything after it by 2
+    const std::string input = WriteProfile(dir, "in.icc", options);
+    const std::string output = dir.File("Adjusted copy.icm");
+    auto work = FreshWork();
+    ASSERT_EQ(Load(work.get(), input), kProfileOk);
+    ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output), kProfileOk);
+    EXPECT_TRUE(work->sourceProfile.tags.empty());
+    EXPECT_TRUE(work->workProfile.tags.empty());
+
+    const std::vector<uint8_t> written = ReadFileBytes(output);
+    const IccProfile before = ParseFile(input);
+    const IccProfile after = ParseFile(output);
+    EXPECT_EQ(after.size, written.size());
+    for (const IccTagEntry& entry : after.tags) {
+        EXPECT_EQ(entry.offset % 4, 0u);
+        if (entry.signature == IccSignature("desc")) {
+            EXPECT_EQ(TagData(after, entry.signature), BuildDescTag("Adjusted copy"));
+        } else {
+            EXPECT_EQ(TagData(after, entry.signature), TagData(before, entry.signature));
+        }
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    EXPECT_EQ(after.dateTime[0], local.tm_year + 1900);
+    EXPECT_EQ(after.dateTime[1], local.tm_mon + 1);
+
+    const LcmsView in = ReadWithLcms(input);
+    const LcmsView out = ReadWithLcms(output);
+    EXPECT_EQ(out.description, "Adjusted copy");
+    for (int intent = 0; intent < 3; ++intent) {
+        ASSERT_EQ(in.lab[intent].size(), out.lab[intent].size());
+        for (size_t i = 0; i < in.lab[intent].size(); ++i) {
+            for (int ch = 0; ch < 3; ++ch) {
+                EXPECT_DOUBLE_EQ(in.lab[intent][i][ch], out.lab[intent][i][ch]);
+            }
+        }
+    }
+}
+
+TEST(ProfileTablesTest, SixteenBitTablesAreCarriedOverUnchanged) {
+    TempDir dir;
+    GeneratorOptions options;
+    options.lut16Tables = true;
+    const std::string input = WriteProfile(dir, "in.icc", options);
+    auto work = FreshWork();
+    ASSERT_EQ(Load(work.get(), input), kProfileOk);
+    EXPECT_EQ(work->lutSlots[0].gridPoints, 0);  // nothing for a correction to walk
+    ASSERT_EQ(WriteAdjustedProfileTo(work.get(), dir.File("out.icc")), kProfileOk);
+    const IccProfile before = ParseFile(input);
+    const IccProfile after = ParseFile(dir.File("out.icc"));
+    for (int table = 0; table < kTableCount; ++table) {
+        EXPECT_EQ(TagData(after, TableSignature(table)), TagData(before, TableSignature(table)));
+    }
+}
+
+TEST(ProfileTablesTest, ClutChangesReachTheWrittenTable) {
+    TempDir dir;
+    const std::string input = WriteProfile(dir, "in.icc", {});
+    auto work = FreshWork();
+    ASSERT_EQ(Load(work.get(), input), kProfileOk);
+    work->lutSlots[2].clut[5] ^= 0xFF;
+    ASSERT_EQ(WriteAdjustedProfileTo(work.get(), dir.File("out.icc")), kProfileOk);
+    const std::vector<uint8_t> before = TagData(ParseFile(input), TableSignature(2));
+    const std::vector<uint8_t> after = TagData(ParseFile(dir.File("out.icc")), TableSignature(2));
+    ASSERT_EQ(before.size(), after.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(after[i], i == kClutPosition + 5 ? before[i] ^ 0xFF : before[i]) << i;
+    }
+}
+
+TEST(ProfileTablesTest, FailedWritesLeaveTheOldFileAndNoTemporaryFile) {
+    TempDir dir;
+    const std::string input = WriteProfile(dir, "in.icc", {});
+    const std::string output = dir.File("out.icc");
+    const std::vector<uint8_t> old = {'o', 'l', 'd'};
+    ASSERT_TRUE(WriteBytesToFile(output, old));
+    const std::size_t files = dir.FileCount();
+    auto work = FreshWork();
+    ASSERT_EQ(Load(work.get(), input), kProfileOk);
+
+    // A folder that does not exist: the file cannot be created.
+    EXPECT_EQ(WriteAdjustedProfileTo(work.get(), dir.File("no/such/folder/out.icc")),
+              kProfileCannotCreate);
+    // A path longer than the record holds is refused, never cut.
+    EXPECT_EQ(WriteAdjustedProfileTo(work.get(), "/" + std::string(300, 'x')),
+              kProfileCannotCreate);
+    // Each failing step of the write, injected.
+    for (const char* step : {"write", "sync", "close", "rename"}) {
+        SCOPED_TRACE(step);
+        static const char* failing = nullptr;
+        failing = step;
+        SetAtomicWriteFault([](const char* s) { return std::string(s) != failing; });
+        EXPECT_EQ(WriteAdjustedProfileTo(work.get(), output), kProfileCannotWrite);
+        SetAtomicWriteFault(nullptr);
+        EXPECT_EQ(ReadFileBytes(output), old);
+        EXPECT_EQ(dir.FileCount(), files);
+    }
+    // The profile copies were kept: the user can try again.
+    ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output), kProfileOk);
+    const std::vector<uint8_t> written = ReadFileBytes(output);
+    EXPECT_GT(written.size(), 1000u);
+    // A second generation finds no profile and leaves the file alone.
+    EXPECT_EQ(WriteAdjustedProfileTo(work.get(), output), kProfileCannotWrite);
+    EXPECT_EQ(ReadFileBytes(output), written);
+    EXPECT_EQ(dir.FileCount(), files);
+}
+
+TEST(ProfileTablesTest, ProfileWithoutDescriptionIsNotWritten) {
+    TempDir dir;
+    GeneratorOptions options;
+    options.omitDesc = true;
+    auto work = FreshWork();
+    ASSERT_EQ(Load(work.get(), WriteProfile(dir, "in.icc", options)), kProfileOk);
+    EXPECT_EQ(WriteAdjustedProfileTo(work.get(), dir.File("out.icc")), kProfileCannotWrite);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.icc")));
+}
+
+TEST(ProfileTablesTest, RealGhostscriptProfileRoundTrips) {
+    const std::string path = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+    if (!std::filesystem::exists(path)) {
+        GTEST_SKIP() << "libgs-common is not installed";
+    }
+    const std::vector<uint8_t> bytes = ReadFileBytes(path);
+    IccProfile profile;
+    ASSERT_EQ(IccParseProfile(bytes, &profile), kIccOk);
+    std::vector<uint8_t> again = IccSerializeProfile(profile);
+    ASSERT_EQ(again.size(), bytes.size());
+    // Header bytes 80-127 (creator, profile ID) are not held.
+    std::fill(again.begin() + 80, again.begin() + 128, 0);
+    std::vector<uint8_t> expected = bytes;
+    std::fill(expected.begin() + 80, expected.begin() + 128, 0);
+    EXPECT_EQ(again, expected);
+}
+
+}  // namespace
+}  // namespace vellicor
