@@ -17,6 +17,7 @@ namespace {
 constexpr uint32_t kLut8Type = IccSignature("mft1");
 constexpr uint32_t kLut8HeadSize = 48;
 constexpr uint32_t kLut8InputTableSize = 256;
+constexpr uint64_t kLut8ClutPosition = kLut8HeadSize + kLut8InputTableSize * 4;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -39,68 +40,54 @@ int32_t FailLoad(AdjustWork* work, int32_t status, std::string reason) {
 }
 
 // gridPoints ^ inputChannels x outputChannels, for the shapes the slot can hold.
-uint64_t ClutBytes(const LutSlot& slot) {
+uint64_t ClutBytes(int32_t inputChannels, int32_t outputChannels, int32_t gridPoints) {
     uint64_t nodes = 1;
-    for (int i = 0; i < slot.inputChannels; ++i) {
-        nodes *= static_cast<uint64_t>(slot.gridPoints);
+    for (int32_t i = 0; i < inputChannels; ++i) {
+        nodes *= static_cast<uint64_t>(gridPoints);
     }
-    return nodes * static_cast<uint64_t>(slot.outputChannels);
+    return nodes * static_cast<uint64_t>(outputChannels);
+}
+
+uint64_t ClutBytes(const LutSlot& slot) {
+    return ClutBytes(slot.inputChannels, slot.outputChannels, slot.gridPoints);
+}
+
+uint32_t TagType(const IccProfile& profile, uint32_t signature) {
+    std::array<uint8_t, 4> type{};
+    if (IccGetTagBytes(profile, signature, 0, type.size(), type.data()) != kIccOk) {
+        return 0;
+    }
+    return (uint32_t(type[0]) << 24) | (uint32_t(type[1]) << 16) | (uint32_t(type[2]) << 8) |
+           uint32_t(type[3]);
 }
 
 int32_t LoadTable(AdjustWork* work, int table) {
     const IccProfile& profile = work->sourceProfile;
     const uint32_t signature = TableSignature(table);
-    const std::string name = TableName(table);
     LutSlot& slot = work->lutSlots[static_cast<size_t>(table)];
-
-    std::array<int8_t, 3> counts{};
-    if (!IccFindTag(profile, signature, nullptr, nullptr)) {
-        return FailLoad(work, kProfileCannotRead, "the profile has no " + name + " table");
+    slot.inputChannels = 0;
+    slot.outputChannels = 0;
+    slot.gridPoints = 0;
+    const TableInfo info = InspectTable(profile, table);
+    if (!info.present) {
+        return FailLoad(work, kProfileCannotRead, info.reason);
     }
-    if (IccGetTagBytes(profile, signature, 8, counts.size(), counts.data()) != kIccOk) {
-        return FailLoad(work, kProfileCannotRead, "the " + name + " table is too short");
-    }
-    std::array<uint8_t, 4> type{};
-    if (IccGetTagBytes(profile, signature, 0, type.size(), type.data()) != kIccOk) {
-        return FailLoad(work, kProfileCannotRead, "the " + name + " table is too short");
-    }
-    const uint32_t typeSignature = (uint32_t(type[0]) << 24) | (uint32_t(type[1]) << 16) |
-                                   (uint32_t(type[2]) << 8) | uint32_t(type[3]);
-    if (typeSignature != kLut8Type) {
+    if (info.type != kLut8Type) {
         // Not a table this build can correct: it is carried over unchanged, and the
         // slot is left empty so that no correction walks bytes it does not hold.
-        slot.inputChannels = 0;
-        slot.outputChannels = 0;
-        slot.gridPoints = 0;
         return kProfileOk;
     }
-    slot.inputChannels = counts[0];
-    slot.outputChannels = counts[1];
-    slot.gridPoints = counts[2];
-    if (slot.inputChannels != 4 || slot.outputChannels != 3 || slot.gridPoints < 2 ||
-        slot.gridPoints > kMaxGridPoints) {
-        const std::string shape = std::to_string(slot.inputChannels) + " inputs, " +
-                                  std::to_string(slot.outputChannels) + " outputs, " +
-                                  std::to_string(slot.gridPoints) + " grid points";
-        slot.gridPoints = 0;
-        return FailLoad(work, kProfileCannotRead,
-                        "the " + name + " table (" + shape +
-                            ") is not a CMYK to Lab table of 2 to 11 grid points");
+    if (!info.adjustable) {
+        return FailLoad(work, kProfileCannotRead, info.reason);
     }
-    const uint64_t clutBytes = ClutBytes(slot);
-    const uint64_t position = kLut8HeadSize + kLut8InputTableSize * 4;
+    slot.inputChannels = info.inputChannels;
+    slot.outputChannels = info.outputChannels;
+    slot.gridPoints = info.gridPoints;
     for (size_t channel = 0; channel < slot.inputTables.size(); ++channel) {
-        if (IccGetTagBytes(profile, signature, kLut8HeadSize + kLut8InputTableSize * channel,
-                           kLut8InputTableSize, slot.inputTables[channel].data()) != kIccOk) {
-            slot.gridPoints = 0;
-            return FailLoad(work, kProfileCannotRead, "the " + name + " table is cut short");
-        }
+        IccGetTagBytes(profile, signature, kLut8HeadSize + kLut8InputTableSize * channel,
+                       kLut8InputTableSize, slot.inputTables[channel].data());
     }
-    if (IccGetTagBytes(profile, signature, position, clutBytes, slot.clut.data()) != kIccOk) {
-        slot.gridPoints = 0;
-        return FailLoad(work, kProfileCannotRead,
-                        "the colour table of " + name + " runs past the end of its tag");
-    }
+    IccGetTagBytes(profile, signature, kLut8ClutPosition, ClutBytes(slot), slot.clut.data());
     return kProfileOk;
 }
 
@@ -126,6 +113,47 @@ const char* TableName(int table) {
         default:
             return "A2B2";
     }
+}
+
+TableInfo InspectTable(const IccProfile& profile, int table) {
+    TableInfo info;
+    const uint32_t signature = TableSignature(table);
+    const std::string name = TableName(table);
+    uint32_t size = 0;
+    if (!IccFindTag(profile, signature, &size, nullptr)) {
+        info.reason = "the profile has no " + name + " table";
+        return info;
+    }
+    std::array<int8_t, 3> counts{};
+    if (size < 11 ||
+        IccGetTagBytes(profile, signature, 8, counts.size(), counts.data()) != kIccOk) {
+        info.reason = "the " + name + " table is too short";
+        return info;
+    }
+    info.present = true;
+    info.type = TagType(profile, signature);
+    info.inputChannels = counts[0];
+    info.outputChannels = counts[1];
+    info.gridPoints = counts[2];
+    if (info.type != kLut8Type) {
+        info.reason = "only 8-bit (mft1) tables can be adjusted";
+        return info;
+    }
+    if (info.inputChannels != 4 || info.outputChannels != 3 || info.gridPoints < 2 ||
+        info.gridPoints > kMaxGridPoints) {
+        info.reason = "the " + name + " table (" + std::to_string(info.inputChannels) +
+                      " inputs, " + std::to_string(info.outputChannels) + " outputs, " +
+                      std::to_string(info.gridPoints) +
+                      " grid points) is not a CMYK to Lab table of 2 to 11 grid points";
+        return info;
+    }
+    if (kLut8ClutPosition + ClutBytes(info.inputChannels, info.outputChannels, info.gridPoints) >
+        size) {
+        info.reason = "the colour table of " + name + " runs past the end of its tag";
+        return info;
+    }
+    info.adjustable = true;
+    return info;
 }
 
 int32_t LoadProfileTables(AdjustWork* work) {
@@ -157,18 +185,14 @@ int32_t StoreProfileTables(AdjustWork* work) {
     for (int table = 0; table < kTableCount; ++table) {
         const uint32_t signature = TableSignature(table);
         const LutSlot& slot = work->lutSlots[static_cast<size_t>(table)];
-        std::array<uint8_t, 4> type{};
-        if (IccGetTagBytes(work->workProfile, signature, 0, type.size(), type.data()) != kIccOk) {
+        if (!IccFindTag(work->workProfile, signature, nullptr, nullptr)) {
             return Fail(work, kProfileCannotWrite,
                         std::string("the profile has no ") + TableName(table) + " table");
         }
-        const uint32_t typeSignature = (uint32_t(type[0]) << 24) | (uint32_t(type[1]) << 16) |
-                                       (uint32_t(type[2]) << 8) | uint32_t(type[3]);
-        if (typeSignature != kLut8Type || slot.gridPoints == 0) {
+        if (TagType(work->workProfile, signature) != kLut8Type || slot.gridPoints == 0) {
             continue;
         }
-        const uint64_t position = kLut8HeadSize + kLut8InputTableSize * 4;
-        if (IccSetTagBytes(&work->workProfile, signature, position, ClutBytes(slot),
+        if (IccSetTagBytes(&work->workProfile, signature, kLut8ClutPosition, ClutBytes(slot),
                            slot.clut.data()) != kIccOk) {
             return Fail(
                 work, kProfileCannotWrite,

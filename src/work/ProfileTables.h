@@ -3,6 +3,7 @@
 // writing the adjusted profile.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "work/AdjustWork.h"
@@ -20,6 +21,18 @@ inline constexpr int32_t kProfileCannotWrite = 104;
 uint32_t TableSignature(int table);
 // "A2B0", "A2B1", "A2B2".
 const char* TableName(int table);
+
+// What a profile's table is, and whether this build can correct it.
+struct TableInfo {
+    bool present = false;
+    uint32_t type = 0;  // the tag type signature, e.g. 'mft1'
+    int32_t inputChannels = 0;
+    int32_t outputChannels = 0;
+    int32_t gridPoints = 0;
+    bool adjustable = false;
+    std::string reason;  // why it is not adjustable
+};
+TableInfo InspectTable(const IccProfile& profile, int table);
 
 // Reads `inputPath` into `sourceProfile`, copies it into `workProfile` and copies
 // the CLUTs of A2B0, A2B1, A2B2 into lutSlots 0..2. Returns 0, 100, 102 or 103; on
