@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,11 @@ namespace vellicor {
 // textDescriptionType data carrying `name` as its ASCII description and its
 // Macintosh description (first 66 bytes), zero-padded to a multiple of 4.
 std::vector<uint8_t> BuildDescTag(std::string_view name);
+
+// The profile's description as text: the ASCII part of a textDescriptionType, or the
+// first record of a multiLocalizedUnicodeType (as UTF-8). Empty when there is none
+// or the tag is malformed.
+std::string ReadDescription(const IccProfile& profile);
 
 // Writes the current local date and time into the header's dateTime.
 void SetProfileDateTime(IccProfile* profile);

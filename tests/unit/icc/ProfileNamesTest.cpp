@@ -75,3 +75,31 @@ TEST(DescTagTest, MacintoshDescriptionHoldsAtMostSixtySixBytes) {
 
 }  // namespace
 }  // namespace vellicor
+
+namespace vellicor {
+namespace {
+
+IccProfile WithDesc(std::vector<uint8_t> tag) {
+    IccProfile profile;
+    profile.tags = {{IccSignature("desc"), 144, static_cast<uint32_t>(tag.size())}};
+    profile.tagCount = 1;
+    profile.data = std::move(tag);
+    return profile;
+}
+
+TEST(DescTagTest, DescriptionReadsBackAndMalformedCountsGiveNothing) {
+    EXPECT_EQ(ReadDescription(WithDesc(BuildDescTag("Printer X 260114"))), "Printer X 260114");
+    std::vector<uint8_t> overlong = BuildDescTag("abc");
+    overlong[11] = 200;  // ASCII count running past the tag
+    EXPECT_EQ(ReadDescription(WithDesc(overlong)), "");
+    // A multiLocalizedUnicodeType with one record, "Ab€".
+    std::vector<uint8_t> mluc = {'m', 'l', 'u', 'c', 0,   0,   0,   0,   0,    0,   0, 1,
+                                 0,   0,   0,   12,  'e', 'n', 'U', 'S', 0,    0,   0, 6,
+                                 0,   0,   0,   28,  0,   'A', 0,   'b', 0x20, 0xAC};
+    EXPECT_EQ(ReadDescription(WithDesc(mluc)), "Ab\xE2\x82\xAC");
+    mluc[23] = 60;  // record length past the tag
+    EXPECT_EQ(ReadDescription(WithDesc(mluc)), "");
+}
+
+}  // namespace
+}  // namespace vellicor
