@@ -140,7 +140,7 @@ TEST(BandSweep, BandEndsAreInside) {
         int32_t c, dL, da, db;
     } expected[] = {{0, 0, 0, 0},
                     {1, 0, 3, -2},  // low end: in the band, curve change 0
-                    {2, LightnessCurveDelta(169, 84, 85, 0.7f), 3, -2},
+                    {2, 8, 3, -2},  // t = 1/85: 255 x (t^0.7 - t) = 8.37
                     {3, 0, 3, -2},  // high end
                     {4, 0, 0, 0}};
     for (const auto& e : expected) {
@@ -163,8 +163,7 @@ TEST(BandSweep, SeparateBandsForChromaAndLightness) {
     EXPECT_EQ(work->deltaGrid[0][1][1][1].da, 1);
     EXPECT_EQ(work->deltaGrid[0][1][1][1].dL, 0);
     EXPECT_EQ(work->deltaGrid[1][1][1][1].da, 0);
-    EXPECT_EQ(work->deltaGrid[1][1][1][1].dL, LightnessCurveDelta(255, 150, 200, 1.3f));
-    EXPECT_LT(work->deltaGrid[1][1][1][1].dL, 0);
+    EXPECT_EQ(work->deltaGrid[1][1][1][1].dL, -24);  // t = 50 / 105
 }
 
 TEST(ApplyDeltas, AddsAndClamps) {

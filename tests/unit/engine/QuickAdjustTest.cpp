@@ -113,8 +113,7 @@ TEST(QuickAdjust, DarkAreaIncludesItsTopByte) {
     const NodeDelta* along = &work->deltaGrid[0][0][0][0];
     EXPECT_EQ(along[0].da, -4);  // L byte 0: bottom end, in the band
     EXPECT_EQ(along[0].dL, 0);
-    EXPECT_EQ(along[1].dL, LightnessCurveDelta(84, 0, 42, 0.7f));
-    EXPECT_GT(along[1].dL, 0);
+    EXPECT_EQ(along[1].dL, 29);  // the middle of the band, t = 0.5
     EXPECT_EQ(along[2].da, -4);  // 84: top end, in the band, no lightness change
     EXPECT_EQ(along[2].db, -3);
     EXPECT_EQ(along[2].dL, 0);

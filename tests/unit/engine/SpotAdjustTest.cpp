@@ -148,7 +148,7 @@ TEST_F(SpotAdjustTest, ReachEndsAtDistanceTwelve) {
     AddSpot({30, 40, 0, 0}, {100, 0, 0}, {0, 0, 0});  // L change 255 bytes at d = 0
     ASSERT_EQ(SpotAdjust(work_.get(), sheet_, nullptr), 0);
     EXPECT_EQ(At(kSpotNode).dL, 255);
-    EXPECT_EQ(At({1, 1, 1, 1}).dL, RoundHalfAway(255 * (1 - (30 * 100.0 / 255) / 12)));
+    EXPECT_EQ(At({1, 1, 1, 1}).dL, 5);  // 255 x (1 - 11.76 / 12)
     EXPECT_EQ(At({2, 2, 2, 2}).dL, 0);
     EXPECT_EQ(At({3, 3, 3, 3}).dL, 21);  // 255 / 12 = 21.25
     EXPECT_EQ(At({4, 4, 4, 4}).dL, 0);
@@ -179,9 +179,9 @@ TEST_F(SpotAdjustTest, PredictedColourInterpolatesBetweenNodes) {
     AddSpot({35, 0, 0, 0}, {54, 0, 0}, {50, 0, 0});
     ASSERT_EQ(SpotAdjust(work_.get(), sheet_, nullptr), 0);
     EXPECT_EQ(At({9, 9, 9, 9}).dL, 10);
-    const int32_t neighbour = RoundHalfAway((1 - (5 * 100.0 / 255) / 12) * 10.2);  // 8.53
-    EXPECT_EQ(At({3, 0, 0, 0}).dL, neighbour);
-    EXPECT_EQ(At({4, 0, 0, 0}).dL, neighbour);
+    // 5 L bytes (1.96 L*) away: 10.2 x (1 - 1.96 / 12) = 8.53.
+    EXPECT_EQ(At({3, 0, 0, 0}).dL, 9);
+    EXPECT_EQ(At({4, 0, 0, 0}).dL, 9);
 }
 
 TEST_F(SpotAdjustTest, FullInkUsesTheLastGridPoint) {
@@ -350,9 +350,10 @@ TEST(SpotPosition, NinePointGridUsesTheRealPlaceOfTheInk) {
     EXPECT_EQ(work->deltaGrid[2][0][0][0].dL, 10);
     EXPECT_EQ(work->deltaGrid[2][0][0][0].da, 3);
     // Nodes C 1 and C 3 are 24 L bytes (9.41 L*) away on either side.
-    const int32_t side = RoundHalfAway((1 - (24 * 100.0 / 255) / 12) * 10.2);
-    EXPECT_EQ(work->deltaGrid[1][0][0][0].dL, side);
-    EXPECT_EQ(work->deltaGrid[3][0][0][0].dL, side);
+    // 10.2 x (1 - 9.41 / 12) = 2.2; the ten-percent rule would have put the spot between
+    // C 2 and C 3 and given C 2 only 6.
+    EXPECT_EQ(work->deltaGrid[1][0][0][0].dL, 2);
+    EXPECT_EQ(work->deltaGrid[3][0][0][0].dL, 2);
 }
 
 TEST(SpotPosition, InputCurvesMoveTheSpot) {
