@@ -22,8 +22,8 @@ float LabF(float q) {
 
 float DisplayComponent(double linear) {
     const float v = static_cast<float>(linear);
-    if (v < 0.0f) {
-        return 0.0f;
+    if (!(v >= 0.0f)) {
+        return 0.0f;  // negative, or no number: still a paintable colour
     }
     const float out = static_cast<float>(std::pow(static_cast<double>(v), kInverseGamma));
     return out > 1.0f ? 1.0f : out;

@@ -1,0 +1,118 @@
+#include "engine/LutGrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/ColourConversions.h"
+#include "engine/Smoothing.h"
+
+namespace vellicor {
+namespace {
+
+bool IsSlotIndex(int32_t table) {
+    return table >= 0 && table < kLutSlotCount;
+}
+
+int32_t ClampToNodeRange(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, 0, kNodeValueMax));
+}
+
+}  // namespace
+
+LutTableView CurrentTable(const AdjustWork* work) {
+    const int32_t table = work->currentTable;
+    return LutTableView(IsSlotIndex(table) ? &work->lutSlots[static_cast<size_t>(table)] : nullptr);
+}
+
+LutTableEditor CurrentTable(AdjustWork* work) {
+    const int32_t table = work->currentTable;
+    return LutTableEditor(IsSlotIndex(table) ? &work->lutSlots[static_cast<size_t>(table)]
+                                             : nullptr);
+}
+
+int32_t TableGridPoints(const AdjustWork* work) {
+    return CurrentTable(work).GridPoints();
+}
+
+void ClearDeltas(AdjustWork* work, int32_t n) {
+    const int32_t points = std::clamp(n, 0, kDeltaGridPoints);
+    ForEachNode(points, [work](const GridNode& node) { DeltaAt(work, node) = NodeDelta{}; });
+}
+
+int32_t ClearLightnessDeltas(AdjustWork* work) {
+    ForEachNode(TableGridPoints(work),
+                [work](const GridNode& node) { DeltaAt(work, node).dL = 0; });
+    return 0;
+}
+
+int32_t LightnessCurveDelta(float high, float low, int32_t lByte, float gamma) {
+    float t =
+        static_cast<float>((static_cast<double>(lByte) - low) / (static_cast<double>(high) - low));
+    if (!(t >= 0.0f)) {
+        t = 0.0f;
+    }
+    const double change =
+        (std::pow(static_cast<double>(t), static_cast<double>(gamma)) - t) * 255.0;
+    if (std::isnan(change)) {
+        return 0;
+    }
+    const double bound = kNodeValueMax;
+    return TruncToInt32(std::clamp(change, -bound, bound));
+}
+
+void BandSweep(AdjustWork* work, float gamma, float deltaA, float deltaB, int32_t chromaLow,
+               int32_t chromaHigh, int32_t lightLow, int32_t lightHigh) {
+    const LutTableView table = CurrentTable(static_cast<const AdjustWork*>(work));
+    const int32_t da = RoundHalfAway(deltaA);
+    const int32_t db = RoundHalfAway(deltaB);
+
+    // The curve depends on the L byte alone: one evaluation per byte value, not per node.
+    std::array<int32_t, kNodeValueMax + 1> curve{};
+    const float high = static_cast<float>(lightHigh);
+    const float low = static_cast<float>(lightLow);
+    for (int32_t lb = std::max(lightLow, 0); lb <= std::min(lightHigh, kNodeValueMax); ++lb) {
+        curve[static_cast<size_t>(lb)] = LightnessCurveDelta(high, low, lb, gamma);
+    }
+
+    ForEachNode(table.GridPoints(), [&](const GridNode& node) {
+        const int32_t lb = table.Value(node.index, 0);
+        NodeDelta& delta = DeltaAt(work, node);
+        if (chromaLow <= lb && lb <= chromaHigh) {
+            delta.da = da;
+            delta.db = db;
+        }
+        if (lightLow <= lb && lb <= lightHigh) {
+            delta.dL = curve[static_cast<size_t>(lb)];
+        }
+    });
+}
+
+int32_t ApplyDeltas(AdjustWork* work) {
+    if (work->keepPaperWhite == 1) {
+        NodeDelta& white = work->deltaGrid[0][0][0][0];
+        white.dL = 0;
+        white.da = 0;
+        white.db = 0;
+    }
+    LutTableEditor table = CurrentTable(work);
+    ForEachNode(table.GridPoints(), [&](const GridNode& node) {
+        const NodeDelta& delta = DeltaAt(work, node);
+        // Summed in 64 bits: a delta near the int32 limits must clamp, not wrap.
+        table.SetValue(node.index, 0,
+                       ClampToNodeRange(int64_t{table.Value(node.index, 0)} + delta.dL));
+        table.SetValue(node.index, 1,
+                       ClampToNodeRange(int64_t{table.Value(node.index, 1)} + delta.da));
+        table.SetValue(node.index, 2,
+                       ClampToNodeRange(int64_t{table.Value(node.index, 2)} + delta.db));
+    });
+    if (work->applySmoothing == 1) {
+        SmoothTable(work);
+    }
+    return 0;
+}
+
+int32_t PercentToNodeScale(float percent) {
+    return TruncToInt32(static_cast<float>(static_cast<double>(percent) * 255.0 / 100.0));
+}
+
+}  // namespace vellicor

@@ -1,0 +1,180 @@
+#pragma once
+// How the engine sees a device-to-Lab table: a four-dimensional grid of nodes (C, M, Y, K
+// in, L, a, b out), one correction per node in the record's deltaGrid, and the operations
+// every correction mode shares.
+//
+// LutTable is the only code that knows how a node is stored (three bytes, 8-bit Lab
+// encoding), how large a grid may be and how an ink value reaches the grid through the
+// table's input curves. The corrections work on node indexes and on values in node units
+// (L byte 0..255, a and b bytes = a*, b* + 128), so a wider encoding or a larger grid is a
+// change here, not in them.
+
+#include <array>
+#include <cstdint>
+#include <type_traits>
+
+#include "work/AdjustWork.h"
+
+namespace vellicor {
+
+inline constexpr int32_t kNodeChannels = 3;    // L, a, b
+inline constexpr int32_t kNodeValueMax = 255;  // largest value of one node channel
+inline constexpr int32_t kTableInputs = 4;     // C, M, Y, K
+inline constexpr int32_t kMaxTableNodes =
+    kMaxGridPoints * kMaxGridPoints * kMaxGridPoints * kMaxGridPoints;
+
+static_assert(kMaxGridPoints <= kDeltaGridPoints, "deltaGrid must cover the largest grid");
+static_assert(kMaxTableNodes * kNodeChannels <= kClutCapacity, "a slot must hold the largest grid");
+
+struct NodeLab {
+    int32_t l = 0;
+    int32_t a = 0;
+    int32_t b = 0;
+};
+
+// Where one ink value falls on a grid axis: between point `cell` and the next, `fraction`
+// of the way.
+struct GridPosition {
+    int32_t cell = 0;
+    double fraction = 0.0;
+};
+
+// A view of one slot's table. A slot whose shape the engine cannot hold (other than 4 inputs
+// and 3 outputs, or a grid outside 1..kMaxGridPoints) shows no nodes at all, so no walk ever
+// reaches past the slot's bytes.
+template <typename Slot>
+class LutTable {
+  public:
+    // A null slot is a table without nodes.
+    explicit LutTable(Slot* slot) : slot_(slot), n_(UsableGridPoints(slot)) {}
+
+    int32_t GridPoints() const { return n_; }
+    int32_t NodeCount() const { return n_ * n_ * n_ * n_; }
+    int32_t NodeIndex(int32_t c, int32_t m, int32_t y, int32_t k) const {
+        return ((c * n_ + m) * n_ + y) * n_ + k;
+    }
+
+    int32_t Value(int32_t node, int32_t channel) const {
+        return slot_->clut[static_cast<size_t>(node * kNodeChannels + channel)];
+    }
+    NodeLab Node(int32_t node) const {
+        const size_t at = static_cast<size_t>(node * kNodeChannels);
+        return NodeLab{slot_->clut[at], slot_->clut[at + 1], slot_->clut[at + 2]};
+    }
+    // Values outside the encoding are clamped, never wrapped.
+    void SetValue(int32_t node, int32_t channel, int32_t value) requires(!std::is_const_v<Slot>) {
+        const int32_t clamped = value < 0 ? 0 : (value > kNodeValueMax ? kNodeValueMax : value);
+        slot_->clut[static_cast<size_t>(node * kNodeChannels + channel)] =
+            static_cast<uint8_t>(clamped);
+    }
+
+    // Places an ink percentage (0..100) on the grid through the table's input curve for that
+    // input, interpolating between the curve's entries. Computed on integers so that an
+    // identity curve on 11 points gives exactly cell = percent / 10 and fraction =
+    // (percent % 10) / 10.
+    GridPosition InputPosition(int32_t input, int32_t percent) const {
+        if (n_ < 1) {
+            return GridPosition{};
+        }
+        const int32_t p = percent < 0 ? 0 : (percent > 100 ? 100 : percent);
+        const auto& curve = slot_->inputTables[static_cast<size_t>(input)];
+        constexpr int32_t kCurveLast = 255;
+        constexpr int32_t kScale = 100;
+        const int32_t scaled = p * kCurveLast;  // curve index x 100
+        const int32_t index = scaled / kScale;
+        const int32_t remainder = scaled % kScale;
+        const int32_t lower = curve[static_cast<size_t>(index)];
+        const int32_t upper = index < kCurveLast ? curve[static_cast<size_t>(index + 1)] : lower;
+        // Curve output x 100, then on the grid's n - 1 intervals.
+        const int64_t output = int64_t{lower} * kScale + int64_t{remainder} * (upper - lower);
+        const int64_t numerator = output * (n_ - 1);
+        const int64_t denominator = int64_t{kCurveLast} * kScale;
+        GridPosition position;
+        position.cell = static_cast<int32_t>(numerator / denominator);
+        position.fraction =
+            static_cast<double>(numerator % denominator) / static_cast<double>(denominator);
+        return position;
+    }
+
+  private:
+    static int32_t UsableGridPoints(const LutSlot* slot) {
+        if (slot == nullptr) {
+            return 0;
+        }
+        const int32_t n = slot->gridPoints;
+        if (slot->inputChannels != kTableInputs || slot->outputChannels != kNodeChannels || n < 1 ||
+            n > kMaxGridPoints) {
+            return 0;
+        }
+        return n;
+    }
+
+    Slot* slot_;
+    int32_t n_;
+};
+
+using LutTableView = LutTable<const LutSlot>;
+using LutTableEditor = LutTable<LutSlot>;
+
+// The table `currentTable` names; a value outside the record's slots gives a table without
+// nodes.
+LutTableView CurrentTable(const AdjustWork* work);
+LutTableEditor CurrentTable(AdjustWork* work);
+
+struct GridNode {
+    int32_t c = 0;
+    int32_t m = 0;
+    int32_t y = 0;
+    int32_t k = 0;
+    int32_t index = 0;  // position in CLUT order
+};
+
+// Visits the nodes of an n-point grid in CLUT order: C slowest, K fastest.
+template <typename Visit>
+void ForEachNode(int32_t n, Visit&& visit) {
+    GridNode node;
+    for (node.c = 0; node.c < n; ++node.c) {
+        for (node.m = 0; node.m < n; ++node.m) {
+            for (node.y = 0; node.y < n; ++node.y) {
+                for (node.k = 0; node.k < n; ++node.k) {
+                    visit(static_cast<const GridNode&>(node));
+                    ++node.index;
+                }
+            }
+        }
+    }
+}
+
+inline NodeDelta& DeltaAt(AdjustWork* work, const GridNode& node) {
+    return work->deltaGrid[static_cast<size_t>(node.c)][static_cast<size_t>(node.m)]
+                          [static_cast<size_t>(node.y)][static_cast<size_t>(node.k)];
+}
+inline const NodeDelta& DeltaAt(const AdjustWork* work, const GridNode& node) {
+    return work->deltaGrid[static_cast<size_t>(node.c)][static_cast<size_t>(node.m)]
+                          [static_cast<size_t>(node.y)][static_cast<size_t>(node.k)];
+}
+
+// Grid points per axis of the current table; 0 when the engine cannot hold that table.
+int32_t TableGridPoints(const AdjustWork* work);
+// Zeroes every node delta (all four words) with all indexes below n.
+void ClearDeltas(AdjustWork* work, int32_t n);
+// Keep Lightness: zeroes dL over the current table, leaves da and db. Returns 0.
+int32_t ClearLightnessDeltas(AdjustWork* work);
+// Change of the L byte of a node at lByte on a power curve over the band [low, high]:
+// trunc(255 x (t^gamma - t)), t = (lByte - low) / (high - low). The result is limited to
+// -255..255, so an exponent that is not finite there still gives a bounded change.
+int32_t LightnessCurveDelta(float high, float low, int32_t lByte, float gamma);
+// Fills deltaGrid for the current table (cleared by the caller): one a/b shift for the nodes
+// whose L byte lies in [chromaLow, chromaHigh], a lightness curve for those in
+// [lightLow, lightHigh].
+void BandSweep(AdjustWork* work, float gamma, float deltaA, float deltaB, int32_t chromaLow,
+               int32_t chromaHigh, int32_t lightLow, int32_t lightHigh);
+// Adds deltaGrid into the current table: Keep Paper White, clamping, then smoothing when
+// chosen. Returns 0.
+int32_t ApplyDeltas(AdjustWork* work);
+
+// A band end in percent as a value on the node scale 0..255: the product is rounded to
+// float32 before it is truncated, so 66.6 % lands on 169 and 33.3 % on 84.
+int32_t PercentToNodeScale(float percent);
+
+}  // namespace vellicor

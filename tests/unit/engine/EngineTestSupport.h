@@ -1,0 +1,61 @@
+#pragma once
+// Small builders for the engine tests: a work record on the heap and tables filled in memory.
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/LutGrid.h"
+#include "work/AdjustWork.h"
+
+namespace vellicor::test {
+
+inline std::unique_ptr<AdjustWork> NewWork() {
+    auto work = std::make_unique<AdjustWork>();
+    InitAdjustWork(work.get());
+    return work;
+}
+
+// Gives table `table` the shape of a CMYK -> Lab lut8 with n points, identity input curves,
+// and every node the colour colourOf(c, m, y, k) returns.
+template <typename ColourOf>
+void FillTable(AdjustWork* work, int32_t table, int32_t n, ColourOf colourOf) {
+    LutSlot& slot = work->lutSlots[static_cast<size_t>(table)];
+    slot.inputChannels = 4;
+    slot.outputChannels = 3;
+    slot.gridPoints = n;
+    SetIdentityInputTables(&slot);
+    LutTableEditor editor(&slot);
+    ForEachNode(n, [&](const GridNode& node) {
+        const NodeLab lab = colourOf(node.c, node.m, node.y, node.k);
+        editor.SetValue(node.index, 0, lab.l);
+        editor.SetValue(node.index, 1, lab.a);
+        editor.SetValue(node.index, 2, lab.b);
+    });
+}
+
+inline void FillUniformTable(AdjustWork* work, int32_t table, int32_t n, NodeLab lab) {
+    FillTable(work, table, n, [lab](int32_t, int32_t, int32_t, int32_t) { return lab; });
+}
+
+inline NodeLab NodeOf(const AdjustWork* work, int32_t table, int32_t c, int32_t m, int32_t y,
+                      int32_t k) {
+    const LutTableView view(&work->lutSlots[static_cast<size_t>(table)]);
+    return view.Node(view.NodeIndex(c, m, y, k));
+}
+
+// A plausible printer: each ink darkens and pulls a*/b* toward its own hue.
+inline NodeLab PrinterLikeColour(int32_t n, int32_t c, int32_t m, int32_t y, int32_t k) {
+    const double span = n > 1 ? n - 1 : 1;
+    const double fc = c / span;
+    const double fm = m / span;
+    const double fy = y / span;
+    const double fk = k / span;
+    const double light =
+        240.0 * (1.0 - 0.45 * fc) * (1.0 - 0.5 * fm) * (1.0 - 0.1 * fy) * (1.0 - 0.85 * fk) + 8.0;
+    const double ink = 1.0 - 0.8 * fk;
+    const double a = 128.0 + ink * (-40.0 * fc + 70.0 * fm - 8.0 * fy);
+    const double b = 128.0 + ink * (-45.0 * fc - 20.0 * fm + 85.0 * fy);
+    return NodeLab{static_cast<int32_t>(light), static_cast<int32_t>(a), static_cast<int32_t>(b)};
+}
+
+}  // namespace vellicor::test

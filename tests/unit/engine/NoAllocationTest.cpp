@@ -1,0 +1,205 @@
+// The corrections run inside one button press on tables of up to 14641 nodes and must not
+// touch the heap: this binary counts every global allocation while they run.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "EngineTestSupport.h"
+#include "engine/AccurateAdjust.h"
+#include "engine/LutGrid.h"
+#include "engine/QuickAdjust.h"
+#include "engine/SpotAdjust.h"
+
+namespace {
+
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+
+void* Allocate(std::size_t size) {
+    if (counting.load(std::memory_order_relaxed)) {
+        allocations.fetch_add(1, std::memory_order_relaxed);
+    }
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+
+void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
+    if (counting.load(std::memory_order_relaxed)) {
+        allocations.fetch_add(1, std::memory_order_relaxed);
+    }
+    const std::size_t a = static_cast<std::size_t>(alignment);
+    const std::size_t rounded = (size + a - 1) / a * a;
+    if (void* p = std::aligned_alloc(a, rounded == 0 ? a : rounded)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    return Allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return Allocate(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new(std::size_t size, std::align_val_t a) {
+    return AllocateAligned(size, a);
+}
+void* operator new[](std::size_t size, std::align_val_t a) {
+    return AllocateAligned(size, a);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+
+namespace vellicor {
+namespace {
+
+class AlwaysYes : public StrongAdjustPrompt {
+  public:
+    bool AskReduceStrength(const StrongSpotQuestion&) override {
+        ++asked;
+        return true;
+    }
+    int asked = 0;
+};
+
+class CountAllocations {
+  public:
+    CountAllocations() {
+        allocations = 0;
+        counting = true;
+    }
+    ~CountAllocations() { counting = false; }
+    long Count() const { return allocations.load(); }
+};
+
+std::unique_ptr<AdjustWork> PrinterWork(int32_t mode) {
+    auto work = test::NewWork();
+    work->adjustMode = mode;
+    work->applySmoothing = 1;
+    for (int32_t table = 0; table < 3; ++table) {
+        test::FillTable(work.get(), table, 11, [](int32_t c, int32_t m, int32_t y, int32_t k) {
+            return test::PrinterLikeColour(11, c, m, y, k);
+        });
+    }
+    return work;
+}
+
+TEST(NoAllocation, TheCounterSeesAnAllocation) {
+    CountAllocations scope;
+    // Called directly: a new-expression could be elided by the optimiser.
+    void* probe = ::operator new(16);
+    const long seen = scope.Count();
+    ::operator delete(probe);
+    EXPECT_EQ(seen, 1);
+}
+
+TEST(NoAllocation, QuickModeWithSmoothing) {
+    auto work = PrinterWork(kModeQuick);
+    work->quickHueAngle = 220;
+    work->quickLevel = 2.0f;
+    work->quickLightnessGamma = 0.7f;
+    work->quickChromaBandHigh = work->quickLightBandHigh = 100;
+    work->quickChromaBandLow = work->quickLightBandLow = 0;
+    work->keepLightness = 1;
+    CountAllocations scope;
+    for (int32_t table = 0; table < 3; ++table) {
+        work->currentTable = table;
+        RunQuickAdjustment(work.get());
+        ApplyDeltas(work.get());
+    }
+    EXPECT_EQ(scope.Count(), 0);
+}
+
+TEST(NoAllocation, AccurateSecondPassWithSmoothing) {
+    auto work = PrinterWork(kModeAccurate);
+    AccurateSheetState sheet;
+    sheet.accurateUseAdjusted = 1;
+    for (size_t i = 0; i < 3; ++i) {
+        sheet.accurateTargetMeasured[i] = 1;
+        sheet.accuratePrinterMeasured[i] = 1;
+        sheet.accurateAdjustedMeasured[i] = 1;
+        work->accurateTargetLab[i] = {50.0f + i, 10, -4};
+        work->accuratePrinterLab[i] = {48, 6, -1};
+        work->accurateAdjustedLab[i] = {49, 8, -3};
+    }
+    work->accuratePatchCount = 3;
+    work->accurateAdjustedCount = 3;
+    CountAllocations scope;
+    for (int32_t table = 0; table < 3; ++table) {
+        work->currentTable = table;
+        ASSERT_EQ(AccurateAdjust(work.get(), sheet), 0);
+        ApplyDeltas(work.get());
+    }
+    EXPECT_EQ(scope.Count(), 0);
+}
+
+TEST(NoAllocation, SpotSecondPassWithWarningsAndSmoothing) {
+    auto work = PrinterWork(kModeSpot);
+    SpotSheetState sheet;
+    sheet.spotUseAdjusted = 1;
+    work->spotCount = 10;
+    work->spotAdjustedCount = 10;
+    for (int32_t i = 0; i < 10; ++i) {
+        SpotEntry& e = work->spotEntries[static_cast<size_t>(i)];
+        e.cmyk = {i * 10, 100 - i * 10, (i * 37) % 101, i % 3 * 20};
+        const NodeLab at = test::PrinterLikeColour(11, i, 10 - i, (i * 37) % 101 / 10, i % 3 * 2);
+        e.printerLab = {at.l * 100.0 / 255, at.a - 128.0, at.b - 128.0};
+        e.targetLab = {e.printerLab[0] + 4, e.printerLab[1] + 3, e.printerLab[2] - 4};
+        e.adjustedLab = {e.printerLab[0] + 2, e.printerLab[1] + 2, e.printerLab[2] - 1};
+    }
+    AlwaysYes prompt;
+    CountAllocations scope;
+    for (int32_t table = 0; table < 3; ++table) {
+        work->currentTable = table;
+        SpotAdjust(work.get(), sheet, &prompt);
+        ApplyDeltas(work.get());
+    }
+    EXPECT_EQ(scope.Count(), 0);
+    EXPECT_EQ(prompt.asked, 10);
+}
+
+}  // namespace
+}  // namespace vellicor

@@ -1,0 +1,245 @@
+#include "engine/Smoothing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "EngineTestSupport.h"
+#include "engine/LutGrid.h"
+
+namespace vellicor {
+namespace {
+
+using test::FillTable;
+using test::FillUniformTable;
+using test::NewWork;
+using test::NodeOf;
+
+// The filters written out term by term over the 3 x 3 x 3 x 3 block, as the oracle for the
+// engine's faster form.
+std::vector<NodeLab> ReferenceSmooth(const AdjustWork* work, bool weighted) {
+    const LutTableView table = CurrentTable(work);
+    const int32_t n = table.GridPoints();
+    std::vector<NodeLab> out(static_cast<size_t>(table.NodeCount()));
+    ForEachNode(n, [&](const GridNode& node) {
+        const NodeDelta& d = DeltaAt(work, node);
+        if (!weighted && d.dL == 0 && d.da == 0 && d.db == 0) {
+            out[static_cast<size_t>(node.index)] = table.Node(node.index);
+            return;
+        }
+        int64_t s[3] = {0, 0, 0};
+        int64_t total = 0;
+        for (int dc = -1; dc <= 1; ++dc) {
+            for (int dm = -1; dm <= 1; ++dm) {
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dk = -1; dk <= 1; ++dk) {
+                        const int c = node.c + dc, m = node.m + dm, y = node.y + dy,
+                                  k = node.k + dk;
+                        if (c < 0 || m < 0 || y < 0 || k < 0 || c >= n || m >= n || y >= n ||
+                            k >= n) {
+                            continue;
+                        }
+                        const int off = std::abs(dc) + std::abs(dm) + std::abs(dy) + std::abs(dk);
+                        const int w = !weighted ? 1 : (off == 0 ? 32 : 4 - off);
+                        const NodeLab v = table.Node(table.NodeIndex(c, m, y, k));
+                        s[0] += w * v.l;
+                        s[1] += w * v.a;
+                        s[2] += w * v.b;
+                        total += w;
+                    }
+                }
+            }
+        }
+        out[static_cast<size_t>(node.index)] =
+            NodeLab{static_cast<int32_t>(s[0] / total), static_cast<int32_t>(s[1] / total),
+                    static_cast<int32_t>(s[2] / total)};
+    });
+    return out;
+}
+
+void ExpectTable(const AdjustWork* work, const std::vector<NodeLab>& expected) {
+    const LutTableView table = CurrentTable(work);
+    ASSERT_EQ(static_cast<size_t>(table.NodeCount()), expected.size());
+    int32_t wrong = 0;
+    for (int32_t i = 0; i < table.NodeCount(); ++i) {
+        const NodeLab v = table.Node(i);
+        const NodeLab& e = expected[static_cast<size_t>(i)];
+        if (v.l != e.l || v.a != e.a || v.b != e.b) {
+            if (++wrong <= 5) {
+                ADD_FAILURE() << "node " << i << ": " << v.l << "," << v.a << "," << v.b
+                              << " expected " << e.l << "," << e.a << "," << e.b;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(SmoothTable, AgreesWithTheTermByTermFiltersOnRandomTables) {
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int32_t> byte(0, 255);
+    std::bernoulli_distribution corrected(0.3);
+    for (const int32_t n : {1, 2, 3, 4, 7, 9, 11}) {
+        for (const bool weighted : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "n " << n << (weighted ? " weighted" : " mean"));
+            auto work = NewWork();
+            FillTable(work.get(), 1, n, [&](int32_t, int32_t, int32_t, int32_t) {
+                return NodeLab{byte(random), byte(random), byte(random)};
+            });
+            work->currentTable = 1;
+            work->adjustMode = weighted ? kModeQuick : kModeSpot;
+            work->spotAdjustedCount = 1;
+            ForEachNode(n, [&](const GridNode& node) {
+                if (corrected(random)) {
+                    DeltaAt(work.get(), node).da = 1;
+                }
+            });
+            const std::vector<NodeLab> expected = ReferenceSmooth(work.get(), weighted);
+            SmoothTable(work.get());
+            ExpectTable(work.get(), expected);
+        }
+    }
+}
+
+TEST(SmoothTable, UniformTableIsUnchangedByEitherFilter) {
+    for (const int32_t mode : {kModeQuick, kModeAccurate, kModeSpot}) {
+        auto work = NewWork();
+        FillUniformTable(work.get(), 0, 11, {137, 90, 201});
+        work->currentTable = 0;
+        work->adjustMode = mode;
+        work->accurateAdjustedCount = 1;
+        work->spotAdjustedCount = 1;
+        ForEachNode(11, [&](const GridNode& node) { DeltaAt(work.get(), node).dL = 3; });
+        SmoothTable(work.get());
+        ExpectTable(work.get(), std::vector<NodeLab>(14641, NodeLab{137, 90, 201}));
+    }
+}
+
+TEST(SmoothTable, WeightedFilterAtTheCornerAndInTheInterior) {
+    auto work = NewWork();
+    work->adjustMode = kModeQuick;
+    // Corner (0,0,0,0) holds 0, the far corner of its block (1,1,1,1) 255, everything else
+    // 60: weights 32, 4 x 3, 6 x 2, 4 x 1 and 0 give (28 x 60) / 60 = 28.
+    FillTable(work.get(), 0, 3, [](int32_t c, int32_t m, int32_t y, int32_t k) {
+        if (c + m + y + k == 0) {
+            return NodeLab{0, 0, 0};
+        }
+        if (c == 1 && m == 1 && y == 1 && k == 1) {
+            return NodeLab{101, 101, 255};
+        }
+        return NodeLab{60, 60, 60};
+    });
+    work->currentTable = 0;
+    SmoothTable(work.get());
+    EXPECT_EQ(NodeOf(work.get(), 0, 0, 0, 0, 0).b, 28);
+    // The interior node (value 101 for L and a here) with neighbours of 60: (32 x 101 +
+    // 104 x 60) / 136.
+    EXPECT_EQ(NodeOf(work.get(), 0, 1, 1, 1, 1).l, (32 * 101 + 104 * 60) / 136);
+
+    // Interior 100 among 101s: 13704 / 136 truncates to 100.
+    FillTable(work.get(), 0, 3, [](int32_t c, int32_t m, int32_t y, int32_t k) {
+        const bool centre = c == 1 && m == 1 && y == 1 && k == 1;
+        return NodeLab{centre ? 100 : 101, 101, 101};
+    });
+    SmoothTable(work.get());
+    EXPECT_EQ(NodeOf(work.get(), 0, 1, 1, 1, 1).l, 100);
+}
+
+TEST(SmoothTable, SinglePointGridIsUnchanged) {
+    auto work = NewWork();
+    work->adjustMode = kModeQuick;
+    FillUniformTable(work.get(), 0, 1, {17, 200, 3});
+    work->currentTable = 0;
+    SmoothTable(work.get());
+    const NodeLab v = NodeOf(work.get(), 0, 0, 0, 0, 0);
+    EXPECT_EQ(v.l, 17);
+    EXPECT_EQ(v.a, 200);
+    EXPECT_EQ(v.b, 3);
+}
+
+// A table with one bright node in a dark field: any filter that runs changes it.
+std::unique_ptr<AdjustWork> SpikedWork(int32_t mode) {
+    auto work = NewWork();
+    work->adjustMode = mode;
+    FillTable(work.get(), 0, 3, [](int32_t c, int32_t m, int32_t y, int32_t k) {
+        return NodeLab{c == 1 && m == 1 && y == 1 && k == 1 ? 200 : 10, 128, 128};
+    });
+    work->currentTable = 0;
+    work->deltaGrid[1][1][1][1].dL = 5;
+    return work;
+}
+
+TEST(SmoothTable, FilterChosenByModeAndAdjustedColumn) {
+    const struct {
+        int32_t mode;
+        int32_t accurateAdjusted;
+        int32_t spotAdjusted;
+        bool smooths;
+    } cases[] = {
+        {kModeQuick, 0, 0, true},
+        {kModeAccurate, 0, 0, false},
+        {kModeAccurate, 1, 0, true},
+        {kModeSpot, 0, 0, false},
+        {kModeSpot, 0, 2, true},
+        {kModeSpot, 1, 0, false},
+        {0, 1, 1, false},
+        {3, 1, 1, false},
+    };
+    for (const auto& c : cases) {
+        auto work = SpikedWork(c.mode);
+        work->accurateAdjustedCount = c.accurateAdjusted;
+        work->spotAdjustedCount = c.spotAdjusted;
+        SmoothTable(work.get());
+        EXPECT_EQ(NodeOf(work.get(), 0, 1, 1, 1, 1).l != 200, c.smooths)
+            << c.mode << " " << c.accurateAdjusted << " " << c.spotAdjusted;
+    }
+}
+
+TEST(SmoothTable, SpotFilterTouchesOnlyCorrectedNodes) {
+    auto work = SpikedWork(kModeSpot);
+    work->spotAdjustedCount = 1;
+    // The spike's neighbour carries a change; the spike itself does not.
+    work->deltaGrid[1][1][1][1] = NodeDelta{};
+    work->deltaGrid[1][1][1][2].db = -1;
+    SmoothTable(work.get());
+    EXPECT_EQ(NodeOf(work.get(), 0, 1, 1, 1, 1).l, 200);
+    // (200 + 53 x 10) / 54: the border node's block has 3 x 3 x 3 x 2 nodes.
+    EXPECT_EQ(NodeOf(work.get(), 0, 1, 1, 1, 2).l, (200 + 53 * 10) / 54);
+    EXPECT_EQ(NodeOf(work.get(), 0, 1, 1, 2, 2).l, 10);
+}
+
+TEST(ApplyDeltasSmoothing, PaperWhiteIsKeptFromTheCorrectionButStillSmoothed) {
+    auto work = NewWork();
+    work->adjustMode = kModeQuick;
+    work->keepPaperWhite = 1;
+    work->applySmoothing = 1;
+    FillTable(work.get(), 0, 3, [](int32_t c, int32_t m, int32_t y, int32_t k) {
+        return NodeLab{c + m + y + k == 0 ? 250 : 100, 128, 128};
+    });
+    work->currentTable = 0;
+    ClearDeltas(work.get(), 3);
+    work->deltaGrid[0][0][0][0].dL = -50;
+    ApplyDeltas(work.get());
+    // Not 200 (the correction) and not 250 (unsmoothed): (32 x 250 + 28 x 100) / 60.
+    EXPECT_EQ(NodeOf(work.get(), 0, 0, 0, 0, 0).l, (32 * 250 + 28 * 100) / 60);
+}
+
+TEST(ApplyDeltasSmoothing, SpotModeWithKeptPaperWhiteLeavesItAlone) {
+    auto work = NewWork();
+    work->adjustMode = kModeSpot;
+    work->spotAdjustedCount = 1;
+    work->keepPaperWhite = 1;
+    work->applySmoothing = 1;
+    FillTable(work.get(), 0, 3, [](int32_t c, int32_t m, int32_t y, int32_t k) {
+        return NodeLab{c + m + y + k == 0 ? 250 : 100, 128, 128};
+    });
+    work->currentTable = 0;
+    ClearDeltas(work.get(), 3);
+    work->deltaGrid[0][0][0][0] = NodeDelta{-50, 2, 2, 0};
+    ApplyDeltas(work.get());
+    EXPECT_EQ(NodeOf(work.get(), 0, 0, 0, 0, 0).l, 250);
+}
+
+}  // namespace
+}  // namespace vellicor
