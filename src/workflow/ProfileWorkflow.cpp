@@ -1,0 +1,144 @@
+#include "workflow/ProfileWorkflow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "engine/AccurateAdjust.h"
+#include "engine/LutGrid.h"
+#include "engine/QuickAdjust.h"
+#include "engine/SpotAdjust.h"
+#include "icc/ProfileNames.h"
+#include "work/ProfileTables.h"
+
+namespace vellicor {
+namespace {
+
+constexpr double kLightnessPerByte = 100.0 / 255.0;
+
+bool RowIsComplete(const SpotSheetState& spot, size_t row) {
+    return spot.spotTargetMeasured[row] == 1 && spot.spotPrinterMeasured[row] == 1 &&
+           spot.spotCmykEntered[row] == 1 &&
+           (spot.spotUseAdjusted == 0 || spot.spotAdjustedMeasured[row] == 1);
+}
+
+// Moves the complete spot rows, in their order, to the front; the rest is cleared.
+void CompactSpotEntries(AdjustWork* work, const SpotSheetState& spot) {
+    size_t kept = 0;
+    for (size_t row = 0; row < static_cast<size_t>(kSheetRows); ++row) {
+        if (RowIsComplete(spot, row)) {
+            work->spotEntries[kept++] = work->spotEntries[row];
+        }
+    }
+    std::fill(work->spotEntries.begin() + static_cast<long>(kept), work->spotEntries.end(),
+              SpotEntry{});
+}
+
+int32_t RunCorrection(AdjustWork* work, const AccurateSheetState& accurate,
+                      const SpotSheetState& spot, StrongAdjustPrompt* prompt) {
+    switch (work->adjustMode) {
+        case kModeAccurate:
+            return AccurateAdjust(work, accurate);
+        case kModeQuick:
+            return RunQuickAdjustment(work);
+        case kModeSpot:
+            return SpotAdjust(work, spot, prompt);
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+bool ChooseProfileResult::Succeeded() const {
+    return Loaded() && std::all_of(tables.begin(), tables.end(),
+                                   [](const TableChange& t) { return t.status == 0; });
+}
+
+TableChange CompareTables(const LutSlot& before, const LutSlot& after) {
+    TableChange change;
+    if (before.gridPoints != after.gridPoints || before.gridPoints <= 0 ||
+        before.inputChannels != 4 || before.outputChannels != 3 || after.inputChannels != 4 ||
+        after.outputChannels != 3) {
+        return change;
+    }
+    change.adjustable = true;
+    const int64_t n = before.gridPoints;
+    change.nodes = n * n * n * n;
+    double sum = 0;
+    for (int64_t node = 0; node < change.nodes; ++node) {
+        const size_t at = static_cast<size_t>(node) * 3;
+        const double dL = (after.clut[at] - before.clut[at]) * kLightnessPerByte;
+        const double da = after.clut[at + 1] - before.clut[at + 1];
+        const double db = after.clut[at + 2] - before.clut[at + 2];
+        if (dL == 0 && da == 0 && db == 0) {
+            continue;
+        }
+        const double dE = std::sqrt(dL * dL + da * da + db * db);
+        ++change.nodesChanged;
+        sum += dE;
+        change.maxDeltaE = std::max(change.maxDeltaE, dE);
+        change.maxDeltaL = std::max(change.maxDeltaL, std::fabs(dL));
+        change.maxDeltaA = std::max(change.maxDeltaA, std::fabs(da));
+        change.maxDeltaB = std::max(change.maxDeltaB, std::fabs(db));
+    }
+    if (change.nodesChanged > 0) {
+        change.meanDeltaE = sum / static_cast<double>(change.nodesChanged);
+    }
+    return change;
+}
+
+ChooseProfileResult ChooseProfile(AdjustWork* work, const AccurateSheetState& accurate,
+                                  const SpotSheetState& spot, StrongAdjustPrompt* prompt,
+                                  std::string_view path) {
+    ChooseProfileResult result;
+    if (!SetPathField(&work->inputPath, path)) {
+        IccFreeProfile(&work->sourceProfile);
+        IccFreeProfile(&work->workProfile);
+        work->lastError = "the path is longer than " + std::to_string(kPathCapacity - 1) + " bytes";
+        result.loadStatus = kProfileCannotOpen;
+        return result;
+    }
+    result.loadStatus = LoadProfileTables(work);
+    if (result.loadStatus != kProfileOk) {
+        return result;
+    }
+
+    // The dialog's rows stay where the user put them; the correction gets them compacted.
+    std::unique_ptr<std::array<SpotEntry, kMeasurementRows>> dialogRows;
+    if (work->adjustMode == kModeSpot) {
+        dialogRows = std::make_unique<std::array<SpotEntry, kMeasurementRows>>(work->spotEntries);
+        CompactSpotEntries(work, spot);
+    }
+    auto before = std::make_unique<LutSlot>();
+    for (int table = 0; table < kTableCount; ++table) {
+        work->currentTable = table;
+        const LutSlot& slot = work->lutSlots[static_cast<size_t>(table)];
+        TableChange& change = result.tables[static_cast<size_t>(table)];
+        if (slot.gridPoints == 0) {
+            continue;  // not a table the engine can hold: carried over unchanged
+        }
+        *before = slot;
+        const int32_t status = RunCorrection(work, accurate, spot, prompt);
+        ApplyDeltas(work);
+        change = CompareTables(*before, slot);
+        change.status = status;
+    }
+    if (dialogRows) {
+        work->spotEntries = *dialogRows;
+    }
+    return result;
+}
+
+std::string ProposedProfileName(const AdjustWork& work, const std::tm& date) {
+    const std::string input(work.inputPath.data(),
+                            strnlen(work.inputPath.data(), work.inputPath.size()));
+    return ProposedOutputName(input, date);
+}
+
+int32_t GenerateProfile(AdjustWork* work, std::string_view path) {
+    return WriteAdjustedProfileTo(work, path);
+}
+
+}  // namespace vellicor

@@ -1,0 +1,55 @@
+#pragma once
+// Choose Profile and Generate Profile without a window: the one road that the
+// window and the command line both drive.
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "engine/StrongAdjustPrompt.h"
+#include "work/AdjustWork.h"
+#include "work/SheetState.h"
+
+namespace vellicor {
+
+// What a correction did to one table, in CIELAB units (L* from the L byte by 100/255).
+struct TableChange {
+    bool adjustable = false;  // false: the table was carried over without a correction
+    int32_t status = 0;       // the correction's status (0, or 10 when it failed)
+    int64_t nodes = 0;
+    int64_t nodesChanged = 0;
+    double maxDeltaE = 0;   // over the changed nodes
+    double meanDeltaE = 0;  // over the changed nodes
+    double maxDeltaL = 0;   // largest |dL*|
+    double maxDeltaA = 0;   // largest |da*|
+    double maxDeltaB = 0;   // largest |db*|
+};
+
+struct ChooseProfileResult {
+    int32_t loadStatus = 0;  // 0, or the status of LoadProfileTables (100 .. 103)
+    std::array<TableChange, kTableCount> tables{};
+
+    bool Loaded() const { return loadStatus == 0; }
+    // Loaded, and no table's correction failed.
+    bool Succeeded() const;
+};
+
+// The change between two tables of the same shape, node by node.
+TableChange CompareTables(const LutSlot& before, const LutSlot& after);
+
+// Loads `path` and corrects its three tables in the record's mode. The spot rows are
+// given to the correction compacted (complete rows first, in their order); the rows
+// the dialog holds are left where they are, so choosing again gives the same result.
+// `prompt` answers the strong-adjustment warning (may be null: "No").
+ChooseProfileResult ChooseProfile(AdjustWork* work, const AccurateSheetState& accurate,
+                                  const SpotSheetState& spot, StrongAdjustPrompt* prompt,
+                                  std::string_view path);
+
+// The name Generate Profile proposes for the chosen profile on a date.
+std::string ProposedProfileName(const AdjustWork& work, const std::tm& date);
+// Writes the adjusted profile to `path`: 0, 101 or 104 (WriteAdjustedProfile).
+int32_t GenerateProfile(AdjustWork* work, std::string_view path);
+
+}  // namespace vellicor

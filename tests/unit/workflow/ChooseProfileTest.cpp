@@ -1,0 +1,204 @@
+// Choose Profile and Generate Profile end to end over generated profiles: the written
+// nodes against expectations computed here, independently of the engine.
+
+#include "workflow/ProfileWorkflow.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "fixtures/ProfileGenerator.h"
+#include "fixtures/TempDir.h"
+#include "work/ProfileTables.h"
+
+namespace vellicor {
+namespace {
+
+using fixtures::TempDir;
+
+struct Sheets {
+    AccurateSheetState accurate;
+    SpotSheetState spot;
+};
+
+std::unique_ptr<AdjustWork> NewWork() {
+    auto work = std::make_unique<AdjustWork>();
+    InitAdjustWork(work.get());
+    return work;
+}
+
+std::string Generated(const TempDir& dir, int grid) {
+    fixtures::GeneratorOptions options;
+    options.gridPoints = grid;
+    const std::string path = dir.File("printer-" + std::to_string(grid) + ".icc");
+    EXPECT_TRUE(fixtures::WriteBytesToFile(path, fixtures::GenerateProfile(options)));
+    return path;
+}
+
+// The tables as a fresh load of `path` gives them.
+std::array<std::vector<uint8_t>, 3> LoadedTables(const std::string& path) {
+    auto work = NewWork();
+    EXPECT_TRUE(SetPathField(&work->inputPath, path));
+    EXPECT_EQ(LoadProfileTables(work.get()), 0) << work->lastError;
+    std::array<std::vector<uint8_t>, 3> out;
+    for (size_t t = 0; t < 3; ++t) {
+        const int n = work->lutSlots[t].gridPoints;
+        out[t].assign(work->lutSlots[t].clut.begin(),
+                      work->lutSlots[t].clut.begin() + n * n * n * n * 3);
+    }
+    return out;
+}
+
+void SetQuick(AdjustWork* work, float bandLow, float bandHigh, float hue, float level,
+              float gamma) {
+    work->adjustMode = kModeQuick;
+    work->quickLightBandLow = work->quickChromaBandLow = bandLow;
+    work->quickLightBandHigh = work->quickChromaBandHigh = bandHigh;
+    work->quickHueAngle = hue;
+    work->quickLevel = level;
+    work->quickLightnessGamma = gamma;
+}
+
+uint8_t Clamp(int v) {
+    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+TEST(ChooseProfileTest, QuickModeWritesTheExpectedNodesIntoAllThreeTables) {
+    TempDir dir;
+    const std::string input = Generated(dir, 9);
+    const std::string output = dir.File("out.icm");
+    auto work = NewWork();
+    Sheets sheets;
+    // Dark Area (0 .. 84 in L bytes), Red +3 (a +4, b +3), lightness -3 (gamma 1.3).
+    SetQuick(work.get(), 0.0f, 33.3f, 40.0f, 2.0f, 1.3f);
+    const ChooseProfileResult result =
+        ChooseProfile(work.get(), sheets.accurate, sheets.spot, nullptr, input);
+    ASSERT_TRUE(result.Succeeded());
+    ASSERT_EQ(GenerateProfile(work.get(), output), 0) << work->lastError;
+
+    const auto before = LoadedTables(input);
+    const auto after = LoadedTables(output);
+    int64_t changed = 0;
+    for (size_t t = 0; t < 3; ++t) {
+        ASSERT_EQ(before[t].size(), after[t].size());
+        for (size_t node = 0; node < before[t].size() / 3; ++node) {
+            const int l = before[t][node * 3];
+            int dL = 0, da = 0, db = 0;
+            if (node != 0 && l <= 84) {  // the paper white node keeps its colour
+                da = 4;
+                db = 3;
+                const double x = static_cast<float>(l / 84.0);
+                dL = static_cast<int>((std::pow(x, 1.3) - x) * 255.0);
+            }
+            const std::array<uint8_t, 3> want = {Clamp(l + dL), Clamp(before[t][node * 3 + 1] + da),
+                                                 Clamp(before[t][node * 3 + 2] + db)};
+            for (size_t ch = 0; ch < 3; ++ch) {
+                ASSERT_EQ(after[t][node * 3 + ch], want[ch]) << "table " << t << " node " << node;
+            }
+            changed += want[0] != l || want[1] != before[t][node * 3 + 1] ||
+                       want[2] != before[t][node * 3 + 2];
+        }
+        EXPECT_EQ(result.tables[t].nodes, 6561);
+    }
+    EXPECT_EQ(result.tables[0].nodesChanged + result.tables[1].nodesChanged +
+                  result.tables[2].nodesChanged,
+              changed);
+    EXPECT_GT(changed, 1000);
+}
+
+TEST(ChooseProfileTest, ChoosingAgainDoesNotAccumulate) {
+    TempDir dir;
+    const std::string input = Generated(dir, 9);
+    auto work = NewWork();
+    Sheets sheets;
+    SetQuick(work.get(), 0.0f, 100.0f, 220.0f, 1.2f, 0.8f);
+    ASSERT_TRUE(
+        ChooseProfile(work.get(), sheets.accurate, sheets.spot, nullptr, input).Succeeded());
+    ASSERT_EQ(GenerateProfile(work.get(), dir.File("first.icm")), 0);
+    ASSERT_TRUE(
+        ChooseProfile(work.get(), sheets.accurate, sheets.spot, nullptr, input).Succeeded());
+    ASSERT_TRUE(
+        ChooseProfile(work.get(), sheets.accurate, sheets.spot, nullptr, input).Succeeded());
+    ASSERT_EQ(GenerateProfile(work.get(), dir.File("third.icm")), 0);
+    EXPECT_EQ(LoadedTables(dir.File("first.icm")), LoadedTables(dir.File("third.icm")));
+}
+
+void SetSpotRow(AdjustWork* work, SpotSheetState* sheet, size_t row, std::array<int32_t, 4> cmyk,
+                std::array<double, 3> target, std::array<double, 3> printer) {
+    work->spotEntries[row].cmyk = cmyk;
+    work->spotEntries[row].targetLab = target;
+    work->spotEntries[row].printerLab = printer;
+    sheet->spotTargetMeasured[row] = 1;
+    sheet->spotPrinterMeasured[row] = 1;
+    sheet->spotCmykEntered[row] = 1;
+}
+
+TEST(ChooseProfileTest, SpotRowsWithAGapAreCompactedForTheCorrectionOnly) {
+    TempDir dir;
+    const std::string input = Generated(dir, 11);
+    // Rows 1 and 3 (counting from 1) complete, row 2 empty.
+    auto gapped = NewWork();
+    Sheets gappedSheets;
+    gapped->adjustMode = kModeSpot;
+    gapped->spotCount = 2;
+    SetSpotRow(gapped.get(), &gappedSheets.spot, 0, {0, 100, 100, 0}, {50, 60, 40}, {46, 56, 44});
+    SetSpotRow(gapped.get(), &gappedSheets.spot, 2, {100, 0, 0, 0}, {60, -30, -40}, {56, -35, -40});
+    const auto dialogRows = gapped->spotEntries;
+    // The same two spots, already at the front.
+    auto packed = NewWork();
+    Sheets packedSheets;
+    packed->adjustMode = kModeSpot;
+    packed->spotCount = 2;
+    SetSpotRow(packed.get(), &packedSheets.spot, 0, {0, 100, 100, 0}, {50, 60, 40}, {46, 56, 44});
+    SetSpotRow(packed.get(), &packedSheets.spot, 1, {100, 0, 0, 0}, {60, -30, -40}, {56, -35, -40});
+
+    ASSERT_TRUE(
+        ChooseProfile(packed.get(), packedSheets.accurate, packedSheets.spot, nullptr, input)
+            .Succeeded());
+    ASSERT_EQ(GenerateProfile(packed.get(), dir.File("packed.icm")), 0);
+    for (const char* name : {"gapped1.icm", "gapped2.icm"}) {
+        ASSERT_TRUE(
+            ChooseProfile(gapped.get(), gappedSheets.accurate, gappedSheets.spot, nullptr, input)
+                .Succeeded());
+        ASSERT_EQ(GenerateProfile(gapped.get(), dir.File(name)), 0);
+        EXPECT_EQ(gapped->spotEntries[2].cmyk, dialogRows[2].cmyk);  // the dialog's rows stay
+        EXPECT_EQ(gapped->spotEntries[1].cmyk, dialogRows[1].cmyk);
+    }
+    const auto expected = LoadedTables(dir.File("packed.icm"));
+    EXPECT_NE(expected, LoadedTables(input));
+    EXPECT_EQ(LoadedTables(dir.File("gapped1.icm")), expected);
+    EXPECT_EQ(LoadedTables(dir.File("gapped2.icm")), expected);
+}
+
+TEST(ChooseProfileTest, FailuresAreReported) {
+    TempDir dir;
+    const std::string input = Generated(dir, 5);
+    auto work = NewWork();
+    Sheets sheets;
+    SetQuick(work.get(), 0.0f, 100.0f, 40.0f, 200.0f, 1.0f);  // a level no dialog can set
+    const ChooseProfileResult failed =
+        ChooseProfile(work.get(), sheets.accurate, sheets.spot, nullptr, input);
+    EXPECT_TRUE(failed.Loaded());
+    EXPECT_FALSE(failed.Succeeded());
+    for (const TableChange& table : failed.tables) {
+        EXPECT_EQ(table.status, 10);
+        EXPECT_EQ(table.nodesChanged, 0);
+    }
+    const ChooseProfileResult tooLong = ChooseProfile(work.get(), sheets.accurate, sheets.spot,
+                                                      nullptr, "/" + std::string(300, 'p'));
+    EXPECT_EQ(tooLong.loadStatus, kProfileCannotOpen);
+    EXPECT_TRUE(work->workProfile.tags.empty());
+}
+
+TEST(ChooseProfileTest, ProposedNameComesFromTheChosenProfile) {
+    auto work = NewWork();
+    ASSERT_TRUE(SetPathField(&work->inputPath, "/profiles/Studio Printer.icm"));
+    std::tm date{};
+    date.tm_year = 126;
+    date.tm_mday = 14;
+    EXPECT_EQ(ProposedProfileName(*work, date), "/profiles/Studio Printer 260114");
+}
+
+}  // namespace
+}  // namespace vellicor
