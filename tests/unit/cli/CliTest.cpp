@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "fixtures/ProfileGenerator.h"
+#include "fixtures/TableBytes.h"
 #include "fixtures/TempDir.h"
 #include "measure/MeasurementFile.h"
 #include "measure/QuickSettings.h"
@@ -73,23 +74,9 @@ void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path) << text;
 }
 
-// The CLUT bytes of each table of a written profile, as the loader sees them.
-std::array<std::vector<uint8_t>, 3> Tables(const std::string& path) {
-    auto work = std::make_unique<AdjustWork>();
-    EXPECT_TRUE(SetPathField(&work->inputPath, path));
-    EXPECT_EQ(LoadProfileTables(work.get()), 0) << work->lastError;
-    std::array<std::vector<uint8_t>, 3> out;
-    for (size_t t = 0; t < 3; ++t) {
-        const LutSlot& slot = work->lutSlots[t];
-        const size_t n = static_cast<size_t>(slot.gridPoints);
-        out[t].assign(slot.clut.begin(), slot.clut.begin() + static_cast<long>(n * n * n * n * 3));
-    }
-    return out;
-}
-
 // What the engine itself makes of the profile with the record prepared by `prepare`.
 template <typename Prepare>
-std::array<std::vector<uint8_t>, 3> Expected(const std::string& input, Prepare prepare) {
+fixtures::TableBytes Expected(const std::string& input, Prepare prepare) {
     auto work = std::make_unique<AdjustWork>();
     auto accurate = std::make_unique<AccurateSheetState>();
     auto spot = std::make_unique<SpotSheetState>();
@@ -97,13 +84,7 @@ std::array<std::vector<uint8_t>, 3> Expected(const std::string& input, Prepare p
     prepare(work.get(), accurate.get(), spot.get());
     const ChooseProfileResult result = ChooseProfile(work.get(), *accurate, *spot, nullptr, input);
     EXPECT_TRUE(result.Loaded());
-    std::array<std::vector<uint8_t>, 3> out;
-    for (size_t t = 0; t < 3; ++t) {
-        const LutSlot& slot = work->lutSlots[t];
-        const size_t n = static_cast<size_t>(slot.gridPoints);
-        out[t].assign(slot.clut.begin(), slot.clut.begin() + static_cast<long>(n * n * n * n * 3));
-    }
-    return out;
+    return fixtures::SlotTables(*work);
 }
 
 TEST(CliTest, QuickWritesWhatTheEngineComputesAndReadsInLcms) {
@@ -124,9 +105,9 @@ TEST(CliTest, QuickWritesWhatTheEngineComputesAndReadsInLcms) {
         SetQuickLightness(w, -1);
         w->applySmoothing = 1;
     });
-    const auto written = Tables(output);
+    const auto written = fixtures::LoadedTables(output);
     EXPECT_EQ(written, expected);
-    EXPECT_NE(written, Tables(input));
+    EXPECT_NE(written, fixtures::LoadedTables(input));
 
     cmsHPROFILE profile = cmsOpenProfileFromFile(output.c_str(), "r");
     ASSERT_NE(profile, nullptr);
@@ -174,7 +155,7 @@ TEST(CliTest, AccurateUsesEveryPatchOfTheFile) {
                 a->accuratePrinterMeasured[i] = 1;
             }
         });
-    EXPECT_EQ(Tables(output), expected);
+    EXPECT_EQ(fixtures::LoadedTables(output), expected);
     // Only the first three patches would ask for a much smaller lightness change.
     const auto firstThree =
         Expected(input, [&](AdjustWork* w, AccurateSheetState* a, SpotSheetState*) {
@@ -207,13 +188,13 @@ TEST(CliTest, StrongSpotNeedsAnAnswerWhenNobodyCanBeAsked) {
     const CliRun no =
         Cli({"spot", "--data", data, "--reduce-strong", "no", input, "-o", output}, dir);
     ASSERT_EQ(no.status, 0) << no.err;
-    const auto full = Tables(output);
+    const auto full = fixtures::LoadedTables(output);
     const CliRun yes = Cli(
         {"spot", "--data", data, "--reduce-strong", "yes", "--force", input, "-o", output}, dir);
     ASSERT_EQ(yes.status, 0) << yes.err;
-    const auto reduced = Tables(output);
+    const auto reduced = fixtures::LoadedTables(output);
     EXPECT_NE(full, reduced);
-    EXPECT_NE(full, Tables(input));
+    EXPECT_NE(full, fixtures::LoadedTables(input));
 }
 
 TEST(CliTest, RefusalsSayWhyAndExitNonZero) {
