@@ -1,0 +1,238 @@
+// A profile from bytes through the whole road of one adjustment: the container's parse and
+// serialisation, the table loader, every correction mode with smoothing, the adjusted
+// profile's write into a scratch folder, and a second read of what was written. Every input
+// must end in one of the system's own statuses, and a written profile must read back with the
+// corrected tables and every other tag as it was.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "fixtures/ProfileGenerator.h"
+#include "fixtures/TableBytes.h"
+#include "icc/DescTag.h"
+#include "icc/IccProfile.h"
+#include "measure/QuickSettings.h"
+#include "work/AdjustWork.h"
+#include "work/ProfileTables.h"
+#include "work/SheetState.h"
+#include "workflow/ProfileWorkflow.h"
+
+namespace vellicor {
+namespace {
+
+// Says "Yes" and "No" in turn, so both answers of the warning are taken.
+class AlternatingPrompt : public StrongAdjustPrompt {
+  public:
+    bool AskReduceStrength(const StrongSpotQuestion&) override {
+        yes_ = !yes_;
+        return yes_;
+    }
+    void Reset() { yes_ = false; }
+
+  private:
+    bool yes_ = false;
+};
+
+struct Road {
+    fuzz::ScratchFolder folder;
+    std::string input = folder.File("chosen.icc");
+    std::string output = folder.File("adjusted.icm");
+    // The records are several megabytes: made once, as the application holds its one record.
+    std::unique_ptr<AdjustWork> work = std::make_unique<AdjustWork>();
+    std::unique_ptr<AdjustWork> check = std::make_unique<AdjustWork>();
+    std::unique_ptr<AccurateSheetState> accurate = std::make_unique<AccurateSheetState>();
+    std::unique_ptr<SpotSheetState> spot = std::make_unique<SpotSheetState>();
+    AlternatingPrompt prompt;
+};
+
+Road& TheRoad() {
+    static Road road;
+    return road;
+}
+
+constexpr uint32_t kDesc = IccSignature("desc");
+
+bool IsTable(uint32_t signature) {
+    for (int table = 0; table < kTableCount; ++table) {
+        if (signature == TableSignature(table)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<uint8_t> TagData(const IccProfile& profile, uint32_t signature) {
+    uint32_t size = 0;
+    if (!IccFindTag(profile, signature, &size, nullptr)) {
+        return {};
+    }
+    std::vector<uint8_t> out(size);
+    FUZZ_CHECK(IccGetTagBytes(profile, signature, 0, size, out.data()) == kIccOk,
+               "a parsed profile holds every tag it lists");
+    return out;
+}
+
+// The container alone: a parsed profile serialises, and what it serialises to parses into the
+// same bytes again. Returns whether the bytes parse.
+bool CheckContainer(std::span<const uint8_t> bytes, IccProfile* parsed) {
+    std::string reason;
+    if (IccParseProfile(bytes, parsed, &reason) != kIccOk) {
+        FUZZ_CHECK(!reason.empty(), "a refused profile says why");
+        FUZZ_CHECK(parsed->tags.empty() && parsed->data.empty(), "a refused profile is empty");
+        return false;
+    }
+    const std::vector<uint8_t> once = IccSerializeProfile(*parsed);
+    FUZZ_CHECK(!once.empty(), "a parsed profile serialises");
+    IccProfile again;
+    FUZZ_CHECK(IccParseProfile(once, &again) == kIccOk, "a serialised profile parses");
+    FUZZ_CHECK(IccSerializeProfile(again) == once, "serialising is stable");
+    ReadDescription(*parsed);
+    for (int table = 0; table < kTableCount; ++table) {
+        InspectTable(*parsed, table);
+    }
+    return true;
+}
+
+void SetQuickMode(Road* road) {
+    AdjustWork* work = road->work.get();
+    InitQuickSettings(work);
+    SetQuickArea(work, QuickArea::All);
+    SetQuickHue(work, QuickHue::Red);
+    SetQuickLevel(work, 3);
+    SetQuickLightness(work, -2);
+    work->keepPaperWhite = 1;
+    work->keepLightness = 0;
+    work->applySmoothing = 1;
+}
+
+void SetAccurateMode(Road* road) {
+    AdjustWork* work = road->work.get();
+    InitAdjustWork(work);
+    work->adjustMode = kModeAccurate;
+    work->keepPaperWhite = 0;
+    work->keepLightness = 0;
+    work->applySmoothing = 1;
+    constexpr int kPatches = 3;
+    work->accuratePatchCount = work->accurateTargetCount = kPatches;
+    work->accuratePrinterCount = work->accurateAdjustedCount = kPatches;
+    for (size_t row = 0; row < kPatches; ++row) {
+        const float l = 30.0f + 20.0f * static_cast<float>(row);
+        work->accurateTargetLab[row] = {l, 6.0f, -4.0f};
+        work->accuratePrinterLab[row] = {l - 3.0f, 2.0f, 1.0f};
+        work->accurateAdjustedLab[row] = {l - 1.0f, 4.5f, -2.0f};
+    }
+    *road->accurate = AccurateSheetState{};
+    for (size_t row = 0; row < kPatches; ++row) {
+        road->accurate->accurateTargetMeasured[row] = 1;
+        road->accurate->accuratePrinterMeasured[row] = 1;
+        road->accurate->accurateAdjustedMeasured[row] = 1;
+    }
+    road->accurate->accurateUseAdjusted = 1;
+}
+
+void SetSpotMode(Road* road) {
+    AdjustWork* work = road->work.get();
+    InitAdjustWork(work);
+    work->adjustMode = kModeSpot;
+    work->keepPaperWhite = 1;
+    work->keepLightness = 1;
+    work->applySmoothing = 1;
+    constexpr int kSpots = 3;
+    work->spotCount = work->spotTargetCount = kSpots;
+    work->spotPrinterCount = work->spotAdjustedCount = kSpots;
+    std::fill(work->spotEntries.begin(), work->spotEntries.end(), SpotEntry{});
+    *road->spot = SpotSheetState{};
+    for (size_t row = 0; row < kSpots; ++row) {
+        SpotEntry& entry = work->spotEntries[row];
+        const int32_t ink = 20 + 30 * static_cast<int32_t>(row);
+        entry.cmyk = {ink, 100 - ink, 10, static_cast<int32_t>(row) * 15};
+        entry.targetLab = {60.0 - 10.0 * static_cast<double>(row), 20.0, -30.0};
+        entry.printerLab = {54.0 - 10.0 * static_cast<double>(row), 28.0, -22.0};
+        entry.adjustedLab = {57.0 - 10.0 * static_cast<double>(row), 23.0, -27.0};
+        road->spot->spotTargetMeasured[row] = 1;
+        road->spot->spotPrinterMeasured[row] = 1;
+        road->spot->spotAdjustedMeasured[row] = 1;
+        road->spot->spotCmykEntered[row] = 1;
+    }
+    road->spot->spotUseAdjusted = 1;
+    road->prompt.Reset();
+}
+
+// Writes what the last correction made and reads it back.
+void CheckOutput(Road* road, const IccProfile& source) {
+    AdjustWork* work = road->work.get();
+    const fixtures::TableBytes corrected = fixtures::SlotTables(*work);
+    std::error_code ignored;
+    std::filesystem::remove(road->output, ignored);
+    const int32_t status = GenerateProfile(work, road->output);
+    FUZZ_CHECK(
+        status == kProfileOk || status == kProfileCannotCreate || status == kProfileCannotWrite,
+        "a write ends in one of its statuses");
+    if (status != kProfileOk) {
+        FUZZ_CHECK(!work->lastError.empty(), "a failed write says why");
+        FUZZ_CHECK(!fuzz::Exists(road->output), "a failed write leaves no file");
+        return;
+    }
+    const std::vector<uint8_t> written = fixtures::ReadFileBytes(road->output);
+    IccProfile back;
+    FUZZ_CHECK(IccParseProfile(written, &back) == kIccOk, "a written profile parses");
+    FUZZ_CHECK(back.size == written.size(), "the size field is the file's length");
+    for (const IccTagEntry& entry : back.tags) {
+        FUZZ_CHECK(entry.offset % 4 == 0, "every written tag is aligned");
+    }
+    for (const IccTagEntry& entry : source.tags) {
+        if (entry.signature == kDesc || IsTable(entry.signature)) {
+            continue;
+        }
+        FUZZ_CHECK(TagData(back, entry.signature) == TagData(source, entry.signature),
+                   "every other tag is carried over byte for byte");
+    }
+    FUZZ_CHECK(SetPathField(&road->check->inputPath, road->output), "the output path fits");
+    FUZZ_CHECK(LoadProfileTables(road->check.get()) == kProfileOk, "a written profile loads");
+    FUZZ_CHECK(fixtures::SlotTables(*road->check) == corrected,
+               "the written tables are the corrected ones");
+
+    // Both copies are released: a second write has nothing to write and keeps the file.
+    FUZZ_CHECK(GenerateProfile(work, road->output) == kProfileCannotWrite,
+               "a second write without a new load fails");
+    FUZZ_CHECK(fixtures::ReadFileBytes(road->output) == written,
+               "a failed second write keeps the first file");
+}
+
+void CheckMode(Road* road, void (*setMode)(Road*), const IccProfile& source, bool parsed) {
+    setMode(road);
+    const ChooseProfileResult result =
+        ChooseProfile(road->work.get(), *road->accurate, *road->spot, &road->prompt, road->input);
+    AdjustWork* work = road->work.get();
+    if (!result.Loaded()) {
+        FUZZ_CHECK(result.loadStatus == kProfileCannotRead, "a bad profile is a read error");
+        FUZZ_CHECK(!work->lastError.empty(), "a refused profile says why");
+        FUZZ_CHECK(work->sourceProfile.tags.empty() && work->workProfile.tags.empty(),
+                   "a refused profile is released");
+        return;
+    }
+    FUZZ_CHECK(parsed, "what the container refuses, the loader refuses");
+    CheckOutput(road, source);
+}
+
+}  // namespace
+}  // namespace vellicor
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace vellicor;
+    Road& road = TheRoad();
+    const std::span<const uint8_t> bytes(data, size);
+    IccProfile source;
+    const bool parsed = CheckContainer(bytes, &source);
+    fuzz::WriteInput(road.input, bytes);
+    CheckMode(&road, SetQuickMode, source, parsed);
+    CheckMode(&road, SetAccurateMode, source, parsed);
+    CheckMode(&road, SetSpotMode, source, parsed);
+    return 0;
+}

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# run-fuzzers.sh BUILD_DIR SECONDS [HARNESS ...]
+# Runs each libFuzzer harness of a -DVELLICOR_FUZZ=ON build over its seed inputs and the
+# regression inputs under tests/data, then fuzzes it for SECONDS more. The corpus grows in
+# BUILD_DIR/fuzz/corpus; crash inputs land in BUILD_DIR/fuzz/artifacts; logs in
+# BUILD_DIR/fuzz/logs. Set FUZZ_NICE=19 to give other work the CPU first.
+set -euo pipefail
+
+if [ $# -lt 2 ]; then
+    echo "usage: $0 BUILD_DIR SECONDS [HARNESS ...]" >&2
+    exit 2
+fi
+source_dir="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "$1" && pwd)"
+seconds="$2"
+shift 2
+harnesses=("$@")
+if [ ${#harnesses[@]} -eq 0 ]; then
+    harnesses=(fuzz_profile fuzz_measurement_file)
+fi
+
+work="$build/fuzz"
+mkdir -p "$work/seeds" "$work/corpus" "$work/artifacts" "$work/logs"
+
+# Seeds are made afresh each time: the generator and the writer may have changed.
+rm -rf "$work/seeds/profile" "$work/seeds/measurement"
+"$work/make-fuzz-corpus" "$work/seeds/profile" "$work/seeds/measurement"
+shopt -s nullglob
+for f in "$source_dir"/tests/data/*.icc "$source_dir"/tests/data/*.icm; do
+    cp "$f" "$work/seeds/profile/"
+done
+for f in "$source_dir"/tests/data/datafile-*; do
+    cp "$f" "$work/seeds/measurement/"
+done
+
+# The harnesses write and read files; a memory-backed folder keeps the writers' flushes cheap.
+scratch_base=/tmp
+if [ -w /dev/shm ]; then
+    scratch_base=/dev/shm
+fi
+scratch="$(mktemp -d "$scratch_base/vellicor-fuzz-run.XXXXXX")"
+trap 'rm -rf "$scratch"' EXIT
+export VELLICOR_FUZZ_TMPDIR="$scratch"
+
+nice_cmd=()
+if [ -n "${FUZZ_NICE:-}" ]; then
+    nice_cmd=(nice -n "$FUZZ_NICE")
+fi
+
+status=0
+for name in "${harnesses[@]}"; do
+    case "$name" in
+        # 64 KiB holds a 12-point table, one beyond what the engine takes.
+        fuzz_profile) seeds="$work/seeds/profile"; dict="$source_dir/fuzz/icc.dict"; max_len=65536 ;;
+        fuzz_measurement_file) seeds="$work/seeds/measurement"; dict="$source_dir/fuzz/measurement.dict"; max_len=20000 ;;
+        *) echo "unknown harness $name" >&2; exit 2 ;;
+    esac
+    corpus="$work/corpus/$name"
+    mkdir -p "$corpus"
+    log="$work/logs/$name.log"
+    # One allocation beyond 64 MB, or one input running beyond 30 s, is a finding.
+    options=(-dict="$dict" -artifact_prefix="$work/artifacts/$name-" -malloc_limit_mb=64
+             -max_len="$max_len" -rss_limit_mb=2048 -timeout=30 -print_final_stats=1)
+
+    echo "== $name: every seed and regression input"
+    if ! "${nice_cmd[@]}" "$build/fuzz/$name" "${options[@]}" -runs=0 "$corpus" "$seeds" \
+        >"$log" 2>&1; then
+        tail -n 40 "$log"
+        echo "== $name: FAILED on a stored input (log: $log)"
+        status=1
+        continue
+    fi
+    grep -E '^#[0-9]+.*INITED' "$log" | tail -n 1 || true
+
+    echo "== $name: ${seconds} s of fresh fuzzing"
+    if ! "${nice_cmd[@]}" "$build/fuzz/$name" "${options[@]}" -max_total_time="$seconds" \
+        "$corpus" "$seeds" >>"$log" 2>&1; then
+        tail -n 40 "$log"
+        echo "== $name: FAILED (log: $log; input under $work/artifacts)"
+        status=1
+        continue
+    fi
+    grep -E '^#[0-9]+.*DONE' "$log" | tail -n 1 || true
+    grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$log" | tail -n 2 || true
+done
+exit $status
