@@ -1,11 +1,13 @@
 #include "work/ProfileTables.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "icc/AtomicFile.h"
 #include "icc/DescTag.h"
@@ -59,6 +61,77 @@ uint32_t TagType(const IccProfile& profile, uint32_t signature) {
     }
     return (uint32_t(type[0]) << 24) | (uint32_t(type[1]) << 16) | (uint32_t(type[2]) << 8) |
            uint32_t(type[3]);
+}
+
+std::string SignatureName(uint32_t signature) {
+    std::string name = "'";
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char c = static_cast<char>((signature >> shift) & 0xFF);
+        name.push_back(c >= 0x20 && c < 0x7F ? c : '?');
+    }
+    return name + "'";
+}
+
+bool IsTableSignature(uint32_t signature) {
+    for (int table = 0; table < kTableCount; ++table) {
+        if (signature == TableSignature(table)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The write inserts alignment bytes before tags, replaces the description and overwrites the
+// tables' colour tables in place. That keeps every other tag intact only when no tag starts
+// inside another's data, the description shares its data with no tag, and a table shares its
+// data only with tables. A profile laid out otherwise is refused rather than written wrong.
+bool TagLayoutIsWritable(const IccProfile& profile, std::string* reason) {
+    std::vector<IccTagEntry> entries = profile.tags;
+    std::sort(entries.begin(), entries.end(),
+              [](const IccTagEntry& a, const IccTagEntry& b) { return a.offset < b.offset; });
+    const uint32_t desc = IccSignature("desc");
+    uint64_t end = 0;  // of all tags that start before the current group
+    uint32_t endOwner = 0;
+    for (size_t first = 0; first < entries.size();) {
+        size_t last = first;
+        uint64_t groupEnd = 0;
+        uint32_t groupEndOwner = 0;
+        bool hasDesc = false;
+        bool hasTable = false;
+        bool hasOther = false;
+        for (; last < entries.size() && entries[last].offset == entries[first].offset; ++last) {
+            const IccTagEntry& entry = entries[last];
+            if (uint64_t{entry.offset} + entry.size >= groupEnd) {
+                groupEnd = uint64_t{entry.offset} + entry.size;
+                groupEndOwner = entry.signature;
+            }
+            hasDesc = hasDesc || entry.signature == desc;
+            const bool table = IsTableSignature(entry.signature);
+            hasTable = hasTable || table;
+            hasOther = hasOther || (!table && entry.signature != desc);
+        }
+        const size_t count = last - first;
+        const std::string where = "the data of tag " + SignatureName(entries[first].signature) +
+                                  " at offset " + std::to_string(entries[first].offset);
+        if (entries[first].offset < end) {
+            *reason = where + " begins inside the data of tag " + SignatureName(endOwner);
+            return false;
+        }
+        if (hasDesc && count > 1) {
+            *reason = where + " is shared with the description";
+            return false;
+        }
+        if (hasTable && hasOther) {
+            *reason = where + " is shared between a table and another tag";
+            return false;
+        }
+        if (groupEnd > end) {
+            end = groupEnd;
+            endOwner = groupEndOwner;
+        }
+        first = last;
+    }
+    return true;
 }
 
 int32_t LoadTable(AdjustWork* work, int table) {
@@ -166,7 +239,8 @@ int32_t LoadProfileTables(AdjustWork* work) {
         return Fail(work, kProfileCannotOpen, "cannot open " + path + ": " + std::strerror(errno));
     }
     std::string reason;
-    if (IccReadProfile(file.get(), &work->sourceProfile, &reason) != kIccOk) {
+    if (IccReadProfile(file.get(), &work->sourceProfile, &reason) != kIccOk ||
+        !TagLayoutIsWritable(work->sourceProfile, &reason)) {
         return FailLoad(work, kProfileCannotRead, reason);
     }
     if (IccCopyProfile(&work->workProfile, work->sourceProfile) != kIccOk) {
