@@ -98,18 +98,23 @@ class LineReader {
             if (c == '\n') {
                 break;
             }
-            // One character beyond the limit is kept, for a '\r' of a Windows line end.
-            if (line->size() <= kMeasurementFileMaxLine) {
+            // A line ends at "\r\n" and at a lone '\r' as well: a file whose every line ends
+            // in '\r' alone would otherwise be one line that holds no rows.
+            if (c == '\r') {
+                const int next = std::getc(file_);
+                if (next != '\n' && next != EOF) {
+                    std::ungetc(next, file_);
+                }
+                break;
+            }
+            if (line->size() < kMeasurementFileMaxLine) {
                 line->push_back(static_cast<char>(c));
             } else {
                 tooLong = true;
             }
         }
         ++number_;
-        if (!line->empty() && line->back() == '\r') {
-            line->pop_back();
-        }
-        return tooLong || line->size() > kMeasurementFileMaxLine ? Result::kTooLong : Result::kLine;
+        return tooLong ? Result::kTooLong : Result::kLine;
     }
 
     int32_t Number() const { return number_; }

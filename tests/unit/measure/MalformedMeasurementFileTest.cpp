@@ -1,0 +1,99 @@
+// Measurement files as editors, other systems and damaged disks leave them: line ends, byte
+// marks, stray bytes and numbers in forms the writer never produces. Each gets its status, and a
+// refused file leaves the record as it was.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "MeasureTestSupport.h"
+#include "measure/MeasurementFile.h"
+
+namespace vellicor {
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kRow = "50\t10\t-20\t48\t12\t-18";
+
+// The file with its lines ended by `end` (and no end after the last when `finalEnd` is false):
+// a labRev section of two rows, then an empty pointRev section.
+std::string File(const std::string& secondRow, const std::string& end = "\n",
+                 bool finalEnd = true) {
+    return "% VARNO Vellicor Ver 1.0" + end + "% labRev\t1\t2" + end + kRow + end + secondRow +
+           end + "% pointRev\t1\t0" + (finalEnd ? end : "");
+}
+
+std::string Rows(int rows) {
+    std::string text = "% VARNO\n% labRev\t1\t256\n";
+    for (int row = 0; row < rows; ++row) {
+        text += std::to_string(row) + "\t0\t0\t0\t0\t0\n";
+    }
+    return text;
+}
+
+struct Case {
+    const char* name;
+    std::string text;
+    int32_t status;
+    int32_t line;          // of the refusal
+    float secondRowFirst;  // accurateTargetLab[1][0] after an accepted read
+    friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+};
+
+class MalformedMeasurementFileTest : public ::testing::TestWithParam<Case> {
+  protected:
+    TestFolder folder_;
+};
+
+TEST_P(MalformedMeasurementFileTest, GetsItsStatus) {
+    const Case& c = GetParam();
+    auto work = std::make_unique<AdjustWork>();
+    work->accuratePatchCount = 77;
+    work->accurateTargetLab[1] = {-1.0f, -1.0f, -1.0f};
+    MeasurementFileReport report;
+    const int32_t status =
+        ReadMeasurementFile(work.get(), folder_.Write("data.txt", c.text), &report);
+    ASSERT_EQ(status, c.status) << report.reason;
+    if (status != 0) {
+        EXPECT_EQ(report.line, c.line) << report.reason;
+        EXPECT_FALSE(work->lastError.empty());
+        EXPECT_EQ(work->accuratePatchCount, 77);
+        EXPECT_EQ(work->accurateTargetLab[1][0], -1.0f);
+        return;
+    }
+    EXPECT_EQ(work->accuratePatchCount, 2);
+    EXPECT_EQ(work->accurateTargetLab[0][0], 50.0f);
+    EXPECT_EQ(work->accurateTargetLab[1][0], c.secondRowFirst);
+    EXPECT_EQ(work->accuratePrinterLab[1][2], -18.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MalformedMeasurementFileTest,
+    ::testing::Values(
+        Case{"Plain", File("51\t10\t-20\t48\t12\t-18"), 0, 0, 51.0f},
+        // The mark shifts the header's first word: it no longer reads VARNO.
+        Case{"Utf8ByteOrderMark", "\xEF\xBB\xBF" + File(kRow), 31, 1, 0},
+        Case{"WindowsLineEnds", File("52\t10\t-20\t48\t12\t-18", "\r\n"), 0, 0, 52.0f},
+        Case{"OldMacLineEnds", File("53\t10\t-20\t48\t12\t-18", "\r"), 0, 0, 53.0f},
+        Case{"NoFinalLineEnd", File("54\t10\t-20\t48\t12\t-18", "\n", false), 0, 0, 54.0f},
+        Case{"NulInsideARow", File("55\t10\0\t-20\t48\t12\t-18"s), 31, 4, 0},
+        Case{"NulAfterTheLastValue", File("56\t10\t-20\t48\t12\t-18\0"s), 0, 0, 56.0f},
+        Case{"NulInTheHeaderWord", "% VAR\0NO Vellicor\n"s + File(kRow), 31, 1, 0},
+        Case{"MissingTab", File("57\t10\t-20\t48\t12-18"), 0, 0, 57.0f},
+        Case{"MissingValue", File("58\t10\t-20\t48\t12"), 31, 4, 0},
+        Case{"DoubledTabs", File("59\t\t10\t-20\t\t48\t12\t-18"), 0, 0, 59.0f},
+        Case{"TrailingLettersOnTheLastValue", File("60\t10\t-20\t48\t12\t-18abc"), 0, 0, 60.0f},
+        Case{"LettersAfterAMiddleValue", File("12abc\t10\t-20\t48\t12\t-18"), 31, 4, 0},
+        Case{"HexadecimalFloat", File("0x1p3\t10\t-20\t48\t12\t-18"), 31, 4, 0},
+        Case{"NaNLast", File("62\t10\t-20\t48\t12\tnan"), 31, 4, 0},
+        Case{"Beyond", File("63\t10\t-20\t48\t12\t1e999"), 31, 4, 0},
+        Case{"CountBeyondInt", "% VARNO\n% labRev\t1\t4294967296\n", 31, 2, 0},
+        // The section line allows 256 rows; the 257th is refused where it stands.
+        Case{"Rows257", Rows(257), 31, 2 + 257, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vellicor
