@@ -124,7 +124,7 @@ class LineReader {
     int32_t number_ = 0;
 };
 
-enum class Scan { kOk, kMissing, kNotFinite };
+enum class Scan { kOk, kMissing, kNotFinite, kHexadecimal };
 
 // Scans a line the way the file's formats are read: a tab between fields matches any run of
 // white space (or none), numbers skip the white space before them.
@@ -187,6 +187,13 @@ class LineScanner {
         if (pos + 1 < text_.size() && text_[pos] == '+' && text_[pos + 1] != '-' &&
             text_[pos + 1] != '+') {
             ++pos;
+        }
+        // The decimal reader would take "0x1p3" as 0 and leave the rest: a hexadecimal number,
+        // which no writer of this file produces, is refused instead of read as a wrong value.
+        const size_t digits = pos < text_.size() && text_[pos] == '-' ? pos + 1 : pos;
+        if (digits + 1 < text_.size() && text_[digits] == '0' &&
+            (text_[digits + 1] == 'x' || text_[digits + 1] == 'X')) {
+            return Scan::kHexadecimal;
         }
         const char* first = text_.data() + pos;
         const char* last = text_.data() + text_.size();
@@ -335,6 +342,9 @@ class FileReader {
                 return Fail(kMeasurementFileInvalid,
                             std::string(labRev ? "labRev" : "pointRev") + " row with fewer than " +
                                 std::to_string(colours * 3) + " L*a*b* values");
+            }
+            if (scan == Scan::kHexadecimal) {
+                return Fail(kMeasurementFileInvalid, "a hexadecimal number");
             }
             if (scan == Scan::kNotFinite ||
                 (labRev && std::fabs(values.at(i)) > std::numeric_limits<float>::max())) {

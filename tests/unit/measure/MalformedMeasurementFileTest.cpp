@@ -88,6 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TrailingLettersOnTheLastValue", File("60\t10\t-20\t48\t12\t-18abc"), 0, 0, 60.0f},
         Case{"LettersAfterAMiddleValue", File("12abc\t10\t-20\t48\t12\t-18"), 31, 4, 0},
         Case{"HexadecimalFloat", File("0x1p3\t10\t-20\t48\t12\t-18"), 31, 4, 0},
+        Case{"HexadecimalFloatLast", File("61\t10\t-20\t48\t12\t-0x12"), 31, 4, 0},
         Case{"NaNLast", File("62\t10\t-20\t48\t12\tnan"), 31, 4, 0},
         Case{"Beyond", File("63\t10\t-20\t48\t12\t1e999"), 31, 4, 0},
         Case{"CountBeyondInt", "% VARNO\n% labRev\t1\t4294967296\n", 31, 2, 0},
