@@ -3,19 +3,74 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "fixtures/ProfileGenerator.h"
 #include "fixtures/TempDir.h"
 #include "icc/ByteOrder.h"
+#include "icc/DescTag.h"
 #include "icc/IccProfile.h"
 #include "work/AdjustWork.h"
 #include "work/ProfileTables.h"
 
+// This binary watches the largest single allocation while a load runs: a count or size read
+// from a file must never make the program ask for more memory than the file could fill.
+namespace {
+
+std::atomic<bool> watching{false};
+std::atomic<std::size_t> largest{0};
+
+void* Allocate(std::size_t size) {
+    if (watching.load(std::memory_order_relaxed)) {
+        std::size_t seen = largest.load(std::memory_order_relaxed);
+        while (size > seen && !largest.compare_exchange_weak(seen, size)) {
+        }
+    }
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    return Allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return Allocate(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
 namespace vellicor {
 namespace {
+
+class WatchAllocations {
+  public:
+    WatchAllocations() {
+        largest = 0;
+        watching = true;
+    }
+    ~WatchAllocations() { watching = false; }
+    std::size_t Largest() const { return largest.load(); }
+};
 
 using fixtures::GenerateProfile;
 using fixtures::GeneratorOptions;
@@ -107,6 +162,159 @@ TEST(MalformedProfileTest, TagLayoutsTheWriteCannotKeepAreRefused) {
             ASSERT_EQ(IccGetTagBytes(written, signature, 0, size, after.data()), kIccOk);
             EXPECT_EQ(before, after) << signature;
         }
+    }
+}
+
+std::vector<uint8_t> WithEntry(Entry entry, size_t field, uint32_t value) {
+    std::vector<uint8_t> bytes = SmallProfile();
+    StoreBe32(bytes, EntryAt(entry) + 4 * field, value);
+    return bytes;
+}
+
+std::vector<uint8_t> FirstBytes(size_t count) {
+    std::vector<uint8_t> bytes = SmallProfile();
+    bytes.resize(count);
+    return bytes;
+}
+
+std::vector<uint8_t> WithTagCount(uint32_t count) {
+    std::vector<uint8_t> bytes = SmallProfile();
+    StoreBe32(bytes, kIccHeaderSize, count);
+    return bytes;
+}
+
+std::vector<uint8_t> TagCountZero() {
+    std::vector<uint8_t> bytes = WithTagCount(0);
+    bytes.resize(kIccHeaderSize + 4);
+    return bytes;
+}
+
+// A byte of A2B0's lut8 head: 8 inputs, 9 outputs, 10 grid points.
+std::vector<uint8_t> WithLutByte(size_t position, uint8_t value) {
+    std::vector<uint8_t> bytes = SmallProfile();
+    bytes[EntryField(bytes, kA2B0Entry, 1) + position] = value;
+    return bytes;
+}
+
+// The description's ASCII count; its text starts 12 bytes into the tag.
+constexpr uint32_t kDescTextRoom = 124 - 12;  // "Vellicor Synthetic CMYK Printer" padded
+
+std::vector<uint8_t> WithDescCount(uint32_t count) {
+    std::vector<uint8_t> bytes = SmallProfile();
+    EXPECT_EQ(EntryField(bytes, kDescEntry, 2) - 12, kDescTextRoom);
+    StoreBe32(bytes, EntryField(bytes, kDescEntry, 1) + 8, count);
+    return bytes;
+}
+
+struct ReadCase {
+    std::string name;
+    std::vector<uint8_t> bytes;
+    bool parses;
+    int32_t status;
+};
+
+std::vector<ReadCase> ReadCases() {
+    constexpr uint32_t kGrid2Clut = 48 + 256 * 4 + 2 * 2 * 2 * 2 * 3;  // end of A2B0's CLUT
+    std::vector<uint8_t> twoDescs = WithEntry(kWtptEntry, 0, IccSignature("desc"));
+    std::vector<uint8_t> twoA2B0 = WithEntry(kCprtEntry, 0, IccSignature("A2B0"));
+    std::vector<ReadCase> cases = {
+        {"0 bytes", {}, false, kProfileCannotRead},
+        {"127 bytes", FirstBytes(127), false, kProfileCannotRead},
+        {"128 bytes", FirstBytes(128), false, kProfileCannotRead},
+        {"tag count 0", TagCountZero(), true, kProfileCannotRead},  // no A2B0
+        {"tag count beyond the file", WithTagCount(1000), false, kProfileCannotRead},
+        {"tag count 0xFFFFFFFF", WithTagCount(0xFFFFFFFF), false, kProfileCannotRead},
+        {"file ends inside the tag table", FirstBytes(132 + 12 * 3 + 5), false, kProfileCannotRead},
+        {"offset 0xFFFFFFF0, size 0x20", WithEntry(kA2B2Entry, 1, 0xFFFFFFF0), false,
+         kProfileCannotRead},
+        {"last tag ends at the file's end", SmallProfile(), true, kProfileOk},
+        {"last tag one byte past the end", WithEntry(kA2B2Entry, 2, 1889), false,
+         kProfileCannotRead},
+        {"tag inside the header", WithEntry(kCprtEntry, 1, 100), false, kProfileCannotRead},
+        {"tag inside the tag table", WithEntry(kCprtEntry, 1, 140), false, kProfileCannotRead},
+        {"A2B0 of size 0", WithEntry(kA2B0Entry, 2, 0), true, kProfileCannotRead},
+        {"A2B0 of size 7", WithEntry(kA2B0Entry, 2, 7), true, kProfileCannotRead},
+        {"cprt of size 0", WithEntry(kCprtEntry, 2, 0), true, kProfileOk},
+        {"two desc tags", twoDescs, true, kProfileOk},
+        // The first A2B0 (cprt's text) is not a lut8 table: carried over, not corrected.
+        {"two A2B0 tags", twoA2B0, true, kProfileOk},
+        {"CLUT one byte longer than its tag", WithEntry(kA2B0Entry, 2, kGrid2Clut - 1), true,
+         kProfileCannotRead},
+        {"CLUT ending with its tag", WithEntry(kA2B0Entry, 2, kGrid2Clut), true, kProfileOk},
+        // The description is not read on the way in, and is replaced on the way out.
+        {"desc count one past its tag", WithDescCount(kDescTextRoom + 1), true, kProfileOk},
+        {"desc count 0xFFFFFFFF", WithDescCount(0xFFFFFFFF), true, kProfileOk},
+    };
+    const struct {
+        const char* what;
+        size_t position;
+    } counts[] = {{"inputs", 8}, {"outputs", 9}, {"grid points", 10}};
+    for (const auto& count : counts) {
+        for (const uint8_t value : {0, 1, 16, 255}) {
+            cases.push_back({"lut8 with " + std::to_string(value) + " " + count.what,
+                             WithLutByte(count.position, value), true, kProfileCannotRead});
+        }
+    }
+    return cases;
+}
+
+TEST(MalformedProfileTest, EveryDamageGetsItsStatusWithinTheMemoryTheFileAllows) {
+    TempDir dir;
+    for (const ReadCase& c : ReadCases()) {
+        SCOPED_TRACE(c.name);
+        IccProfile parsed;
+        std::string reason;
+        {
+            WatchAllocations watch;
+            EXPECT_EQ(IccParseProfile(c.bytes, &parsed, &reason) == kIccOk, c.parses) << reason;
+            EXPECT_LE(watch.Largest(), c.bytes.size() + 1024);
+        }
+        const std::string path = dir.File("in.icc");
+        ASSERT_TRUE(WriteBytesToFile(path, c.bytes));
+        auto work = std::make_unique<AdjustWork>();
+        ASSERT_TRUE(SetPathField(&work->inputPath, path));
+        {
+            WatchAllocations watch;
+            EXPECT_EQ(LoadProfileTables(work.get()), c.status) << work->lastError;
+            // The file once as read, and once more for the working copy's largest piece.
+            EXPECT_LE(watch.Largest(), c.bytes.size() + 1024);
+        }
+        EXPECT_EQ(work->lastError.empty(), c.status == kProfileOk) << work->lastError;
+        EXPECT_EQ(work->workProfile.tags.empty(), c.status != kProfileOk);
+    }
+}
+
+TEST(MalformedProfileTest, DuplicateSignaturesUseTheFirstEntry) {
+    TempDir dir;
+    const std::string input = dir.File("in.icc");
+    ASSERT_TRUE(WriteBytesToFile(input, WithEntry(kCprtEntry, 0, IccSignature("A2B0"))));
+    auto work = std::make_unique<AdjustWork>();
+    ASSERT_EQ(Load(work.get(), input), kProfileOk) << work->lastError;
+    EXPECT_EQ(work->lutSlots[0].gridPoints, 0);  // the text tag: nothing to correct
+    EXPECT_EQ(work->lutSlots[1].gridPoints, 2);
+
+    ASSERT_TRUE(WriteBytesToFile(input, WithEntry(kWtptEntry, 0, IccSignature("desc"))));
+    ASSERT_EQ(Load(work.get(), input), kProfileOk) << work->lastError;
+    const std::string output = dir.File("Second name.icc");
+    ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output), kProfileOk) << work->lastError;
+    IccProfile written;
+    ASSERT_EQ(IccParseProfile(ReadFileBytes(output), &written), kIccOk);
+    EXPECT_EQ(ReadDescription(written), "Second name");
+    // The second entry keeps its data: the white point's XYZ bytes, as they were.
+    const IccTagEntry& second = written.tags[kWtptEntry];
+    ASSERT_EQ(second.signature, IccSignature("desc"));
+    ASSERT_EQ(second.size, 20u);
+    const auto at = written.data.begin() + (second.offset - IccDataBlockStart(written));
+    EXPECT_EQ(std::vector<uint8_t>(at, at + 4), (std::vector<uint8_t>{'X', 'Y', 'Z', ' '}));
+}
+
+TEST(MalformedProfileTest, DescriptionCountPastItsTagReadsAsNoDescription) {
+    IccProfile profile;
+    ASSERT_EQ(IccParseProfile(WithDescCount(kDescTextRoom), &profile), kIccOk);
+    EXPECT_EQ(ReadDescription(profile), "Vellicor Synthetic CMYK Printer");
+    for (const uint32_t count : {kDescTextRoom + 1, uint32_t{0xFFFFFFFF}}) {
+        ASSERT_EQ(IccParseProfile(WithDescCount(count), &profile), kIccOk);
+        EXPECT_EQ(ReadDescription(profile), "");
     }
 }
 
