@@ -1,8 +1,11 @@
 # Thin wrapper: set-up, configure, build, run, test. The real build is CMake.
 BUILD_DIR ?= build
+SANITIZE_DIR ?= build-sanitize
+FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps configure build run test clean sanitize-configure sanitize-build sanitize-test \
+	fuzz-smoke
 
 all: build
 
@@ -18,8 +21,27 @@ build: configure
 run: build
 	@scripts/run-sample.sh $(BUILD_DIR)
 
+# The unit tests, then the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer,
+# then each fuzz harness over its stored inputs and FUZZ_SECONDS of fresh fuzzing.
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory sanitize-test
+	@$(MAKE) --no-print-directory fuzz-smoke
+
+# One clang build serves both: sanitized unit tests and the libFuzzer harnesses.
+sanitize-configure: deps
+	@cmake -S . -B $(SANITIZE_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DVELLICOR_SANITIZE=ON -DVELLICOR_FUZZ=ON -DVELLICOR_BUILD_BENCH=OFF \
+		-DVELLICOR_BUILD_GUI=OFF >/dev/null
+
+sanitize-build: sanitize-configure
+	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
+
+sanitize-test: sanitize-build
+	@cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS)
+
+fuzz-smoke: sanitize-build
+	@fuzz/run-fuzzers.sh $(SANITIZE_DIR) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

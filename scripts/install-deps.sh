@@ -7,6 +7,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     liblcms2-dev   # independent ICC reader used by the tests
     libgs-common   # real CMYK printer profiles for the tests, read from their installed path
+    clang libclang-rt-dev   # the sanitizer build and the fuzz harnesses (libFuzzer's runtime)
 )
 
 missing=()
