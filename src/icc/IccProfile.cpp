@@ -371,29 +371,57 @@ int32_t IccReplaceTag(IccProfile* profile, uint32_t signature, uint32_t newSize,
 }
 
 int32_t IccAlignTags(IccProfile* profile) {
-    for (size_t i = 0; i < profile->tags.size(); ++i) {
-        const uint32_t offset = profile->tags[i].offset;
-        if (offset % 4 == 0) {
-            continue;
+    // Tags are aligned in the order of their data, not of the table: padding inserted before a
+    // tag moves every tag after it, so aligning a later tag first would see it moved off its
+    // boundary again. One pass over the distinct offsets keeps the work linear in the block
+    // however many tags a profile lists.
+    std::vector<uint32_t> offsets;
+    std::vector<uint32_t> moved;
+    std::vector<uint8_t> block;
+    const uint32_t start = IccDataBlockStart(*profile);
+    try {
+        offsets.reserve(profile->tags.size());
+        for (const IccTagEntry& entry : profile->tags) {
+            offsets.push_back(entry.offset);
         }
-        const uint32_t pad = 4 - offset % 4;
-        const uint32_t start = IccDataBlockStart(*profile);
-        // At the block's start the padding goes into the gap after the tag table;
-        // inside the block it is inserted before the tag's data.
-        if (offset != start) {
-            const auto at = profile->data.begin() + static_cast<long>(offset - start);
-            try {
-                profile->data.insert(at, pad, 0);
-            } catch (const std::bad_alloc&) {
-                return kIccFailed;
-            }
-        }
-        for (IccTagEntry& entry : profile->tags) {
-            if (entry.offset >= offset) {
-                entry.offset += pad;
-            }
-        }
+        std::sort(offsets.begin(), offsets.end());
+        offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+        moved.resize(offsets.size());
+        block.reserve(profile->data.size() + 3 * offsets.size());
+    } catch (const std::bad_alloc&) {
+        return kIccFailed;
     }
+    uint64_t shift = 0;
+    uint64_t copied = 0;
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        const uint64_t at = offsets[i] - start;
+        if (at > profile->data.size()) {
+            return kIccFailed;
+        }
+        block.insert(block.end(), profile->data.begin() + static_cast<long>(copied),
+                     profile->data.begin() + static_cast<long>(at));
+        copied = at;
+        const uint64_t now = offsets[i] + shift;
+        if (now % 4 != 0) {
+            const uint64_t pad = 4 - now % 4;
+            // At the block's start the padding goes into the gap after the tag table.
+            if (offsets[i] != start) {
+                block.insert(block.end(), pad, 0);
+            }
+            shift += pad;
+        }
+        if (offsets[i] + shift > 0xFFFFFFFF) {
+            return kIccFailed;
+        }
+        moved[i] = static_cast<uint32_t>(offsets[i] + shift);
+    }
+    block.insert(block.end(), profile->data.begin() + static_cast<long>(copied),
+                 profile->data.end());
+    for (IccTagEntry& entry : profile->tags) {
+        const auto at = std::lower_bound(offsets.begin(), offsets.end(), entry.offset);
+        entry.offset = moved[static_cast<size_t>(at - offsets.begin())];
+    }
+    profile->data = std::move(block);
     profile->size = static_cast<uint32_t>(IccDataBlockStart(*profile) + IccDataBlockSize(*profile));
     return kIccOk;
 }

@@ -335,5 +335,29 @@ TEST(MalformedProfileTest, RegressionInputsAreRefused) {
     }
 }
 
+// Every tag's data starts 3 bytes past a boundary and the table lists the tags last first:
+// aligning them in table order moved the tags already aligned off their boundaries again.
+TEST(MalformedProfileTest, TagsListedOutOfOrderAreAllWrittenAligned) {
+    TempDir dir;
+    auto work = std::make_unique<AdjustWork>();
+    ASSERT_EQ(Load(work.get(), DataFile("tags-listed-out-of-order.icc")), kProfileOk)
+        << work->lastError;
+    const IccProfile before = work->sourceProfile;
+    ASSERT_EQ(WriteAdjustedProfileTo(work.get(), dir.File("out.icc")), kProfileOk);
+    IccProfile written;
+    ASSERT_EQ(IccParseProfile(ReadFileBytes(dir.File("out.icc")), &written), kIccOk);
+    for (const IccTagEntry& entry : written.tags) {
+        EXPECT_EQ(entry.offset % 4, 0u) << entry.signature;
+        if (entry.signature == IccSignature("desc")) {
+            continue;
+        }
+        std::vector<uint8_t> was(entry.size);
+        std::vector<uint8_t> is(entry.size);
+        ASSERT_EQ(IccGetTagBytes(before, entry.signature, 0, entry.size, was.data()), kIccOk);
+        ASSERT_EQ(IccGetTagBytes(written, entry.signature, 0, entry.size, is.data()), kIccOk);
+        EXPECT_EQ(was, is) << entry.signature;
+    }
+}
+
 }  // namespace
 }  // namespace vellicor
