@@ -2,6 +2,7 @@
 // Writes the harnesses' seed inputs: the profile generator's layouts (small grids mostly, so
 // that mutations stay quick) and measurement files as the data-file writer makes them.
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "fixtures/ProfileGenerator.h"
+#include "icc/ByteOrder.h"
 #include "icc/IccProfile.h"
 #include "measure/MeasurementFile.h"
 #include "work/AdjustWork.h"
@@ -19,6 +21,19 @@ using vellicor::AdjustWork;
 using vellicor::MeasurementFileLayout;
 using vellicor::MeasurementFileSection;
 using vellicor::fixtures::GeneratorOptions;
+
+// The generator lists tags in the order of their data; other writers need not.
+std::vector<uint8_t> WithTableReversed(std::vector<uint8_t> bytes) {
+    uint32_t count = 0;
+    vellicor::LoadBe32(bytes, vellicor::kIccHeaderSize, &count);
+    const size_t first = vellicor::kIccHeaderSize + 4;
+    for (uint32_t i = 0; i < count / 2; ++i) {
+        std::swap_ranges(bytes.begin() + static_cast<long>(first + 12 * i),
+                         bytes.begin() + static_cast<long>(first + 12 * i + 12),
+                         bytes.begin() + static_cast<long>(first + 12 * (count - 1 - i)));
+    }
+    return bytes;
+}
 
 struct ProfileSeed {
     const char* name;
@@ -107,9 +122,11 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(profiles, error);
     std::filesystem::create_directories(measurements, error);
     for (const ProfileSeed& seed : ProfileSeeds()) {
-        const std::string path = profiles + "/" + seed.name + ".icc";
-        if (!vellicor::fixtures::WriteBytesToFile(
-                path, vellicor::fixtures::GenerateProfile(seed.options))) {
+        const std::vector<uint8_t> bytes = vellicor::fixtures::GenerateProfile(seed.options);
+        const std::string path = profiles + "/" + seed.name;
+        if (!vellicor::fixtures::WriteBytesToFile(path + ".icc", bytes) ||
+            !vellicor::fixtures::WriteBytesToFile(path + "-reversed-table.icc",
+                                                  WithTableReversed(bytes))) {
             std::fprintf(stderr, "make-fuzz-corpus: cannot write %s\n", path.c_str());
             return 1;
         }
