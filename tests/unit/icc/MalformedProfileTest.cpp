@@ -4,13 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "fixtures/AllocationWatch.h"
 #include "fixtures/ProfileGenerator.h"
 #include "fixtures/TempDir.h"
 #include "icc/ByteOrder.h"
@@ -19,63 +17,14 @@
 #include "work/AdjustWork.h"
 #include "work/ProfileTables.h"
 
-// This binary watches the largest single allocation while a load runs: a count or size read
-// from a file must never make the program ask for more memory than the file could fill.
-namespace {
-
-std::atomic<bool> watching{false};
-std::atomic<std::size_t> largest{0};
-
-void* Allocate(std::size_t size) {
-    if (watching.load(std::memory_order_relaxed)) {
-        std::size_t seen = largest.load(std::memory_order_relaxed);
-        while (size > seen && !largest.compare_exchange_weak(seen, size)) {
-        }
-    }
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return Allocate(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-
 namespace vellicor {
 namespace {
-
-class WatchAllocations {
-  public:
-    WatchAllocations() {
-        largest = 0;
-        watching = true;
-    }
-    ~WatchAllocations() { watching = false; }
-    std::size_t Largest() const { return largest.load(); }
-};
 
 using fixtures::GenerateProfile;
 using fixtures::GeneratorOptions;
 using fixtures::ReadFileBytes;
 using fixtures::TempDir;
+using fixtures::WatchAllocations;
 using fixtures::WriteBytesToFile;
 
 std::string DataFile(const std::string& name) {
@@ -258,6 +207,8 @@ std::vector<ReadCase> ReadCases() {
     return cases;
 }
 
+// A count or size read from a file must never make the program ask for more memory than the
+// file could fill.
 TEST(MalformedProfileTest, EveryDamageGetsItsStatusWithinTheMemoryTheFileAllows) {
     TempDir dir;
     for (const ReadCase& c : ReadCases()) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "MeasureTestSupport.h"
+#include "fixtures/AllocationWatch.h"
 #include "measure/MeasurementFile.h"
 
 namespace vellicor {
@@ -95,6 +96,40 @@ INSTANTIATE_TEST_SUITE_P(
         // The section line allows 256 rows; the 257th is refused where it stands.
         Case{"Rows257", Rows(257), 31, 2 + 257, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The reader holds one line of the limit at a time and one copy of the record's measurements,
+// whatever the length of the file or of a line.
+TEST(MalformedMeasurementFileMemoryTest, NoFileMakesTheReaderHoldMoreThanARecord) {
+    TestFolder folder;
+    const std::string header = "% VARNO\n% labRev\t1\t2\n";
+    std::string rows;
+    while (rows.size() < (1 << 20)) {
+        rows += "50\t10\t-20\t48\t12\t-18\n";
+    }
+    std::string notes;
+    while (notes.size() < (1 << 20)) {
+        notes += "a note before the first section\n";
+    }
+    const struct {
+        const char* name;
+        std::string text;
+        int32_t status;
+    } cases[] = {
+        {"a line of a mebibyte", header + std::string(1 << 20, '7') + "\n", 31},
+        {"a mebibyte of NUL bytes", header + std::string(1 << 20, '\0'), 31},
+        {"a mebibyte of rows", header + rows, 31},
+        {"a mebibyte of lines before the first section",
+         "% VARNO\n" + notes + "% labRev\t1\t0\n% pointRev\t1\t0\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.Write("big.txt", c.text);
+        auto work = std::make_unique<AdjustWork>();
+        fixtures::WatchAllocations watch;
+        EXPECT_EQ(ReadMeasurementFile(work.get(), path), c.status) << work->lastError;
+        EXPECT_LE(watch.Largest(), 64u * 1024);
+    }
+}
 
 }  // namespace
 }  // namespace vellicor
