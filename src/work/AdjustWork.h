@@ -25,10 +25,13 @@ inline constexpr int kMaxGridPoints = 11;       // grid points per axis a fresh 
 inline constexpr int kDeltaGridPoints = 24;     // points per axis deltaGrid holds at least
 inline constexpr int kClutCapacity = 45764;     // bytes of a fresh slot's CLUT
 inline constexpr int kInputTableEntries = 256;  // entries of a fresh slot's input curves
-inline constexpr int kMeasurementRows = 256;    // rows of each measurement array
-inline constexpr int kLutSlotCount = 6;         // slots 0..2 are used
-inline constexpr int kTableCount = 3;           // A2B0, A2B1, A2B2
-inline constexpr int kPathCapacity = 256;       // path fields, terminating zero included
+// The largest grid a table may have, whatever its file holds: 128 points per axis are 268
+// million nodes, the most that 32-bit node offsets walk.
+inline constexpr int kLargestGridPoints = 128;
+inline constexpr int kMeasurementRows = 256;  // rows of each measurement array
+inline constexpr int kLutSlotCount = 6;       // slots 0..2 are used
+inline constexpr int kTableCount = 3;         // A2B0, A2B1, A2B2
+inline constexpr int kPathCapacity = 256;     // path fields, terminating zero included
 
 struct NodeDelta {
     int32_t dL = 0;
