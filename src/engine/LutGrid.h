@@ -22,8 +22,7 @@ inline constexpr int32_t kNodeValueMax = 255;  // largest value of one node chan
 inline constexpr int32_t kTableInputs = 4;     // C, M, Y, K
 inline constexpr int32_t kMaxTableNodes =
     kMaxGridPoints * kMaxGridPoints * kMaxGridPoints * kMaxGridPoints;
-// A grid larger than this per axis cannot be walked with 32-bit node offsets.
-inline constexpr int32_t kEngineMaxGridPoints = 128;
+inline constexpr int32_t kEngineMaxGridPoints = kLargestGridPoints;
 // Stored values of a 16-bit table are this many times finer than node units.
 inline constexpr int32_t kWideValueScale = 256;
 
