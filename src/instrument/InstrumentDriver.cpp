@@ -1,0 +1,59 @@
+#include "instrument/InstrumentDriver.h"
+
+#include <cstdlib>
+#include <utility>
+
+#include "instrument/SimulatedInstrument.h"
+
+namespace vellicor {
+namespace {
+
+struct DriverChoice {
+    std::unique_ptr<InstrumentDriver> driver;
+    bool chosen = false;
+    std::string problem;
+};
+
+DriverChoice& Choice() {
+    static DriverChoice choice;
+    return choice;
+}
+
+}  // namespace
+
+std::unique_ptr<InstrumentDriver> CreateInstrumentDriver(std::string_view name,
+                                                         std::string* reason) {
+    if (name.empty() || name == kSimulatorDriverName) {
+        return std::make_unique<SimulatedInstrument>();
+    }
+    if (reason != nullptr) {
+        *reason = std::string("unknown instrument driver \"") + std::string(name) + "\" in " +
+                  kInstrumentDriverVariable + " (known drivers: " + kSimulatorDriverName + ")";
+    }
+    return nullptr;
+}
+
+InstrumentDriver* ActiveInstrumentDriver() {
+    DriverChoice& choice = Choice();
+    if (!choice.chosen) {
+        choice.chosen = true;
+        choice.problem.clear();
+        const char* name = std::getenv(kInstrumentDriverVariable);
+        choice.driver = CreateInstrumentDriver(name != nullptr ? name : "", &choice.problem);
+    }
+    return choice.driver.get();
+}
+
+void SetActiveInstrumentDriver(std::unique_ptr<InstrumentDriver> driver) {
+    DriverChoice& choice = Choice();
+    choice.chosen = driver != nullptr;
+    choice.driver = std::move(driver);
+    choice.problem.clear();
+}
+
+std::string InstrumentDriverProblem() {
+    ActiveInstrumentDriver();
+    return Choice().problem;
+}
+
+}  // namespace vellicor

@@ -1,0 +1,61 @@
+#pragma once
+// The measurement data file: the measurements of both measuring modes in one text file, a
+// labRev section (accurate mode) and a pointRev section (spot colours), numbers separated by
+// tabs. Numbers are written and read with '.' as the decimal separator whatever the locale.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "work/AdjustWork.h"
+
+namespace vellicor {
+
+inline constexpr int32_t kMeasurementFileCannotOpen = 30;
+inline constexpr int32_t kMeasurementFileInvalid = 31;
+
+inline constexpr char kMeasurementFileHeader[] = "% VARNO Vellicor Ver 1.0";
+// Longest line the reader accepts, line end not counted; the writer never exceeds it.
+inline constexpr size_t kMeasurementFileMaxLine = 254;
+
+// What the command line needs to explain a refusal.
+struct MeasurementFileReport {
+    int32_t line = 0;    // 1-based line of the first invalid content, 0 if none
+    std::string reason;  // human-readable cause
+    int32_t labRevN = 0, labRevK = 0, labRevRows = 0;  // last labRev section line's n, k; rows
+                                                       // stored for it
+    int32_t pointRevN = 0, pointRevK = 0, pointRevRows = 0;
+};
+
+// Reads both sections into the work record. Returns 0, 30 when the file cannot be opened or
+// read, 31 when its content is not a measurement file. On failure the record is left exactly
+// as it was (the reason is also left in lastError).
+int32_t ReadMeasurementFile(AdjustWork* work, const std::string& path,
+                            MeasurementFileReport* report = nullptr);
+
+// One section as written: with n = 1 a row carries Target and Printer, with n = 2 also
+// Printer(Adjusted). `rows` are the record rows to write, in order; k is their number.
+struct MeasurementFileSection {
+    int32_t n = 1;
+    std::vector<int32_t> rows;
+};
+
+struct MeasurementFileLayout {
+    MeasurementFileSection labRev;
+    MeasurementFileSection pointRev;
+};
+
+// A section as the record holds it: rows 0 .. count - 1, n = 2 while the adjusted count is
+// not 0.
+MeasurementFileSection RecordLabRevSection(const AdjustWork& work);
+MeasurementFileSection RecordPointRevSection(const AdjustWork& work);
+
+// Writes the file through a temporary file in the same folder, renamed over `path` once every
+// byte is written: a failure leaves an existing file as it was. Returns 0, or 30 when the
+// file cannot be written, with the cause in `reason`. A value the reader would refuse (not
+// finite, or a line too long to read back) is a failure too.
+int32_t WriteMeasurementFile(const AdjustWork& work, const std::string& path,
+                             const MeasurementFileLayout& layout, std::string* reason = nullptr);
+
+}  // namespace vellicor

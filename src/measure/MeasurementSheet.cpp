@@ -1,0 +1,317 @@
+#include "measure/MeasurementSheet.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "instrument/InstrumentControl.h"
+
+namespace vellicor {
+
+void MarkRowsBelow(std::array<int32_t, kSheetRows>* flags, int32_t count, int32_t rowLimit) {
+    flags->fill(0);
+    const int32_t rows = std::clamp(std::min(count, rowLimit), 0, kSheetRows);
+    std::fill_n(flags->begin(), rows, 1);
+}
+
+MeasurementSheet::MeasurementSheet(AdjustWork& work, MeasurementRecord& measurement,
+                                   const Binding& binding)
+    : work_(work),
+      measurement_(measurement),
+      binding_(binding),
+      rows_(binding.rows),
+      selectedCell_(binding.selectedCell),
+      useAdjusted_(binding.useAdjusted) {}
+
+bool MeasurementSheet::Measured(int32_t cell) const {
+    return CellInGrid(cell) && Flag(cell / rows_, cell % rows_) != 0;
+}
+
+Rgb8 MeasurementSheet::CellColour(int32_t cell) const {
+    if (!CellInGrid(cell)) {
+        return kUnmeasuredColour;
+    }
+    const int32_t column = cell / rows_;
+    if (column == kAdjustedColumn && !UseAdjusted()) {
+        return kUnusedColumnColour;
+    }
+    if (!Measured(cell)) {
+        return kUnmeasuredColour;
+    }
+    const std::array<float, 3> lab = CellLab(column, cell % rows_);
+    return LabToScreenColour(lab[0], lab[1], lab[2]);
+}
+
+void MeasurementSheet::RepaintColumn(SheetAction* action, int32_t column) const {
+    for (int32_t row = 0; row < rows_; ++row) {
+        action->RepaintCell(Cell(column, row));
+    }
+}
+
+void MeasurementSheet::RepaintAll(SheetAction* action) const {
+    for (int32_t column = 0; column < kSheetColumns; ++column) {
+        RepaintColumn(action, column);
+    }
+    action->redrawFrames = true;
+}
+
+SheetAction MeasurementSheet::Open() {
+    calibration_.reset();
+    *selectedCell_ = 0;
+    *useAdjusted_ = 0;
+    work_.adjustMode = binding_.mode;
+    for (int32_t* count : binding_.counts) {
+        *count = 0;
+    }
+    *binding_.completeCount = 0;
+    for (auto* flags : binding_.measured) {
+        flags->fill(0);
+    }
+    ResetOwnFields();
+
+    SheetAction action;
+    RepaintAll(&action);
+    action.refreshCmykFields = true;
+    if (InstrumentOpenForMeasuring() == 0) {
+        action.message = kDeviceErrorMessage;
+        action.end = SheetEnd::kCancel;
+        return action;
+    }
+    action.timer = SheetTimer::kStart;
+    return action;
+}
+
+SheetAction MeasurementSheet::Tick() {
+    SheetAction action;
+    const int32_t cell = *selectedCell_;
+    if (calibration_ || !CellInGrid(cell) || InstrumentButtonPressed(1) != 1) {
+        return action;
+    }
+    const bool measured = InstrumentMeasure(&measurement_) == 1;
+    const float x = RecordFloat(measurement_, kRecordWordX);
+    const float y = RecordFloat(measurement_, kRecordWordY);
+    const float z = RecordFloat(measurement_, kRecordWordZ);
+    // A reading that is not a number is a failed measurement: it must not reach a correction.
+    if (!measured || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+        action.message = kDeviceErrorMessage;
+        return action;
+    }
+    std::array<float, 3> lab{};
+    XyzToLab(x, y, z, &lab[0], &lab[1], &lab[2], kWhiteX, kWhiteY, kWhiteZ);
+
+    const int32_t column = cell / rows_;
+    const int32_t row = cell % rows_;
+    StoreLab(column, row, lab);
+    *binding_.counts.at(static_cast<size_t>(column)) = row + 1;
+    Flag(column, row) = 1;
+
+    int32_t next = cell + 1;
+    if (column == kPrinterColumn && next == Cell(kAdjustedColumn, 0)) {
+        next = 0;
+    } else if (column == kAdjustedColumn && next == CellCount()) {
+        next = Cell(kAdjustedColumn, 0);
+    }
+    *selectedCell_ = next;
+
+    action.RepaintCell(cell);
+    action.measuredCell = cell;
+    action.measuredColour = XyzToScreenColour(x, y, z);
+    action.redrawFrames = true;
+    return action;
+}
+
+SheetAction MeasurementSheet::Click(int32_t column, int32_t row) {
+    SheetAction action;
+    const bool columnAnswers = column == kTargetColumn || column == kPrinterColumn ||
+                               (column == kAdjustedColumn && UseAdjusted());
+    if (columnAnswers && row >= 0 && row < rows_) {
+        *selectedCell_ = Cell(column, row);
+        action.redrawFrames = true;
+    }
+    return action;
+}
+
+SheetAction MeasurementSheet::DeleteSelected() {
+    SheetAction action;
+    const int32_t cell = *selectedCell_;
+    if (!CellInGrid(cell)) {
+        return action;
+    }
+    const int32_t column = cell / rows_;
+    const int32_t row = cell % rows_;
+    Flag(column, row) = 0;
+    *binding_.counts.at(static_cast<size_t>(column)) = row;
+
+    int32_t previous = cell - 1;
+    if (column == kTargetColumn) {
+        previous = std::max(previous, 0);
+    } else if (column == kAdjustedColumn && previous == Cell(kPrinterColumn, rows_ - 1)) {
+        previous = Cell(kAdjustedColumn, 0);
+    }
+    *selectedCell_ = previous;
+
+    action.RepaintCell(cell);
+    action.redrawFrames = true;
+    return action;
+}
+
+SheetAction MeasurementSheet::ToggleUseAdjusted() {
+    SheetAction action;
+    if (UseAdjusted()) {
+        *useAdjusted_ = 0;
+        *selectedCell_ = 0;
+    } else {
+        *useAdjusted_ = 1;
+        *selectedCell_ = Cell(kAdjustedColumn, 0);
+    }
+    RepaintColumn(&action, kAdjustedColumn);
+    action.redrawFrames = true;
+    return action;
+}
+
+SheetAction MeasurementSheet::LoadFile(FileDialogs* dialogs) {
+    SheetAction action;
+    const std::optional<std::string> path = dialogs->ChoosePath(MeasurementFileOpenRequest());
+    if (!path) {
+        return action;
+    }
+    if (ReadMeasurementFile(&work_, *path, &loadReport_) != 0) {
+        // The cells keep what they show; only the per-column counts start again.
+        for (int32_t* count : binding_.counts) {
+            *count = 0;
+        }
+        AfterFailedLoad();
+        action.message = kReadErrorMessage;
+        return action;
+    }
+    MarkLoadedRows(&action);
+    *useAdjusted_ = 1;
+    *selectedCell_ = Cell(kAdjustedColumn, 0);
+    RepaintAll(&action);
+    return action;
+}
+
+SheetAction MeasurementSheet::Ok(FileDialogs* dialogs) {
+    SheetAction action;
+    BeforeOkChecks();
+    std::vector<int32_t> complete;
+    for (int32_t row = 0; row < rows_; ++row) {
+        const bool target = Flag(kTargetColumn, row) != 0;
+        const bool printer = Flag(kPrinterColumn, row) != 0;
+        const bool adjusted = UseAdjusted() && Flag(kAdjustedColumn, row) != 0;
+        if (target && printer && FieldsFilled(row)) {
+            std::string refusal = AcceptCompleteRow(row);
+            if (!refusal.empty()) {
+                action.message = std::move(refusal);
+                return action;
+            }
+            complete.push_back(row);
+        } else if (target || printer || adjusted || !FieldsEmpty(row)) {
+            action.message = binding_.lessMessage;
+            return action;
+        }
+    }
+    if (UseAdjusted()) {
+        int32_t adjustedRows = 0;
+        for (int32_t row = 0; row < rows_; ++row) {
+            adjustedRows += Flag(kAdjustedColumn, row) != 0 ? 1 : 0;
+        }
+        if (adjustedRows != 0 && adjustedRows != static_cast<int32_t>(complete.size())) {
+            action.message = binding_.lessMessage;
+            return action;
+        }
+        if (adjustedRows == 0) {
+            *useAdjusted_ = 0;
+            RepaintColumn(&action, kAdjustedColumn);
+        }
+    }
+    if (complete.empty()) {
+        action.message = binding_.lessMessage;
+        return action;
+    }
+    *binding_.completeCount = static_cast<int32_t>(complete.size());
+
+    const std::optional<std::string> path = dialogs->ChoosePath(MeasurementFileSaveRequest());
+    if (!path) {
+        AfterSaveCancelled(&action);
+        return action;
+    }
+    MeasurementFileSection own{UseAdjusted() ? 2 : 1, complete};
+    MeasurementFileLayout layout;
+    if (binding_.ownsLabRev) {
+        layout.labRev = std::move(own);
+        layout.pointRev = RecordPointRevSection(work_);
+    } else {
+        layout.labRev = RecordLabRevSection(work_);
+        layout.pointRev = std::move(own);
+    }
+    if (WriteMeasurementFile(work_, *path, layout, &writeProblem_) != 0) {
+        action.message = kGenerateErrorMessage;
+        return action;
+    }
+    MoveCompleteRowsToFront(complete);
+    RepaintAll(&action);
+    if (InstrumentClose() == 0) {
+        action.message = kDeviceErrorMessage;
+    }
+    action.end = SheetEnd::kOk;
+    return action;
+}
+
+void MeasurementSheet::MoveCompleteRowsToFront(const std::vector<int32_t>& complete) {
+    const auto kept = static_cast<int32_t>(complete.size());
+    // Rows only move up, so a complete row is never overwritten before it has moved.
+    for (int32_t to = 0; to < kept; ++to) {
+        const int32_t from = complete[static_cast<size_t>(to)];
+        if (from != to) {
+            MoveRow(from, to);
+        }
+    }
+    const int32_t adjusted = UseAdjusted() ? 1 : 0;
+    for (int32_t row = 0; row < rows_; ++row) {
+        const bool keep = row < kept;
+        Flag(kTargetColumn, row) = keep ? 1 : 0;
+        Flag(kPrinterColumn, row) = keep ? 1 : 0;
+        Flag(kAdjustedColumn, row) = keep ? adjusted : 0;
+        if (!keep) {
+            ClearRow(row);
+        }
+    }
+    *binding_.counts[kTargetColumn] = kept;
+    *binding_.counts[kPrinterColumn] = kept;
+    *binding_.counts[kAdjustedColumn] = kept * adjusted;
+}
+
+SheetAction MeasurementSheet::Cancel() {
+    SheetAction action;
+    if (InstrumentClose() == 0) {
+        action.message = kDeviceErrorMessage;
+    }
+    for (auto* flags : binding_.measured) {
+        flags->fill(0);
+    }
+    ClearRowExtras();
+    action.end = SheetEnd::kCancel;
+    return action;
+}
+
+SheetAction MeasurementSheet::BeginCalibration() {
+    calibration_.emplace(work_.adjustMode, binding_.mode == kModeAccurate ? &measurement_ : nullptr,
+                         binding_.mode == kModeSpot ? &measurement_ : nullptr);
+    calibration_->Init();
+    SheetAction action;
+    action.timer = SheetTimer::kStop;
+    action.runCalibration = true;
+    return action;
+}
+
+SheetAction MeasurementSheet::EndCalibration() {
+    calibration_.reset();
+    InstrumentDiscardPresses();
+    SheetAction action;
+    action.timer = SheetTimer::kStart;
+    RepaintAll(&action);
+    action.refreshCmykFields = true;
+    return action;
+}
+
+}  // namespace vellicor
