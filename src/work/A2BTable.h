@@ -61,6 +61,8 @@ class NodeCodec {
     explicit NodeCodec(const A2BTable& table);
 
     int32_t ValueBytes() const { return valueBytes_; }
+    // True when each channel's value depends on that channel's code alone (no matrix).
+    bool Separable() const { return separable_; }
     uint32_t CodeMax() const { return codeMax_; }
     // The range each channel's stored value can take, from the table's lowest to its highest
     // code (L no higher than L* 100).

@@ -265,9 +265,13 @@ int32_t StoreTable(AdjustWork* work, int table) {
         if (before == after) {
             continue;  // unchanged: its codes stay exactly as they were
         }
-        codec.Encode(after, &codes);
+        std::array<uint32_t, 3> encoded{};
+        codec.Encode(after, &encoded);
         for (size_t ch = 0; ch < 3; ++ch) {
-            StoreCode(out, node * 3 + ch, layout.clutPrecision, codes[ch]);
+            // Where channels are independent, an unchanged one keeps its code too.
+            if (!codec.Separable() || before[ch] != after[ch]) {
+                StoreCode(out, node * 3 + ch, layout.clutPrecision, encoded[ch]);
+            }
         }
     }
     if (IccSetTagBytes(&work->workProfile, signature, layout.clutOffset, out.size(), out.data()) !=
