@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "icc/ByteOrder.h"
 
@@ -364,11 +365,25 @@ void NodeCodec::PrepareEncoding() {
     if (!separable_) {
         return;
     }
+    // Decoding is monotone in the code, so one sweep over the codes, in the order of their
+    // values, finds for every value the code whose decoded value lies nearest.
     const int32_t top = valueBytes_ == 2 ? 0xFFFF : 0xFF;
     for (size_t ch = 0; ch < 3; ++ch) {
+        const std::vector<int32_t>& decoded = decoded_[ch];
+        const bool rising = decoded.back() >= decoded.front();
+        const auto codeAt = [&](uint32_t i) { return rising ? i : codeMax_ - i; };
+        const auto valueAt = [&](uint32_t i) { return decoded[codeAt(i)]; };
         encoded_[ch].resize(static_cast<size_t>(top) + 1);
+        uint32_t i = 0;
         for (int32_t v = 0; v <= top; ++v) {
-            encoded_[ch][static_cast<size_t>(v)] = ChannelInverse(ch, ToNormalised(v));
+            while (i < codeMax_ && valueAt(i + 1) <= v) {
+                ++i;
+            }
+            uint32_t best = i;
+            if (i < codeMax_ && std::abs(valueAt(i + 1) - v) < std::abs(valueAt(i) - v)) {
+                best = i + 1;
+            }
+            encoded_[ch][static_cast<size_t>(v)] = codeAt(best);
         }
     }
 }

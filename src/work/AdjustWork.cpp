@@ -60,7 +60,8 @@ bool SizeTableSlot(AdjustWork* work, int table, int32_t gridPoints, int32_t valu
     LutSlot& slot = work->lutSlots[static_cast<size_t>(table)];
     const size_t nodes = FourthPower(gridPoints);
     try {
-        ByteTable(nodes * 3 * static_cast<size_t>(valueBytes)).swap(slot.clut);
+        // A slot that held a table as large keeps its memory: no page is faulted in again.
+        slot.clut.assign(nodes * 3 * static_cast<size_t>(valueBytes), 0);
         if (work->deltaGrid.Points() < gridPoints) {
             work->deltaGrid.Reserve(gridPoints);
         }
