@@ -7,6 +7,9 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     liblcms2-dev   # independent ICC reader used by the tests
     libgs-common   # real CMYK printer profiles for the tests, read from their installed path
+    qt6-base-dev   # the window: Qt Widgets, and Qt Test for its tests
+    fonts-dejavu-core        # the window's sans; without a font every glyph is a box
+    fonts-ipaexfont-gothic   # full-width parentheses and Japanese names, which DejaVu lacks
 )
 
 missing=()
