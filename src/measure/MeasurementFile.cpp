@@ -1,5 +1,7 @@
 #include "measure/MeasurementFile.h"
 
+#include "icc/AtomicFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -483,44 +485,6 @@ class FileComposer {
     std::string* problem_;
 };
 
-// Writes beside the target and renames over it only once every byte is out.
-bool WriteFileAtomically(const std::string& path, const std::string& text, std::string* problem) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path target(path);
-    if (fs::is_directory(target, ec)) {
-        *problem = path + " is a folder";
-        return false;
-    }
-    FilePtr file;
-    fs::path temporary;
-    for (int attempt = 0; attempt < 100 && !file; ++attempt) {
-        temporary = target;
-        temporary += ".tmp" + std::to_string(attempt);
-        errno = 0;
-        file.reset(std::fopen(temporary.string().c_str(), "wx"));
-        if (!file && errno != EEXIST) {
-            break;
-        }
-    }
-    if (!file) {
-        *problem = "cannot create a file beside " + path;
-        return false;
-    }
-    bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size() &&
-                   std::fflush(file.get()) == 0 && std::ferror(file.get()) == 0;
-    written = std::fclose(file.release()) == 0 && written;
-    if (written) {
-        fs::rename(temporary, target, ec);
-        written = !ec;
-    }
-    if (!written) {
-        fs::remove(temporary, ec);
-        *problem = "cannot write " + path;
-    }
-    return written;
-}
-
 MeasurementFileSection RecordSection(int32_t count, int32_t adjustedCount) {
     MeasurementFileSection section;
     section.n = adjustedCount != 0 ? 2 : 1;
@@ -572,7 +536,10 @@ int32_t WriteMeasurementFile(const AdjustWork& work, const std::string& path,
     std::string text;
     std::string problem;
     if (!FileComposer(work, &text, &problem).Compose(layout) ||
-        !WriteFileAtomically(path, text, &problem)) {
+        WriteFileAtomically(
+            path,
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+            &problem) != AtomicWriteResult::kOk) {
         if (reason != nullptr) {
             *reason = problem;
         }

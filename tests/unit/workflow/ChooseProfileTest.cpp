@@ -9,12 +9,14 @@
 #include <memory>
 
 #include "fixtures/ProfileGenerator.h"
+#include "fixtures/TableBytes.h"
 #include "fixtures/TempDir.h"
 #include "work/ProfileTables.h"
 
 namespace vellicor {
 namespace {
 
+using fixtures::LoadedTables;
 using fixtures::TempDir;
 
 struct Sheets {
@@ -34,20 +36,6 @@ std::string Generated(const TempDir& dir, int grid) {
     const std::string path = dir.File("printer-" + std::to_string(grid) + ".icc");
     EXPECT_TRUE(fixtures::WriteBytesToFile(path, fixtures::GenerateProfile(options)));
     return path;
-}
-
-// The tables as a fresh load of `path` gives them.
-std::array<std::vector<uint8_t>, 3> LoadedTables(const std::string& path) {
-    auto work = NewWork();
-    EXPECT_TRUE(SetPathField(&work->inputPath, path));
-    EXPECT_EQ(LoadProfileTables(work.get()), 0) << work->lastError;
-    std::array<std::vector<uint8_t>, 3> out;
-    for (size_t t = 0; t < 3; ++t) {
-        const int n = work->lutSlots[t].gridPoints;
-        out[t].assign(work->lutSlots[t].clut.begin(),
-                      work->lutSlots[t].clut.begin() + n * n * n * n * 3);
-    }
-    return out;
 }
 
 void SetQuick(AdjustWork* work, float bandLow, float bandHigh, float hue, float level,

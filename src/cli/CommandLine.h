@@ -1,0 +1,47 @@
+#pragma once
+// The command line of vellicor-cli, parsed into what the commands need.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vellicor::cli {
+
+enum class Command { kNone, kHelp, kVersion, kQuick, kAccurate, kSpot, kInfo, kCompare };
+enum class ReducePolicy { kUnset, kYes, kNo, kAsk };
+
+struct Options {
+    Command command = Command::kNone;
+    bool help = false;  // --help after a command: that command's usage
+
+    // Quick mode, as the dialog starts: All, Cyan, 0, 0.
+    int area = 0;  // 0 all, 1 bright, 2 medium, 3 dark
+    int hue = 0;   // 0 cyan, 1 magenta, 2 yellow, 3 red, 4 green, 5 blue
+    int level = 0;
+    int lightness = 0;
+
+    // Preferences, as the menu starts.
+    bool keepPaperWhite = true;
+    bool keepLightness = false;
+    bool smooth = false;
+
+    std::string data;  // measurement data file
+    ReducePolicy reduceStrong = ReducePolicy::kUnset;
+    std::string output;
+    bool force = false;
+    bool allowUnchanged = false;
+
+    std::vector<std::string> inputs;
+};
+
+struct ParseResult {
+    Options options;
+    std::string error;  // empty when the line was understood
+};
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args);
+
+std::string UsageText();
+std::string CommandUsage(Command command);
+
+}  // namespace vellicor::cli
