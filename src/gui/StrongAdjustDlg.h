@@ -52,8 +52,8 @@ class CStrongAdjustDlg : public QDialog {
     ColourPatch* patch_ = nullptr;
 };
 
-// Answers the correction's question with the warning dialog, owned by `owner`.
-// One dialog serves every strong spot of a correction run.
+// Answers the correction's question with the warning dialog, shown over `owner`, which
+// must outlive the prompt. One dialog serves every strong spot of a correction run.
 class StrongAdjustDialogPrompt : public StrongAdjustPrompt {
   public:
     explicit StrongAdjustDialogPrompt(QWidget* owner);

@@ -26,8 +26,8 @@
 namespace vellicor::guitest {
 
 // Waits, polling, for a modal widget of type T to become the active modal widget and
-// runs `action` on it once. If none appears in time, whatever modal widget is open is
-// rejected so that the test fails instead of hanging.
+// runs `action` on it once. If none appears in time, or the one answered is still open
+// that long after the action, it is rejected so that the test fails instead of hanging.
 template <typename T>
 class ModalAnswer {
   public:
@@ -38,17 +38,25 @@ class ModalAnswer {
         timer_->setInterval(10);
         QObject::connect(timer_.get(), &QTimer::timeout, [this, timeoutMs] {
             waited_ += timer_->interval();
+            if (answered_) {
+                if (answeredWidget_.isNull() || !answeredWidget_->isVisible()) {
+                    timer_->stop();
+                } else if (waited_ >= timeoutMs) {
+                    timer_->stop();
+                    RejectOpenDialog(answeredWidget_.data());
+                }
+                return;
+            }
             if (auto* widget = qobject_cast<T*>(QApplication::activeModalWidget())) {
-                timer_->stop();
                 answered_ = true;
+                answeredWidget_ = widget;
+                waited_ = 0;
                 action_(widget);
                 return;
             }
             if (waited_ >= timeoutMs) {
                 timer_->stop();
-                if (auto* open = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                    open->reject();
-                }
+                RejectOpenDialog(QApplication::activeModalWidget());
             }
         });
         timer_->start();
@@ -57,8 +65,15 @@ class ModalAnswer {
     bool Answered() const { return answered_; }
 
   private:
+    static void RejectOpenDialog(QWidget* widget) {
+        if (auto* dialog = qobject_cast<QDialog*>(widget)) {
+            dialog->reject();
+        }
+    }
+
     Action action_;
     std::unique_ptr<QTimer> timer_;
+    QPointer<QWidget> answeredWidget_;
     int waited_ = 0;
     bool answered_ = false;
 };
