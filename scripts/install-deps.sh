@@ -6,7 +6,12 @@ packages=(
     cmake make g++ pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     liblcms2-dev   # independent ICC reader used by the tests
-    libgs-common   # real CMYK printer profiles for the tests, read from their installed path
+    libgs-common   # real CMYK printer profiles for the tests, read from their installed path:
+                   # Ghostscript's default_cmyk.icc (lut16, shared tables) and ps_cmyk.icc (XYZ)
+    scribus-data   # ISO Coated v2 (lut16 with shaped curves), for the same tests
+    qt6-base-dev   # the window: Qt Widgets, and Qt Test for its tests
+    fonts-dejavu-core        # the window's sans; without a font every glyph is a box
+    fonts-ipaexfont-gothic   # full-width parentheses and Japanese names, which DejaVu lacks
     clang libclang-rt-dev   # the sanitizer build and the fuzz harnesses (libFuzzer's runtime)
 )
 

@@ -18,6 +18,7 @@
 #include "measure/MeasurementFile.h"
 #include "measure/QuickSettings.h"
 #include "measure/SpotSheet.h"
+#include "work/A2BTable.h"
 #include "work/ProfileTables.h"
 #include "workflow/ProfileWorkflow.h"
 
@@ -89,6 +90,11 @@ class CliStrongPrompt : public StrongAdjustPrompt {
 };
 
 void PrintChange(const char* name, const TableChange& change) {
+    if (change.sharedWith >= 0) {
+        std::printf("%s: shares its data with %s, corrected with it\n", name,
+                    TableName(change.sharedWith));
+        return;
+    }
     if (!change.adjustable) {
         std::printf("%s: not adjusted (carried over unchanged)\n", name);
         return;
@@ -256,6 +262,14 @@ int RunInfo(const Options& o) {
                     SignatureText(info.type).c_str(), info.inputChannels, info.outputChannels,
                     info.gridPoints,
                     info.adjustable ? "adjustable" : ("not adjustable: " + info.reason).c_str());
+        std::printf("              %s, %d-bit values, input curves %s, output curves %s",
+                    TableTypeName(info.type).c_str(), info.precision * 8,
+                    info.inputCurvesShaped ? "shaped" : "identity",
+                    info.outputCurvesShaped ? "shaped" : "identity");
+        if (info.sharedWith >= 0) {
+            std::printf(", shares its data with %s", TableName(info.sharedWith));
+        }
+        std::printf("\n");
     }
     return 0;
 }
@@ -274,6 +288,11 @@ int RunCompare(const Options& o) {
         const size_t t = static_cast<size_t>(table);
         const LutSlot& before = original->lutSlots[t];
         const LutSlot& after = adjusted->lutSlots[t];
+        if (before.sharedWith >= 0 && before.sharedWith == after.sharedWith) {
+            std::printf("%s: shares its data with %s\n", TableName(table),
+                        TableName(before.sharedWith));
+            continue;
+        }
         if (before.gridPoints != after.gridPoints) {
             std::printf("%s: not comparable (%d and %d grid points)\n", TableName(table),
                         before.gridPoints, after.gridPoints);

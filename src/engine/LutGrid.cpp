@@ -9,25 +9,32 @@
 namespace vellicor {
 namespace {
 
-bool IsSlotIndex(int32_t table) {
-    return table >= 0 && table < kLutSlotCount;
-}
-
-int32_t ClampToNodeRange(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, 0, kNodeValueMax));
+// The current table's slot index, or -1 when there is no such slot or the record lacks the
+// room to correct its table.
+int32_t CorrectableSlot(const AdjustWork* work) {
+    const int32_t table = work->currentTable;
+    if (table < 0 || table >= kLutSlotCount) {
+        return -1;
+    }
+    const int32_t n = LutTableView(&work->lutSlots[static_cast<size_t>(table)]).GridPoints();
+    const size_t nodes = static_cast<size_t>(n) * static_cast<size_t>(n) * static_cast<size_t>(n) *
+                         static_cast<size_t>(n);
+    if (n > work->deltaGrid.Points() || work->smoothingScratch.size() < kSmoothingArrays * nodes) {
+        return -1;
+    }
+    return table;
 }
 
 }  // namespace
 
 LutTableView CurrentTable(const AdjustWork* work) {
-    const int32_t table = work->currentTable;
-    return LutTableView(IsSlotIndex(table) ? &work->lutSlots[static_cast<size_t>(table)] : nullptr);
+    const int32_t table = CorrectableSlot(work);
+    return LutTableView(table < 0 ? nullptr : &work->lutSlots[static_cast<size_t>(table)]);
 }
 
 LutTableEditor CurrentTable(AdjustWork* work) {
-    const int32_t table = work->currentTable;
-    return LutTableEditor(IsSlotIndex(table) ? &work->lutSlots[static_cast<size_t>(table)]
-                                             : nullptr);
+    const int32_t table = CorrectableSlot(work);
+    return LutTableEditor(table < 0 ? nullptr : &work->lutSlots[static_cast<size_t>(table)]);
 }
 
 int32_t TableGridPoints(const AdjustWork* work) {
@@ -35,7 +42,7 @@ int32_t TableGridPoints(const AdjustWork* work) {
 }
 
 void ClearDeltas(AdjustWork* work, int32_t n) {
-    const int32_t points = std::clamp(n, 0, kDeltaGridPoints);
+    const int32_t points = std::clamp(n, 0, work->deltaGrid.Points());
     ForEachNode(points, [work](const GridNode& node) { DeltaAt(work, node) = NodeDelta{}; });
 }
 
@@ -89,21 +96,19 @@ void BandSweep(AdjustWork* work, float gamma, float deltaA, float deltaB, int32_
 
 int32_t ApplyDeltas(AdjustWork* work) {
     if (work->keepPaperWhite == 1) {
-        NodeDelta& white = work->deltaGrid[0][0][0][0];
+        NodeDelta& white = work->deltaGrid.At(0, 0, 0, 0);
         white.dL = 0;
         white.da = 0;
         white.db = 0;
     }
     LutTableEditor table = CurrentTable(work);
+    const int64_t scale = table.Scale();
     ForEachNode(table.GridPoints(), [&](const GridNode& node) {
         const NodeDelta& delta = DeltaAt(work, node);
         // Summed in 64 bits: a delta near the int32 limits must clamp, not wrap.
-        table.SetValue(node.index, 0,
-                       ClampToNodeRange(int64_t{table.Value(node.index, 0)} + delta.dL));
-        table.SetValue(node.index, 1,
-                       ClampToNodeRange(int64_t{table.Value(node.index, 1)} + delta.da));
-        table.SetValue(node.index, 2,
-                       ClampToNodeRange(int64_t{table.Value(node.index, 2)} + delta.db));
+        table.SetStored(node.index, 0, table.Stored(node.index, 0) + delta.dL * scale);
+        table.SetStored(node.index, 1, table.Stored(node.index, 1) + delta.da * scale);
+        table.SetStored(node.index, 2, table.Stored(node.index, 2) + delta.db * scale);
     });
     if (work->applySmoothing == 1) {
         SmoothTable(work);

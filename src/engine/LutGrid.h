@@ -3,11 +3,11 @@
 // in, L, a, b out), one correction per node in the record's deltaGrid, and the operations
 // every correction mode shares.
 //
-// LutTable is the only code that knows how a node is stored (three bytes, 8-bit Lab
-// encoding), how large a grid may be and how an ink value reaches the grid through the
+// LutTable is the only code that knows how a node is stored (8-bit values, or 16-bit ones
+// 256 times finer), how large a grid may be and how an ink value reaches the grid through the
 // table's input curves. The corrections work on node indexes and on values in node units
-// (L byte 0..255, a and b bytes = a*, b* + 128), so a wider encoding or a larger grid is a
-// change here, not in them.
+// (L byte 0..255, a and b bytes = a*, b* + 128); the loader has already turned each table's
+// own encoding and output curves into these units, and turns them back when it stores.
 
 #include <array>
 #include <cstdint>
@@ -22,14 +22,24 @@ inline constexpr int32_t kNodeValueMax = 255;  // largest value of one node chan
 inline constexpr int32_t kTableInputs = 4;     // C, M, Y, K
 inline constexpr int32_t kMaxTableNodes =
     kMaxGridPoints * kMaxGridPoints * kMaxGridPoints * kMaxGridPoints;
+inline constexpr int32_t kEngineMaxGridPoints = kLargestGridPoints;
+// Stored values of a 16-bit table are this many times finer than node units.
+inline constexpr int32_t kWideValueScale = 256;
 
-static_assert(kMaxGridPoints <= kDeltaGridPoints, "deltaGrid must cover the largest grid");
-static_assert(kMaxTableNodes * kNodeChannels <= kClutCapacity, "a slot must hold the largest grid");
+static_assert(kMaxGridPoints <= kDeltaGridPoints, "deltaGrid must cover a fresh slot's grid");
+static_assert(kMaxTableNodes * kNodeChannels <= kClutCapacity, "a fresh slot must hold its grid");
 
 struct NodeLab {
     int32_t l = 0;
     int32_t a = 0;
     int32_t b = 0;
+};
+
+// A node colour in node units, with the fraction a 16-bit table keeps.
+struct NodeColour {
+    double l = 0;
+    double a = 0;
+    double b = 0;
 };
 
 // Where one ink value falls on a grid axis: between point `cell` and the next, `fraction`
@@ -40,13 +50,15 @@ struct GridPosition {
 };
 
 // A view of one slot's table. A slot whose shape the engine cannot hold (other than 4 inputs
-// and 3 outputs, or a grid outside 1..kMaxGridPoints) shows no nodes at all, so no walk ever
-// reaches past the slot's bytes.
+// and 3 outputs, a grid outside 1..kEngineMaxGridPoints, fewer bytes than its grid needs, or
+// a table whose data another slot holds) shows no nodes at all, so no walk ever reaches past
+// the slot's bytes.
 template <typename Slot>
 class LutTable {
   public:
     // A null slot is a table without nodes.
-    explicit LutTable(Slot* slot) : slot_(slot), n_(UsableGridPoints(slot)) {}
+    explicit LutTable(Slot* slot)
+        : slot_(slot), n_(UsableGridPoints(slot)), wide_(n_ > 0 && slot->valueBytes == 2) {}
 
     int32_t GridPoints() const { return n_; }
     int32_t NodeCount() const { return n_ * n_ * n_ * n_; }
@@ -54,41 +66,72 @@ class LutTable {
         return ((c * n_ + m) * n_ + y) * n_ + k;
     }
 
+    // Stored values are node units times Scale().
+    int32_t Scale() const { return wide_ ? kWideValueScale : 1; }
+    int32_t Stored(int32_t node, int32_t channel) const {
+        const size_t i = static_cast<size_t>(node * kNodeChannels + channel);
+        if (wide_) {
+            return (int32_t{slot_->clut[2 * i]} << 8) | slot_->clut[2 * i + 1];
+        }
+        return slot_->clut[i];
+    }
+    // Values outside what the table encodes are clamped, never wrapped.
+    void SetStored(int32_t node, int32_t channel, int64_t value) requires(!std::is_const_v<Slot>) {
+        const size_t c = static_cast<size_t>(channel);
+        const int64_t low = slot_->valueMin[c];
+        const int64_t high = slot_->valueMax[c];
+        const int32_t v = static_cast<int32_t>(value < low ? low : (value > high ? high : value));
+        const size_t i = static_cast<size_t>(node * kNodeChannels + channel);
+        if (wide_) {
+            slot_->clut[2 * i] = static_cast<uint8_t>(v >> 8);
+            slot_->clut[2 * i + 1] = static_cast<uint8_t>(v);
+        } else {
+            slot_->clut[i] = static_cast<uint8_t>(v);
+        }
+    }
+
+    // The value in node units, rounded to the nearest: what an 8-bit table would hold.
     int32_t Value(int32_t node, int32_t channel) const {
-        return slot_->clut[static_cast<size_t>(node * kNodeChannels + channel)];
+        if (!wide_) {
+            return Stored(node, channel);
+        }
+        const int32_t v = (Stored(node, channel) + kWideValueScale / 2) / kWideValueScale;
+        return v > kNodeValueMax ? kNodeValueMax : v;
     }
     NodeLab Node(int32_t node) const {
-        const size_t at = static_cast<size_t>(node * kNodeChannels);
-        return NodeLab{slot_->clut[at], slot_->clut[at + 1], slot_->clut[at + 2]};
+        return NodeLab{Value(node, 0), Value(node, 1), Value(node, 2)};
     }
-    // Values outside the encoding are clamped, never wrapped.
+    NodeColour Colour(int32_t node) const {
+        const double scale = Scale();
+        return NodeColour{Stored(node, 0) / scale, Stored(node, 1) / scale,
+                          Stored(node, 2) / scale};
+    }
     void SetValue(int32_t node, int32_t channel, int32_t value) requires(!std::is_const_v<Slot>) {
         const int32_t clamped = value < 0 ? 0 : (value > kNodeValueMax ? kNodeValueMax : value);
-        slot_->clut[static_cast<size_t>(node * kNodeChannels + channel)] =
-            static_cast<uint8_t>(clamped);
+        SetStored(node, channel, int64_t{clamped} * Scale());
     }
 
     // Places an ink percentage (0..100) on the grid through the table's input curve for that
     // input, interpolating between the curve's entries. Computed on integers so that an
     // identity curve on 11 points gives exactly cell = percent / 10 and fraction =
-    // (percent % 10) / 10.
+    // (percent % 10) / 10, whatever the curve's length and output scale.
     GridPosition InputPosition(int32_t input, int32_t percent) const {
         if (n_ < 1) {
             return GridPosition{};
         }
-        const int32_t p = percent < 0 ? 0 : (percent > 100 ? 100 : percent);
+        const int64_t p = percent < 0 ? 0 : (percent > 100 ? 100 : percent);
         const auto& curve = slot_->inputTables[static_cast<size_t>(input)];
-        constexpr int32_t kCurveLast = 255;
-        constexpr int32_t kScale = 100;
-        const int32_t scaled = p * kCurveLast;  // curve index x 100
-        const int32_t index = scaled / kScale;
-        const int32_t remainder = scaled % kScale;
-        const int32_t lower = curve[static_cast<size_t>(index)];
-        const int32_t upper = index < kCurveLast ? curve[static_cast<size_t>(index + 1)] : lower;
+        const int64_t last = static_cast<int64_t>(curve.size()) - 1;
+        constexpr int64_t kScale = 100;
+        const int64_t scaled = p * last;  // curve index x 100
+        const int64_t index = scaled / kScale;
+        const int64_t remainder = scaled % kScale;
+        const int64_t lower = curve[static_cast<size_t>(index)];
+        const int64_t upper = index < last ? curve[static_cast<size_t>(index + 1)] : lower;
         // Curve output x 100, then on the grid's n - 1 intervals.
-        const int64_t output = int64_t{lower} * kScale + int64_t{remainder} * (upper - lower);
+        const int64_t output = lower * kScale + remainder * (upper - lower);
         const int64_t numerator = output * (n_ - 1);
-        const int64_t denominator = int64_t{kCurveLast} * kScale;
+        const int64_t denominator = int64_t{slot_->inputTableMax} * kScale;
         GridPosition position;
         position.cell = static_cast<int32_t>(numerator / denominator);
         position.fraction =
@@ -103,21 +146,34 @@ class LutTable {
         }
         const int32_t n = slot->gridPoints;
         if (slot->inputChannels != kTableInputs || slot->outputChannels != kNodeChannels || n < 1 ||
-            n > kMaxGridPoints) {
+            n > kEngineMaxGridPoints || slot->sharedWith >= 0 ||
+            (slot->valueBytes != 1 && slot->valueBytes != 2) || slot->inputTableMax < 1) {
             return 0;
+        }
+        const uint64_t points = static_cast<uint64_t>(n);
+        const uint64_t bytes = points * points * points * points * kNodeChannels *
+                               static_cast<uint64_t>(slot->valueBytes);
+        if (slot->clut.size() < bytes) {
+            return 0;
+        }
+        for (const auto& curve : slot->inputTables) {
+            if (curve.size() < 2) {
+                return 0;
+            }
         }
         return n;
     }
 
     Slot* slot_;
     int32_t n_;
+    bool wide_;
 };
 
 using LutTableView = LutTable<const LutSlot>;
 using LutTableEditor = LutTable<LutSlot>;
 
-// The table `currentTable` names; a value outside the record's slots gives a table without
-// nodes.
+// The table `currentTable` names; a value outside the record's slots, or a table larger than
+// the record's deltaGrid or smoothing space, gives a table without nodes.
 LutTableView CurrentTable(const AdjustWork* work);
 LutTableEditor CurrentTable(AdjustWork* work);
 
@@ -146,12 +202,10 @@ void ForEachNode(int32_t n, Visit&& visit) {
 }
 
 inline NodeDelta& DeltaAt(AdjustWork* work, const GridNode& node) {
-    return work->deltaGrid[static_cast<size_t>(node.c)][static_cast<size_t>(node.m)]
-                          [static_cast<size_t>(node.y)][static_cast<size_t>(node.k)];
+    return work->deltaGrid.At(node.c, node.m, node.y, node.k);
 }
 inline const NodeDelta& DeltaAt(const AdjustWork* work, const GridNode& node) {
-    return work->deltaGrid[static_cast<size_t>(node.c)][static_cast<size_t>(node.m)]
-                          [static_cast<size_t>(node.y)][static_cast<size_t>(node.k)];
+    return work->deltaGrid.At(node.c, node.m, node.y, node.k);
 }
 
 // Grid points per axis of the current table; 0 when the engine cannot hold that table.

@@ -1,6 +1,6 @@
 #include "engine/Smoothing.h"
 
-#include <array>
+#include <span>
 
 #include "engine/LutGrid.h"
 
@@ -17,9 +17,15 @@ namespace {
 // and W likewise from the block sizes.
 constexpr int32_t kCentreExtraWeight = 28;
 
-using Channel = std::array<int32_t, kMaxTableNodes>;
+using Channel = std::span<int32_t>;
 
+// Four arrays of one value per node, laid in the record's smoothing space.
 struct Scratch {
+    Scratch(std::vector<int32_t>& space, size_t nodes)
+        : value(space.data(), nodes),
+          first(space.data() + nodes, nodes),
+          second(space.data() + 2 * nodes, nodes),
+          sum(space.data() + 3 * nodes, nodes) {}
     Channel value;
     Channel first;
     Channel second;
@@ -44,7 +50,7 @@ Filter SelectFilter(const AdjustWork* work) {
 // out (or out +=) the sum of in over offsets -1, 0, 1 along the axis whose index step is
 // `stride`, leaving out neighbours beyond the grid.
 template <bool kAccumulate>
-void BoxAlongAxis(const Channel& in, Channel& out, int32_t n, int32_t stride) {
+void BoxAlongAxis(Channel in, Channel out, int32_t n, int32_t stride) {
     const int32_t count = n * n * n * n;
     const int32_t block = stride * n;
     for (int32_t base = 0; base < count; base += block) {
@@ -82,8 +88,8 @@ void WeightedChannel(LutTableEditor& table, int32_t channel, Scratch& s) {
     const int32_t strideC = n * n * n;
     const int32_t count = table.NodeCount();
     for (int32_t i = 0; i < count; ++i) {
-        s.value[static_cast<size_t>(i)] = table.Value(i, channel);
-        s.sum[static_cast<size_t>(i)] = kCentreExtraWeight * table.Value(i, channel);
+        s.value[static_cast<size_t>(i)] = table.Stored(i, channel);
+        s.sum[static_cast<size_t>(i)] = kCentreExtraWeight * table.Stored(i, channel);
     }
     BoxAlongAxis<false>(s.value, s.first, n, strideK);
     BoxAlongAxis<false>(s.first, s.second, n, strideY);
@@ -102,7 +108,7 @@ void WeightedChannel(LutTableEditor& table, int32_t channel, Scratch& s) {
         const int32_t sk = BlockSpan(node.k, n);
         const int32_t weight =
             sm * sy * sk + sc * sy * sk + sc * sm * sk + sc * sm * sy + kCentreExtraWeight;
-        table.SetValue(node.index, channel, s.sum[static_cast<size_t>(node.index)] / weight);
+        table.SetStored(node.index, channel, s.sum[static_cast<size_t>(node.index)] / weight);
     });
 }
 
@@ -110,7 +116,7 @@ void PlainMeanChannel(const AdjustWork* work, LutTableEditor& table, int32_t cha
     const int32_t n = table.GridPoints();
     const int32_t count = table.NodeCount();
     for (int32_t i = 0; i < count; ++i) {
-        s.value[static_cast<size_t>(i)] = table.Value(i, channel);
+        s.value[static_cast<size_t>(i)] = table.Stored(i, channel);
     }
     BoxAlongAxis<false>(s.value, s.first, n, 1);
     BoxAlongAxis<false>(s.first, s.second, n, n);
@@ -124,7 +130,7 @@ void PlainMeanChannel(const AdjustWork* work, LutTableEditor& table, int32_t cha
         }
         const int32_t size = BlockSpan(node.c, n) * BlockSpan(node.m, n) * BlockSpan(node.y, n) *
                              BlockSpan(node.k, n);
-        table.SetValue(node.index, channel, s.sum[static_cast<size_t>(node.index)] / size);
+        table.SetStored(node.index, channel, s.sum[static_cast<size_t>(node.index)] / size);
     });
 }
 
@@ -136,9 +142,10 @@ void SmoothTable(AdjustWork* work) {
     if (filter == Filter::kNone || table.GridPoints() == 0) {
         return;
     }
-    // Fixed working space for the largest grid, on the stack: nothing is allocated. Each
-    // channel's result depends on that channel alone, so the channels are done one by one.
-    Scratch scratch;
+    // The record's working space, sized when the table was loaded: nothing is allocated.
+    // Each channel's result depends on that channel alone, so the channels are done one by
+    // one.
+    Scratch scratch(work->smoothingScratch, static_cast<size_t>(table.NodeCount()));
     for (int32_t channel = 0; channel < kNodeChannels; ++channel) {
         if (filter == Filter::kWeighted) {
             WeightedChannel(table, channel, scratch);

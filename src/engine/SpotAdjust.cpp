@@ -45,8 +45,8 @@ Triple PredictedColour(const LutTableView& table, const std::array<int32_t, 4>& 
             for (size_t oy = 0; oy < 2; ++oy) {
                 for (size_t ok = 0; ok < 2; ++ok) {
                     const double w = factor[0][oc] * factor[1][om] * factor[2][oy] * factor[3][ok];
-                    const NodeLab node = table.Node(table.NodeIndex(corner[0][oc], corner[1][om],
-                                                                    corner[2][oy], corner[3][ok]));
+                    const NodeColour node = table.Colour(table.NodeIndex(
+                        corner[0][oc], corner[1][om], corner[2][oy], corner[3][ok]));
                     colour.l += w * node.l;
                     colour.a += w * node.a;
                     colour.b += w * node.b;
@@ -75,7 +75,7 @@ void SpreadSpot(AdjustWork* work, const std::array<int32_t, 4>& cmyk, const Trip
     }
     const Triple spot = PredictedColour(table, cmyk);
     ForEachNode(table.GridPoints(), [&](const GridNode& node) {
-        const NodeLab colour = table.Node(node.index);
+        const NodeColour colour = table.Colour(node.index);
         const double dl = (spot.l - colour.l) * 100.0 / 255.0;
         const double da = spot.a - colour.a;
         const double db = spot.b - colour.b;

@@ -6,18 +6,129 @@
 
 namespace vellicor {
 
+namespace {
+
+bool IsAscii(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The code point of the UTF-8 sequence at `at`, advancing `at`; false when it is not one.
+bool NextUtf8(std::string_view text, size_t* at, uint32_t* code) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(*at);
+    size_t length = 0;
+    uint32_t value = 0;
+    if (lead < 0x80) {
+        *code = lead;
+        ++*at;
+        return true;
+    }
+    if (lead >= 0xC2 && lead < 0xE0) {
+        length = 2;
+        value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead < 0xF0) {
+        length = 3;
+        value = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead < 0xF5) {
+        length = 4;
+        value = lead & 0x07;
+    } else {
+        return false;
+    }
+    if (*at + length > text.size()) {
+        return false;
+    }
+    for (size_t i = 1; i < length; ++i) {
+        const unsigned char next = byte(*at + i);
+        if ((next & 0xC0) != 0x80) {
+            return false;
+        }
+        value = (value << 6) | (next & 0x3F);
+    }
+    const uint32_t shortest = length == 2 ? 0x80 : (length == 3 ? 0x800 : 0x10000);
+    if (value < shortest || value > 0x10FFFF || (value >= 0xD800 && value < 0xE000)) {
+        return false;
+    }
+    *code = value;
+    *at += length;
+    return true;
+}
+
+}  // namespace
+
+std::vector<uint16_t> NameToUtf16(std::string_view name) {
+    std::vector<uint16_t> units;
+    std::vector<uint32_t> codes;
+    for (size_t at = 0; at < name.size();) {
+        uint32_t code = 0;
+        if (!NextUtf8(name, &at, &code)) {
+            codes.clear();
+            for (const char c : name) {
+                codes.push_back(static_cast<unsigned char>(c));
+            }
+            break;
+        }
+        codes.push_back(code);
+    }
+    for (const uint32_t code : codes) {
+        if (code >= 0x10000) {
+            units.push_back(static_cast<uint16_t>(0xD800 + ((code - 0x10000) >> 10)));
+            units.push_back(static_cast<uint16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+        } else {
+            units.push_back(static_cast<uint16_t>(code));
+        }
+    }
+    return units;
+}
+
 std::vector<uint8_t> BuildDescTag(std::string_view name) {
     const size_t n = name.size();
-    const size_t rounded = (91 + n + 3) / 4 * 4;
+    // Other programs show the Unicode description when there is one; a name that ASCII
+    // cannot carry gets one, with its terminating zero.
+    std::vector<uint16_t> unicode;
+    if (!IsAscii(name)) {
+        unicode = NameToUtf16(name);
+        unicode.push_back(0);
+    }
+    const size_t unicodeBytes = 2 * unicode.size();
+    const size_t rounded = (91 + n + unicodeBytes + 3) / 4 * 4;
     std::vector<uint8_t> tag(rounded, 0);
     const uint32_t signature = IccSignature("desc");
     StoreBe32(tag, 0, signature);
     StoreBe32(tag, 8, static_cast<uint32_t>(n + 1));
     std::copy(name.begin(), name.end(), tag.begin() + 12);
-    // Unicode language code and count, ScriptCode code and count stay zero.
-    const size_t mac = 24 + n;
+    // The Unicode language code stays zero.
+    StoreBe32(tag, 17 + n, static_cast<uint32_t>(unicode.size()));
+    for (size_t i = 0; i < unicode.size(); ++i) {
+        StoreBe16(tag, 21 + n + 2 * i, unicode[i]);
+    }
+    // ScriptCode code and count stay zero.
+    const size_t mac = 24 + n + unicodeBytes;
     const size_t macBytes = std::min<size_t>(n, 66);
     std::copy_n(name.begin(), macBytes, tag.begin() + static_cast<long>(mac));
+    return tag;
+}
+
+std::vector<uint8_t> BuildMlucDescTag(std::string_view name) {
+    const std::vector<uint16_t> text = NameToUtf16(name);
+    constexpr size_t kTextOffset = 28;
+    const size_t length = 2 * text.size();
+    std::vector<uint8_t> tag((kTextOffset + length + 3) / 4 * 4, 0);
+    StoreBe32(tag, 0, IccSignature("mluc"));
+    StoreBe32(tag, 8, 1);    // one record
+    StoreBe32(tag, 12, 12);  // of 12 bytes
+    StoreBe16(tag, 16, static_cast<uint16_t>(('e' << 8) | 'n'));
+    StoreBe16(tag, 18, static_cast<uint16_t>(('U' << 8) | 'S'));
+    StoreBe32(tag, 20, static_cast<uint32_t>(length));
+    StoreBe32(tag, 24, kTextOffset);
+    for (size_t i = 0; i < text.size(); ++i) {
+        StoreBe16(tag, kTextOffset + 2 * i, text[i]);
+    }
     return tag;
 }
 

@@ -12,8 +12,15 @@
 namespace vellicor {
 
 // textDescriptionType data carrying `name` as its ASCII description and its
-// Macintosh description (first 66 bytes), zero-padded to a multiple of 4.
+// Macintosh description (first 66 bytes), zero-padded to a multiple of 4. A name that is not
+// plain ASCII is also given, as UTF-16, in the Unicode description, which is otherwise empty.
 std::vector<uint8_t> BuildDescTag(std::string_view name);
+// multiLocalizedUnicodeType data carrying `name` as one English (en-US) record: the
+// description of a version 4 profile.
+std::vector<uint8_t> BuildMlucDescTag(std::string_view name);
+// The UTF-16 units of a name given as UTF-8; bytes that are not UTF-8 stand for themselves
+// (as in ISO 8859-1).
+std::vector<uint16_t> NameToUtf16(std::string_view name);
 
 // The profile's description as text: the ASCII part of a textDescriptionType, or the
 // first record of a multiLocalizedUnicodeType (as UTF-8). Empty when there is none

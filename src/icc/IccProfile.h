@@ -70,6 +70,9 @@ int32_t IccCopyProfile(IccProfile* destination, const IccProfile& source);
 int32_t IccFreeProfile(IccProfile* profile);
 
 bool IccFindTag(const IccProfile& profile, uint32_t signature, uint32_t* size, uint32_t* offset);
+// A tag's data in place; empty when the tag is absent or lies outside the block. Valid until
+// the profile changes.
+std::span<const uint8_t> IccTagData(const IccProfile& profile, uint32_t signature);
 int32_t IccGetTagBytes(const IccProfile& profile, uint32_t signature, uint64_t position,
                        uint64_t count, void* destination);
 int32_t IccSetTagBytes(IccProfile* profile, uint32_t signature, uint64_t position, uint64_t count,

@@ -1,6 +1,7 @@
 #include "work/AdjustWork.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace vellicor {
 
@@ -20,12 +21,68 @@ int32_t InitAdjustWork(AdjustWork* work) {
     return 0;
 }
 
+namespace {
+
+size_t FourthPower(int32_t points) {
+    const size_t p = static_cast<size_t>(points);
+    return p * p * p * p;
+}
+
+}  // namespace
+
+DeltaGrid::DeltaGrid() : points_(kDeltaGridPoints), nodes_(FourthPower(kDeltaGridPoints)) {}
+
+void DeltaGrid::Reserve(int32_t points) {
+    const int32_t wanted = std::max(points, kDeltaGridPoints);
+    if (static_cast<size_t>(wanted) == points_) {
+        return;
+    }
+    std::vector<NodeDelta> grown(FourthPower(wanted));
+    nodes_.swap(grown);
+    points_ = static_cast<size_t>(wanted);
+}
+
 void SetIdentityInputTables(LutSlot* slot) {
     for (auto& table : slot->inputTables) {
+        table.resize(kInputTableEntries);
         for (size_t i = 0; i < table.size(); ++i) {
-            table[i] = static_cast<uint8_t>(i);
+            table[i] = static_cast<uint16_t>(i);
         }
     }
+    slot->inputTableMax = kInputTableEntries - 1;
+}
+
+bool SizeTableSlot(AdjustWork* work, int table, int32_t gridPoints, int32_t valueBytes) {
+    if (table < 0 || table >= kLutSlotCount || gridPoints < 1 || gridPoints > 255 ||
+        (valueBytes != 1 && valueBytes != 2)) {
+        return false;
+    }
+    LutSlot& slot = work->lutSlots[static_cast<size_t>(table)];
+    const size_t nodes = FourthPower(gridPoints);
+    try {
+        // A slot that held a table as large keeps its memory: no page is faulted in again.
+        slot.clut.assign(nodes * 3 * static_cast<size_t>(valueBytes), 0);
+        if (work->deltaGrid.Points() < gridPoints) {
+            work->deltaGrid.Reserve(gridPoints);
+        }
+        if (work->smoothingScratch.size() < kSmoothingArrays * nodes) {
+            std::vector<int32_t>(kSmoothingArrays * nodes).swap(work->smoothingScratch);
+        }
+    } catch (const std::exception&) {
+        ByteTable().swap(slot.clut);
+        slot.gridPoints = 0;
+        return false;
+    }
+    slot.inputChannels = 4;
+    slot.outputChannels = 3;
+    slot.gridPoints = gridPoints;
+    slot.valueBytes = valueBytes;
+    slot.sharedWith = -1;
+    // The whole encoding until the loader narrows it; L never beyond 100.
+    const int32_t scale = valueBytes == 2 ? 256 : 1;
+    slot.valueMin = {0, 0, 0};
+    slot.valueMax = {255 * scale, valueBytes == 2 ? 0xFFFF : 255, valueBytes == 2 ? 0xFFFF : 255};
+    return true;
 }
 
 bool SetPathField(std::array<char, kPathCapacity>* field, std::string_view path) {

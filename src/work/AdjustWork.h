@@ -3,10 +3,13 @@
 // holds one instance in static storage; tests allocate theirs on the heap (it is
 // several megabytes). Every core operation receives a pointer to it.
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "icc/IccProfile.h"
 
@@ -16,9 +19,15 @@ inline constexpr int32_t kModeAccurate = 1;
 inline constexpr int32_t kModeQuick = 2;
 inline constexpr int32_t kModeSpot = 4;
 
-inline constexpr int kMaxGridPoints = 11;     // the engine's grid model
-inline constexpr int kDeltaGridPoints = 24;   // declared capacity of deltaGrid per axis
-inline constexpr int kClutCapacity = 45764;   // bytes of one slot's CLUT
+// Capacities of a record before any profile is loaded; a load grows them to what its
+// tables need.
+inline constexpr int kMaxGridPoints = 11;       // grid points per axis a fresh slot holds
+inline constexpr int kDeltaGridPoints = 24;     // points per axis deltaGrid holds at least
+inline constexpr int kClutCapacity = 45764;     // bytes of a fresh slot's CLUT
+inline constexpr int kInputTableEntries = 256;  // entries of a fresh slot's input curves
+// The largest grid a table may have, whatever its file holds: 128 points per axis are 268
+// million nodes, the most that 32-bit node offsets walk.
+inline constexpr int kLargestGridPoints = 128;
 inline constexpr int kMeasurementRows = 256;  // rows of each measurement array
 inline constexpr int kLutSlotCount = 6;       // slots 0..2 are used
 inline constexpr int kTableCount = 3;         // A2B0, A2B1, A2B2
@@ -31,17 +40,40 @@ struct NodeDelta {
     int32_t reserved = 0;
 };
 
+// Bytes sized at run time that fill like a fixed array.
+class ByteTable : public std::vector<uint8_t> {
+  public:
+    using std::vector<uint8_t>::vector;
+    void fill(uint8_t value) { std::fill(begin(), end(), value); }
+};
+
 struct LutSlot {
     int32_t inputChannels = 0;
     int32_t outputChannels = 0;
     int32_t gridPoints = 0;
-    std::array<uint8_t, kClutCapacity> clut{};
-    // The table's input curves, one per input channel (lut8: 256 entries each), as
-    // read from the tag: spot colours are placed on the grid through them.
-    std::array<std::array<uint8_t, 256>, 4> inputTables{};
+    // The node colours in CLUT order, in the engine's units: `valueBytes` 1 holds the 8-bit
+    // Lab encoding (L 0..255, a and b + 128), for a lut8 table with identity output tables
+    // exactly its file bytes; `valueBytes` 2 holds big-endian values 256 times finer, for
+    // tables of 16-bit precision. Sized at load; a fresh slot holds an 11-point 8-bit table.
+    ByteTable clut = ByteTable(kClutCapacity);
+    int32_t valueBytes = 1;
+    // What the table can encode, per node channel, in the units of `clut`: a change is
+    // clamped to it.
+    std::array<int32_t, 3> valueMin{0, 0, 0};
+    std::array<int32_t, 3> valueMax{255, 255, 255};
+    // The table's input curves, one per input channel, sampled evenly over the input range
+    // with outputs 0..inputTableMax (lut8: 256 entries of 0..255): spot colours are placed
+    // on the grid through them.
+    std::array<std::vector<uint16_t>, 4> inputTables{
+        std::vector<uint16_t>(kInputTableEntries), std::vector<uint16_t>(kInputTableEntries),
+        std::vector<uint16_t>(kInputTableEntries), std::vector<uint16_t>(kInputTableEntries)};
+    int32_t inputTableMax = 255;
+    // -1, or the index of an earlier table whose tag data this one shares: the table is
+    // corrected (and written) there once, and the slot holds no nodes of its own.
+    int32_t sharedWith = -1;
 };
 
-// Fills the input curves of a slot with the identity (what a table without shaping has).
+// Fills the input curves of a slot with the 8-bit identity (a table without shaping).
 void SetIdentityInputTables(LutSlot* slot);
 
 struct SpotEntry {
@@ -54,10 +86,108 @@ struct SpotEntry {
 };
 
 using LabRows = std::array<std::array<float, 3>, kMeasurementRows>;
-using DeltaGrid =
-    std::array<std::array<std::array<std::array<NodeDelta, kDeltaGridPoints>, kDeltaGridPoints>,
-                          kDeltaGridPoints>,
-               kDeltaGridPoints>;
+
+// A view of deltaGrid with one or more leading indexes fixed, indexed and iterated like the
+// sub-arrays of a fixed four-dimensional array.
+template <typename T, int kRank>
+class DeltaSlice {
+  public:
+    using Sub = DeltaSlice<T, kRank - 1>;
+    DeltaSlice(T* base, size_t points) : base_(base), points_(points) {}
+
+    Sub operator[](size_t i) const { return Sub(base_ + i * Stride(), points_); }
+
+    // Keeps the sub-slice it points at, so that a range-for binds it to a reference as it
+    // would a sub-array.
+    class Iterator {
+      public:
+        Iterator(T* at, size_t points, size_t stride) : current_(at, points), stride_(stride) {}
+        Sub& operator*() { return current_; }
+        Iterator& operator++() {
+            current_ = Sub(current_.Base() + stride_, current_.Points());
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const {
+            return current_.Base() != other.current_.Base();
+        }
+
+      private:
+        Sub current_;
+        size_t stride_;
+    };
+    Iterator begin() const { return Iterator(base_, points_, Stride()); }
+    Iterator end() const { return Iterator(base_ + points_ * Stride(), points_, Stride()); }
+
+    T* Base() const { return base_; }
+    size_t Points() const { return points_; }
+
+  private:
+    size_t Stride() const {
+        size_t stride = 1;
+        for (int r = 1; r < kRank; ++r) {
+            stride *= points_;
+        }
+        return stride;
+    }
+
+    T* base_;
+    size_t points_;
+};
+
+template <typename T>
+class DeltaSlice<T, 1> {
+  public:
+    DeltaSlice(T* base, size_t points) : base_(base), points_(points) {}
+    T& operator[](size_t i) const { return base_[i]; }
+    T* begin() const { return base_; }
+    T* end() const { return base_ + points_; }
+    T* Base() const { return base_; }
+    size_t Points() const { return points_; }
+
+  private:
+    T* base_;
+    size_t points_;
+};
+
+// One correction per node, indexed [c][m][y][k] like the nodes. It holds Points() per axis:
+// at least kDeltaGridPoints, more once a larger table has been loaded (Reserve). Indexing
+// past Points() is the caller's error, as with an array.
+class DeltaGrid {
+  public:
+    DeltaGrid();
+
+    int32_t Points() const { return static_cast<int32_t>(points_); }
+    // Grows the grid to hold `points` per axis (never below kDeltaGridPoints); the changes
+    // it held are lost. Allocates: called when a profile is loaded, never while correcting.
+    void Reserve(int32_t points);
+
+    NodeDelta& At(int32_t c, int32_t m, int32_t y, int32_t k) { return nodes_[Index(c, m, y, k)]; }
+    const NodeDelta& At(int32_t c, int32_t m, int32_t y, int32_t k) const {
+        return nodes_[Index(c, m, y, k)];
+    }
+
+    DeltaSlice<NodeDelta, 3> operator[](size_t c) { return All()[c]; }
+    DeltaSlice<const NodeDelta, 3> operator[](size_t c) const {
+        return DeltaSlice<const NodeDelta, 4>(nodes_.data(), points_)[c];
+    }
+    auto begin() { return All().begin(); }
+    auto end() { return All().end(); }
+
+  private:
+    DeltaSlice<NodeDelta, 4> All() { return DeltaSlice<NodeDelta, 4>(nodes_.data(), points_); }
+    size_t Index(int32_t c, int32_t m, int32_t y, int32_t k) const {
+        return ((static_cast<size_t>(c) * points_ + static_cast<size_t>(m)) * points_ +
+                static_cast<size_t>(y)) *
+                   points_ +
+               static_cast<size_t>(k);
+    }
+
+    size_t points_;
+    std::vector<NodeDelta> nodes_;
+};
+
+// Working arrays of the smoothing pass, one value per node each.
+inline constexpr size_t kSmoothingArrays = 4;
 
 struct AdjustWork {
     // Head and preferences.
@@ -112,6 +242,10 @@ struct AdjustWork {
     // Tables and paths.
     int32_t currentTable = 0;
     std::array<LutSlot, kLutSlotCount> lutSlots{};
+    // The smoothing pass's working space: kSmoothingArrays values per node of the largest
+    // table the record holds. Sized with the slots, so that smoothing allocates nothing.
+    std::vector<int32_t> smoothingScratch = std::vector<int32_t>(
+        kSmoothingArrays * kMaxGridPoints * kMaxGridPoints * kMaxGridPoints * kMaxGridPoints);
     std::array<char, kPathCapacity> outputPath{};
     std::array<char, kPathCapacity> inputPath{};
 
@@ -127,5 +261,11 @@ int32_t InitAdjustWork(AdjustWork* work);
 // Copies a path into a fixed path field. Returns false, leaving the field empty,
 // when it does not fit (255 bytes and the terminating zero).
 bool SetPathField(std::array<char, kPathCapacity>* field, std::string_view path);
+
+// Gives slot `table` room for a CMYK -> Lab grid of `gridPoints` per axis with `valueBytes`
+// (1 or 2) bytes per value, and grows deltaGrid and the smoothing space to hold it. The
+// slot's counts are set and its values zeroed; its curves and ranges are left to the caller.
+// Allocates; false (the slot then holds no nodes) when the memory cannot be had.
+bool SizeTableSlot(AdjustWork* work, int table, int32_t gridPoints, int32_t valueBytes);
 
 }  // namespace vellicor

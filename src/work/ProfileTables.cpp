@@ -6,20 +6,18 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "icc/AtomicFile.h"
 #include "icc/DescTag.h"
 #include "icc/ProfileNames.h"
+#include "work/A2BTable.h"
 
 namespace vellicor {
 namespace {
-
-constexpr uint32_t kLut8Type = IccSignature("mft1");
-constexpr uint32_t kLut8HeadSize = 48;
-constexpr uint32_t kLut8InputTableSize = 256;
-constexpr uint64_t kLut8ClutPosition = kLut8HeadSize + kLut8InputTableSize * 4;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -41,37 +39,6 @@ int32_t FailLoad(AdjustWork* work, int32_t status, std::string reason) {
     return Fail(work, status, std::move(reason));
 }
 
-// gridPoints ^ inputChannels x outputChannels, for the shapes the slot can hold.
-uint64_t ClutBytes(int32_t inputChannels, int32_t outputChannels, int32_t gridPoints) {
-    uint64_t nodes = 1;
-    for (int32_t i = 0; i < inputChannels; ++i) {
-        nodes *= static_cast<uint64_t>(gridPoints);
-    }
-    return nodes * static_cast<uint64_t>(outputChannels);
-}
-
-uint64_t ClutBytes(const LutSlot& slot) {
-    return ClutBytes(slot.inputChannels, slot.outputChannels, slot.gridPoints);
-}
-
-uint32_t TagType(const IccProfile& profile, uint32_t signature) {
-    std::array<uint8_t, 4> type{};
-    if (IccGetTagBytes(profile, signature, 0, type.size(), type.data()) != kIccOk) {
-        return 0;
-    }
-    return (uint32_t(type[0]) << 24) | (uint32_t(type[1]) << 16) | (uint32_t(type[2]) << 8) |
-           uint32_t(type[3]);
-}
-
-std::string SignatureName(uint32_t signature) {
-    std::string name = "'";
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        const char c = static_cast<char>((signature >> shift) & 0xFF);
-        name.push_back(c >= 0x20 && c < 0x7F ? c : '?');
-    }
-    return name + "'";
-}
-
 bool IsTableSignature(uint32_t signature) {
     for (int table = 0; table < kTableCount; ++table) {
         if (signature == TableSignature(table)) {
@@ -79,6 +46,130 @@ bool IsTableSignature(uint32_t signature) {
         }
     }
     return false;
+}
+
+std::string SignatureName(uint32_t signature) {
+    std::string name;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char c = static_cast<char>((signature >> shift) & 0xFF);
+        name.push_back(c >= 0x20 && c < 0x7F ? c : '?');
+    }
+    while (!name.empty() && name.back() == ' ') {
+        name.pop_back();
+    }
+    return name;
+}
+
+// Where the table's tag data lies against the other tags': shared whole with an earlier
+// table (its index), apart (-1), or overlapping something a write would spoil (-2, with a
+// reason).
+int32_t SharingOf(const IccProfile& profile, int table, std::string* reason) {
+    const uint32_t signature = TableSignature(table);
+    const IccTagEntry* self = nullptr;
+    for (const IccTagEntry& entry : profile.tags) {
+        if (entry.signature == signature) {
+            self = &entry;
+            break;
+        }
+    }
+    const uint64_t begin = self->offset;
+    const uint64_t end = begin + self->size;
+    for (int earlier = 0; earlier < table; ++earlier) {
+        uint32_t size = 0;
+        uint32_t offset = 0;
+        if (IccFindTag(profile, TableSignature(earlier), &size, &offset) &&
+            offset == self->offset && size == self->size) {
+            return earlier;
+        }
+    }
+    for (const IccTagEntry& entry : profile.tags) {
+        if (&entry == self || (IsTableSignature(entry.signature) && entry.offset == begin &&
+                               entry.size == self->size)) {
+            continue;
+        }
+        const uint64_t otherEnd = uint64_t{entry.offset} + entry.size;
+        if (entry.size > 0 && entry.offset < end && begin < otherEnd) {
+            *reason = "its data overlaps that of the " + SignatureName(entry.signature) + " tag";
+            return -2;
+        }
+    }
+    return -1;
+}
+
+// InspectTable, with the layout that was read.
+TableInfo InspectLayout(const IccProfile& profile, int table, A2BTable* layout) {
+    TableInfo info;
+    const uint32_t signature = TableSignature(table);
+    const std::string name = TableName(table);
+    if (!IccFindTag(profile, signature, nullptr, nullptr)) {
+        info.reason = "the profile has no " + name + " table";
+        return info;
+    }
+    const std::span<const uint8_t> tag = IccTagData(profile, signature);
+    if (tag.size() < 12) {
+        info.reason = "the " + name + " table is too short";
+        return info;
+    }
+    info.present = true;
+    std::string why;
+    const bool parsed = ParseA2BTable(tag, layout, &why);
+    info.type = layout->type;
+    info.inputChannels = layout->inputChannels;
+    info.outputChannels = layout->outputChannels;
+    info.gridPoints = layout->gridPoints;
+    info.precision = layout->clutPrecision;
+    for (const ToneCurve& curve : layout->inputCurves) {
+        info.inputCurvesShaped = info.inputCurvesShaped || !curve.IsIdentity();
+    }
+    info.outputCurvesShaped = layout->hasMatrix;
+    for (const ToneCurve& curve : layout->outputCurves) {
+        info.outputCurvesShaped = info.outputCurvesShaped || !curve.IsIdentity();
+    }
+    if (layout->hasMCurves) {
+        for (const ToneCurve& curve : layout->mCurves) {
+            info.outputCurvesShaped = info.outputCurvesShaped || !curve.IsIdentity();
+        }
+    }
+    const int32_t sharing = SharingOf(profile, table, &why);
+    info.sharedWith = sharing >= 0 ? sharing : -1;
+    if (!parsed || sharing == -2) {
+        info.reason = why;
+        return info;
+    }
+    if (profile.pcs != IccSignature("Lab ")) {
+        info.reason = "the profile connects through " + SignatureName(profile.pcs) +
+                      ", not Lab, so its tables hold no Lab colours";
+        return info;
+    }
+    if (info.gridPoints > kLargestGridPoints) {
+        info.reason = "its grid of " + std::to_string(info.gridPoints) +
+                      " points per input is larger than " + std::to_string(kLargestGridPoints);
+        return info;
+    }
+    info.reason = WhyNotInvertible(*layout);
+    info.adjustable = info.reason.empty();
+    return info;
+}
+
+uint32_t LoadCode(std::span<const uint8_t> clut, size_t index, int32_t precision) {
+    if (precision == 1) {
+        return clut[index];
+    }
+    return (uint32_t{clut[2 * index]} << 8) | clut[2 * index + 1];
+}
+
+void StoreCode(std::span<uint8_t> clut, size_t index, int32_t precision, uint32_t code) {
+    if (precision == 1) {
+        clut[index] = static_cast<uint8_t>(code);
+        return;
+    }
+    clut[2 * index] = static_cast<uint8_t>(code >> 8);
+    clut[2 * index + 1] = static_cast<uint8_t>(code);
+}
+
+size_t NodeCount(int32_t gridPoints) {
+    const size_t n = static_cast<size_t>(gridPoints);
+    return n * n * n * n;
 }
 
 // The write inserts alignment bytes before tags, replaces the description and overwrites the
@@ -111,10 +202,10 @@ bool TagLayoutIsWritable(const IccProfile& profile, std::string* reason) {
             hasOther = hasOther || (!table && entry.signature != desc);
         }
         const size_t count = last - first;
-        const std::string where = "the data of tag " + SignatureName(entries[first].signature) +
-                                  " at offset " + std::to_string(entries[first].offset);
+        const std::string where = "the data of tag '" + SignatureName(entries[first].signature) +
+                                  "' at offset " + std::to_string(entries[first].offset);
         if (entries[first].offset < end) {
-            *reason = where + " begins inside the data of tag " + SignatureName(endOwner);
+            *reason = where + " begins inside the data of tag '" + SignatureName(endOwner) + "'";
             return false;
         }
         if (hasDesc && count > 1) {
@@ -136,31 +227,113 @@ bool TagLayoutIsWritable(const IccProfile& profile, std::string* reason) {
 
 int32_t LoadTable(AdjustWork* work, int table) {
     const IccProfile& profile = work->sourceProfile;
-    const uint32_t signature = TableSignature(table);
     LutSlot& slot = work->lutSlots[static_cast<size_t>(table)];
     slot.inputChannels = 0;
     slot.outputChannels = 0;
     slot.gridPoints = 0;
-    const TableInfo info = InspectTable(profile, table);
+    slot.sharedWith = -1;
+    A2BTable layout;
+    const TableInfo info = InspectLayout(profile, table, &layout);
     if (!info.present) {
         return FailLoad(work, kProfileCannotRead, info.reason);
     }
-    if (info.type != kLut8Type) {
-        // Not a table this build can correct: it is carried over unchanged, and the
-        // slot is left empty so that no correction walks bytes it does not hold.
+    if (!info.adjustable) {
+        return FailLoad(work, kProfileCannotRead,
+                        std::string(TableName(table)) + " cannot be adjusted: " + info.reason);
+    }
+    if (info.sharedWith >= 0) {
+        // Held, corrected and written once, by the table it shares with.
+        ByteTable().swap(slot.clut);
+        slot.inputChannels = info.inputChannels;
+        slot.outputChannels = info.outputChannels;
+        slot.gridPoints = info.gridPoints;
+        slot.sharedWith = info.sharedWith;
         return kProfileOk;
     }
+    NodeCodec codec(layout);
+    if (!SizeTableSlot(work, table, layout.gridPoints, codec.ValueBytes())) {
+        return FailLoad(work, kProfileCannotCopy,
+                        std::string("not enough memory for the ") + TableName(table) + " table");
+    }
+    for (size_t i = 0; i < slot.inputTables.size(); ++i) {
+        slot.inputTables[i] = layout.inputCurves[i].Samples();
+    }
+    // Every input curve of one table has the same scale: 255 for lut8, 65535 otherwise.
+    slot.inputTableMax = static_cast<int32_t>(layout.inputCurves[0].SampleMax());
+    slot.valueMin = codec.ValueMin();
+    slot.valueMax = codec.ValueMax();
+
+    const std::span<const uint8_t> clut =
+        IccTagData(profile, TableSignature(table)).subspan(layout.clutOffset, layout.clutBytes);
+    const std::span<uint8_t> values(slot.clut);
+    const size_t nodes = NodeCount(layout.gridPoints);
+    std::array<uint32_t, 3> codes{};
+    std::array<int32_t, 3> decoded{};
+    for (size_t node = 0; node < nodes; ++node) {
+        for (size_t ch = 0; ch < 3; ++ch) {
+            codes[ch] = LoadCode(clut, node * 3 + ch, layout.clutPrecision);
+        }
+        codec.Decode(codes, &decoded);
+        for (size_t ch = 0; ch < 3; ++ch) {
+            StoreCode(values, node * 3 + ch, slot.valueBytes, static_cast<uint32_t>(decoded[ch]));
+        }
+    }
+    return kProfileOk;
+}
+
+int32_t StoreTable(AdjustWork* work, int table) {
+    const uint32_t signature = TableSignature(table);
+    const LutSlot& slot = work->lutSlots[static_cast<size_t>(table)];
+    const std::string name = TableName(table);
+    if (!IccFindTag(work->workProfile, signature, nullptr, nullptr)) {
+        return Fail(work, kProfileCannotWrite, "the profile has no " + name + " table");
+    }
+    if (slot.gridPoints == 0 || slot.sharedWith >= 0) {
+        return kProfileOk;  // nothing loaded, or written with the table it shares
+    }
+    A2BTable layout;
+    const TableInfo info = InspectLayout(work->workProfile, table, &layout);
     if (!info.adjustable) {
-        return FailLoad(work, kProfileCannotRead, info.reason);
+        return Fail(work, kProfileCannotWrite, name + " cannot be written: " + info.reason);
     }
-    slot.inputChannels = info.inputChannels;
-    slot.outputChannels = info.outputChannels;
-    slot.gridPoints = info.gridPoints;
-    for (size_t channel = 0; channel < slot.inputTables.size(); ++channel) {
-        IccGetTagBytes(profile, signature, kLut8HeadSize + kLut8InputTableSize * channel,
-                       kLut8InputTableSize, slot.inputTables[channel].data());
+    NodeCodec codec(layout);
+    if (layout.gridPoints != slot.gridPoints || codec.ValueBytes() != slot.valueBytes ||
+        slot.clut.size() < NodeCount(slot.gridPoints) * 3 * static_cast<size_t>(slot.valueBytes)) {
+        return Fail(work, kProfileCannotWrite,
+                    "the colour table of " + name + " does not fit its tag");
     }
-    IccGetTagBytes(profile, signature, kLut8ClutPosition, ClutBytes(slot), slot.clut.data());
+    codec.PrepareEncoding();
+    const std::span<const uint8_t> original =
+        IccTagData(work->workProfile, signature).subspan(layout.clutOffset, layout.clutBytes);
+    std::vector<uint8_t> out(original.begin(), original.end());
+    const std::span<const uint8_t> values(slot.clut);
+    const size_t nodes = NodeCount(layout.gridPoints);
+    std::array<uint32_t, 3> codes{};
+    std::array<int32_t, 3> before{};
+    std::array<int32_t, 3> after{};
+    for (size_t node = 0; node < nodes; ++node) {
+        for (size_t ch = 0; ch < 3; ++ch) {
+            codes[ch] = LoadCode(original, node * 3 + ch, layout.clutPrecision);
+            after[ch] = static_cast<int32_t>(LoadCode(values, node * 3 + ch, slot.valueBytes));
+        }
+        codec.Decode(codes, &before);
+        if (before == after) {
+            continue;  // unchanged: its codes stay exactly as they were
+        }
+        std::array<uint32_t, 3> encoded{};
+        codec.Encode(after, &encoded);
+        for (size_t ch = 0; ch < 3; ++ch) {
+            // Where channels are independent, an unchanged one keeps its code too.
+            if (!codec.Separable() || before[ch] != after[ch]) {
+                StoreCode(out, node * 3 + ch, layout.clutPrecision, encoded[ch]);
+            }
+        }
+    }
+    if (IccSetTagBytes(&work->workProfile, signature, layout.clutOffset, out.size(), out.data()) !=
+        kIccOk) {
+        return Fail(work, kProfileCannotWrite,
+                    "the colour table of " + name + " does not fit its tag");
+    }
     return kProfileOk;
 }
 
@@ -189,44 +362,8 @@ const char* TableName(int table) {
 }
 
 TableInfo InspectTable(const IccProfile& profile, int table) {
-    TableInfo info;
-    const uint32_t signature = TableSignature(table);
-    const std::string name = TableName(table);
-    uint32_t size = 0;
-    if (!IccFindTag(profile, signature, &size, nullptr)) {
-        info.reason = "the profile has no " + name + " table";
-        return info;
-    }
-    std::array<int8_t, 3> counts{};
-    if (size < 11 ||
-        IccGetTagBytes(profile, signature, 8, counts.size(), counts.data()) != kIccOk) {
-        info.reason = "the " + name + " table is too short";
-        return info;
-    }
-    info.present = true;
-    info.type = TagType(profile, signature);
-    info.inputChannels = counts[0];
-    info.outputChannels = counts[1];
-    info.gridPoints = counts[2];
-    if (info.type != kLut8Type) {
-        info.reason = "only 8-bit (mft1) tables can be adjusted";
-        return info;
-    }
-    if (info.inputChannels != 4 || info.outputChannels != 3 || info.gridPoints < 2 ||
-        info.gridPoints > kMaxGridPoints) {
-        info.reason = "the " + name + " table (" + std::to_string(info.inputChannels) +
-                      " inputs, " + std::to_string(info.outputChannels) + " outputs, " +
-                      std::to_string(info.gridPoints) +
-                      " grid points) is not a CMYK to Lab table of 2 to 11 grid points";
-        return info;
-    }
-    if (kLut8ClutPosition + ClutBytes(info.inputChannels, info.outputChannels, info.gridPoints) >
-        size) {
-        info.reason = "the colour table of " + name + " runs past the end of its tag";
-        return info;
-    }
-    info.adjustable = true;
-    return info;
+    A2BTable layout;
+    return InspectLayout(profile, table, &layout);
 }
 
 int32_t LoadProfileTables(AdjustWork* work) {
@@ -246,32 +383,29 @@ int32_t LoadProfileTables(AdjustWork* work) {
     if (IccCopyProfile(&work->workProfile, work->sourceProfile) != kIccOk) {
         return FailLoad(work, kProfileCannotCopy, "out of memory for the working copy");
     }
-    for (int table = 0; table < kTableCount; ++table) {
-        const int32_t status = LoadTable(work, table);
-        if (status != kProfileOk) {
-            return status;
+    try {
+        for (int table = 0; table < kTableCount; ++table) {
+            const int32_t status = LoadTable(work, table);
+            if (status != kProfileOk) {
+                return status;
+            }
         }
+    } catch (const std::bad_alloc&) {
+        return FailLoad(work, kProfileCannotCopy, "not enough memory for the tables");
     }
     return kProfileOk;
 }
 
 int32_t StoreProfileTables(AdjustWork* work) {
-    for (int table = 0; table < kTableCount; ++table) {
-        const uint32_t signature = TableSignature(table);
-        const LutSlot& slot = work->lutSlots[static_cast<size_t>(table)];
-        if (!IccFindTag(work->workProfile, signature, nullptr, nullptr)) {
-            return Fail(work, kProfileCannotWrite,
-                        std::string("the profile has no ") + TableName(table) + " table");
+    try {
+        for (int table = 0; table < kTableCount; ++table) {
+            const int32_t status = StoreTable(work, table);
+            if (status != kProfileOk) {
+                return status;
+            }
         }
-        if (TagType(work->workProfile, signature) != kLut8Type || slot.gridPoints == 0) {
-            continue;
-        }
-        if (IccSetTagBytes(&work->workProfile, signature, kLut8ClutPosition, ClutBytes(slot),
-                           slot.clut.data()) != kIccOk) {
-            return Fail(
-                work, kProfileCannotWrite,
-                std::string("the colour table of ") + TableName(table) + " does not fit its tag");
-        }
+    } catch (const std::bad_alloc&) {
+        return Fail(work, kProfileCannotWrite, "not enough memory to write the tables");
     }
     return kProfileOk;
 }
@@ -289,7 +423,11 @@ int32_t WriteAdjustedProfile(AdjustWork* work) {
     if (!IccFindTag(work->workProfile, descSignature, nullptr, nullptr)) {
         return Fail(work, kProfileCannotWrite, "the profile has no description tag");
     }
-    const std::vector<uint8_t> desc = BuildDescTag(CutExtension(FileNamePart(path)));
+    // Version 4 profiles describe themselves in a multiLocalizedUnicodeType; the text
+    // description of version 2 is not valid there.
+    const std::string name = CutExtension(FileNamePart(path));
+    const bool version4 = (work->workProfile.version >> 24) >= 4;
+    const std::vector<uint8_t> desc = version4 ? BuildMlucDescTag(name) : BuildDescTag(name);
     if (IccReplaceTag(&work->workProfile, descSignature, static_cast<uint32_t>(desc.size()),
                       desc.data()) != kIccOk) {
         return Fail(work, kProfileCannotWrite, "the description tag cannot be replaced");

@@ -25,20 +25,27 @@ const char* TableName(int table);
 // What a profile's table is, and whether this build can correct it.
 struct TableInfo {
     bool present = false;
-    uint32_t type = 0;  // the tag type signature, e.g. 'mft1'
+    uint32_t type = 0;  // the tag type signature, e.g. 'mft2'
     int32_t inputChannels = 0;
     int32_t outputChannels = 0;
     int32_t gridPoints = 0;
+    int32_t precision = 0;            // bytes per colour-table value: 1 or 2
+    bool inputCurvesShaped = false;   // input tables or A curves other than the identity
+    bool outputCurvesShaped = false;  // output tables, or M curves, matrix, B curves
+    int32_t sharedWith = -1;          // an earlier table whose tag data this one shares
     bool adjustable = false;
     std::string reason;  // why it is not adjustable
 };
 TableInfo InspectTable(const IccProfile& profile, int table);
-
-// Reads `inputPath` into `sourceProfile`, copies it into `workProfile` and copies
-// the CLUTs of A2B0, A2B1, A2B2 into lutSlots 0..2. Returns 0, 100, 102 or 103; on
-// failure both profile copies are released and `lastError` says why.
+// Reads `inputPath` into `sourceProfile`, copies it into `workProfile` and gives lutSlots
+// 0..2 the node colours of A2B0, A2B1, A2B2, each slot sized for its table. A table that
+// shares another's data is held once, by the first of them. Returns 0, 100, 102 (also for
+// a table that cannot be adjusted) or 103 (memory); on failure both profile copies are
+// released and `lastError` says why.
 int32_t LoadProfileTables(AdjustWork* work);
-// Writes the slots' CLUTs back into `workProfile`. Returns 0 or 104.
+// Writes the slots' node colours back into `workProfile`'s tables through each table's own
+// curves and encoding; a node whose colour did not change keeps its codes exactly. Returns 0
+// or 104.
 int32_t StoreProfileTables(AdjustWork* work);
 
 // Writes `workProfile` to `outputPath` with a new description and date, atomically.

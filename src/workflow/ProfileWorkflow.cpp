@@ -58,20 +58,20 @@ bool ChooseProfileResult::Succeeded() const {
 
 TableChange CompareTables(const LutSlot& before, const LutSlot& after) {
     TableChange change;
-    if (before.gridPoints != after.gridPoints || before.gridPoints <= 0 ||
-        before.inputChannels != 4 || before.outputChannels != 3 || after.inputChannels != 4 ||
-        after.outputChannels != 3) {
+    const LutTableView was(&before);
+    const LutTableView now(&after);
+    if (was.GridPoints() == 0 || was.GridPoints() != now.GridPoints()) {
         return change;
     }
     change.adjustable = true;
-    const int64_t n = before.gridPoints;
-    change.nodes = n * n * n * n;
+    change.nodes = was.NodeCount();
     double sum = 0;
-    for (int64_t node = 0; node < change.nodes; ++node) {
-        const size_t at = static_cast<size_t>(node) * 3;
-        const double dL = (after.clut[at] - before.clut[at]) * kLightnessPerByte;
-        const double da = after.clut[at + 1] - before.clut[at + 1];
-        const double db = after.clut[at + 2] - before.clut[at + 2];
+    for (int32_t node = 0; node < was.NodeCount(); ++node) {
+        const NodeColour a = was.Colour(node);
+        const NodeColour b = now.Colour(node);
+        const double dL = (b.l - a.l) * kLightnessPerByte;
+        const double da = b.a - a.a;
+        const double db = b.b - a.b;
         if (dL == 0 && da == 0 && db == 0) {
             continue;
         }
@@ -116,6 +116,12 @@ ChooseProfileResult ChooseProfile(AdjustWork* work, const AccurateSheetState& ac
         work->currentTable = table;
         const LutSlot& slot = work->lutSlots[static_cast<size_t>(table)];
         TableChange& change = result.tables[static_cast<size_t>(table)];
+        if (slot.sharedWith >= 0 && slot.sharedWith < table) {
+            // Corrected once, with the table whose data it shares.
+            change = result.tables[static_cast<size_t>(slot.sharedWith)];
+            change.sharedWith = slot.sharedWith;
+            continue;
+        }
         if (slot.gridPoints == 0) {
             continue;  // not a table the engine can hold: carried over unchanged
         }

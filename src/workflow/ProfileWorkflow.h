@@ -17,6 +17,7 @@ namespace vellicor {
 // What a correction did to one table, in CIELAB units (L* from the L byte by 100/255).
 struct TableChange {
     bool adjustable = false;  // false: the table was carried over without a correction
+    int32_t sharedWith = -1;  // a table whose data this one shares: corrected with it
     int32_t status = 0;       // the correction's status (0, or 10 when it failed)
     int64_t nodes = 0;
     int64_t nodesChanged = 0;
@@ -36,7 +37,8 @@ struct ChooseProfileResult {
     bool Succeeded() const;
 };
 
-// The change between two tables of the same shape, node by node.
+// The change between two tables of the same grid, node by node, in node colours (whatever
+// each table's precision).
 TableChange CompareTables(const LutSlot& before, const LutSlot& after);
 
 // Loads `path` and corrects its three tables in the record's mode. The spot rows are

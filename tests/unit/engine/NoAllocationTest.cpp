@@ -12,6 +12,9 @@
 #include "engine/LutGrid.h"
 #include "engine/QuickAdjust.h"
 #include "engine/SpotAdjust.h"
+#include "fixtures/ProfileGenerator.h"
+#include "fixtures/TempDir.h"
+#include "work/ProfileTables.h"
 
 namespace {
 
@@ -199,6 +202,34 @@ TEST(NoAllocation, SpotSecondPassWithWarningsAndSmoothing) {
     }
     EXPECT_EQ(scope.Count(), 0);
     EXPECT_EQ(prompt.asked, 10);
+}
+
+TEST(NoAllocation, SeventeenPointLutAtoBTablesSizedAtLoad) {
+    fixtures::TempDir dir;
+    fixtures::GeneratorOptions options;
+    options.tableType = fixtures::TableType::kLutAtoB;
+    options.gridPoints = 17;
+    options.shapedOutputCurves = true;
+    const std::string path = dir.File("in.icc");
+    ASSERT_TRUE(fixtures::WriteBytesToFile(path, fixtures::GenerateProfile(options)));
+    auto work = test::NewWork();
+    ASSERT_TRUE(SetPathField(&work->inputPath, path));
+    ASSERT_EQ(LoadProfileTables(work.get()), kProfileOk) << work->lastError;
+    work->adjustMode = kModeQuick;
+    work->applySmoothing = 1;
+    work->quickHueAngle = 100;
+    work->quickLevel = 1.2f;
+    work->quickLightnessGamma = 1.2f;
+    work->quickChromaBandHigh = work->quickLightBandHigh = 100;
+    work->quickChromaBandLow = work->quickLightBandLow = 0;
+    CountAllocations scope;
+    for (int32_t table = 0; table < 3; ++table) {
+        work->currentTable = table;
+        ASSERT_EQ(TableGridPoints(work.get()), 17);
+        RunQuickAdjustment(work.get());
+        ApplyDeltas(work.get());
+    }
+    EXPECT_EQ(scope.Count(), 0);
 }
 
 }  // namespace

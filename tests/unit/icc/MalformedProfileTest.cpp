@@ -185,11 +185,13 @@ std::vector<ReadCase> ReadCases() {
         {"A2B0 of size 7", WithEntry(kA2B0Entry, 2, 7), true, kProfileCannotRead},
         {"cprt of size 0", WithEntry(kCprtEntry, 2, 0), true, kProfileOk},
         {"two desc tags", twoDescs, true, kProfileOk},
-        // The first A2B0 (cprt's text) is not a lut8 table: carried over, not corrected.
-        {"two A2B0 tags", twoA2B0, true, kProfileOk},
+        // The first A2B0, cprt's text, is the one read: not a table.
+        {"two A2B0 tags", twoA2B0, true, kProfileCannotRead},
         {"CLUT one byte longer than its tag", WithEntry(kA2B0Entry, 2, kGrid2Clut - 1), true,
          kProfileCannotRead},
-        {"CLUT ending with its tag", WithEntry(kA2B0Entry, 2, kGrid2Clut), true, kProfileOk},
+        // The output tables follow the CLUT inside the tag.
+        {"output tables one byte short", WithEntry(kA2B0Entry, 2, kGrid2Clut + 3 * 256 - 1), true,
+         kProfileCannotRead},
         // The description is not read on the way in, and is replaced on the way out.
         {"desc count one past its tag", WithDescCount(kDescTextRoom + 1), true, kProfileOk},
         {"desc count 0xFFFFFFFF", WithDescCount(0xFFFFFFFF), true, kProfileOk},
@@ -240,9 +242,8 @@ TEST(MalformedProfileTest, DuplicateSignaturesUseTheFirstEntry) {
     const std::string input = dir.File("in.icc");
     ASSERT_TRUE(WriteBytesToFile(input, WithEntry(kCprtEntry, 0, IccSignature("A2B0"))));
     auto work = std::make_unique<AdjustWork>();
-    ASSERT_EQ(Load(work.get(), input), kProfileOk) << work->lastError;
-    EXPECT_EQ(work->lutSlots[0].gridPoints, 0);  // the text tag: nothing to correct
-    EXPECT_EQ(work->lutSlots[1].gridPoints, 2);
+    ASSERT_EQ(Load(work.get(), input), kProfileCannotRead);
+    EXPECT_NE(work->lastError.find("'text'"), std::string::npos) << work->lastError;
 
     ASSERT_TRUE(WriteBytesToFile(input, WithEntry(kWtptEntry, 0, IccSignature("desc"))));
     ASSERT_EQ(Load(work.get(), input), kProfileOk) << work->lastError;

@@ -83,11 +83,8 @@ TEST(ProfileTablesTest, NineGridTablesFillTheirSlotsFromTheClutPosition) {
 
 TEST(ProfileTablesTest, LoadFailuresGiveTheirStatusAndReleaseTheProfiles) {
     TempDir dir;
-    const auto grid12 = [] {
-        GeneratorOptions o;
-        o.gridPoints = 12;
-        return o;
-    }();
+    GeneratorOptions xyz;
+    xyz.pcs = IccSignature("XYZ ");
     GeneratorOptions badClass;
     badClass.deviceClass = IccSignature("xxxx");
     GeneratorOptions cut;
@@ -100,7 +97,7 @@ TEST(ProfileTablesTest, LoadFailuresGiveTheirStatusAndReleaseTheProfiles) {
         {"missing file", dir.File("absent.icc"), kProfileCannotOpen},
         {"unknown class", WriteProfile(dir, "class.icc", badClass), kProfileCannotRead},
         {"cut short", WriteProfile(dir, "cut.icc", cut), kProfileCannotRead},
-        {"12 grid points", WriteProfile(dir, "grid12.icc", grid12), kProfileCannotRead},
+        {"XYZ connection space", WriteProfile(dir, "xyz.icc", xyz), kProfileCannotRead},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,14 +219,15 @@ TEST(ProfileTablesTest, UnadjustedOutputKeepsEveryTableAndTagAndReadsInLcms) {
     }
 }
 
-TEST(ProfileTablesTest, SixteenBitTablesAreCarriedOverUnchanged) {
+TEST(ProfileTablesTest, SixteenBitTablesLoadAndAreWrittenBackUnchanged) {
     TempDir dir;
     GeneratorOptions options;
     options.lut16Tables = true;
     const std::string input = WriteProfile(dir, "in.icc", options);
     auto work = FreshWork();
     ASSERT_EQ(Load(work.get(), input), kProfileOk);
-    EXPECT_EQ(work->lutSlots[0].gridPoints, 0);  // nothing for a correction to walk
+    EXPECT_EQ(work->lutSlots[0].gridPoints, 9);
+    EXPECT_EQ(work->lutSlots[0].valueBytes, 2);
     ASSERT_EQ(WriteAdjustedProfileTo(work.get(), dir.File("out.icc")), kProfileOk);
     const IccProfile before = ParseFile(input);
     const IccProfile after = ParseFile(dir.File("out.icc"));

@@ -1,0 +1,35 @@
+#pragma once
+// Start-up: the window, the form's first update (with the version box) before the
+// window shows, the caption and the icon.
+
+#include <memory>
+
+#include "work/AdjustWork.h"
+#include "work/SheetState.h"
+
+namespace vellicor {
+
+class CMainFrame;
+class ViewPrompts;
+
+class CVellicorApp {
+  public:
+    CVellicorApp(AdjustWork* work, AccurateSheetState* accurate, SpotSheetState* spot,
+                 ViewPrompts* prompts);
+    ~CVellicorApp();
+    CVellicorApp(const CVellicorApp&) = delete;
+    CVellicorApp& operator=(const CVellicorApp&) = delete;
+
+    // Creates and shows the main window. Returns false when it could not be made.
+    bool InitInstance();
+    CMainFrame* MainFrame() const { return frame_.get(); }
+
+  private:
+    AdjustWork* work_;
+    AccurateSheetState* accurate_;
+    SpotSheetState* spot_;
+    ViewPrompts* prompts_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+}  // namespace vellicor

@@ -1,0 +1,286 @@
+#include "gui/VellicorView.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "gui/Artwork.h"
+#include "gui/DialogUnits.h"
+#include "gui/OverrideCursor.h"
+#include "gui/QuickModeDlg.h"
+#include "gui/StrongAdjustDlg.h"
+#include "gui/ViewPrompts.h"
+#include "work/ProfileTables.h"
+#include "workflow/ProfileWorkflow.h"
+
+namespace vellicor {
+namespace {
+
+constexpr int kFormWidthDlu = 227;
+constexpr int kFormHeightDlu = 171;
+
+QPushButton* AddButton(QWidget* parent, const DialogUnits& du, int id, const QString& text, int x,
+                       int y, int cx, int cy) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QStringLiteral("button") + QString::number(id));
+    button->setAutoDefault(false);
+    du.Place(button, x, y, cx, cy);
+    return button;
+}
+
+// A read-only field that reads as text on the form, resting on a thin rule.
+QLineEdit* AddField(QWidget* parent, const DialogUnits& du, int id, int x, int y, int cx) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QStringLiteral("edit") + QString::number(id));
+    edit->setReadOnly(true);
+    edit->setFrame(false);
+    edit->setAlignment(Qt::AlignCenter);
+    edit->setFocusPolicy(Qt::ClickFocus);
+    QPalette palette = edit->palette();
+    palette.setBrush(QPalette::Base, palette.brush(QPalette::Window));
+    edit->setPalette(palette);
+    du.Place(edit, x, y, cx, 10);
+    return edit;
+}
+
+void AddRule(QWidget* parent, const DialogUnits& du, const char* name, int x, int y, int cx,
+             int cy) {
+    auto* rule = new QFrame(parent);
+    rule->setObjectName(QString::fromLatin1(name));
+    rule->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    du.Place(rule, x, y, cx, cy);
+}
+
+void AddText(QWidget* parent, const DialogUnits& du, const char* name, const char* text, int x,
+             int y, int cx, int cy) {
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    du.Place(label, x, y, cx, cy);
+}
+
+std::string LocalPath(const QString& path) {
+    const QByteArray bytes = QFile::encodeName(path);
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+// One line naming every table whose correction failed, in the form's own words.
+QString FailedTablesText(const ChooseProfileResult& result) {
+    QStringList names;
+    for (int table = 0; table < kTableCount; ++table) {
+        if (result.tables[static_cast<size_t>(table)].status != 0) {
+            names << QString::fromLatin1(TableName(table));
+        }
+    }
+    if (names.size() == 1) {
+        return QStringLiteral("Error: Can not adjust the table %1.").arg(names.first());
+    }
+    return QStringLiteral("Error: Can not adjust the tables %1.")
+        .arg(names.join(QStringLiteral(", ")));
+}
+
+}  // namespace
+
+CVellicorView::CVellicorView(AdjustWork* work, AccurateSheetState* accurate, SpotSheetState* spot,
+                             ViewPrompts* prompts, QWidget* parent)
+    : QWidget(parent), work_(work), accurate_(accurate), spot_(spot), prompts_(prompts) {
+    setObjectName(QStringLiteral("dialog101"));
+    setFont(DialogFont());
+    const DialogUnits du = DialogUnits::ForFont(font());
+
+    const qreal ratio = devicePixelRatioF();
+    auto* mark = new QLabel(this);
+    mark->setObjectName(QStringLiteral("bitmap171"));
+    mark->setPixmap(MakerMarkPixmap(du.Size(kMakerMarkWidthDlu, kMakerMarkHeightDlu), ratio));
+    du.Place(mark, 11, 5, kMakerMarkWidthDlu, kMakerMarkHeightDlu);
+    auto* wordmark = new QLabel(this);
+    wordmark->setObjectName(QStringLiteral("bitmap176"));
+    wordmark->setPixmap(WordmarkPixmap(du.Size(kWordmarkWidthDlu, kWordmarkHeightDlu), ratio));
+    du.Place(wordmark, 70, 19, kWordmarkWidthDlu, kWordmarkHeightDlu);
+
+    auto* quick =
+        AddButton(this, du, 1000, QStringLiteral("Adjust All Color\n(Quick Mode)"), 6, 43, 70, 25);
+    auto* accurateButton = AddButton(
+        this, du, 1001, QStringLiteral("Adjust All Color\n(Accurate Mode)"), 79, 43, 70, 25);
+    auto* spotButton =
+        AddButton(this, du, 1002, QStringLiteral("Adjust Spot Color"), 152, 43, 70, 25);
+    chooseButton_ = AddButton(this, du, 1003, QStringLiteral("Choose Profile"), 55, 98, 117, 19);
+    generateButton_ =
+        AddButton(this, du, 1007, QStringLiteral("Generate Profile"), 55, 146, 117, 19);
+
+    // The rules lie under the fields, which cover their upper edge.
+    AddRule(this, du, "ruleMode", 80, 85, 105, 5);
+    AddRule(this, du, "ruleProfile", 80, 131, 105, 5);
+    modeEdit_ = AddField(this, du, 1004, 80, 78, 105);
+    AddText(this, du, "labelMode", "Adjustment Mode :", 23, 79, 60, 10);
+    profileEdit_ = AddField(this, du, 1008, 74, 124, 119);
+    AddText(this, du, "labelProfile", "Target Profile :", 23, 127, 47, 10);
+
+    connect(quick, &QPushButton::clicked, this, &CVellicorView::OnAdjustQuick);
+    connect(accurateButton, &QPushButton::clicked, this, &CVellicorView::OnAdjustAccurate);
+    connect(spotButton, &QPushButton::clicked, this, &CVellicorView::OnAdjustSpot);
+    connect(chooseButton_, &QPushButton::clicked, this, &CVellicorView::OnChooseProfile);
+    connect(generateButton_, &QPushButton::clicked, this, &CVellicorView::OnGenerateProfile);
+
+    quickDialog_ = [work](QWidget* owner) {
+        CQuickModeDlg dialog(work, owner);
+        return dialog.exec() == QDialog::Accepted;
+    };
+
+    struct Preference {
+        int id;
+        const char* text;
+        int32_t AdjustWork::*field;
+        int32_t value;
+    };
+    static const Preference kPreferences[6] = {
+        {32771, "Keep Paper White", &AdjustWork::keepPaperWhite, 1},
+        {32772, "Ignore Paper White", &AdjustWork::keepPaperWhite, 0},
+        {32773, "Keep Lightness", &AdjustWork::keepLightness, 1},
+        {32774, "Ignore Lightness", &AdjustWork::keepLightness, 0},
+        {32775, "Apply smoothing operation", &AdjustWork::applySmoothing, 1},
+        {32776, "Do not apply smoothing operation", &AdjustWork::applySmoothing, 0},
+    };
+    for (size_t i = 0; i < preferences_.size(); ++i) {
+        const Preference& p = kPreferences[i];
+        auto* action = new QAction(QString::fromLatin1(p.text), this);
+        action->setObjectName(QStringLiteral("command") + QString::number(p.id));
+        action->setCheckable(true);
+        connect(action, &QAction::triggered, this,
+                [this, p](bool) { SetPreference(p.field, p.value); });
+        preferences_[i] = action;
+    }
+
+    setFixedSize(FormSize());
+}
+
+QSize CVellicorView::FormSize() const {
+    return DialogUnits::ForFont(font()).Size(kFormWidthDlu, kFormHeightDlu);
+}
+
+void CVellicorView::OnInitialUpdate() {
+    InitAdjustWork(work_);
+    UpdatePreferenceChecks();
+    prompts_->ShowVersionBox(window());
+    modeEdit_->clear();
+    profileEdit_->clear();
+    chooseButton_->setEnabled(false);
+    generateButton_->setEnabled(false);
+}
+
+void CVellicorView::SetModeDialog(int32_t mode, ModeDialog dialog) {
+    switch (mode) {
+        case kModeQuick:
+            quickDialog_ = std::move(dialog);
+            break;
+        case kModeAccurate:
+            accurateDialog_ = std::move(dialog);
+            break;
+        case kModeSpot:
+            spotDialog_ = std::move(dialog);
+            break;
+        default:
+            break;
+    }
+}
+
+void CVellicorView::OnAdjustQuick() {
+    RunModeDialog(kModeQuick, kQuickModeText);
+}
+
+void CVellicorView::OnAdjustAccurate() {
+    RunModeDialog(kModeAccurate, kAccurateModeText);
+}
+
+void CVellicorView::OnAdjustSpot() {
+    RunModeDialog(kModeSpot, kSpotModeText);
+}
+
+void CVellicorView::RunModeDialog(int32_t mode, const char* modeText) {
+    const ModeDialog& dialog =
+        mode == kModeQuick ? quickDialog_ : (mode == kModeAccurate ? accurateDialog_ : spotDialog_);
+    modeEdit_->setText(QString::fromUtf8(modeText));
+    profileEdit_->clear();
+    // A mode without its dialog cannot be set up: as good as cancelled.
+    if (dialog && dialog(window())) {
+        chooseButton_->setEnabled(true);
+        return;
+    }
+    modeEdit_->clear();
+    profileEdit_->clear();
+    chooseButton_->setEnabled(false);
+    generateButton_->setEnabled(false);
+}
+
+void CVellicorView::OnChooseProfile() {
+    const QString path = prompts_->OpenFileName(
+        window(), {QStringLiteral("*.icm (*.icm)"), QStringLiteral("*.icc (*.icc)"),
+                   QStringLiteral("*.* (*)")});
+    if (path.isEmpty()) {
+        return;
+    }
+    ChooseProfileResult result;
+    {
+        const OverrideCursor wait(Qt::WaitCursor);
+        profileEdit_->setText(QFileInfo(path).fileName());
+        StrongAdjustDialogPrompt prompt(window());
+        result = ChooseProfile(work_, *accurate_, *spot_, &prompt, LocalPath(path));
+    }
+    if (!result.Loaded()) {
+        prompts_->ShowError(window(), QString::fromUtf8(kReadErrorText));
+        profileEdit_->clear();
+        generateButton_->setEnabled(false);
+        return;
+    }
+    // A table whose correction failed would be written as if it had been adjusted.
+    if (!result.Succeeded()) {
+        prompts_->ShowError(window(), FailedTablesText(result));
+        profileEdit_->clear();
+        generateButton_->setEnabled(false);
+        return;
+    }
+    generateButton_->setEnabled(true);
+}
+
+void CVellicorView::OnGenerateProfile() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const std::string proposed = ProposedProfileName(*work_, local);
+    const QString path = prompts_->SaveFileName(
+        window(), QFile::decodeName(QByteArray::fromStdString(proposed)),
+        {QStringLiteral("*.icm (*.icm)"), QStringLiteral("*.icc (*.icc)")}, QStringLiteral("icm"));
+    if (path.isEmpty()) {
+        return;
+    }
+    if (GenerateProfile(work_, LocalPath(path)) != kProfileOk) {
+        prompts_->ShowError(window(), QString::fromUtf8(kSaveErrorText));
+    }
+}
+
+void CVellicorView::OnAppAbout() {
+    prompts_->ShowVersionBox(window());
+}
+
+void CVellicorView::SetPreference(int32_t AdjustWork::*field, int32_t value) {
+    work_->*field = value;
+    UpdatePreferenceChecks();
+}
+
+void CVellicorView::UpdatePreferenceChecks() {
+    const int32_t values[3] = {work_->keepPaperWhite, work_->keepLightness, work_->applySmoothing};
+    for (size_t pair = 0; pair < 3; ++pair) {
+        preferences_[2 * pair]->setChecked(values[pair] == 1);
+        preferences_[2 * pair + 1]->setChecked(values[pair] == 0);
+    }
+}
+
+}  // namespace vellicor

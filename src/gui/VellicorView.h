@@ -1,0 +1,82 @@
+#pragma once
+// The main form: the three mode buttons, Choose Profile and Generate Profile with
+// their fields, and the Preference and About commands. It decides nothing about
+// colour: every step goes through the workflow over the one work record.
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "work/AdjustWork.h"
+#include "work/SheetState.h"
+
+class QAction;
+class QLineEdit;
+class QPushButton;
+
+namespace vellicor {
+
+class ViewPrompts;
+
+// The mode texts the form shows.
+inline constexpr char kQuickModeText[] = "Adjust All Color（Quick Mode）";
+inline constexpr char kAccurateModeText[] = "Adjust All Color（Accurate Mode）";
+inline constexpr char kSpotModeText[] = "Adjust Spot Color";
+
+// The messages of the form.
+inline constexpr char kReadErrorText[] = "Error: Can not read the file. Please check the file.";
+inline constexpr char kSaveErrorText[] = "Error: Can not save Profile.";
+
+class CVellicorView : public QWidget {
+    Q_OBJECT
+
+  public:
+    // Runs a mode's dialog modally over `owner`; true when it ended with OK.
+    using ModeDialog = std::function<bool(QWidget* owner)>;
+
+    CVellicorView(AdjustWork* work, AccurateSheetState* accurate, SpotSheetState* spot,
+                  ViewPrompts* prompts, QWidget* parent = nullptr);
+
+    // The form's size in pixels, from its size in dialog units.
+    QSize FormSize() const;
+
+    // Fresh record, the version box, empty fields, only the mode buttons enabled.
+    void OnInitialUpdate();
+    // The dialogs of the accurate and spot-colour modes; the quick mode has its own.
+    void SetModeDialog(int32_t mode, ModeDialog dialog);
+
+    void OnAdjustQuick();
+    void OnAdjustAccurate();
+    void OnAdjustSpot();
+    void OnChooseProfile();
+    void OnGenerateProfile();
+    void OnAppAbout();
+
+    // The six Preference commands in menu order, in pairs.
+    const std::array<QAction*, 6>& PreferenceActions() const { return preferences_; }
+    // Sets the check marks from the record.
+    void UpdatePreferenceChecks();
+
+  private:
+    void RunModeDialog(int32_t mode, const char* modeText);
+    void SetPreference(int32_t AdjustWork::*field, int32_t value);
+
+    AdjustWork* work_;
+    AccurateSheetState* accurate_;
+    SpotSheetState* spot_;
+    ViewPrompts* prompts_;
+    ModeDialog quickDialog_;
+    ModeDialog accurateDialog_;
+    ModeDialog spotDialog_;
+
+    QPushButton* chooseButton_ = nullptr;
+    QPushButton* generateButton_ = nullptr;
+    QLineEdit* modeEdit_ = nullptr;
+    QLineEdit* profileEdit_ = nullptr;
+    std::array<QAction*, 6> preferences_{};
+};
+
+}  // namespace vellicor

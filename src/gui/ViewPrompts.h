@@ -1,0 +1,44 @@
+#pragma once
+// What the views ask of the user outside their own controls: file names, error
+// boxes and the version box. The views only talk to this interface, so a test can
+// answer in place of the user; DialogPrompts is the one the program uses.
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace vellicor {
+
+// The caption of every box the program shows.
+inline constexpr char kProductTitle[] = "VARNO Vellicor";
+
+class ViewPrompts {
+  public:
+    virtual ~ViewPrompts() = default;
+
+    // Full path of an existing file, or empty when the user did not press OK.
+    // `filters` are shown in order, each as "label (patterns)".
+    virtual QString OpenFileName(QWidget* owner, const QStringList& filters) = 0;
+    // Full path to write, or empty when the user did not press OK. The dialog starts
+    // at `proposed`, appends `defaultSuffix` to a name without one, and asks before
+    // an existing file is replaced.
+    virtual QString SaveFileName(QWidget* owner, const QString& proposed,
+                                 const QStringList& filters, const QString& defaultSuffix) = 0;
+    // An error box: error icon, the product title as caption, one OK button.
+    virtual void ShowError(QWidget* owner, const QString& text) = 0;
+    // The version box, modal, until it closes itself or the user closes it.
+    virtual void ShowVersionBox(QWidget* owner) = 0;
+};
+
+// The program's own dialogs.
+class DialogPrompts : public ViewPrompts {
+  public:
+    QString OpenFileName(QWidget* owner, const QStringList& filters) override;
+    QString SaveFileName(QWidget* owner, const QString& proposed, const QStringList& filters,
+                         const QString& defaultSuffix) override;
+    void ShowError(QWidget* owner, const QString& text) override;
+    void ShowVersionBox(QWidget* owner) override;
+};
+
+}  // namespace vellicor

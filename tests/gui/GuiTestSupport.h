@@ -1,0 +1,149 @@
+#pragma once
+// Helpers for driving the real widgets: answering a modal dialog the way a user
+// would, clicking controls by name, and a stand-in for the file dialogs and boxes.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QRadioButton>
+#include <QStringList>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fixtures/ProfileGenerator.h"
+
+#include "gui/ViewPrompts.h"
+
+namespace vellicor::guitest {
+
+// Waits, polling, for a modal widget of type T to become the active modal widget and
+// runs `action` on it once. If none appears in time, or the one answered is still open
+// that long after the action, it is rejected so that the test fails instead of hanging.
+template <typename T>
+class ModalAnswer {
+  public:
+    using Action = std::function<void(T*)>;
+
+    explicit ModalAnswer(Action action, int timeoutMs = 5000)
+        : action_(std::move(action)), timer_(std::make_unique<QTimer>()) {
+        timer_->setInterval(10);
+        QObject::connect(timer_.get(), &QTimer::timeout, [this, timeoutMs] {
+            waited_ += timer_->interval();
+            if (answered_) {
+                if (answeredWidget_.isNull() || !answeredWidget_->isVisible()) {
+                    timer_->stop();
+                } else if (waited_ >= timeoutMs) {
+                    timer_->stop();
+                    RejectOpenDialog(answeredWidget_.data());
+                }
+                return;
+            }
+            if (auto* widget = qobject_cast<T*>(QApplication::activeModalWidget())) {
+                answered_ = true;
+                answeredWidget_ = widget;
+                waited_ = 0;
+                action_(widget);
+                return;
+            }
+            if (waited_ >= timeoutMs) {
+                timer_->stop();
+                RejectOpenDialog(QApplication::activeModalWidget());
+            }
+        });
+        timer_->start();
+    }
+
+    bool Answered() const { return answered_; }
+
+  private:
+    static void RejectOpenDialog(QWidget* widget) {
+        if (auto* dialog = qobject_cast<QDialog*>(widget)) {
+            dialog->reject();
+        }
+    }
+
+    Action action_;
+    std::unique_ptr<QTimer> timer_;
+    QPointer<QWidget> answeredWidget_;
+    int waited_ = 0;
+    bool answered_ = false;
+};
+
+template <typename T = QWidget>
+T* Child(QObject* parent, const char* name) {
+    return parent->findChild<T*>(QString::fromLatin1(name));
+}
+
+// A click where a user clicks: on the button's face, or for a radio button on its
+// indicator (the middle of a wide radio button can lie outside its clickable area).
+inline void Click(QAbstractButton* button) {
+    if (qobject_cast<QRadioButton*>(button) != nullptr) {
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+    } else {
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+}
+
+inline void Click(QObject* parent, const char* name) {
+    auto* button = Child<QAbstractButton>(parent, name);
+    QVERIFY2(button != nullptr, name);
+    Click(button);
+}
+
+// Answers in place of the user: file names from a script, boxes recorded.
+class ScriptedPrompts : public ViewPrompts {
+  public:
+    QStringList openAnswers;  // taken in order; none left: cancelled
+    QStringList saveAnswers;
+    QStringList errors;
+    int versionBoxes = 0;
+    int openAsked = 0;
+    int saveAsked = 0;
+    QStringList openFilters;
+    QStringList saveFilters;
+    QString proposed;
+    QString defaultSuffix;
+    bool overrideCursorAtError = false;
+
+    QString OpenFileName(QWidget*, const QStringList& filters) override {
+        ++openAsked;
+        openFilters = filters;
+        return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
+    }
+    QString SaveFileName(QWidget*, const QString& name, const QStringList& filters,
+                         const QString& suffix) override {
+        ++saveAsked;
+        proposed = name;
+        saveFilters = filters;
+        defaultSuffix = suffix;
+        return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+    }
+    void ShowError(QWidget*, const QString& text) override {
+        overrideCursorAtError = QApplication::overrideCursor() != nullptr;
+        errors << text;
+    }
+    void ShowVersionBox(QWidget*) override { ++versionBoxes; }
+};
+
+// A profile file with its header's creation date cleared: two writes of the same
+// adjustment differ only there.
+inline std::vector<uint8_t> ProfileWithoutDate(const std::string& path) {
+    std::vector<uint8_t> bytes = fixtures::ReadFileBytes(path);
+    constexpr size_t kDateOffset = 24;
+    constexpr size_t kDateSize = 12;
+    if (bytes.size() >= kDateOffset + kDateSize) {
+        std::fill(bytes.begin() + kDateOffset, bytes.begin() + kDateOffset + kDateSize, 0);
+    }
+    return bytes;
+}
+
+}  // namespace vellicor::guitest

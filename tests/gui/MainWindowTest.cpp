@@ -1,0 +1,500 @@
+// The main window through its real widgets: start-up, the mode buttons' rules, Choose
+// and Generate Profile, the Preference menu and the keys, with file names and boxes
+// answered by a script.
+
+#include <QAction>
+#include <QDate>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+
+#include "fixtures/ProfileGenerator.h"
+#include "fixtures/TempDir.h"
+#include "gui/GuiTestSupport.h"
+#include "gui/MainFrm.h"
+#include "gui/QuickModeDlg.h"
+#include "gui/StrongAdjustDlg.h"
+#include "gui/VellicorApp.h"
+#include "gui/VellicorView.h"
+#include "measure/QuickSettings.h"
+#include "work/ProfileTables.h"
+#include "workflow/ProfileWorkflow.h"
+
+namespace vellicor {
+namespace {
+
+using guitest::Child;
+using guitest::Click;
+using guitest::ModalAnswer;
+using guitest::ProfileWithoutDate;
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+class ScriptedAnswer : public StrongAdjustPrompt {
+  public:
+    explicit ScriptedAnswer(bool answer) : answer_(answer) {}
+    bool AskReduceStrength(const StrongSpotQuestion&) override {
+        ++asked;
+        return answer_;
+    }
+    int asked = 0;
+
+  private:
+    bool answer_;
+};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<fixtures::TempDir> dir_;
+    std::unique_ptr<AdjustWork> work_;
+    std::unique_ptr<AccurateSheetState> accurate_;
+    std::unique_ptr<SpotSheetState> spot_;
+    std::unique_ptr<guitest::ScriptedPrompts> prompts_;
+    std::unique_ptr<CVellicorApp> app_;
+    std::string profile_;
+
+    CMainFrame* Frame() const { return app_->MainFrame(); }
+    CVellicorView* View() const { return Frame()->View(); }
+    QPushButton* Button(const char* name) const { return Child<QPushButton>(View(), name); }
+    QString Text(const char* name) const { return Child<QLineEdit>(View(), name)->text(); }
+    QAction* Command(const char* name) const { return Child<QAction>(Frame(), name); }
+
+    void AnswerQuickDialog(const char* button,
+                           const std::function<void(CQuickModeDlg*)>& before = {}) {
+        ModalAnswer<CQuickModeDlg> answer([&](CQuickModeDlg* dialog) {
+            if (before) {
+                before(dialog);
+            }
+            Click(dialog, button);
+        });
+        Click(View(), "button1000");
+        QVERIFY(answer.Answered());
+    }
+    void Choose(const std::string& path) {
+        prompts_->openAnswers << Q(path);
+        Click(View(), "button1003");
+    }
+    std::string Generate(const std::string& name) {
+        const std::string path = dir_->File(name);
+        prompts_->saveAnswers << Q(path);
+        Click(View(), "button1007");
+        return path;
+    }
+    // What the workflow writes, under the same file name in a folder of its own, for
+    // the quick defaults plus whatever `change` does to the record before Choose Profile.
+    std::string Reference(const std::string& name,
+                          const std::function<void(AdjustWork*)>& change = {},
+                          StrongAdjustPrompt* prompt = nullptr) {
+        auto work = std::make_unique<AdjustWork>();
+        auto spot = std::make_unique<SpotSheetState>();
+        InitAdjustWork(work.get());
+        InitQuickSettings(work.get());
+        if (change) {
+            change(work.get());
+        }
+        if (work->adjustMode == kModeSpot) {
+            SetUpStrongSpot(work.get(), spot.get());
+        }
+        const auto result =
+            ChooseProfile(work.get(), AccurateSheetState{}, *spot, prompt, profile_);
+        [&] { QVERIFY(result.Succeeded()); }();
+        std::filesystem::create_directories(dir_->path() / "reference");
+        const std::string path = (dir_->path() / "reference" / name).string();
+        [&] { QCOMPARE(GenerateProfile(work.get(), path), 0); }();
+        return path;
+    }
+
+    // The three tables of a profile file.
+    static std::vector<uint8_t> Tables(const std::string& path) {
+        auto work = std::make_unique<AdjustWork>();
+        SetPathField(&work->inputPath, path);
+        [&] { QCOMPARE(LoadProfileTables(work.get()), 0); }();
+        std::vector<uint8_t> out;
+        for (size_t t = 0; t < 3; ++t) {
+            out.insert(out.end(), work->lutSlots[t].clut.begin(), work->lutSlots[t].clut.end());
+        }
+        return out;
+    }
+
+    // What the spot-colour dialog leaves behind for one complete spot in row 2 (rows 1
+    // and 3 empty) whose second pass is strong: gains 2, 1.5, 4 on a change of 4, 3, -4.
+    static void SetUpStrongSpot(AdjustWork* work, SpotSheetState* spot) {
+        work->adjustMode = kModeSpot;
+        const auto printer = fixtures::PrinterModelLab(0, 1, 1, 0, 0);
+        SpotEntry& entry = work->spotEntries[1];
+        entry.cmyk = {0, 100, 100, 0};
+        entry.printerLab = printer;
+        entry.targetLab = {printer[0] + 4, printer[1] + 3, printer[2] - 4};
+        entry.adjustedLab = {printer[0] + 2, printer[1] + 2, printer[2] - 1};
+        spot->spotTargetMeasured[1] = spot->spotPrinterMeasured[1] = 1;
+        spot->spotAdjustedMeasured[1] = spot->spotCmykEntered[1] = 1;
+        spot->spotUseAdjusted = 1;
+        work->spotCount = 1;
+    }
+
+  private slots:
+    void init() {
+        dir_ = std::make_unique<fixtures::TempDir>();
+        profile_ = dir_->File("printer.icc");
+        QVERIFY(fixtures::WriteBytesToFile(profile_, fixtures::GenerateProfile({})));
+        work_ = std::make_unique<AdjustWork>();
+        accurate_ = std::make_unique<AccurateSheetState>();
+        spot_ = std::make_unique<SpotSheetState>();
+        prompts_ = std::make_unique<guitest::ScriptedPrompts>();
+        // Leftovers of an earlier session that start-up must clear.
+        work_->adjustMode = kModeSpot;
+        work_->keepLightness = 1;
+        work_->applySmoothing = 1;
+        work_->keepPaperWhite = 0;
+        app_ = std::make_unique<CVellicorApp>(work_.get(), accurate_.get(), spot_.get(),
+                                              prompts_.get());
+        QVERIFY(app_->InitInstance());
+        QVERIFY(QTest::qWaitForWindowExposed(Frame()));
+    }
+
+    void cleanup() {
+        app_.reset();
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        dir_.reset();
+    }
+
+    void startUpState() {
+        QCOMPARE(prompts_->versionBoxes, 1);
+        for (const char* name : {"button1000", "button1001", "button1002"}) {
+            QVERIFY2(Button(name)->isEnabled(), name);
+        }
+        QVERIFY(!Button("button1003")->isEnabled());
+        QVERIFY(!Button("button1007")->isEnabled());
+        QCOMPARE(Text("edit1004"), QString());
+        QCOMPARE(Text("edit1008"), QString());
+        QCOMPARE(work_->adjustMode, kModeQuick);
+        const char* checked[] = {"command32771", "command32774", "command32776"};
+        const char* unchecked[] = {"command32772", "command32773", "command32775"};
+        for (const char* name : checked) {
+            QVERIFY2(Command(name)->isChecked(), name);
+        }
+        for (const char* name : unchecked) {
+            QVERIFY2(!Command(name)->isChecked(), name);
+        }
+    }
+
+    void windowShapeAndMenus() {
+        QCOMPARE(Frame()->windowTitle(), QStringLiteral("VARNO Vellicor"));
+        QCOMPARE(Frame()->pos(), QPoint(150, 150));
+        QCOMPARE(Frame()->minimumSize(), Frame()->maximumSize());
+        QVERIFY(Frame()->width() >= 357);
+        QVERIFY(Frame()->height() >= 345);
+        QVERIFY(!(Frame()->windowFlags() & Qt::WindowMaximizeButtonHint));
+        // The whole form fits inside the window.
+        QVERIFY(Frame()->centralWidget()->geometry().bottom() < Frame()->height());
+        QVERIFY(Frame()->centralWidget()->geometry().right() < Frame()->width());
+
+        QStringList menus;
+        for (QAction* a : Frame()->menuBar()->actions()) {
+            menus << a->text();
+        }
+        QCOMPARE(menus, QStringList({"File", "Preference", "Help"}));
+        auto texts = [](QMenu* menu) {
+            QStringList out;
+            for (QAction* a : menu->actions()) {
+                out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+            }
+            return out;
+        };
+        QCOMPARE(texts(Child<QMenu>(Frame(), "menuFile")), QStringList({"Quit   Ctrl+Q"}));
+        QCOMPARE(texts(Child<QMenu>(Frame(), "menuPreference")),
+                 QStringList({"Keep Paper White", "Ignore Paper White", "-", "Keep Lightness",
+                              "Ignore Lightness", "-", "Apply smoothing operation",
+                              "Do not apply smoothing operation"}));
+        QCOMPARE(texts(Child<QMenu>(Frame(), "menuHelp")), QStringList({"About VARNO Vellicor"}));
+    }
+
+    void preferenceCommands_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("paperWhite");
+        QTest::addColumn<int>("lightness");
+        QTest::addColumn<int>("smoothing");
+        // Starting from the defaults 1, 0, 0.
+        QTest::newRow("32771") << "command32771" << 1 << 0 << 0;
+        QTest::newRow("32772") << "command32772" << 0 << 0 << 0;
+        QTest::newRow("32773") << "command32773" << 1 << 1 << 0;
+        QTest::newRow("32774") << "command32774" << 1 << 0 << 0;
+        QTest::newRow("32775") << "command32775" << 1 << 0 << 1;
+        QTest::newRow("32776") << "command32776" << 1 << 0 << 0;
+    }
+
+    void preferenceCommands() {
+        QFETCH(QString, command);
+        QFETCH(int, paperWhite);
+        QFETCH(int, lightness);
+        QFETCH(int, smoothing);
+        Command(command.toLatin1().constData())->trigger();
+        QCOMPARE(work_->keepPaperWhite, paperWhite);
+        QCOMPARE(work_->keepLightness, lightness);
+        QCOMPARE(work_->applySmoothing, smoothing);
+        const int values[3] = {paperWhite, lightness, smoothing};
+        for (int pair = 0; pair < 3; ++pair) {
+            const auto& actions = View()->PreferenceActions();
+            QCOMPARE(actions[static_cast<size_t>(2 * pair)]->isChecked(), values[pair] == 1);
+            QCOMPARE(actions[static_cast<size_t>(2 * pair + 1)]->isChecked(), values[pair] == 0);
+        }
+    }
+
+    void confirmedQuickDialogEnablesChoose() {
+        AnswerQuickDialog("button1");
+        QCOMPARE(Text("edit1004"), QString::fromUtf8(kQuickModeText));
+        QVERIFY(Button("button1003")->isEnabled());
+        QVERIFY(!Button("button1007")->isEnabled());
+        QCOMPARE(work_->adjustMode, kModeQuick);
+    }
+
+    void cancelledModeDialogEmptiesFormAfterChoice() {
+        AnswerQuickDialog("button1");
+        Choose(profile_);
+        QCOMPARE(Text("edit1008"), QStringLiteral("printer.icc"));
+        QVERIFY(Button("button1007")->isEnabled());
+
+        AnswerQuickDialog("button2");
+        QCOMPARE(Text("edit1004"), QString());
+        QCOMPARE(Text("edit1008"), QString());
+        QVERIFY(!Button("button1003")->isEnabled());
+        QVERIFY(!Button("button1007")->isEnabled());
+    }
+
+    void confirmedModeDialogAfterChoiceKeepsGenerate() {
+        AnswerQuickDialog("button1");
+        Choose(profile_);
+        // New choices, confirmed, but no new Choose Profile: the output keeps the
+        // correction made when the profile was chosen.
+        AnswerQuickDialog("button1", [](CQuickModeDlg* dialog) {
+            Click(dialog, "radio1012");
+            Click(dialog, "radio1021");
+        });
+        QCOMPARE(work_->quickHueAngle, 40.0f);
+        QVERIFY(Button("button1007")->isEnabled());
+        QCOMPARE(Text("edit1008"), QString());
+        QCOMPARE(Text("edit1004"), QString::fromUtf8(kQuickModeText));
+
+        const std::string written = Generate("out.icm");
+        QVERIFY(prompts_->errors.isEmpty());
+        QCOMPARE(ProfileWithoutDate(written), ProfileWithoutDate(Reference("out.icm")));
+    }
+
+    void modeTextShowsWhileItsDialogRuns() {
+        QString shownDuringDialog;
+        View()->SetModeDialog(kModeAccurate, [&](QWidget*) {
+            shownDuringDialog = Text("edit1004");
+            return true;
+        });
+        Click(View(), "button1001");
+        QCOMPARE(shownDuringDialog, QString::fromUtf8(kAccurateModeText));
+        QCOMPARE(Text("edit1004"), QString::fromUtf8(kAccurateModeText));
+        QVERIFY(Button("button1003")->isEnabled());
+    }
+
+    void modeWithoutItsDialogCountsAsCancelled() {
+        AnswerQuickDialog("button1");
+        Click(View(), "button1002");
+        QCOMPARE(Text("edit1004"), QString());
+        QVERIFY(!Button("button1003")->isEnabled());
+    }
+
+    void choosingTwiceDoesNotAccumulate() {
+        AnswerQuickDialog("button1", [](CQuickModeDlg* dialog) {
+            Click(dialog, "radio1010");
+            Click(dialog, "radio1021");
+        });
+        Choose(profile_);
+        const std::string once = Generate("once.icm");
+        Choose(profile_);
+        const std::string twice = Generate("twice.icm");
+        const auto expected = Reference("once.icm", [](AdjustWork* work) {
+            SetQuickHue(work, QuickHue::Magenta);
+            SetQuickLevel(work, 3);
+        });
+        QCOMPARE(ProfileWithoutDate(once), ProfileWithoutDate(expected));
+        // Only the description (the file's name) tells the two outputs apart.
+        QVERIFY(Tables(twice) == Tables(once));
+        QVERIFY(Tables(once) != Tables(profile_));
+    }
+
+    void preferenceChangedAfterChooseDoesNotChangeOutput() {
+        AnswerQuickDialog("button1", [](CQuickModeDlg* dialog) { Click(dialog, "radio1028"); });
+        Choose(profile_);
+        Command("command32772")->trigger();
+        Command("command32773")->trigger();
+        Command("command32775")->trigger();
+        const std::string written = Generate("out.icm");
+        const std::string expected =
+            Reference("out.icm", [](AdjustWork* work) { SetQuickLightness(work, 3); });
+        QCOMPARE(ProfileWithoutDate(written), ProfileWithoutDate(expected));
+    }
+
+    void unreadableProfileIsReported() {
+        AnswerQuickDialog("button1");
+        Choose(profile_);
+        QVERIFY(Button("button1007")->isEnabled());
+        const std::string broken = dir_->File("broken.icc");
+        QVERIFY(fixtures::WriteBytesToFile(broken, {'n', 'o', 't', ' ', 'a', 'n', ' ', 'I', 'C'}));
+        Choose(broken);
+        QCOMPARE(prompts_->errors,
+                 QStringList({"Error: Can not read the file. Please check the file."}));
+        QVERIFY(!prompts_->overrideCursorAtError);
+        QCOMPARE(Text("edit1008"), QString());
+        QVERIFY(!Button("button1007")->isEnabled());
+        QVERIFY(Button("button1003")->isEnabled());
+    }
+
+    void overlongPathIsRefusedNotCut() {
+        // A readable profile whose full path is longer than the record's path field.
+        std::filesystem::path deep = dir_->path();
+        for (char c : {'a', 'b', 'c'}) {
+            deep /= std::string(90, c);
+        }
+        std::filesystem::create_directories(deep);
+        const std::string path = (deep / "printer.icc").string();
+        QVERIFY(path.size() > 255);
+        std::filesystem::copy_file(profile_, path);
+        AnswerQuickDialog("button1");
+        Choose(path);
+        QCOMPARE(prompts_->errors,
+                 QStringList({"Error: Can not read the file. Please check the file."}));
+        QCOMPARE(work_->inputPath[0], '\0');
+        QVERIFY(!Button("button1007")->isEnabled());
+    }
+
+    void failedCorrectionIsReported() {
+        AnswerQuickDialog("button1");
+        // A record the quick correction refuses: no curve has an exponent of zero.
+        work_->quickLightnessGamma = 0.0f;
+        Choose(profile_);
+        QCOMPARE(prompts_->errors,
+                 QStringList({"Error: Can not adjust the tables A2B0, A2B1, A2B2."}));
+        QVERIFY(!prompts_->overrideCursorAtError);
+        QVERIFY(!Button("button1007")->isEnabled());
+        QCOMPARE(Text("edit1008"), QString());
+    }
+
+    void generateProposesNameAndReportsFailure() {
+        AnswerQuickDialog("button1");
+        Choose(profile_);
+        QCOMPARE(prompts_->openFilters, QStringList({"*.icm (*.icm)", "*.icc (*.icc)", "*.* (*)"}));
+
+        prompts_->saveAnswers << Q(dir_->File("missing-folder/out.icm"));
+        Click(View(), "button1007");
+        QCOMPARE(prompts_->proposed, Q(dir_->File("printer ")) +
+                                         QDate::currentDate().toString(QStringLiteral("yyMMdd")));
+        QCOMPARE(prompts_->defaultSuffix, QStringLiteral("icm"));
+        QCOMPARE(prompts_->saveFilters, QStringList({"*.icm (*.icm)", "*.icc (*.icc)"}));
+        QCOMPARE(prompts_->errors, QStringList({"Error: Can not save Profile."}));
+        QVERIFY(Button("button1007")->isEnabled());
+
+        // Cancelling the save dialog writes nothing and says nothing.
+        const auto files = dir_->FileCount();
+        Click(View(), "button1007");
+        QCOMPARE(dir_->FileCount(), files);
+        QCOMPARE(prompts_->errors.size(), 1);
+    }
+
+    void keyPressLeavesModeAlone() {
+        View()->SetModeDialog(kModeAccurate, [](QWidget*) { return true; });
+        Click(View(), "button1001");
+        View()->setFocus();
+        QTest::keyClick(View(), Qt::Key_A);
+        QTest::keyClick(Button("button1003"), Qt::Key_Z);
+        QCOMPARE(Text("edit1004"), QString::fromUtf8(kAccurateModeText));
+    }
+
+    void ctrlNStartsOverAndCtrlOCtrlSAreUnbound() {
+        AnswerQuickDialog("button1");
+        Choose(profile_);
+        Command("command32775")->trigger();
+        Frame()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Frame()));
+
+        QTest::keyClick(Frame(), Qt::Key_O, Qt::ControlModifier);
+        QTest::keyClick(Frame(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(prompts_->openAsked, 1);
+        QCOMPARE(prompts_->saveAsked, 0);
+        QVERIFY(Button("button1007")->isEnabled());
+
+        QTest::keyClick(Frame(), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(prompts_->versionBoxes, 2);
+        QCOMPARE(Text("edit1004"), QString());
+        QCOMPARE(Text("edit1008"), QString());
+        QVERIFY(!Button("button1003")->isEnabled());
+        QVERIFY(!Button("button1007")->isEnabled());
+        QCOMPARE(work_->applySmoothing, 0);
+        QVERIFY(Command("command32776")->isChecked());
+    }
+
+    void aboutShowsVersionBoxAndQuitCloses() {
+        Command("command57664")->trigger();
+        QCOMPARE(prompts_->versionBoxes, 2);
+        Frame()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Frame()));
+        QTest::keyClick(Frame(), Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(!Frame()->isVisible());
+    }
+
+    void strongSpotIsAskedDuringChoose_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("reduce");
+        QTest::newRow("Yes") << "button1" << true;
+        QTest::newRow("No") << "button2" << false;
+    }
+
+    void strongSpotIsAskedDuringChoose() {
+        QFETCH(QString, button);
+        QFETCH(bool, reduce);
+        View()->SetModeDialog(kModeSpot, [this](QWidget*) {
+            SetUpStrongSpot(work_.get(), spot_.get());
+            return true;
+        });
+        Click(View(), "button1002");
+        QCOMPARE(Text("edit1004"), QString::fromUtf8(kSpotModeText));
+
+        QStringList shown;
+        bool arrowCursor = false;
+        ModalAnswer<CStrongAdjustDlg> warning([&](CStrongAdjustDlg* dialog) {
+            for (const char* name : {"edit1008", "edit1082", "edit1005", "edit1006", "edit1007"}) {
+                shown << Child<QLineEdit>(dialog, name)->text();
+            }
+            arrowCursor = QApplication::overrideCursor() != nullptr &&
+                          QApplication::overrideCursor()->shape() == Qt::ArrowCursor;
+            Click(dialog, button.toLatin1().constData());
+        });
+        Choose(profile_);
+        QVERIFY(warning.Answered());
+        // The spot of row 2 is the first complete one: number 1.
+        QCOMPARE(shown, QStringList({"1", "0", "100", "100", "0"}));
+        QVERIFY(arrowCursor);
+        QVERIFY(prompts_->errors.isEmpty());
+        QVERIFY(Button("button1007")->isEnabled());
+
+        const std::string written = Generate("spot.icm");
+        ScriptedAnswer same(reduce);
+        ScriptedAnswer other(!reduce);
+        const auto spotMode = [](AdjustWork* work) { work->adjustMode = kModeSpot; };
+        QCOMPARE(ProfileWithoutDate(written),
+                 ProfileWithoutDate(Reference("spot.icm", spotMode, &same)));
+        QVERIFY(Tables(written) != Tables(Reference("other.icm", spotMode, &other)));
+        QCOMPARE(same.asked, 1);
+    }
+};
+
+}  // namespace vellicor
+
+QTEST_MAIN(vellicor::MainWindowTest)
+#include "MainWindowTest.moc"

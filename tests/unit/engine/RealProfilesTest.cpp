@@ -1,0 +1,157 @@
+// CMYK printer profiles that nobody here wrote, read from where their Debian packages install
+// them (scripts/install-deps.sh): each is adjusted in quick mode, and LittleCMS checks that its
+// A2B lookups moved by the expected amounts while every other tag stayed byte for byte.
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "engine/LutGrid.h"
+#include "engine/QuickAdjust.h"
+#include "fixtures/ProfileGenerator.h"
+#include "fixtures/TempDir.h"
+#include "work/ProfileTables.h"
+
+namespace vellicor {
+namespace {
+
+using fixtures::ReadFileBytes;
+using fixtures::TempDir;
+
+struct RealProfile {
+    const char* package;
+    const char* path;
+};
+
+constexpr RealProfile kAdjustable[] = {
+    {"libgs-common", "/usr/share/color/icc/ghostscript/default_cmyk.icc"},
+    {"scribus-data", "/usr/share/scribus/profiles/ISOcoated_v2_300_bas.icc"},
+};
+
+// Quick mode, "All", "Cyan", "+3", lightness "0": every node but paper white moves by
+// a* -4, b* -3 and keeps its lightness.
+void SetCyanPlusThree(AdjustWork* work) {
+    work->adjustMode = kModeQuick;
+    work->quickHueAngle = 220;
+    work->quickLevel = 2.0f;
+    work->quickLightnessGamma = 1.0f;
+    work->quickChromaBandLow = work->quickLightBandLow = 0;
+    work->quickChromaBandHigh = work->quickLightBandHigh = 100;
+}
+
+// The A2B table of `intent` itself, evaluated by LittleCMS (no intent handling around it).
+std::vector<std::array<double, 3>> Lookups(const std::string& path, int intent) {
+    std::vector<std::array<double, 3>> out;
+    cmsHPROFILE profile = cmsOpenProfileFromFile(path.c_str(), "r");
+    EXPECT_NE(profile, nullptr) << path;
+    if (profile == nullptr) {
+        return out;
+    }
+    const cmsTagSignature tags[] = {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag};
+    const auto* lut = static_cast<const cmsPipeline*>(cmsReadTag(profile, tags[intent]));
+    EXPECT_NE(lut, nullptr);
+    // Away from paper white, whose node keeps its colour.
+    for (const float c : {0.3f, 0.65f, 1.0f}) {
+        for (const float m : {0.0f, 0.45f}) {
+            for (const float k : {0.0f, 0.35f}) {
+                const float cmyk[4] = {c, m, 1.0f - c, k};
+                float lab[3] = {};
+                cmsPipelineEvalFloat(cmyk, lab, lut);
+                // Lab as LittleCMS floats it: L* / 100, (a* + 128) / 255, (b* + 128) / 255.
+                out.push_back({lab[0] * 100.0, lab[1] * 255.0 - 128.0, lab[2] * 255.0 - 128.0});
+            }
+        }
+    }
+    cmsCloseProfile(profile);
+    return out;
+}
+
+std::map<uint32_t, std::vector<uint8_t>> Tags(const std::string& path) {
+    IccProfile profile;
+    EXPECT_EQ(IccParseProfile(ReadFileBytes(path), &profile), kIccOk) << path;
+    std::map<uint32_t, std::vector<uint8_t>> tags;
+    for (const IccTagEntry& entry : profile.tags) {
+        const std::span<const uint8_t> data = IccTagData(profile, entry.signature);
+        tags[entry.signature].assign(data.begin(), data.end());
+    }
+    return tags;
+}
+
+TEST(RealProfiles, QuickModeMovesTheLookupsAndNothingElse) {
+    int tried = 0;
+    for (const RealProfile& real : kAdjustable) {
+        if (!std::filesystem::exists(real.path)) {
+            continue;
+        }
+        ++tried;
+        SCOPED_TRACE(real.path);
+        TempDir dir;
+        auto work = std::make_unique<AdjustWork>();
+        InitAdjustWork(work.get());
+        SetCyanPlusThree(work.get());
+        ASSERT_TRUE(SetPathField(&work->inputPath, real.path));
+        ASSERT_EQ(LoadProfileTables(work.get()), kProfileOk) << work->lastError;
+        for (int32_t table = 0; table < kTableCount; ++table) {
+            if (work->lutSlots[static_cast<size_t>(table)].sharedWith >= 0) {
+                continue;
+            }
+            work->currentTable = table;
+            ASSERT_EQ(RunQuickAdjustment(work.get()), 0);
+            ApplyDeltas(work.get());
+        }
+        const std::string output = dir.File("adjusted.icc");
+        ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output), kProfileOk) << work->lastError;
+
+        for (int intent = 0; intent < 3; ++intent) {
+            SCOPED_TRACE(intent);
+            const auto before = Lookups(real.path, intent);
+            const auto after = Lookups(output, intent);
+            ASSERT_EQ(before.size(), after.size());
+            for (size_t i = 0; i < before.size(); ++i) {
+                EXPECT_NEAR(after[i][0] - before[i][0], 0.0, 0.02) << i;
+                EXPECT_NEAR(after[i][1] - before[i][1], -4.0, 0.05) << i;
+                EXPECT_NEAR(after[i][2] - before[i][2], -3.0, 0.05) << i;
+            }
+        }
+        const auto original = Tags(real.path);
+        const auto adjusted = Tags(output);
+        ASSERT_EQ(original.size(), adjusted.size());
+        for (const auto& [signature, data] : original) {
+            if (signature == IccSignature("desc")) {
+                continue;
+            }
+            const bool table = signature == IccSignature("A2B0") ||
+                               signature == IccSignature("A2B1") ||
+                               signature == IccSignature("A2B2");
+            ASSERT_EQ(adjusted.count(signature), 1u);
+            if (table) {
+                EXPECT_EQ(adjusted.at(signature).size(), data.size());
+                EXPECT_NE(adjusted.at(signature), data);
+            } else {
+                EXPECT_EQ(adjusted.at(signature), data);
+            }
+        }
+    }
+    if (tried == 0) {
+        GTEST_SKIP() << "no real CMYK profile is installed (libgs-common, scribus-data)";
+    }
+}
+
+TEST(RealProfiles, AProfileThatConnectsThroughXyzIsRefusedWithItsReason) {
+    const std::string path = "/usr/share/color/icc/ghostscript/ps_cmyk.icc";
+    if (!std::filesystem::exists(path)) {
+        GTEST_SKIP() << "libgs-common is not installed";
+    }
+    auto work = std::make_unique<AdjustWork>();
+    InitAdjustWork(work.get());
+    ASSERT_TRUE(SetPathField(&work->inputPath, path));
+    EXPECT_EQ(LoadProfileTables(work.get()), kProfileCannotRead);
+    EXPECT_NE(work->lastError.find("XYZ"), std::string::npos) << work->lastError;
+    EXPECT_TRUE(work->workProfile.tags.empty());
+}
+
+}  // namespace
+}  // namespace vellicor

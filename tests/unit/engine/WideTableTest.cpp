@@ -1,0 +1,109 @@
+// Tables of 16-bit precision and grids beyond 11 points, as the engine sees them: values 256
+// times finer than node units, changes clamped to what the table encodes, and the record's
+// working space grown to the grid.
+
+#include <gtest/gtest.h>
+
+#include "EngineTestSupport.h"
+#include "engine/LutGrid.h"
+#include "engine/Smoothing.h"
+
+namespace vellicor {
+namespace {
+
+using test::NewWork;
+
+// Table 0 as a 16-bit table of n points whose every node holds `stored` (256ths of a node
+// unit), L limited to [lowL, highL].
+void FillWide(AdjustWork* work, int32_t n, std::array<int32_t, 3> stored, int32_t lowL = 0,
+              int32_t highL = 255 * 256) {
+    ASSERT_TRUE(SizeTableSlot(work, 0, n, 2));
+    LutSlot& slot = work->lutSlots[0];
+    SetIdentityInputTables(&slot);
+    slot.valueMin[0] = lowL;
+    slot.valueMax[0] = highL;
+    LutTableEditor table(&slot);
+    ForEachNode(n, [&](const GridNode& node) {
+        for (int32_t ch = 0; ch < 3; ++ch) {
+            table.SetStored(node.index, ch, stored[static_cast<size_t>(ch)]);
+        }
+    });
+    work->currentTable = 0;
+}
+
+TEST(WideTable, ValuesAreReadInNodeUnitsAndChangedInThem) {
+    auto work = NewWork();
+    FillWide(work.get(), 3, {100 * 256 + 128, 127 * 256 + 127, 200 * 256});
+    const LutTableView view = CurrentTable(static_cast<const AdjustWork*>(work.get()));
+    ASSERT_EQ(view.GridPoints(), 3);
+    EXPECT_EQ(view.Scale(), 256);
+    EXPECT_EQ(view.Value(5, 0), 101);  // 100.5 rounds to the nearest
+    EXPECT_EQ(view.Value(5, 1), 127);  // 127.496
+    EXPECT_DOUBLE_EQ(view.Colour(5).l, 100.5);
+    work->keepPaperWhite = 0;
+    ForEachNode(3, [&](const GridNode& node) { DeltaAt(work.get(), node) = {3, -2, 0, 0}; });
+    ApplyDeltas(work.get());
+    EXPECT_EQ(view.Stored(7, 0), 103 * 256 + 128);  // the fraction is kept
+    EXPECT_EQ(view.Stored(7, 1), 125 * 256 + 127);
+    EXPECT_EQ(view.Stored(7, 2), 200 * 256);
+}
+
+TEST(WideTable, ChangesClampToWhatTheTableEncodes) {
+    auto work = NewWork();
+    // A table whose curves reach L from 20 to 240 node units only.
+    FillWide(work.get(), 2, {230 * 256, 250 * 256, 5 * 256}, 20 * 256, 240 * 256);
+    work->keepPaperWhite = 0;
+    ForEachNode(2, [&](const GridNode& node) { DeltaAt(work.get(), node) = {50, 50, -50, 0}; });
+    ApplyDeltas(work.get());
+    const LutTableView view(&work->lutSlots[0]);
+    EXPECT_EQ(view.Stored(1, 0), 240 * 256);
+    EXPECT_EQ(view.Stored(1, 1), 0xFFFF);
+    EXPECT_EQ(view.Stored(1, 2), 0);
+    ForEachNode(2, [&](const GridNode& node) { DeltaAt(work.get(), node) = {-250, 0, 0, 0}; });
+    ApplyDeltas(work.get());
+    EXPECT_EQ(view.Stored(1, 0), 20 * 256);
+}
+
+TEST(WideTable, SmoothingAveragesTheFineValues) {
+    auto work = NewWork();
+    FillWide(work.get(), 3, {100 * 256, 128 * 256, 128 * 256});
+    LutTableEditor table = CurrentTable(work.get());
+    // The centre node 1/256 higher than its neighbours: (32 x 25601 + 104 x 25600) / 136.
+    const int32_t centre = table.NodeIndex(1, 1, 1, 1);
+    table.SetStored(centre, 0, 100 * 256 + 136);
+    work->adjustMode = kModeQuick;
+    SmoothTable(work.get());
+    EXPECT_EQ(table.Stored(centre, 0), (32 * (25600 + 136) + 104 * 25600) / 136);
+    EXPECT_EQ(table.Stored(centre, 1), 128 * 256);
+}
+
+TEST(WideTable, LargeGridsGrowTheRecordAndAreWalkedWhole) {
+    auto work = NewWork();
+    const int32_t n = 26;  // beyond the 24 points deltaGrid holds at first
+    FillWide(work.get(), n, {128 * 256, 128 * 256, 128 * 256});
+    EXPECT_EQ(work->deltaGrid.Points(), n);
+    EXPECT_EQ(TableGridPoints(work.get()), n);
+    ClearDeltas(work.get(), n);
+    work->deltaGrid[n - 1][n - 1][n - 1][n - 1].da = 4;
+    work->keepPaperWhite = 1;
+    ApplyDeltas(work.get());
+    const LutTableView view(&work->lutSlots[0]);
+    EXPECT_EQ(view.Value(view.NodeIndex(n - 1, n - 1, n - 1, n - 1), 1), 132);
+    EXPECT_EQ(view.Value(view.NodeIndex(n - 1, n - 1, n - 1, n - 2), 1), 128);
+}
+
+TEST(WideTable, TablesLargerThanTheRecordsRoomShowNoNodes) {
+    auto work = NewWork();
+    FillWide(work.get(), 13, {0, 0, 0});
+    // Room taken away, as by a record that never grew for this table.
+    std::vector<int32_t>(16).swap(work->smoothingScratch);
+    EXPECT_EQ(TableGridPoints(work.get()), 0);
+    // A table whose data another slot holds is not walked here either.
+    auto shared = NewWork();
+    FillWide(shared.get(), 3, {0, 0, 0});
+    shared->lutSlots[0].sharedWith = 1;
+    EXPECT_EQ(TableGridPoints(shared.get()), 0);
+}
+
+}  // namespace
+}  // namespace vellicor
