@@ -56,6 +56,7 @@ GeneratorOptions Variant(int points, Change change) {
 
 std::vector<ProfileSeed> ProfileSeeds() {
     using O = GeneratorOptions;
+    using vellicor::fixtures::TableType;
     return {
         {"grid2", Grid(2)},
         {"grid3", Grid(3)},
@@ -65,13 +66,59 @@ std::vector<ProfileSeed> ProfileSeeds() {
         {"grid11", Variant(11, [](O& o) { o.sharedTables = true; })},
         {"grid12", Variant(12, [](O& o) { o.sharedTables = true; })},
         {"shared", Variant(3, [](O& o) { o.sharedTables = true; })},
+        {"A2B2-shares-A2B0", Variant(3, [](O& o) { o.shareA2B2WithA2B0 = true; })},
         {"odd-offset", Variant(2, [](O& o) { o.oddOffset = true; })},
         {"gap", Variant(2, [](O& o) { o.gapAfterTagTable = 7; })},
-        {"lut16", Variant(3, [](O& o) { o.lut16Tables = true; })},
         {"no-A2B2", Variant(2, [](O& o) { o.omitA2B2 = true; })},
         {"no-desc", Variant(2, [](O& o) { o.omitDesc = true; })},
         {"class-xxxx", Variant(2, [](O& o) { o.deviceClass = vellicor::IccSignature("xxxx"); })},
+        {"pcs-XYZ", Variant(2, [](O& o) { o.pcs = vellicor::IccSignature("XYZ "); })},
         {"truncated", Variant(3, [](O& o) { o.truncateTo = 3000; })},
+        {"lut16", Variant(3, [](O& o) { o.tableType = TableType::kLut16; })},
+        {"lut16-grid5", Variant(5, [](O& o) { o.tableType = TableType::kLut16; })},
+        {"lut16-grid9-shared", Variant(9,
+                                       [](O& o) {
+                                           o.tableType = TableType::kLut16;
+                                           o.sharedTables = true;
+                                       })},
+        {"lut16-shaped", Variant(3,
+                                 [](O& o) {
+                                     o.tableType = TableType::kLut16;
+                                     o.shapedInputCurves = true;
+                                     o.shapedOutputCurves = true;
+                                 })},
+        {"lut16-non-monotone", Variant(3,
+                                       [](O& o) {
+                                           o.tableType = TableType::kLut16;
+                                           o.nonMonotoneOutput = true;
+                                       })},
+        {"lutAtoB", Variant(3, [](O& o) { o.tableType = TableType::kLutAtoB; })},
+        {"lutAtoB-grid5-8bit", Variant(5,
+                                       [](O& o) {
+                                           o.tableType = TableType::kLutAtoB;
+                                           o.clutPrecision = 1;
+                                       })},
+        {"lutAtoB-grid9-shared", Variant(9,
+                                         [](O& o) {
+                                             o.tableType = TableType::kLutAtoB;
+                                             o.sharedTables = true;
+                                         })},
+        {"lutAtoB-shaped", Variant(3,
+                                   [](O& o) {
+                                       o.tableType = TableType::kLutAtoB;
+                                       o.shapedInputCurves = true;
+                                       o.shapedOutputCurves = true;
+                                   })},
+        {"lutAtoB-matrix", Variant(3,
+                                   [](O& o) {
+                                       o.tableType = TableType::kLutAtoB;
+                                       o.mCurvesAndMatrix = true;
+                                   })},
+        {"lutAtoB-non-monotone", Variant(3,
+                                         [](O& o) {
+                                             o.tableType = TableType::kLutAtoB;
+                                             o.nonMonotoneOutput = true;
+                                         })},
     };
 }
 

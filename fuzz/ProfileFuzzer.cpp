@@ -43,6 +43,7 @@ struct Road {
     fuzz::ScratchFolder folder;
     std::string input = folder.File("chosen.icc");
     std::string output = folder.File("adjusted.icm");
+    std::string again = folder.File("adjusted again.icm");
     // The records are several megabytes: made once, as the application holds its one record.
     std::unique_ptr<AdjustWork> work = std::make_unique<AdjustWork>();
     std::unique_ptr<AdjustWork> check = std::make_unique<AdjustWork>();
@@ -195,8 +196,25 @@ void CheckOutput(Road* road, const IccProfile& source) {
     }
     FUZZ_CHECK(SetPathField(&road->check->inputPath, road->output), "the output path fits");
     FUZZ_CHECK(LoadProfileTables(road->check.get()) == kProfileOk, "a written profile loads");
-    FUZZ_CHECK(fixtures::SlotTables(*road->check) == corrected,
-               "the written tables are the corrected ones");
+    const fixtures::TableBytes reloaded = fixtures::SlotTables(*road->check);
+    for (int table = 0; table < kTableCount; ++table) {
+        // An 8-bit table without output curves holds the node values as its bytes: what was
+        // corrected is what is read back. Other encodings round a corrected value to the
+        // nearest code the table has.
+        const TableInfo info = InspectTable(source, table);
+        if (info.type == IccSignature("mft1") && !info.outputCurvesShaped) {
+            FUZZ_CHECK(
+                reloaded[static_cast<size_t>(table)] == corrected[static_cast<size_t>(table)],
+                "the written 8-bit tables are the corrected ones");
+        }
+    }
+    // Whatever the encoding, writing what was read back changes nothing more.
+    FUZZ_CHECK(GenerateProfile(road->check.get(), road->again) == kProfileOk,
+               "a written profile can be written again");
+    FUZZ_CHECK(SetPathField(&road->check->inputPath, road->again), "the output path fits");
+    FUZZ_CHECK(LoadProfileTables(road->check.get()) == kProfileOk, "a profile written twice loads");
+    FUZZ_CHECK(fixtures::SlotTables(*road->check) == reloaded,
+               "the tables read back are stable under a second write");
 
     // Both copies are released: a second write has nothing to write and keeps the file.
     FUZZ_CHECK(GenerateProfile(work, road->output) == kProfileCannotWrite,
