@@ -168,8 +168,13 @@ int main(int argc, char** argv) {
     std::error_code error;
     std::filesystem::create_directories(profiles, error);
     std::filesystem::create_directories(measurements, error);
+    // fuzz_profile takes the correction mode from the header's last byte: the seeds take turns.
+    uint8_t mode = 0;
     for (const ProfileSeed& seed : ProfileSeeds()) {
-        const std::vector<uint8_t> bytes = vellicor::fixtures::GenerateProfile(seed.options);
+        std::vector<uint8_t> bytes = vellicor::fixtures::GenerateProfile(seed.options);
+        if (bytes.size() >= vellicor::kIccHeaderSize) {
+            bytes[vellicor::kIccHeaderSize - 1] = mode++ % 3;
+        }
         const std::string path = profiles + "/" + seed.name;
         if (!vellicor::fixtures::WriteBytesToFile(path + ".icc", bytes) ||
             !vellicor::fixtures::WriteBytesToFile(path + "-reversed-table.icc",

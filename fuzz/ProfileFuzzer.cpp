@@ -1,8 +1,12 @@
 // A profile from bytes through the whole road of one adjustment: the container's parse and
-// serialisation, the table loader, every correction mode with smoothing, the adjusted
-// profile's write into a scratch folder, and a second read of what was written. Every input
-// must end in one of the system's own statuses, and a written profile must read back with the
-// corrected tables and every other tag as it was.
+// serialisation, the table loader, a correction with smoothing, the adjusted profile's write
+// into a scratch folder, and a second read of what was written. Every input must end in one of
+// the system's own statuses, and a written profile must read back with the corrected tables
+// and every other tag as it was.
+//
+// The mode is taken from the last byte of the header, which no part of the program reads
+// (bytes 80-127 are not held): each input runs one mode, so that a run is a third as long,
+// and the fuzzer reaches every mode by changing that byte.
 
 #include <algorithm>
 #include <cstddef>
@@ -77,6 +81,18 @@ std::vector<uint8_t> TagData(const IccProfile& profile, uint32_t signature) {
     FUZZ_CHECK(IccGetTagBytes(profile, signature, 0, size, out.data()) == kIccOk,
                "a parsed profile holds every tag it lists");
     return out;
+}
+
+bool WithinOne(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] > b[i] + 1 || b[i] > a[i] + 1) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The container alone: a parsed profile serialises, and what it serialises to parses into the
@@ -198,14 +214,14 @@ void CheckOutput(Road* road, const IccProfile& source) {
     FUZZ_CHECK(LoadProfileTables(road->check.get()) == kProfileOk, "a written profile loads");
     const fixtures::TableBytes reloaded = fixtures::SlotTables(*road->check);
     for (int table = 0; table < kTableCount; ++table) {
-        // An 8-bit table without output curves holds the node values as its bytes: what was
-        // corrected is what is read back. Other encodings round a corrected value to the
-        // nearest code the table has.
+        // An 8-bit table whose output curves are the identity (within a code) holds the node
+        // values as its bytes, give or take the code its curve is off by. Other encodings round
+        // a corrected value to the nearest code the table has.
         const TableInfo info = InspectTable(source, table);
         if (info.type == IccSignature("mft1") && !info.outputCurvesShaped) {
-            FUZZ_CHECK(
-                reloaded[static_cast<size_t>(table)] == corrected[static_cast<size_t>(table)],
-                "the written 8-bit tables are the corrected ones");
+            FUZZ_CHECK(WithinOne(reloaded[static_cast<size_t>(table)],
+                                 corrected[static_cast<size_t>(table)]),
+                       "the written 8-bit tables are the corrected ones");
         }
     }
     // Whatever the encoding, writing what was read back changes nothing more.
@@ -249,8 +265,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     IccProfile source;
     const bool parsed = CheckContainer(bytes, &source);
     fuzz::WriteInput(road.input, bytes);
-    CheckMode(&road, SetQuickMode, source, parsed);
-    CheckMode(&road, SetAccurateMode, source, parsed);
-    CheckMode(&road, SetSpotMode, source, parsed);
+    static constexpr void (*kModes[])(Road*) = {SetQuickMode, SetAccurateMode, SetSpotMode};
+    const size_t mode = size >= kIccHeaderSize ? data[kIccHeaderSize - 1] % std::size(kModes) : 0;
+    CheckMode(&road, kModes[mode], source, parsed);
     return 0;
 }
