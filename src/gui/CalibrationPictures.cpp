@@ -54,12 +54,12 @@ void DrawInstrument(QPainter* painter) {
     painter->setPen(QPen(Qt::black, 1));
     painter->setBrush(QColor(70, 90, 120));
     QPainterPath body;
-    body.addRoundedRect(QRectF(52, 18, 66, 34), 8, 8);
+    body.addRoundedRect(QRectF(52, 20, 66, 32), 8, 8);
     painter->drawPath(body);
     painter->setBrush(QColor(40, 40, 40));
     painter->drawRect(QRect(78, 52, 14, 8));
     painter->setBrush(QColor(240, 200, 40));
-    painter->drawEllipse(QRect(62, 26, 10, 10));
+    painter->drawEllipse(QRect(62, 28, 10, 10));
 }
 
 void DrawTick(QPainter* painter) {
