@@ -2,6 +2,7 @@
 // panel: the selection walk, Delete, clicks on the grid, OK, Load File and the calibration.
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -12,6 +13,7 @@
 #include "fixtures/TempDir.h"
 #include "gui/AccurateModeDlg.h"
 #include "gui/CalibrateDlg.h"
+#include "gui/CalibrationPictures.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/MeasurementDlgSupport.h"
 #include "instrument/InstrumentControl.h"
@@ -220,12 +222,18 @@ class AccurateModeDlgTest : public QObject {
         bool doneAfter = false;
         bool cancelAfter = true;
         bool pollingDuring = true;
+        bool whiteShown = false;
         ModalAnswer<CCalibrateDlg> calibrate([&](CCalibrateDlg* calibration) {
             pollingDuring = dialog_->Polling();
+            // A press while calibrating is not a measurement.
+            simulator_->PressButton();
+            QTest::qWait(2 * kPollIntervalMs);
             doneBefore = Child<QPushButton>(calibration, "button1")->isEnabled();
             cancelBefore = Child<QPushButton>(calibration, "button2")->isEnabled();
             Click(calibration, "button1000");
             doneAfterBlack = Child<QPushButton>(calibration, "button1")->isEnabled();
+            whiteShown = Child<QLabel>(calibration, "picture1058")->pixmap().toImage() ==
+                         CalibrationPicture(kPictureWhite).toImage();
             Click(calibration, "button1000");
             doneAfter = Child<QPushButton>(calibration, "button1")->isEnabled();
             cancelAfter = Child<QPushButton>(calibration, "button2")->isEnabled();
@@ -237,11 +245,16 @@ class AccurateModeDlgTest : public QObject {
         QVERIFY(!doneBefore);
         QVERIFY(cancelBefore);
         QVERIFY(!doneAfterBlack);
+        QVERIFY(whiteShown);
         QVERIFY(doneAfter);
         QVERIFY(!cancelAfter);
         QCOMPARE(simulator_->CallCount(InstrumentCall::kCalibrateBlack), 1);
         QCOMPARE(simulator_->CallCount(InstrumentCall::kCalibrateWhite), 1);
         QVERIFY(dialog_->Polling());
+        QCOMPARE(simulator_->PendingPresses(), 0);
+        QTest::qWait(2 * kPollIntervalMs);
+        QCOMPARE(Selected(), 0);
+        QCOMPARE(state_->accurateTargetMeasured[0], 0);
     }
 
     void aFailedCalibrationEndsOnlyTheCalibration() {
