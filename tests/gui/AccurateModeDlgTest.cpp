@@ -153,8 +153,9 @@ class AccurateModeDlgTest : public QObject {
         std::ifstream in(path.toStdString());
         std::stringstream text;
         text << in.rdbuf();
-        QVERIFY(text.str().find("labRev") != std::string::npos);
-        QVERIFY(text.str().find("pointRev") != std::string::npos);
+        // The screen's two rows without a third column; no spot colours in the record.
+        QVERIFY(text.str().find("% labRev\t1\t2\n") != std::string::npos);
+        QVERIFY(text.str().find("% pointRev\t1\t0\n") != std::string::npos);
         QVERIFY(!simulator_->IsOpen());
     }
 
