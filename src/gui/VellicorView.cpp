@@ -12,10 +12,12 @@
 #include <string>
 #include <string_view>
 
+#include "gui/AccurateModeDlg.h"
 #include "gui/Artwork.h"
 #include "gui/DialogUnits.h"
 #include "gui/OverrideCursor.h"
 #include "gui/QuickModeDlg.h"
+#include "gui/SpotColorDlg.h"
 #include "gui/StrongAdjustDlg.h"
 #include "gui/ViewPrompts.h"
 #include "work/ProfileTables.h"
@@ -132,6 +134,14 @@ CVellicorView::CVellicorView(AdjustWork* work, AccurateSheetState* accurate, Spo
 
     quickDialog_ = [work](QWidget* owner) {
         CQuickModeDlg dialog(work, owner);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    accurateDialog_ = [work, accurate, prompts](QWidget* owner) {
+        CAccurateModeDlg dialog(work, accurate, prompts, owner);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    spotDialog_ = [work, spot, prompts](QWidget* owner) {
+        CSpotColorDlg dialog(work, spot, prompts, owner);
         return dialog.exec() == QDialog::Accepted;
     };
 

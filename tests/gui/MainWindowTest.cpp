@@ -305,6 +305,7 @@ class MainWindowTest : public QObject {
 
     void modeWithoutItsDialogCountsAsCancelled() {
         AnswerQuickDialog("button1");
+        View()->SetModeDialog(kModeSpot, nullptr);
         Click(View(), "button1002");
         QCOMPARE(Text("edit1004"), QString());
         QVERIFY(!Button("button1003")->isEnabled());

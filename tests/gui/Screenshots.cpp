@@ -14,10 +14,16 @@
 
 #include "fixtures/ProfileGenerator.h"
 #include "fixtures/TempDir.h"
+#include "gui/AccurateModeDlg.h"
+#include "gui/CalibrateDlg.h"
+#include "gui/CalibrationPictures.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/MainFrm.h"
+#include "gui/MeasurementDlgSupport.h"
 #include "gui/QuickModeDlg.h"
+#include "gui/SimulatorPanel.h"
 #include "gui/SplashDlg.h"
+#include "gui/SpotColorDlg.h"
 #include "gui/StrongAdjustDlg.h"
 #include "gui/VellicorApp.h"
 #include "gui/VellicorView.h"
@@ -102,6 +108,69 @@ void RenderDialogs(const QDir& dir) {
                       QStringLiteral("Error: Can not read the file. Please check the file."));
 }
 
+// Measures `lab` into the cell of patch `patchId` through the simulator's panel.
+void Measure(CMeasurementDlg* dialog, int patchId, double l, double a, double b) {
+    QTest::mouseClick(guitest::Patch(dialog, patchId), Qt::LeftButton);
+    dialog->SimulatorPanel()->SetSampleLab(l, a, b);
+    dialog->SimulatorPanel()->PressButton();
+    if (!QTest::qWaitFor([] { return ActiveSimulator()->PendingPresses() == 0; }, 3000)) {
+        std::fprintf(stderr, "gui_screenshots: a press was not measured\n");
+        ++failures;
+    }
+}
+
+void RenderMeasuringDialogs(const QDir& dir) {
+    guitest::FreshSimulator();
+    auto work = std::make_unique<AdjustWork>();
+    InitAdjustWork(work.get());
+    auto accurateState = std::make_unique<AccurateSheetState>();
+    guitest::ScriptedPrompts prompts;
+    {
+        CAccurateModeDlg accurate(work.get(), accurateState.get(), &prompts, nullptr);
+        accurate.OpenInstrument();
+        accurate.show();
+        Measure(&accurate, 1048, 55, -37, -50);
+        Measure(&accurate, 1051, 48, 74, -3);
+        Measure(&accurate, 1049, 57, -30, -45);
+        Measure(&accurate, 1052, 50, 66, 0);
+        guitest::Click(&accurate, "check1083");
+        Measure(&accurate, 1050, 56, -35, -49);
+        Save(&accurate, dir, "accurate-mode.png");
+        accurate.SimulatorPanel()->ChoosePreset(2);
+        Save(accurate.SimulatorPanel(), dir, "simulator-panel.png");
+
+        CalibrationSequence sequence(kModeAccurate, &accurate.Sheet().Measurement(), nullptr);
+        CCalibrateDlg calibrate(&sequence, &prompts, &accurate);
+        Save(&calibrate, dir, "calibrate.png");
+        calibrate.hide();
+    }
+
+    auto spotState = std::make_unique<SpotSheetState>();
+    CSpotColorDlg spot(work.get(), spotState.get(), &prompts, nullptr);
+    spot.OpenInstrument();
+    spot.show();
+    const char* const cmyk[3][4] = {
+        {"0", "100", "100", "0"}, {"100", "0", "0", "0"}, {"30", "40", "0", "0"}};
+    const double labs[3][3] = {{48, 70, 50}, {55, -37, -50}, {54, 3, -4}};
+    for (int row = 0; row < 3; ++row) {
+        for (int channel = 0; channel < 4; ++channel) {
+            auto* field = spot.findChild<QLineEdit*>(
+                QStringLiteral("edit") + QString::number(CSpotColorDlg::CmykFieldId(row, channel)));
+            QTest::keyClicks(field, QString::fromLatin1(cmyk[row][channel]));
+        }
+        Measure(&spot, 1048 + 3 * row, labs[row][0], labs[row][1], labs[row][2]);
+        Measure(&spot, 1049 + 3 * row, labs[row][0] + 2, labs[row][1] * 0.9, labs[row][2] * 0.9);
+    }
+    Save(&spot, dir, "spot-color.png");
+
+    for (int picture = kPictureBlack; picture <= kPictureDone; ++picture) {
+        const QString name = QStringLiteral("calibration-picture-%1.png").arg(picture);
+        if (!CalibrationPicture(picture).save(dir.filePath(name))) {
+            ++failures;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vellicor
 
@@ -118,5 +187,6 @@ int main(int argc, char** argv) {
     }
     vellicor::RenderMainWindow(dir);
     vellicor::RenderDialogs(dir);
+    vellicor::RenderMeasuringDialogs(dir);
     return vellicor::failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,200 @@
+#include "gui/MeasurementDlg.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QPushButton>
+
+#include "gui/CalibrateDlg.h"
+#include "gui/OverrideCursor.h"
+#include "gui/PromptFileDialogs.h"
+#include "gui/SheetPatch.h"
+#include "gui/SimulatorPanel.h"
+#include "gui/ViewPrompts.h"
+#include "instrument/SimulatedInstrument.h"
+
+namespace vellicor {
+
+CMeasurementDlg::CMeasurementDlg(ViewPrompts* prompts, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      prompts_(prompts) {
+    setModal(true);
+    timer_.setInterval(kPollIntervalMs);
+    connect(&timer_, &QTimer::timeout, this, [this] { Apply(sheet_->Tick()); });
+    // Delete belongs to the grid wherever the focus is, even inside a text field.
+    qApp->installEventFilter(this);
+}
+
+CMeasurementDlg::~CMeasurementDlg() {
+    qApp->removeEventFilter(this);
+}
+
+void CMeasurementDlg::SetSheet(std::unique_ptr<MeasurementSheet> sheet) {
+    sheet_ = std::move(sheet);
+    patches_.assign(static_cast<size_t>(sheet_->CellCount()), nullptr);
+    if (SimulatedInstrument* simulator = ActiveSimulator()) {
+        panel_ = new CSimulatorPanel(simulator, this);
+    }
+}
+
+void CMeasurementDlg::AddPatch(SheetPatch* patch, int32_t column, int32_t row) {
+    const int32_t cell = sheet_->Cell(column, row);
+    patches_.at(static_cast<size_t>(cell)) = patch;
+    patch->OnClicked([this, column, row] { Apply(sheet_->Click(column, row)); });
+}
+
+void CMeasurementDlg::SetButtons(QPushButton* ok, QPushButton* cancel, QPushButton* loadFile,
+                                 QPushButton* calibration, QCheckBox* useAdjusted) {
+    useAdjusted_ = useAdjusted;
+    connect(ok, &QPushButton::clicked, this, &CMeasurementDlg::accept);
+    connect(cancel, &QPushButton::clicked, this, &CMeasurementDlg::reject);
+    connect(loadFile, &QPushButton::clicked, this, [this] {
+        PromptFileDialogs dialogs(prompts_, this);
+        Apply(sheet_->LoadFile(&dialogs));
+    });
+    connect(calibration, &QPushButton::clicked, this,
+            [this] { Apply(sheet_->BeginCalibration()); });
+    // The box shows what the sheet decided, not what the click made of it.
+    connect(useAdjusted, &QCheckBox::clicked, this, [this] { Apply(sheet_->ToggleUseAdjusted()); });
+}
+
+bool CMeasurementDlg::OpenInstrument() {
+    ended_ = false;
+    SheetAction opened;
+    {
+        const OverrideCursor wait(Qt::WaitCursor);
+        opened = sheet_->Open();
+    }
+    if (opened.end == SheetEnd::kCancel) {
+        if (!opened.message.empty()) {
+            prompts_->ShowError(this, QString::fromStdString(opened.message));
+        }
+        ended_ = true;
+        setResult(QDialog::Rejected);
+        return false;
+    }
+    Apply(opened);
+    return true;
+}
+
+void CMeasurementDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (panel_ != nullptr && !panel_->isVisible()) {
+        panel_->ShowBeside(this);
+    }
+}
+
+void CMeasurementDlg::hideEvent(QHideEvent* event) {
+    timer_.stop();
+    if (panel_ != nullptr) {
+        panel_->hide();
+    }
+    QDialog::hideEvent(event);
+}
+
+int CMeasurementDlg::exec() {
+    if (!OpenInstrument()) {
+        return QDialog::Rejected;
+    }
+    return QDialog::exec();
+}
+
+void CMeasurementDlg::accept() {
+    PromptFileDialogs dialogs(prompts_, this);
+    Apply(sheet_->Ok(&dialogs));
+}
+
+void CMeasurementDlg::reject() {
+    if (ended_) {
+        return;
+    }
+    SheetAction action;
+    {
+        const OverrideCursor wait(Qt::WaitCursor);
+        action = sheet_->Cancel();
+    }
+    Apply(action);
+}
+
+bool CMeasurementDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !isVisible()) {
+        return false;
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (key->key() != Qt::Key_Delete || widget == nullptr || widget->window() != this) {
+        return false;
+    }
+    Apply(sheet_->DeleteSelected());
+    return true;
+}
+
+void CMeasurementDlg::Apply(const SheetAction& action) {
+    for (int32_t cell = 0; cell < sheet_->CellCount(); ++cell) {
+        if (action.Repaints(cell) || cell == action.measuredCell) {
+            RepaintCell(cell, action);
+        }
+    }
+    if (useAdjusted_ != nullptr) {
+        useAdjusted_->setChecked(sheet_->UseAdjusted());
+    }
+    if (action.refreshCmykFields) {
+        RefreshCmykFields();
+    }
+    if (action.redrawFrames || action.repaintCells != 0) {
+        RedrawFrames();
+    }
+    if (action.timer == SheetTimer::kStart) {
+        timer_.start();
+    } else if (action.timer == SheetTimer::kStop) {
+        timer_.stop();
+    }
+    if (!action.message.empty()) {
+        prompts_->ShowError(this, QString::fromStdString(action.message));
+        // Whatever was typed but not yet taken stays visible after the box.
+        RefreshCmykFields();
+    }
+    if (action.runCalibration) {
+        RunCalibration();
+    }
+    if (action.end != SheetEnd::kStay) {
+        ended_ = true;
+        timer_.stop();
+        if (action.end == SheetEnd::kOk) {
+            QDialog::accept();
+        } else {
+            QDialog::reject();
+        }
+    }
+}
+
+void CMeasurementDlg::RunCalibration() {
+    CalibrationSequence* sequence = sheet_->Calibration();
+    if (sequence != nullptr) {
+        CCalibrateDlg dialog(sequence, prompts_, this);
+        dialog.exec();
+    }
+    Apply(sheet_->EndCalibration());
+}
+
+void CMeasurementDlg::RepaintCell(int32_t cell, const SheetAction& action) {
+    SheetPatch* patch = patches_.at(static_cast<size_t>(cell));
+    if (patch == nullptr) {
+        return;
+    }
+    const Rgb8 colour =
+        cell == action.measuredCell ? action.measuredColour : sheet_->CellColour(cell);
+    patch->SetColour(QColor(colour.r, colour.g, colour.b));
+}
+
+void CMeasurementDlg::RedrawFrames() {
+    const int32_t selected = sheet_->SelectedCell();
+    for (size_t cell = 0; cell < patches_.size(); ++cell) {
+        if (patches_[cell] != nullptr) {
+            patches_[cell]->SetSelected(static_cast<int32_t>(cell) == selected);
+        }
+    }
+}
+
+}  // namespace vellicor

@@ -1,0 +1,27 @@
+#pragma once
+// The sheets' file dialogs answered through the window's prompts.
+
+#include <QStringList>
+
+#include "measure/SheetInteraction.h"
+
+class QWidget;
+
+namespace vellicor {
+
+class ViewPrompts;
+
+// "description|pattern|...||" as the prompts show filters: "description (pattern)".
+QStringList PromptFilters(const std::string& filter);
+
+class PromptFileDialogs final : public FileDialogs {
+  public:
+    PromptFileDialogs(ViewPrompts* prompts, QWidget* owner) : prompts_(prompts), owner_(owner) {}
+    std::optional<std::string> ChoosePath(const FileDialogRequest& request) override;
+
+  private:
+    ViewPrompts* prompts_;
+    QWidget* owner_;
+};
+
+}  // namespace vellicor

@@ -1,0 +1,34 @@
+#pragma once
+// One cell of a measuring dialog's grid: a patch of its colour inside a one-pixel outline,
+// red while the cell is selected. A click on it is passed on to whoever listens.
+
+#include <QColor>
+#include <QWidget>
+
+#include <functional>
+
+namespace vellicor {
+
+class SheetPatch : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit SheetPatch(QWidget* parent = nullptr);
+
+    void SetColour(const QColor& colour);
+    void SetSelected(bool selected);
+    QColor Colour() const { return colour_; }
+    bool Selected() const { return selected_; }
+    void OnClicked(std::function<void()> clicked) { clicked_ = std::move(clicked); }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+  private:
+    QColor colour_ = Qt::white;
+    bool selected_ = false;
+    std::function<void()> clicked_;
+};
+
+}  // namespace vellicor

@@ -1,0 +1,190 @@
+#include "gui/SimulatorPanel.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "engine/ColourConversions.h"
+#include "gui/ColourPatch.h"
+#include "instrument/SimulatedInstrument.h"
+
+namespace vellicor {
+namespace {
+
+// A status the simulated library answers for a failed call; any non-zero status will do.
+constexpr int32_t kSimulatedFailureStatus = 5;
+
+struct FailChoice {
+    const char* text;
+    InstrumentCall call;
+};
+
+constexpr std::array<FailChoice, 4> kFailChoices{{
+    {"Measurement", InstrumentCall::kMeasure},
+    {"Black calibration", InstrumentCall::kCalibrateBlack},
+    {"White calibration", InstrumentCall::kCalibrateWhite},
+    {"Closing", InstrumentCall::kClose},
+}};
+
+QColor LabColour(double l, double a, double b) {
+    float x = 0;
+    float y = 0;
+    float z = 0;
+    LabToXyz(static_cast<float>(l), static_cast<float>(a), static_cast<float>(b), &x, &y, &z,
+             kWhiteX, kWhiteY, kWhiteZ);
+    const Rgb8 rgb = XyzToScreenColour(x, y, z);
+    return {rgb.r, rgb.g, rgb.b};
+}
+
+}  // namespace
+
+const std::array<SimulatorPreset, 12>& SimulatorPresets() {
+    static const std::array<SimulatorPreset, 12> presets{{
+        {"Paper white", 95.0f, 0.0f, -2.0f},
+        {"Cyan solid", 55.0f, -37.0f, -50.0f},
+        {"Magenta solid", 48.0f, 74.0f, -3.0f},
+        {"Yellow solid", 89.0f, -5.0f, 93.0f},
+        {"Black solid", 16.0f, 0.0f, 0.0f},
+        {"Red (M+Y)", 47.0f, 68.0f, 48.0f},
+        {"Green (C+Y)", 50.0f, -65.0f, 27.0f},
+        {"Blue (C+M)", 24.0f, 22.0f, -46.0f},
+        {"Mid grey", 50.0f, 0.0f, 0.0f},
+        {"Light grey", 75.0f, 0.0f, 0.0f},
+        {"Skin tone", 70.0f, 15.0f, 20.0f},
+        {"Sky blue", 65.0f, -5.0f, -30.0f},
+    }};
+    return presets;
+}
+
+CSimulatorPanel::CSimulatorPanel(SimulatedInstrument* simulator, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint),
+      simulator_(simulator) {
+    setObjectName(QStringLiteral("simulatorPanel"));
+    setWindowTitle(QString::fromLatin1(kSimulatorPanelTitle));
+
+    auto* layout = new QVBoxLayout(this);
+    auto* note = new QLabel(
+        QStringLiteral("No instrument is connected: this panel stands in for one."), this);
+    note->setWordWrap(true);
+    layout->addWidget(note);
+
+    auto* sampleBox = new QGroupBox(QStringLiteral("Colour under the instrument"), this);
+    auto* sampleLayout = new QHBoxLayout(sampleBox);
+    auto* fields = new QFormLayout;
+    const std::array<const char*, 3> names{"simL", "simA", "simB"};
+    const std::array<const char*, 3> labels{"L*", "a*", "b*"};
+    for (size_t i = 0; i < lab_.size(); ++i) {
+        auto* field = new QDoubleSpinBox(sampleBox);
+        field->setObjectName(QString::fromLatin1(names[i]));
+        field->setDecimals(2);
+        field->setRange(i == 0 ? 0.0 : -128.0, i == 0 ? 100.0 : 127.0);
+        fields->addRow(QString::fromLatin1(labels[i]), field);
+        lab_[i] = field;
+        connect(field, &QDoubleSpinBox::valueChanged, this, [this] { SampleChanged(); });
+    }
+    sampleLayout->addLayout(fields);
+    swatch_ = new ColourPatch(sampleBox);
+    swatch_->setObjectName(QStringLiteral("simSwatch"));
+    swatch_->setMinimumSize(56, 56);
+    sampleLayout->addWidget(swatch_);
+    layout->addWidget(sampleBox);
+
+    presets_ = new QListWidget(this);
+    presets_->setObjectName(QStringLiteral("simPresets"));
+    for (const SimulatorPreset& preset : SimulatorPresets()) {
+        presets_->addItem(QString::fromLatin1(preset.name));
+    }
+    presets_->setMinimumHeight(120);
+    connect(presets_, &QListWidget::currentRowChanged, this, &CSimulatorPanel::ChoosePreset);
+    layout->addWidget(presets_);
+
+    auto* press = new QPushButton(QStringLiteral("Press Measuring Button"), this);
+    press->setObjectName(QStringLiteral("simPress"));
+    press->setAutoDefault(false);
+    connect(press, &QPushButton::clicked, this, &CSimulatorPanel::PressButton);
+    layout->addWidget(press);
+
+    auto* failRow = new QHBoxLayout;
+    failCall_ = new QComboBox(this);
+    failCall_->setObjectName(QStringLiteral("simFailCall"));
+    for (const FailChoice& choice : kFailChoices) {
+        failCall_->addItem(QString::fromLatin1(choice.text));
+    }
+    auto* fail = new QPushButton(QStringLiteral("Fail Next"), this);
+    fail->setObjectName(QStringLiteral("simFail"));
+    fail->setAutoDefault(false);
+    connect(fail, &QPushButton::clicked, this, &CSimulatorPanel::FailNextCall);
+    failRow->addWidget(failCall_, 1);
+    failRow->addWidget(fail);
+    layout->addLayout(failRow);
+
+    // Start from what the simulator holds (paper white unless a caller set otherwise).
+    const SimulatedInstrument::Xyz xyz = simulator_->SampleXyz();
+    float l = 0;
+    float a = 0;
+    float b = 0;
+    XyzToLab(xyz[0], xyz[1], xyz[2], &l, &a, &b, kWhiteX, kWhiteY, kWhiteZ);
+    settingFields_ = true;
+    lab_[0]->setValue(l);
+    lab_[1]->setValue(a);
+    lab_[2]->setValue(b);
+    settingFields_ = false;
+    swatch_->SetColour(LabColour(l, a, b));
+}
+
+void CSimulatorPanel::ShowBeside(QWidget* dialog) {
+    adjustSize();
+    const QRect frame = dialog->frameGeometry();
+    move(frame.right() + 8, frame.top());
+    show();
+}
+
+void CSimulatorPanel::SetSampleLab(double l, double a, double b) {
+    settingFields_ = true;
+    lab_[0]->setValue(l);
+    lab_[1]->setValue(a);
+    lab_[2]->setValue(b);
+    settingFields_ = false;
+    SampleChanged();
+}
+
+void CSimulatorPanel::ChoosePreset(int index) {
+    const auto& presets = SimulatorPresets();
+    if (index < 0 || static_cast<size_t>(index) >= presets.size()) {
+        return;
+    }
+    const SimulatorPreset& preset = presets[static_cast<size_t>(index)];
+    SetSampleLab(preset.l, preset.a, preset.b);
+}
+
+void CSimulatorPanel::PressButton() {
+    simulator_->PressButton();
+}
+
+void CSimulatorPanel::FailNextCall() {
+    const int index = failCall_->currentIndex();
+    if (index < 0 || static_cast<size_t>(index) >= kFailChoices.size()) {
+        return;
+    }
+    simulator_->FailNext(kFailChoices[static_cast<size_t>(index)].call, kSimulatedFailureStatus);
+}
+
+void CSimulatorPanel::SampleChanged() {
+    if (settingFields_) {
+        return;
+    }
+    const double l = lab_[0]->value();
+    const double a = lab_[1]->value();
+    const double b = lab_[2]->value();
+    simulator_->SetSampleLab(static_cast<float>(l), static_cast<float>(a), static_cast<float>(b));
+    swatch_->SetColour(LabColour(l, a, b));
+}
+
+}  // namespace vellicor

@@ -1,0 +1,58 @@
+#pragma once
+// A small window beside a measuring dialog while the simulated instrument is in use: the
+// user sets the colour under the instrument, presses its button, or makes its next call fail.
+// The dialog's own polling then measures, exactly as it would with a real instrument.
+
+#include <QWidget>
+
+#include <array>
+
+class QComboBox;
+class QDoubleSpinBox;
+class QListWidget;
+class QPushButton;
+
+namespace vellicor {
+
+class ColourPatch;
+class SimulatedInstrument;
+
+inline constexpr char kSimulatorPanelTitle[] = "Simulated Instrument (no hardware)";
+
+struct SimulatorPreset {
+    const char* name;
+    float l;
+    float a;
+    float b;
+};
+
+// Colours a printer's test sheet typically holds: paper, solids and a few mid-tones.
+const std::array<SimulatorPreset, 12>& SimulatorPresets();
+
+class CSimulatorPanel : public QWidget {
+    Q_OBJECT
+
+  public:
+    CSimulatorPanel(SimulatedInstrument* simulator, QWidget* parent);
+
+    // Shows the panel to the right of `dialog`.
+    void ShowBeside(QWidget* dialog);
+    // The colour under the instrument, as the panel's fields give it.
+    void SetSampleLab(double l, double a, double b);
+    void ChoosePreset(int index);
+    void PressButton();
+    // The next call of the chosen kind fails with a device status.
+    void FailNextCall();
+
+  private:
+    void SampleChanged();
+
+    SimulatedInstrument* simulator_;
+    std::array<QDoubleSpinBox*, 3> lab_{};
+    ColourPatch* swatch_ = nullptr;
+    QListWidget* presets_ = nullptr;
+    QComboBox* failCall_ = nullptr;
+    bool settingFields_ = false;
+};
+
+}  // namespace vellicor

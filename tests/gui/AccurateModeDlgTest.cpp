@@ -1,0 +1,280 @@
+// The accurate-mode dialog driven through its real widgets and the simulated instrument's
+// panel: the selection walk, Delete, clicks on the grid, OK, Load File and the calibration.
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "fixtures/TempDir.h"
+#include "gui/AccurateModeDlg.h"
+#include "gui/CalibrateDlg.h"
+#include "gui/CalibrationPictures.h"
+#include "gui/GuiTestSupport.h"
+#include "gui/MeasurementDlgSupport.h"
+#include "instrument/InstrumentControl.h"
+#include "measure/SheetInteraction.h"
+#include "work/AdjustWork.h"
+
+namespace vellicor {
+
+using guitest::Child;
+using guitest::Click;
+using guitest::MeasureWithPanel;
+using guitest::ModalAnswer;
+using guitest::Patch;
+
+class AccurateModeDlgTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<fixtures::TempDir> dir_;
+    std::unique_ptr<AdjustWork> work_;
+    std::unique_ptr<AccurateSheetState> state_;
+    guitest::ScriptedPrompts prompts_;
+    std::unique_ptr<CAccurateModeDlg> dialog_;
+    SimulatedInstrument* simulator_ = nullptr;
+
+    int32_t Selected() const { return dialog_->Sheet().SelectedCell(); }
+    QColor PatchColour(int id) const { return Patch(dialog_.get(), id)->Colour(); }
+
+    // Target then Printer of the first `rows` rows, each a different colour.
+    void MeasureRows(int rows) {
+        for (int column = 0; column < 2; ++column) {
+            for (int row = 0; row < rows; ++row) {
+                QTest::mouseClick(Patch(dialog_.get(), 1048 + 3 * row + column), Qt::LeftButton);
+                MeasureWithPanel(dialog_.get(), 40.0 + 10 * row, 20.0 - 5 * column, 10.0);
+            }
+        }
+    }
+
+  private slots:
+    void init() {
+        dir_ = std::make_unique<fixtures::TempDir>();
+        work_ = std::make_unique<AdjustWork>();
+        InitAdjustWork(work_.get());
+        state_ = std::make_unique<AccurateSheetState>();
+        prompts_ = guitest::ScriptedPrompts();
+        simulator_ = guitest::FreshSimulator();
+        dialog_ = std::make_unique<CAccurateModeDlg>(work_.get(), state_.get(), &prompts_, nullptr);
+        QVERIFY(dialog_->OpenInstrument());
+        dialog_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog_.get()));
+    }
+
+    void cleanup() {
+        dialog_.reset();
+        SetActiveInstrumentDriver(nullptr);
+    }
+
+    void sixPressesWalkTargetThenPrinterAndBackToTheStart() {
+        QVERIFY(dialog_->Polling());
+        QCOMPARE(Selected(), 0);
+        QVERIFY(Patch(dialog_.get(), 1048)->Selected());
+        const int32_t walk[] = {1, 2, 3, 4, 5, 0};
+        // Row r, column c is patch 1048 + 3r + c.
+        const int patchOfCell[] = {1048, 1051, 1054, 1049, 1052, 1055};
+        for (int press = 0; press < 6; ++press) {
+            MeasureWithPanel(dialog_.get(), 30.0 + 10 * press, 40.0, -20.0);
+            QCOMPARE(Selected(), walk[press]);
+            const Rgb8 expected = dialog_->Sheet().CellColour(press);
+            QCOMPARE(PatchColour(patchOfCell[press]), QColor(expected.r, expected.g, expected.b));
+            QVERIFY(PatchColour(patchOfCell[press]) != QColor(Qt::white));
+        }
+        QCOMPARE(work_->accurateTargetCount, 3);
+        QCOMPARE(work_->accuratePrinterCount, 3);
+        QVERIFY(Patch(dialog_.get(), 1048)->Selected());
+        QVERIFY(!Patch(dialog_.get(), 1051)->Selected());
+        // The third column stays grey while it is off.
+        QCOMPARE(PatchColour(1050), QColor(191, 191, 191));
+    }
+
+    void deleteIsTheGridsEvenWhileAButtonHasTheFocus() {
+        MeasureWithPanel(dialog_.get(), 50.0, 10.0, 10.0);
+        QCOMPARE(Selected(), 1);
+        auto* ok = Child<QPushButton>(dialog_.get(), "button1");
+        ok->setFocus();
+        QTest::keyClick(ok, Qt::Key_Delete);
+        QCOMPARE(Selected(), 0);
+        QCOMPARE(state_->accurateTargetMeasured[0], 1);
+        QTest::keyClick(ok, Qt::Key_Delete);
+        QCOMPARE(Selected(), 0);
+        QCOMPARE(state_->accurateTargetMeasured[0], 0);
+        QCOMPARE(PatchColour(1048), QColor(Qt::white));
+        QVERIFY(dialog_->isVisible());
+    }
+
+    void clicksSelectOnlyCellsInUse() {
+        QTest::mouseClick(Patch(dialog_.get(), 1052), Qt::LeftButton);  // row 1, Printer
+        QCOMPARE(Selected(), 4);
+        QTest::mouseClick(Patch(dialog_.get(), 1050), Qt::LeftButton);  // row 0, third column
+        QCOMPARE(Selected(), 4);
+        Click(dialog_.get(), "check1083");
+        QVERIFY(Child<QCheckBox>(dialog_.get(), "check1083")->isChecked());
+        QCOMPARE(Selected(), 6);
+        QCOMPARE(PatchColour(1050), QColor(Qt::white));
+        QTest::mouseClick(Patch(dialog_.get(), 1056), Qt::LeftButton);  // row 2, third column
+        QCOMPARE(Selected(), 8);
+        QVERIFY(Patch(dialog_.get(), 1056)->Selected());
+        Click(dialog_.get(), "check1083");
+        QVERIFY(!Child<QCheckBox>(dialog_.get(), "check1083")->isChecked());
+        QCOMPARE(Selected(), 0);
+    }
+
+    void okRefusesAnInconsistentGrid() {
+        Click(dialog_.get(), "button1");
+        QCOMPARE(prompts_.errors, QStringList({kLessPointsMessage}));
+        QTest::mouseClick(Patch(dialog_.get(), 1054), Qt::LeftButton);  // row 2, Target
+        MeasureWithPanel(dialog_.get(), 50.0, 0.0, 0.0);
+        Click(dialog_.get(), "button1");
+        QCOMPARE(prompts_.errors.size(), 2);
+        QCOMPARE(prompts_.errors.last(), QString::fromLatin1(kLessPointsMessage));
+        QCOMPARE(prompts_.saveAsked, 0);
+        QVERIFY(dialog_->isVisible());
+        QVERIFY(dialog_->Polling());
+    }
+
+    void okWritesTheDataFileAndEnds() {
+        MeasureRows(2);
+        const QString path = QString::fromStdString(dir_->File("data.txt"));
+        prompts_.saveAnswers << path;
+        Click(dialog_.get(), "button1");
+        QCOMPARE(prompts_.errors, QStringList());
+        QCOMPARE(prompts_.proposed, QStringLiteral("VellicorData.txt"));
+        QCOMPARE(prompts_.saveFilters, QStringList({"*.txt (*.txt)"}));
+        QCOMPARE(prompts_.defaultSuffix, QStringLiteral("txt"));
+        QVERIFY(!dialog_->isVisible());
+        QCOMPARE(dialog_->result(), int(QDialog::Accepted));
+        QCOMPARE(work_->accuratePatchCount, 2);
+        std::ifstream in(path.toStdString());
+        std::stringstream text;
+        text << in.rdbuf();
+        // The screen's two rows without a third column; no spot colours in the record.
+        QVERIFY(text.str().find("% labRev\t1\t2\n") != std::string::npos);
+        QVERIFY(text.str().find("% pointRev\t1\t0\n") != std::string::npos);
+        QVERIFY(!simulator_->IsOpen());
+    }
+
+    void loadFileFillsTheGridAndAFailedLoadKeepsIt() {
+        // A file written by a first OK is what a second opening loads.
+        MeasureRows(3);
+        const QString path = QString::fromStdString(dir_->File("data.txt"));
+        prompts_.saveAnswers << path;
+        Click(dialog_.get(), "button1");
+        QVERIFY(!dialog_->isVisible());
+
+        *work_ = AdjustWork();
+        InitAdjustWork(work_.get());
+        dialog_ = std::make_unique<CAccurateModeDlg>(work_.get(), state_.get(), &prompts_, nullptr);
+        QVERIFY(dialog_->OpenInstrument());
+        dialog_->show();
+        QCOMPARE(PatchColour(1048), QColor(Qt::white));
+        prompts_.openAnswers << path;
+        Click(dialog_.get(), "button1000");
+        QCOMPARE(prompts_.openFilters, QStringList({"*.txt (*.txt)"}));
+        QVERIFY(prompts_.errors.isEmpty());
+        QVERIFY(Child<QCheckBox>(dialog_.get(), "check1083")->isChecked());
+        QCOMPARE(Selected(), 6);
+        QVERIFY(Patch(dialog_.get(), 1050)->Selected());
+        for (int id : {1048, 1049, 1051, 1052, 1054, 1055}) {
+            QVERIFY2(PatchColour(id) != QColor(Qt::white), qPrintable(QString::number(id)));
+        }
+
+        const std::string broken = dir_->File("broken.txt");
+        std::ofstream(broken) << "not a data file\n";
+        prompts_.openAnswers << QString::fromStdString(broken);
+        const QColor before = PatchColour(1048);
+        Click(dialog_.get(), "button1000");
+        QCOMPARE(prompts_.errors,
+                 QStringList({"Error: Can not read the file. Please check the file."}));
+        QCOMPARE(work_->accurateTargetCount, 0);
+        QCOMPARE(work_->accuratePrinterCount, 0);
+        QCOMPARE(work_->accurateAdjustedCount, 0);
+        QCOMPARE(PatchColour(1048), before);
+    }
+
+    void aDeviceErrorAtOpeningEndsTheDialogAsCancelled() {
+        dialog_.reset();
+        simulator_ = guitest::FreshSimulator();
+        simulator_->FailNext(InstrumentCall::kOpen, 0);
+        CAccurateModeDlg dialog(work_.get(), state_.get(), &prompts_, nullptr);
+        QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+        QCOMPARE(prompts_.errors, QStringList({kDeviceErrorMessage}));
+        QVERIFY(!dialog.isVisible());
+    }
+
+    void aFailedMeasurementStoresNothing() {
+        simulator_->FailNext(InstrumentCall::kMeasure, 5);
+        MeasureWithPanel(dialog_.get(), 50.0, 0.0, 0.0);
+        QTRY_COMPARE(prompts_.errors, QStringList({kDeviceErrorMessage}));
+        QCOMPARE(Selected(), 0);
+        QCOMPARE(state_->accurateTargetMeasured[0], 0);
+        QVERIFY(dialog_->isVisible());
+    }
+
+    void calibrationOffersDoneOnlyAfterBothSteps() {
+        bool doneBefore = true;
+        bool cancelBefore = false;
+        bool doneAfterBlack = true;
+        bool doneAfter = false;
+        bool cancelAfter = true;
+        bool pollingDuring = true;
+        bool whiteShown = false;
+        ModalAnswer<CCalibrateDlg> calibrate([&](CCalibrateDlg* calibration) {
+            pollingDuring = dialog_->Polling();
+            // A press while calibrating is not a measurement.
+            simulator_->PressButton();
+            QTest::qWait(2 * kPollIntervalMs);
+            doneBefore = Child<QPushButton>(calibration, "button1")->isEnabled();
+            cancelBefore = Child<QPushButton>(calibration, "button2")->isEnabled();
+            Click(calibration, "button1000");
+            doneAfterBlack = Child<QPushButton>(calibration, "button1")->isEnabled();
+            whiteShown = Child<QLabel>(calibration, "picture1058")->pixmap().toImage() ==
+                         CalibrationPicture(kPictureWhite).toImage();
+            Click(calibration, "button1000");
+            doneAfter = Child<QPushButton>(calibration, "button1")->isEnabled();
+            cancelAfter = Child<QPushButton>(calibration, "button2")->isEnabled();
+            Click(calibration, "button1");
+        });
+        Click(dialog_.get(), "button1001");
+        QVERIFY(calibrate.Answered());
+        QVERIFY(!pollingDuring);
+        QVERIFY(!doneBefore);
+        QVERIFY(cancelBefore);
+        QVERIFY(!doneAfterBlack);
+        QVERIFY(whiteShown);
+        QVERIFY(doneAfter);
+        QVERIFY(!cancelAfter);
+        QCOMPARE(simulator_->CallCount(InstrumentCall::kCalibrateBlack), 1);
+        QCOMPARE(simulator_->CallCount(InstrumentCall::kCalibrateWhite), 1);
+        QVERIFY(dialog_->Polling());
+        QCOMPARE(simulator_->PendingPresses(), 0);
+        QTest::qWait(2 * kPollIntervalMs);
+        QCOMPARE(Selected(), 0);
+        QCOMPARE(state_->accurateTargetMeasured[0], 0);
+    }
+
+    void aFailedCalibrationEndsOnlyTheCalibration() {
+        simulator_->FailNext(InstrumentCall::kCalibrateBlack, 5);
+        ModalAnswer<CCalibrateDlg> calibrate(
+            [](CCalibrateDlg* calibration) { Click(calibration, "button1000"); });
+        Click(dialog_.get(), "button1001");
+        QVERIFY(calibrate.Answered());
+        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr ||
+                    QApplication::activeModalWidget() == dialog_.get());
+        QCOMPARE(prompts_.errors, QStringList({kDeviceErrorMessage}));
+        QVERIFY(dialog_->isVisible());
+        QVERIFY(dialog_->Polling());
+        MeasureWithPanel(dialog_.get(), 50.0, 0.0, 0.0);
+        QCOMPARE(Selected(), 1);
+    }
+};
+
+}  // namespace vellicor
+
+QTEST_MAIN(vellicor::AccurateModeDlgTest)
+#include "AccurateModeDlgTest.moc"
