@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "engine/ColourConversions.h"
+#include "colour/ColourConversions.h"
 #include "engine/LutGrid.h"
 
 namespace vellicor {
