@@ -5,7 +5,8 @@ set -euo pipefail
 packages=(
     cmake make g++ pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
-    liblcms2-dev   # independent ICC reader used by the tests
+    liblcms2-dev   # CIEDE2000 for the colour library (build and run time); the tests' independent
+                   # ICC reader
     libgs-common   # real CMYK printer profiles for the tests, read from their installed path:
                    # Ghostscript's default_cmyk.icc (lut16, shared tables) and ps_cmyk.icc (XYZ)
     scribus-data   # ISO Coated v2 (lut16 with shaped curves), for the same tests

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
-#include "engine/ColourConversions.h"
+#include "colour/ColourConversions.h"
 #include "icc/DescTag.h"
 #include "icc/ProfileNames.h"
 #include "measure/AccurateSheet.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/ColourConversions.h"
+#include "colour/ColourConversions.h"
 #include "engine/LutGrid.h"
 
 namespace vellicor {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/ColourConversions.h"
+#include "colour/ColourConversions.h"
 #include "engine/LutGrid.h"
 
 namespace vellicor {

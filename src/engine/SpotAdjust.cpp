@@ -4,7 +4,8 @@
 #include <array>
 #include <cmath>
 
-#include "engine/ColourConversions.h"
+#include "colour/ColourConversions.h"
+#include "colour/DeltaE.h"
 #include "engine/LutGrid.h"
 
 namespace vellicor {
@@ -79,7 +80,7 @@ void SpreadSpot(AdjustWork* work, const std::array<int32_t, 4>& cmyk, const Trip
         const double dl = (spot.l - colour.l) * 100.0 / 255.0;
         const double da = spot.a - colour.a;
         const double db = spot.b - colour.b;
-        const double squared = dl * dl + da * da + db * db;
+        const double squared = DeltaE76Squared(dl, da, db);
         if (!(squared < kReach * kReach)) {
             return;  // cannot be nearer than the reach; spares the square root
         }

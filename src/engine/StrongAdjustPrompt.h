@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/ColourConversions.h"
+#include "colour/ColourConversions.h"
 
 namespace vellicor {
 

@@ -11,7 +11,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "engine/ColourConversions.h"
+#include "colour/ColourConversions.h"
 #include "gui/ColourPatch.h"
 #include "instrument/SimulatedInstrument.h"
 

@@ -1,9 +1,12 @@
 #include "gui/VellicorApp.h"
 
+#include <QApplication>
+
 #include "gui/Artwork.h"
 #include "gui/MainFrm.h"
 #include "gui/VellicorView.h"
 #include "gui/ViewPrompts.h"
+#include "instrument/InstrumentControl.h"
 
 namespace vellicor {
 
@@ -11,9 +14,14 @@ CVellicorApp::CVellicorApp(AdjustWork* work, AccurateSheetState* accurate, SpotS
                            ViewPrompts* prompts)
     : work_(work), accurate_(accurate), spot_(spot), prompts_(prompts) {}
 
-CVellicorApp::~CVellicorApp() = default;
+CVellicorApp::~CVellicorApp() {
+    SetInstrumentBeepHook({});
+}
 
 bool CVellicorApp::InitInstance() {
+    // A press of the instrument's button that takes a measurement is acknowledged by the
+    // system's beep.
+    SetInstrumentBeepHook([] { QApplication::beep(); });
     frame_ = std::make_unique<CMainFrame>(work_, accurate_, spot_, prompts_);
     frame_->setWindowIcon(AppIcon());
     // The version box shows, and the form is reset, before the window appears.

@@ -1,6 +1,7 @@
 #pragma once
 // Start-up: the window, the form's first update (with the version box) before the
-// window shows, the caption and the icon.
+// window shows, the caption and the icon, and the beep of the instrument's button, which
+// stays installed while the application lives.
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "instrument/SimulatedInstrument.h"
 
-#include "engine/ColourConversions.h"
+#include "colour/ColourConversions.h"
 
 namespace vellicor {
 

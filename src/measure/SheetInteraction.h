@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/ColourConversions.h"
+#include "colour/ColourConversions.h"
 
 namespace vellicor {
 

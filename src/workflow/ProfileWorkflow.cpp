@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "colour/DeltaE.h"
 #include "engine/AccurateAdjust.h"
 #include "engine/LutGrid.h"
 #include "engine/QuickAdjust.h"
@@ -75,7 +76,7 @@ TableChange CompareTables(const LutSlot& before, const LutSlot& after) {
         if (dL == 0 && da == 0 && db == 0) {
             continue;
         }
-        const double dE = std::sqrt(dL * dL + da * da + db * db);
+        const double dE = DeltaE76(dL, da, db);
         ++change.nodesChanged;
         sum += dE;
         change.maxDeltaE = std::max(change.maxDeltaE, dE);

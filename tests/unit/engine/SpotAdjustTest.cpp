@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "EngineTestSupport.h"
-#include "engine/ColourConversions.h"
+#include "colour/ColourConversions.h"
 #include "engine/LutGrid.h"
 
 namespace vellicor {

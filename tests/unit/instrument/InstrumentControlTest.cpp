@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "SimulatorFixture.h"
-#include "engine/ColourConversions.h"
+#include "colour/ColourConversions.h"
 #include "instrument/TorvexLib.h"
 
 namespace vellicor {

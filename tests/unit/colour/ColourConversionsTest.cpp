@@ -1,4 +1,4 @@
-#include "engine/ColourConversions.h"
+#include "colour/ColourConversions.h"
 
 #include <gtest/gtest.h>
 
