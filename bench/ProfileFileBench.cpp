@@ -90,7 +90,7 @@ void QuickFileToFile(benchmark::State& state, fixtures::TableType type) {
             RunQuickAdjustment(work.get());
             ApplyDeltas(work.get());
         }
-        if (WriteAdjustedProfileTo(work.get(), output) != kProfileOk) {
+        if (WriteAdjustedProfileTo(work.get(), output, OnExisting::kReplace) != kProfileOk) {
             state.SkipWithError(work->lastError.c_str());
             return;
         }

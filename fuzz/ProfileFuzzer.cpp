@@ -225,7 +225,7 @@ void CheckOutput(Road* road, const IccProfile& source) {
         }
     }
     // Whatever the encoding, writing what was read back changes nothing more.
-    FUZZ_CHECK(GenerateProfile(road->check.get(), road->again) == kProfileOk,
+    FUZZ_CHECK(GenerateProfile(road->check.get(), road->again, OnExisting::kReplace) == kProfileOk,
                "a written profile can be written again");
     FUZZ_CHECK(SetPathField(&road->check->inputPath, road->again), "the output path fits");
     FUZZ_CHECK(LoadProfileTables(road->check.get()) == kProfileOk, "a profile written twice loads");

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "cli/CommandLine.h"
 #include "colour/ColourConversions.h"
+#include "icc/AtomicFile.h"
 #include "icc/DescTag.h"
 #include "icc/ProfileNames.h"
 #include "measure/AccurateSheet.h"
@@ -152,8 +152,32 @@ int LoadMeasurements(const Options& o, AdjustWork* work, AccurateSheetState* acc
     return 0;
 }
 
+constexpr const char* kForceHint = " (use --force to replace it)";
+
+// Refuses an output path before anything is loaded or corrected for it; the write itself
+// decides for good.
+int CheckOutput(const std::string& output, OnExisting onExisting) {
+    if (output.size() > static_cast<size_t>(kPathCapacity - 1)) {
+        return Fail(kSaveError, output + ": the path is longer than " +
+                                    std::to_string(kPathCapacity - 1) + " bytes");
+    }
+    std::string cause;
+    const AtomicWriteResult checked = CheckOutputFile(output, onExisting, &cause);
+    if (checked == AtomicWriteResult::kOk) {
+        return 0;
+    }
+    return Fail(kSaveError, checked == AtomicWriteResult::kExists ? cause + kForceHint : cause);
+}
+
 int RunAdjustment(const Options& o) {
     const std::string& input = o.inputs[0];
+    const std::string output =
+        o.output.empty() ? ProposedOutputName(input, Today()) + std::string(kProfileExtension)
+                         : o.output;
+    const OnExisting onExisting = o.force ? OnExisting::kReplace : OnExisting::kRefuse;
+    if (const int refused = CheckOutput(output, onExisting); refused != 0) {
+        return refused;
+    }
     auto work = std::make_unique<AdjustWork>();
     auto accurate = std::make_unique<AccurateSheetState>();
     auto spot = std::make_unique<SpotSheetState>();
@@ -186,13 +210,6 @@ int RunAdjustment(const Options& o) {
         }
     }
 
-    const std::string output =
-        o.output.empty() ? ProposedOutputName(input, Today()) + ".icm" : o.output;
-    std::error_code ignored;
-    if (!o.force && std::filesystem::exists(output, ignored)) {
-        return Fail(kSaveError, output + " already exists (use --force to replace it)");
-    }
-
     CliStrongPrompt prompt(o.reduceStrong);
     const ChooseProfileResult chosen = ChooseProfile(work.get(), *accurate, *spot, &prompt, input);
     if (!chosen.Loaded()) {
@@ -211,8 +228,12 @@ int RunAdjustment(const Options& o) {
                     "a table's correction failed; nothing was written (--allow-unchanged writes "
                     "the profile anyway)");
     }
-    if (GenerateProfile(work.get(), output) != 0) {
-        return Fail(kSaveError, output + ": " + work->lastError);
+    if (GenerateProfile(work.get(), output, onExisting) != 0) {
+        std::string cause = output + ": " + work->lastError;
+        if (CheckOutputFile(output, onExisting) == AtomicWriteResult::kExists) {
+            cause += kForceHint;  // it appeared while the profile was being made
+        }
+        return Fail(kSaveError, cause);
     }
     std::printf("%s\n", output.c_str());
     return failed ? kExitFailed : 0;
@@ -335,5 +356,6 @@ int Main(int argc, char** argv) {
 }  // namespace vellicor::cli
 
 int main(int argc, char** argv) {
+    vellicor::InstallTemporaryFileCleanup();
     return vellicor::cli::Main(argc, argv);
 }

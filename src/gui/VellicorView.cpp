@@ -271,7 +271,9 @@ void CVellicorView::OnGenerateProfile() {
     if (path.isEmpty()) {
         return;
     }
-    if (GenerateProfile(work_, LocalPath(path)) != kProfileOk) {
+    // The dialog asked before replacing a file that exists now; one that appears later is kept.
+    const std::string output = LocalPath(path);
+    if (GenerateProfile(work_, output, AnsweredBySaveDialog(output)) != kProfileOk) {
         prompts_->ShowError(window(), QString::fromUtf8(kSaveErrorText));
     }
 }

@@ -6,6 +6,7 @@
 #include "gui/DialogUnits.h"
 #include "gui/VellicorApp.h"
 #include "gui/ViewPrompts.h"
+#include "icc/AtomicFile.h"
 #include "work/AdjustWork.h"
 #include "work/SheetState.h"
 
@@ -19,6 +20,7 @@ vellicor::SpotSheetState spotSheet;
 }  // namespace
 
 int main(int argc, char** argv) {
+    vellicor::InstallTemporaryFileCleanup();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellicor"));
     QApplication::setDesktopFileName(QStringLiteral("vellicor"));

@@ -1,7 +1,10 @@
 #pragma once
-// Whole-file writes that never leave a half-written file behind: the bytes go to a
-// temporary file in the destination folder, are flushed to disk, and only then
-// renamed over the target. A failure leaves any existing file exactly as it was.
+// Whole-file writes that never leave a half-written file behind and respect what is at the
+// output path. The bytes go to a temporary file in the folder of the file the path names (a
+// symbolic link is followed, and stays a link), are flushed to disk, and only then published
+// under that name. A failure leaves any existing file exactly as it was; a file that is
+// replaced keeps its permission bits, and its owner and group where the process may set them.
+// Only a regular file (or a link to one, or a link to nothing) is ever written.
 
 #include <cstdint>
 #include <span>
@@ -9,17 +12,40 @@
 
 namespace vellicor {
 
+// Whether an existing file (a link to nothing counts) may be replaced. Without kReplace the new
+// file is published so that it can never replace one, even one that appeared meanwhile.
+enum class OnExisting { kRefuse, kReplace };
+
 enum class AtomicWriteResult {
     kOk,
-    kCannotCreate,  // the temporary file could not be created (folder missing, read-only ...)
-    kWriteFailed,   // writing, flushing, closing or renaming failed
+    kExists,        // something is at the path and replacing it was not asked for
+    kCannotCreate,  // the path cannot take the file (not a regular file, read-only, folder
+                    // missing or not writable ...)
+    kWriteFailed,   // writing, flushing, closing or publishing failed
 };
 
 AtomicWriteResult WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
-                                      std::string* reason = nullptr);
+                                      OnExisting onExisting, std::string* reason = nullptr);
 
-// Test seam: when set, called before each step ("write", "sync", "close", "rename");
-// returning false makes that step fail as if the system had refused it.
+// The checks the write makes before it creates anything, so that a caller can refuse a path
+// before doing the work that would go into it: kOk, kExists or kCannotCreate. The write checks
+// again, and publishing decides for good.
+AtomicWriteResult CheckOutputFile(const std::string& path, OnExisting onExisting,
+                                  std::string* reason = nullptr);
+
+// What a save dialog that asks before replacing a file has been answered for: a file that
+// exists when the dialog returns may be replaced. A link to nothing was not asked about, and
+// a file that appears later is refused.
+OnExisting AnsweredBySaveDialog(const std::string& path);
+
+// Makes SIGINT, SIGTERM and SIGHUP remove the temporary file of a write in progress before the
+// program stops as the signal would have stopped it. A signal that is ignored stays ignored.
+void InstallTemporaryFileCleanup();
+
+// Test seam: when set, called before each step ("unnamed", "write", "sync", "close",
+// "rename"); returning false makes that step fail as if the system had refused it. A refused
+// "unnamed" is a file system without unnamed temporary files: the write falls back to a named
+// one.
 using AtomicWriteFault = bool (*)(const char* step);
 void SetAtomicWriteFault(AtomicWriteFault fault);
 

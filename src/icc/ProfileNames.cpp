@@ -5,17 +5,6 @@
 namespace vellicor {
 namespace {
 
-// Cuts the extension of the file name only: a dot in a folder name is not an extension,
-// and cutting there would propose a file in another folder.
-std::string CutFileExtension(std::string_view path) {
-    const size_t slash = path.rfind('/');
-    const size_t dot = path.rfind('.');
-    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
-        return std::string(path);
-    }
-    return std::string(path.substr(0, dot));
-}
-
 // Shortens to at most `limit` bytes without splitting a UTF-8 character.
 std::string CutToBytes(std::string text, size_t limit) {
     if (text.size() <= limit) {
@@ -49,14 +38,27 @@ std::string CutExtension(std::string_view text) {
 
 std::string ProposedOutputName(std::string_view inputPath, const std::tm& date) {
     std::array<char, 16> stamp{};
-    std::strftime(stamp.data(), stamp.size(), "%y%m%d", &date);
-    std::string name = CutFileExtension(inputPath);
-    if (CutExtension(FileNamePart(inputPath)).size() > kProposedStemLimit) {
-        name = std::string(kGenericProfileName);
+    std::strftime(stamp.data(), stamp.size(), " %y%m%d", &date);
+    const std::string_view dated(stamp.data());
+    const std::string generic = std::string(kGenericProfileName) + std::string(dated);
+    // The extension is cut from the file name only: a dot in a folder name is not an
+    // extension, and cutting there would propose a file in another folder.
+    const std::string name = FileNamePart(inputPath);
+    const std::string_view folder = inputPath.substr(0, inputPath.size() - name.size());
+    const std::string stem = CutExtension(name);
+    if (stem.size() > kProposedStemLimit) {
+        return generic;
     }
-    name += ' ';
-    name += stamp.data();
-    return CutToBytes(std::move(name), kProposedNameLimit);
+    const size_t room = kProposedNameLimit - kProfileExtension.size() - dated.size();
+    if (folder.size() + stem.size() <= room) {
+        return std::string(folder) + stem + std::string(dated);
+    }
+    const std::string shortened =
+        folder.size() < room ? CutToBytes(stem, room - folder.size()) : std::string();
+    if (shortened.empty()) {
+        return generic;
+    }
+    return std::string(folder) + shortened + std::string(dated);
 }
 
 }  // namespace vellicor

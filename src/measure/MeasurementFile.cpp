@@ -547,14 +547,15 @@ MeasurementFileSection RecordPointRevSection(const AdjustWork& work) {
 }
 
 int32_t WriteMeasurementFile(const AdjustWork& work, const std::string& path,
-                             const MeasurementFileLayout& layout, std::string* reason) {
+                             const MeasurementFileLayout& layout, std::string* reason,
+                             OnExisting onExisting) {
     std::string text;
     std::string problem;
     if (!FileComposer(work, &text, &problem).Compose(layout) ||
         WriteFileAtomically(
             path,
             std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
-            &problem) != AtomicWriteResult::kOk) {
+            onExisting, &problem) != AtomicWriteResult::kOk) {
         if (reason != nullptr) {
             *reason = problem;
         }

@@ -244,7 +244,8 @@ SheetAction MeasurementSheet::Ok(FileDialogs* dialogs) {
         layout.labRev = RecordLabRevSection(work_);
         layout.pointRev = std::move(own);
     }
-    if (WriteMeasurementFile(work_, *path, layout, &writeProblem_) != 0) {
+    if (WriteMeasurementFile(work_, *path, layout, &writeProblem_, AnsweredBySaveDialog(*path)) !=
+        0) {
         action.message = kGenerateErrorMessage;
         return action;
     }

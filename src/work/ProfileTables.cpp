@@ -17,6 +17,10 @@
 #include "work/A2BTable.h"
 
 namespace vellicor {
+
+static_assert(kProposedNameLimit == kPathCapacity - 1,
+              "a proposed name must fit the record's output path");
+
 namespace {
 
 struct FileCloser {
@@ -410,7 +414,7 @@ int32_t StoreProfileTables(AdjustWork* work) {
     return kProfileOk;
 }
 
-int32_t WriteAdjustedProfile(AdjustWork* work) {
+int32_t WriteAdjustedProfile(AdjustWork* work, OnExisting onExisting) {
     work->lastError.clear();
     const std::string path = FieldText(work->outputPath);
     if (path.empty()) {
@@ -445,9 +449,10 @@ int32_t WriteAdjustedProfile(AdjustWork* work) {
         return Fail(work, kProfileCannotWrite, "the profile cannot be assembled");
     }
     std::string reason;
-    switch (WriteFileAtomically(path, bytes, &reason)) {
+    switch (WriteFileAtomically(path, bytes, onExisting, &reason)) {
         case AtomicWriteResult::kOk:
             break;
+        case AtomicWriteResult::kExists:
         case AtomicWriteResult::kCannotCreate:
             return Fail(work, kProfileCannotCreate, reason);
         case AtomicWriteResult::kWriteFailed:
@@ -458,13 +463,13 @@ int32_t WriteAdjustedProfile(AdjustWork* work) {
     return kProfileOk;
 }
 
-int32_t WriteAdjustedProfileTo(AdjustWork* work, std::string_view path) {
+int32_t WriteAdjustedProfileTo(AdjustWork* work, std::string_view path, OnExisting onExisting) {
     if (!SetPathField(&work->outputPath, path)) {
         return Fail(
             work, kProfileCannotCreate,
             "the output path is longer than " + std::to_string(kPathCapacity - 1) + " bytes");
     }
-    return WriteAdjustedProfile(work);
+    return WriteAdjustedProfile(work, onExisting);
 }
 
 }  // namespace vellicor

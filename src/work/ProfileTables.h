@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "icc/AtomicFile.h"
 #include "work/AdjustWork.h"
 
 namespace vellicor {
@@ -49,10 +50,13 @@ int32_t LoadProfileTables(AdjustWork* work);
 int32_t StoreProfileTables(AdjustWork* work);
 
 // Writes `workProfile` to `outputPath` with a new description and date, atomically.
-// Returns 0, 101 (the file cannot be created) or 104; on success both profile copies
-// are released, on failure they are kept and any existing file is left untouched.
-int32_t WriteAdjustedProfile(AdjustWork* work);
+// Returns 0, 101 (the file cannot be created: also a path that leads to anything but a
+// regular file, a file the user may not write, and an existing file unless `onExisting`
+// allows replacing it) or 104; on success both profile copies are released, on failure
+// they are kept and any existing file is left untouched.
+int32_t WriteAdjustedProfile(AdjustWork* work, OnExisting onExisting = OnExisting::kRefuse);
 // Sets `outputPath` (refusing, with 101, a path that does not fit) and writes.
-int32_t WriteAdjustedProfileTo(AdjustWork* work, std::string_view path);
+int32_t WriteAdjustedProfileTo(AdjustWork* work, std::string_view path,
+                               OnExisting onExisting = OnExisting::kRefuse);
 
 }  // namespace vellicor

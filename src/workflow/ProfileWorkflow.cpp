@@ -144,8 +144,8 @@ std::string ProposedProfileName(const AdjustWork& work, const std::tm& date) {
     return ProposedOutputName(input, date);
 }
 
-int32_t GenerateProfile(AdjustWork* work, std::string_view path) {
-    return WriteAdjustedProfileTo(work, path);
+int32_t GenerateProfile(AdjustWork* work, std::string_view path, OnExisting onExisting) {
+    return WriteAdjustedProfileTo(work, path, onExisting);
 }
 
 }  // namespace vellicor

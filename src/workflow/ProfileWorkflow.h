@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/StrongAdjustPrompt.h"
+#include "icc/AtomicFile.h"
 #include "work/AdjustWork.h"
 #include "work/SheetState.h"
 
@@ -51,7 +52,9 @@ ChooseProfileResult ChooseProfile(AdjustWork* work, const AccurateSheetState& ac
 
 // The name Generate Profile proposes for the chosen profile on a date.
 std::string ProposedProfileName(const AdjustWork& work, const std::tm& date);
-// Writes the adjusted profile to `path`: 0, 101 or 104 (WriteAdjustedProfile).
-int32_t GenerateProfile(AdjustWork* work, std::string_view path);
+// Writes the adjusted profile to `path`: 0, 101 or 104 (WriteAdjustedProfile). An existing
+// file is replaced only with kReplace: the user's confirmation or request.
+int32_t GenerateProfile(AdjustWork* work, std::string_view path,
+                        OnExisting onExisting = OnExisting::kRefuse);
 
 }  // namespace vellicor

@@ -342,6 +342,24 @@ class MainWindowTest : public QObject {
         QCOMPARE(ProfileWithoutDate(written), ProfileWithoutDate(expected));
     }
 
+    // The save dialog asks before replacing a file that exists; it does not ask about a link
+    // to nothing, so the file that link names is not written.
+    void generateReplacesOnlyWhatTheDialogAskedAbout() {
+        AnswerQuickDialog("button1", [](CQuickModeDlg* dialog) { Click(dialog, "radio1028"); });
+        Choose(profile_);
+        QVERIFY(fixtures::WriteBytesToFile(dir_->File("out.icm"), {'o', 'l', 'd'}));
+        const std::string written = Generate("out.icm");
+        QVERIFY(prompts_->errors.isEmpty());
+        QVERIFY(Tables(written) != Tables(profile_));
+
+        Choose(profile_);
+        std::filesystem::create_symlink("missing.icm", dir_->File("dangling.icm"));
+        Generate("dangling.icm");
+        QCOMPARE(prompts_->errors.size(), 1);
+        QVERIFY(!std::filesystem::exists(dir_->File("missing.icm")));
+        QVERIFY(std::filesystem::is_symlink(dir_->File("dangling.icm")));
+    }
+
     void unreadableProfileIsReported() {
         AnswerQuickDialog("button1");
         Choose(profile_);

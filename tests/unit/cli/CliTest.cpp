@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -37,9 +41,11 @@ std::string Quote(const std::string& s) {
     return q + "'";
 }
 
-// Runs the command line with standard input from /dev/null (not a terminal).
-CliRun Cli(const std::vector<std::string>& args, const TempDir& dir) {
-    std::string command = Quote(VELLICOR_CLI);
+// Runs the command line with standard input from /dev/null (not a terminal), in `cwd` when
+// one is given.
+CliRun Cli(const std::vector<std::string>& args, const TempDir& dir, const std::string& cwd = "") {
+    std::string command =
+        cwd.empty() ? Quote(VELLICOR_CLI) : "cd " + Quote(cwd) + " && " + Quote(VELLICOR_CLI);
     for (const std::string& a : args) {
         command += " " + Quote(a);
     }
@@ -243,6 +249,157 @@ TEST(CliTest, RefusalsSayWhyAndExitNonZero) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("o.icm")));
     std::ifstream kept(existing);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep me");
+}
+
+struct stat StatOf(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status;
+}
+
+bool IsProfile(const std::string& path) {
+    cmsHPROFILE profile = cmsOpenProfileFromFile(path.c_str(), "r");
+    if (profile == nullptr) {
+        return false;
+    }
+    cmsCloseProfile(profile);
+    return true;
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// --force replaces a file as the user had it: its mode, owner and group stay, and a link
+// stays a link to the file that now holds the profile.
+TEST(CliTest, ForceKeepsTheFileAsTheUserHadItAndWritesThroughLinks) {
+    TempDir dir;
+    const std::string input = Sample(dir);
+    std::filesystem::create_directory(dir.File("store"));
+    const std::string own = dir.File("store/private.icm");
+    WriteText(own, "old");
+    ASSERT_EQ(::chmod(own.c_str(), 0600), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+    }
+    const struct stat before = StatOf(own);
+    const CliRun run = Cli({"quick", input, "-o", own, "--force"}, dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const struct stat after = StatOf(own);
+    EXPECT_EQ(after.st_mode & 07777, 0600u);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_TRUE(IsProfile(own));
+
+    const std::string shared = dir.File("store/shared.icm");
+    WriteText(shared, "old");
+    ASSERT_EQ(::chmod(shared.c_str(), 0640), 0);
+    std::filesystem::create_symlink("store/shared.icm", dir.File("link.icm"));
+    const CliRun linked = Cli({"quick", input, "-o", dir.File("link.icm"), "--force"}, dir);
+    ASSERT_EQ(linked.status, 0) << linked.err;
+    EXPECT_TRUE(S_ISLNK(StatOf(dir.File("link.icm")).st_mode));
+    EXPECT_EQ(std::filesystem::read_symlink(dir.File("link.icm")), "store/shared.icm");
+    EXPECT_TRUE(IsProfile(shared));
+    EXPECT_EQ(StatOf(shared).st_mode & 07777, 0640u);
+
+    // A link to nothing is something at the path: only --force writes the file it names.
+    std::filesystem::create_symlink("store/later.icm", dir.File("dangling.icm"));
+    const CliRun refused = Cli({"quick", input, "-o", dir.File("dangling.icm")}, dir);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("store/later.icm")));
+    const CliRun forced = Cli({"quick", input, "-o", dir.File("dangling.icm"), "--force"}, dir);
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    EXPECT_TRUE(S_ISLNK(StatOf(dir.File("dangling.icm")).st_mode));
+    EXPECT_TRUE(IsProfile(dir.File("store/later.icm")));
+
+    EXPECT_EQ(Names(dir.File("store")),
+              (std::vector<std::string>{"later.icm", "private.icm", "shared.icm"}));
+}
+
+// Outputs that cannot take a profile are refused with the cause, --force or not, before
+// anything is loaded, and are left as they were.
+TEST(CliTest, OutputsThatCannotTakeAProfileAreRefused) {
+    TempDir dir;
+    const std::string input = Sample(dir);
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0644), 0);
+    std::filesystem::create_directory(dir.File("folder"));
+    WriteText(dir.File("read-only.icm"), "keep me");
+    ASSERT_EQ(::chmod(dir.File("read-only.icm").c_str(), 0444), 0);
+    WriteText(dir.File("stderr.txt"), "");  // where each run's messages go
+    const std::vector<std::string> before = Names(dir.path().string());
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"quick", input, "-o", dir.File("fifo"), "--force"}, "is a FIFO, not a regular file"},
+        {{"quick", input, "-o", dir.File("fifo")}, "not a regular file"},
+        {{"quick", input, "-o", dir.File("folder"), "--force"}, "is a folder"},
+        {{"quick", input, "-o", dir.File("read-only.icm"), "--force"}, "cannot be written"},
+        // Checked before the profile is read: the missing profile is not what is reported.
+        {{"quick", dir.File("none.icc"), "-o", dir.File("fifo"), "--force"}, "a FIFO"},
+        {{"quick", dir.File("none.icc"), "-o", "/" + std::string(300, 'x'), "--force"},
+         "longer than 255 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[3]);
+        const CliRun run = Cli(c.args, dir);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("Error: Can not save Profile."), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("--force"), std::string::npos) << run.err;
+    }
+    EXPECT_TRUE(S_ISFIFO(StatOf(dir.File("fifo")).st_mode));
+    EXPECT_TRUE(S_ISDIR(StatOf(dir.File("folder")).st_mode));
+    EXPECT_EQ(ReadText(dir.File("read-only.icm")), "keep me");
+    EXPECT_EQ(Names(dir.path().string()), before);
+}
+
+std::string DateStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[16] = {};
+    std::strftime(stamp, sizeof stamp, " %y%m%d.icm", &local);
+    return stamp;
+}
+
+// Names as long as the folder allows: a 250-byte name given, and the name proposed for a
+// profile deep in folders, which keeps its date and extension.
+TEST(CliTest, LongNamesAreWrittenWhole) {
+    TempDir dir;
+    const std::string input = Sample(dir);
+    const std::string name(246, 'n');
+    const CliRun given = Cli({"quick", input, "-o", name + ".icm"}, dir, dir.path().string());
+    ASSERT_EQ(given.status, 0) << given.err;
+    EXPECT_TRUE(IsProfile(dir.File(name + ".icm")));
+
+    // A folder that leaves 14 bytes of the record's 255 for the name: "pri 260114.icm".
+    const size_t component = 240 - dir.path().string().size() - 1;
+    ASSERT_LT(component, 256u);
+    const std::string deep = dir.File(std::string(component, 'f'));
+    std::filesystem::create_directory(deep);
+    std::filesystem::copy_file(input, deep + "/printer.icc");
+    const std::string dayBefore = DateStamp();
+    const CliRun proposed = Cli({"quick", deep + "/printer.icc"}, dir);
+    ASSERT_EQ(proposed.status, 0) << proposed.err;
+    const std::string written =
+        proposed.out.substr(proposed.out.rfind('\n', proposed.out.size() - 2) + 1);
+    const std::string expected = deep + "/pri" + dayBefore + "\n";
+    if (written != expected) {
+        EXPECT_EQ(written, deep + "/pri" + DateStamp() + "\n");  // midnight passed
+    }
+    EXPECT_TRUE(IsProfile(written.substr(0, written.size() - 1)));
 }
 
 TEST(CliTest, InfoDescribesTheTables) {

@@ -129,7 +129,8 @@ void Adjust(AdjustWork* work, const AccurateSheetState& accurate, const SpotShee
         }
         ApplyDeltas(work);
     }
-    ASSERT_EQ(WriteAdjustedProfileTo(work, output), kProfileOk) << work->lastError;
+    ASSERT_EQ(WriteAdjustedProfileTo(work, output, OnExisting::kReplace), kProfileOk)
+        << work->lastError;
 }
 
 // The node colours of a profile's three tables, in node units, as the loader sees them.

@@ -154,7 +154,8 @@ TEST(A2BTableTest, UnchangedTablesAreWrittenBackByteForByte) {
         auto work = Load(dir, twin.options, &status);
         ASSERT_EQ(status, kProfileOk) << work->lastError;
         const std::string output = dir.File("out.icc");
-        ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output), kProfileOk) << work->lastError;
+        ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output, OnExisting::kReplace), kProfileOk)
+            << work->lastError;
         const IccProfile before = ParseFile(dir.File("in.icc"));
         const IccProfile after = ParseFile(output);
         for (int table = 0; table < kTableCount; ++table) {
@@ -189,7 +190,7 @@ TEST(A2BTableTest, AChangedNodeIsWrittenInTheTablesOwnEncoding) {
         }
         const std::string input = dir.File("in.icc");
         const std::string output = dir.File("out.icc");
-        ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output), kProfileOk);
+        ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output, OnExisting::kReplace), kProfileOk);
 
         // LittleCMS looks the node up: C at grid point (n-1)/2, no M, Y, K.
         const auto lookup = [&](const std::string& path) {
@@ -346,7 +347,7 @@ TEST(A2BTableTest, SharedTablesAreHeldOnceAndStayShared) {
         EXPECT_TRUE(work->lutSlots[2].clut.empty());
         work->lutSlots[0].clut[1] ^= 0x40;  // a change in A2B0 only
         const std::string output = dir.File("out.icc");
-        ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output), kProfileOk);
+        ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output, OnExisting::kReplace), kProfileOk);
         const IccProfile after = ParseFile(output);
         uint32_t offset0 = 0, offset2 = 0, size0 = 0, size2 = 0;
         ASSERT_TRUE(IccFindTag(after, IccSignature("A2B0"), &size0, &offset0));
@@ -383,7 +384,7 @@ TEST(DescTagTest, Version4ProfilesGetAMultiLocalizedDescription) {
         auto work = Load(dir, Options(type, 3), &status);
         ASSERT_EQ(status, kProfileOk);
         const std::string output = dir.File(name + ".icc");
-        ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output), kProfileOk);
+        ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output, OnExisting::kReplace), kProfileOk);
         const IccProfile after = ParseFile(output);
         const std::vector<uint8_t> desc = TagData(after, IccSignature("desc"));
         uint32_t tagType = 0;

@@ -99,7 +99,8 @@ TEST(MalformedProfileTest, TagLayoutsTheWriteCannotKeepAreRefused) {
         }
         // What loads is written with every tag but desc and the tables as it was.
         const std::string output = dir.File("out.icc");
-        ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output), kProfileOk) << work->lastError;
+        ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output, OnExisting::kReplace), kProfileOk)
+            << work->lastError;
         IccProfile written;
         ASSERT_EQ(IccParseProfile(ReadFileBytes(output), &written), kIccOk);
         for (const uint32_t signature : {IccSignature("wtpt"), IccSignature("cprt")}) {

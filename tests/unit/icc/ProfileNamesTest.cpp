@@ -35,14 +35,32 @@ TEST(ProfileNamesTest, ProposedNames) {
     EXPECT_EQ(ProposedOutputName("/p/x.icc", Date(2030, 12, 3)), "/p/x 301203");
 }
 
-TEST(ProfileNamesTest, LongProposedNameIsCutOnACharacterBoundary) {
-    std::string folder = "/";
-    for (int i = 0; i < 90; ++i) {
-        folder += "é";  // two bytes each
+// A long path gives up the end of its stem, on a character boundary, never the date, and
+// leaves room for the extension within the longest path the record holds.
+TEST(ProfileNamesTest, LongPathsKeepTheDateAndRoomForTheExtension) {
+    const auto folder = [](const std::string& first, int twoByteLetters) {
+        std::string text = "/" + first;
+        for (int i = 0; i < twoByteLetters; ++i) {
+            text += "é";
+        }
+        return text + "/";
+    };
+    struct Case {
+        std::string folder;
+        std::string name;
+        std::string proposed;
+    } cases[] = {
+        {folder("", 110), "printer.icc", folder("", 110) + "printer 260114"},  // fits
+        {folder("", 119), "printer.icc", folder("", 119) + "prin 260114"},
+        {folder("a", 119), "éééé.icc", folder("a", 119) + "é 260114"},  // 3 bytes free: 1 letter
+        {folder("", 121), "p.icc", "修正プロファイル 260114"},  // no room for any of the stem
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.size());
+        const std::string proposed = ProposedOutputName(c.folder + c.name, Date(2026, 1, 14));
+        EXPECT_EQ(proposed, c.proposed);
+        EXPECT_LE(proposed.size() + kProfileExtension.size(), kProposedNameLimit);
     }
-    const std::string proposed = ProposedOutputName(folder + "/p.icc", Date(2026, 1, 14));
-    EXPECT_LE(proposed.size(), kProposedNameLimit);
-    EXPECT_NE(static_cast<unsigned char>(proposed.back()) & 0xC0, 0x80);
 }
 
 TEST(ProfileNamesTest, FileNamePartAndCutExtension) {

@@ -273,17 +273,19 @@ TEST(ProfileTablesTest, FailedWritesLeaveTheOldFileAndNoTemporaryFile) {
         static const char* failing = nullptr;
         failing = step;
         SetAtomicWriteFault([](const char* s) { return std::string(s) != failing; });
-        EXPECT_EQ(WriteAdjustedProfileTo(work.get(), output), kProfileCannotWrite);
+        EXPECT_EQ(WriteAdjustedProfileTo(work.get(), output, OnExisting::kReplace),
+                  kProfileCannotWrite);
         SetAtomicWriteFault(nullptr);
         EXPECT_EQ(ReadFileBytes(output), old);
         EXPECT_EQ(dir.FileCount(), files);
     }
     // The profile copies were kept: the user can try again.
-    ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output), kProfileOk);
+    ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output, OnExisting::kReplace), kProfileOk);
     const std::vector<uint8_t> written = ReadFileBytes(output);
     EXPECT_GT(written.size(), 1000u);
     // A second generation finds no profile and leaves the file alone.
-    EXPECT_EQ(WriteAdjustedProfileTo(work.get(), output), kProfileCannotWrite);
+    EXPECT_EQ(WriteAdjustedProfileTo(work.get(), output, OnExisting::kReplace),
+              kProfileCannotWrite);
     EXPECT_EQ(ReadFileBytes(output), written);
     EXPECT_EQ(dir.FileCount(), files);
 }

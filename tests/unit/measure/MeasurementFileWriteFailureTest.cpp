@@ -34,7 +34,8 @@ class MeasurementFileWriteFailureTest : public ::testing::Test {
 
     int32_t Write(const std::string& path) {
         reason_.clear();
-        return WriteMeasurementFile(*work_, path, layout_, &reason_);
+        // As after the save dialog's confirmation: the file that is there may be replaced.
+        return WriteMeasurementFile(*work_, path, layout_, &reason_, OnExisting::kReplace);
     }
 
     std::unique_ptr<AdjustWork> work_ = std::make_unique<AdjustWork>();

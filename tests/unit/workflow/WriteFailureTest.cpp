@@ -63,7 +63,8 @@ TEST_F(WriteFailureTest, AReadOnlyFolderCannotTakeTheFile) {
         GTEST_SKIP() << "no read-only folder: cannot mount, and permissions do not bind root";
     }
     SCOPED_TRACE(folder.How());
-    EXPECT_EQ(GenerateProfile(work_.get(), folder.File("out.icm")), kProfileCannotCreate);
+    EXPECT_EQ(GenerateProfile(work_.get(), folder.File("out.icm"), OnExisting::kReplace),
+              kProfileCannotCreate);
     EXPECT_NE(work_->lastError.find(folder.File("out.icm")), std::string::npos) << work_->lastError;
     EXPECT_EQ(ReadFileBytes(folder.File("out.icm")), Bytes(kOld));
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.icm"});
@@ -78,7 +79,7 @@ TEST_F(WriteFailureTest, AFullFileSystemKeepsTheOldFile) {
         const std::string path = dir.File("out.icm");
         ASSERT_TRUE(fixtures::WriteBytesToFile(path, Bytes(kOld)));
         SetAtomicWriteFault([](const char* step) { return std::string(step) != "write"; });
-        EXPECT_EQ(GenerateProfile(work_.get(), path), kProfileCannotWrite);
+        EXPECT_EQ(GenerateProfile(work_.get(), path, OnExisting::kReplace), kProfileCannotWrite);
         SetAtomicWriteFault(nullptr);
         EXPECT_NE(work_->lastError.find("No space left"), std::string::npos) << work_->lastError;
         EXPECT_EQ(ReadFileBytes(path), Bytes(kOld));
@@ -88,7 +89,8 @@ TEST_F(WriteFailureTest, AFullFileSystemKeepsTheOldFile) {
     }
     ASSERT_TRUE(fixtures::WriteBytesToFile(folder.File("out.icm"), Bytes(kOld)));
     ASSERT_TRUE(folder.Fill());
-    EXPECT_EQ(GenerateProfile(work_.get(), folder.File("out.icm")), kProfileCannotWrite);
+    EXPECT_EQ(GenerateProfile(work_.get(), folder.File("out.icm"), OnExisting::kReplace),
+              kProfileCannotWrite);
     EXPECT_NE(work_->lastError.find("No space left"), std::string::npos) << work_->lastError;
     EXPECT_EQ(ReadFileBytes(folder.File("out.icm")), Bytes(kOld));
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"filler", "out.icm"}));
