@@ -14,11 +14,11 @@
 #include "engine/ColourConversions.h"
 #include "icc/DescTag.h"
 #include "icc/ProfileNames.h"
+#include "icc/TagTypes.h"
 #include "measure/AccurateSheet.h"
 #include "measure/MeasurementFile.h"
 #include "measure/QuickSettings.h"
 #include "measure/SpotSheet.h"
-#include "work/A2BTable.h"
 #include "work/ProfileTables.h"
 #include "workflow/ProfileWorkflow.h"
 
