@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
-#include "engine/ColourConversions.h"
 #include "icc/DescTag.h"
 #include "icc/ProfileNames.h"
 #include "icc/TagTypes.h"

@@ -3,7 +3,6 @@
 // raw tag data as one block of file bytes. The container knows no tag types.
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <span>
