@@ -10,15 +10,14 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
-#include "colour/ColourConversions.h"
 #include "icc/AtomicFile.h"
 #include "icc/DescTag.h"
 #include "icc/ProfileNames.h"
+#include "icc/TagTypes.h"
 #include "measure/AccurateSheet.h"
 #include "measure/MeasurementFile.h"
 #include "measure/QuickSettings.h"
 #include "measure/SpotSheet.h"
-#include "work/A2BTable.h"
 #include "work/ProfileTables.h"
 #include "workflow/ProfileWorkflow.h"
 

@@ -9,7 +9,6 @@
 // (L byte 0..255, a and b bytes = a*, b* + 128); the loader has already turned each table's
 // own encoding and output curves into these units, and turns them back when it stores.
 
-#include <array>
 #include <cstdint>
 #include <type_traits>
 

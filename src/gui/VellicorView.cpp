@@ -10,7 +10,6 @@
 
 #include <ctime>
 #include <string>
-#include <string_view>
 
 #include "gui/AccurateModeDlg.h"
 #include "gui/Artwork.h"

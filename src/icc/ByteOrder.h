@@ -2,7 +2,6 @@
 // Big-endian access inside byte ranges. Every read is checked against the range;
 // a read outside it fails instead of touching memory beyond it.
 
-#include <cstddef>
 #include <cstdint>
 #include <span>
 

@@ -257,17 +257,6 @@ std::vector<uint8_t> IccSerializeProfile(const IccProfile& profile) {
     return out;
 }
 
-int32_t IccWriteProfile(std::FILE* file, const IccProfile& profile) {
-    const std::vector<uint8_t> bytes = IccSerializeProfile(profile);
-    if (file == nullptr || bytes.empty()) {
-        return kIccFailed;
-    }
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-        return kIccFailed;
-    }
-    return kIccOk;
-}
-
 int32_t IccCopyProfile(IccProfile* destination, const IccProfile& source) {
     try {
         IccProfile copy = source;

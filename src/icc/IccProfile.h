@@ -3,7 +3,6 @@
 // raw tag data as one block of file bytes. The container knows no tag types.
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <span>
@@ -61,10 +60,8 @@ int32_t IccParseProfile(std::span<const uint8_t> bytes, IccProfile* profile,
 // file stays owned, and is closed, by the caller.
 int32_t IccReadProfile(std::FILE* file, IccProfile* profile, std::string* reason = nullptr);
 
-// The exact bytes IccWriteProfile writes; empty when the profile cannot be
-// serialised (a tag outside its block).
+// The profile as file bytes; empty when it cannot be serialised (a tag outside its block).
 std::vector<uint8_t> IccSerializeProfile(const IccProfile& profile);
-int32_t IccWriteProfile(std::FILE* file, const IccProfile& profile);
 
 int32_t IccCopyProfile(IccProfile* destination, const IccProfile& source);
 int32_t IccFreeProfile(IccProfile* profile);

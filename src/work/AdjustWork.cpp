@@ -69,7 +69,7 @@ bool SizeTableSlot(AdjustWork* work, int table, int32_t gridPoints, int32_t valu
             std::vector<int32_t>(kSmoothingArrays * nodes).swap(work->smoothingScratch);
         }
     } catch (const std::exception&) {
-        ByteTable().swap(slot.clut);
+        std::vector<uint8_t>().swap(slot.clut);
         slot.gridPoints = 0;
         return false;
     }

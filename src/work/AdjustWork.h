@@ -3,7 +3,6 @@
 // holds one instance in static storage; tests allocate theirs on the heap (it is
 // several megabytes). Every core operation receives a pointer to it.
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -40,13 +39,6 @@ struct NodeDelta {
     int32_t reserved = 0;
 };
 
-// Bytes sized at run time that fill like a fixed array.
-class ByteTable : public std::vector<uint8_t> {
-  public:
-    using std::vector<uint8_t>::vector;
-    void fill(uint8_t value) { std::fill(begin(), end(), value); }
-};
-
 struct LutSlot {
     int32_t inputChannels = 0;
     int32_t outputChannels = 0;
@@ -55,7 +47,7 @@ struct LutSlot {
     // Lab encoding (L 0..255, a and b + 128), for a lut8 table with identity output tables
     // exactly its file bytes; `valueBytes` 2 holds big-endian values 256 times finer, for
     // tables of 16-bit precision. Sized at load; a fresh slot holds an 11-point 8-bit table.
-    ByteTable clut = ByteTable(kClutCapacity);
+    std::vector<uint8_t> clut = std::vector<uint8_t>(kClutCapacity);
     int32_t valueBytes = 1;
     // What the table can encode, per node channel, in the units of `clut`: a change is
     // clamped to it.
@@ -87,71 +79,9 @@ struct SpotEntry {
 
 using LabRows = std::array<std::array<float, 3>, kMeasurementRows>;
 
-// A view of deltaGrid with one or more leading indexes fixed, indexed and iterated like the
-// sub-arrays of a fixed four-dimensional array.
-template <typename T, int kRank>
-class DeltaSlice {
-  public:
-    using Sub = DeltaSlice<T, kRank - 1>;
-    DeltaSlice(T* base, size_t points) : base_(base), points_(points) {}
-
-    Sub operator[](size_t i) const { return Sub(base_ + i * Stride(), points_); }
-
-    // Keeps the sub-slice it points at, so that a range-for binds it to a reference as it
-    // would a sub-array.
-    class Iterator {
-      public:
-        Iterator(T* at, size_t points, size_t stride) : current_(at, points), stride_(stride) {}
-        Sub& operator*() { return current_; }
-        Iterator& operator++() {
-            current_ = Sub(current_.Base() + stride_, current_.Points());
-            return *this;
-        }
-        bool operator!=(const Iterator& other) const {
-            return current_.Base() != other.current_.Base();
-        }
-
-      private:
-        Sub current_;
-        size_t stride_;
-    };
-    Iterator begin() const { return Iterator(base_, points_, Stride()); }
-    Iterator end() const { return Iterator(base_ + points_ * Stride(), points_, Stride()); }
-
-    T* Base() const { return base_; }
-    size_t Points() const { return points_; }
-
-  private:
-    size_t Stride() const {
-        size_t stride = 1;
-        for (int r = 1; r < kRank; ++r) {
-            stride *= points_;
-        }
-        return stride;
-    }
-
-    T* base_;
-    size_t points_;
-};
-
-template <typename T>
-class DeltaSlice<T, 1> {
-  public:
-    DeltaSlice(T* base, size_t points) : base_(base), points_(points) {}
-    T& operator[](size_t i) const { return base_[i]; }
-    T* begin() const { return base_; }
-    T* end() const { return base_ + points_; }
-    T* Base() const { return base_; }
-    size_t Points() const { return points_; }
-
-  private:
-    T* base_;
-    size_t points_;
-};
-
-// One correction per node, indexed [c][m][y][k] like the nodes. It holds Points() per axis:
-// at least kDeltaGridPoints, more once a larger table has been loaded (Reserve). Indexing
-// past Points() is the caller's error, as with an array.
+// One correction per node, at (c, m, y, k) like the nodes. It holds Points() per axis: at least
+// kDeltaGridPoints, more once a larger table has been loaded (Reserve). An index past Points()
+// is the caller's error, as with an array.
 class DeltaGrid {
   public:
     DeltaGrid();
@@ -166,15 +96,7 @@ class DeltaGrid {
         return nodes_[Index(c, m, y, k)];
     }
 
-    DeltaSlice<NodeDelta, 3> operator[](size_t c) { return All()[c]; }
-    DeltaSlice<const NodeDelta, 3> operator[](size_t c) const {
-        return DeltaSlice<const NodeDelta, 4>(nodes_.data(), points_)[c];
-    }
-    auto begin() { return All().begin(); }
-    auto end() { return All().end(); }
-
   private:
-    DeltaSlice<NodeDelta, 4> All() { return DeltaSlice<NodeDelta, 4>(nodes_.data(), points_); }
     size_t Index(int32_t c, int32_t m, int32_t y, int32_t k) const {
         return ((static_cast<size_t>(c) * points_ + static_cast<size_t>(m)) * points_ +
                 static_cast<size_t>(y)) *

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -13,8 +12,10 @@
 
 #include "icc/AtomicFile.h"
 #include "icc/DescTag.h"
+#include "icc/LutTag.h"
 #include "icc/ProfileNames.h"
-#include "work/A2BTable.h"
+#include "icc/TagTypes.h"
+#include "work/NodeCodec.h"
 
 namespace vellicor {
 
@@ -101,7 +102,7 @@ int32_t SharingOf(const IccProfile& profile, int table, std::string* reason) {
 }
 
 // InspectTable, with the layout that was read.
-TableInfo InspectLayout(const IccProfile& profile, int table, A2BTable* layout) {
+TableInfo InspectLayout(const IccProfile& profile, int table, LutTag* layout) {
     TableInfo info;
     const uint32_t signature = TableSignature(table);
     const std::string name = TableName(table);
@@ -116,7 +117,7 @@ TableInfo InspectLayout(const IccProfile& profile, int table, A2BTable* layout) 
     }
     info.present = true;
     std::string why;
-    const bool parsed = ParseA2BTable(tag, layout, &why);
+    const bool parsed = ParseLutTag(tag, signature, layout, &why);
     info.type = layout->type;
     info.inputChannels = layout->inputChannels;
     info.outputChannels = layout->outputChannels;
@@ -153,22 +154,6 @@ TableInfo InspectLayout(const IccProfile& profile, int table, A2BTable* layout) 
     info.reason = WhyNotInvertible(*layout);
     info.adjustable = info.reason.empty();
     return info;
-}
-
-uint32_t LoadCode(std::span<const uint8_t> clut, size_t index, int32_t precision) {
-    if (precision == 1) {
-        return clut[index];
-    }
-    return (uint32_t{clut[2 * index]} << 8) | clut[2 * index + 1];
-}
-
-void StoreCode(std::span<uint8_t> clut, size_t index, int32_t precision, uint32_t code) {
-    if (precision == 1) {
-        clut[index] = static_cast<uint8_t>(code);
-        return;
-    }
-    clut[2 * index] = static_cast<uint8_t>(code >> 8);
-    clut[2 * index + 1] = static_cast<uint8_t>(code);
 }
 
 size_t NodeCount(int32_t gridPoints) {
@@ -236,7 +221,7 @@ int32_t LoadTable(AdjustWork* work, int table) {
     slot.outputChannels = 0;
     slot.gridPoints = 0;
     slot.sharedWith = -1;
-    A2BTable layout;
+    LutTag layout;
     const TableInfo info = InspectLayout(profile, table, &layout);
     if (!info.present) {
         return FailLoad(work, kProfileCannotRead, info.reason);
@@ -247,7 +232,7 @@ int32_t LoadTable(AdjustWork* work, int table) {
     }
     if (info.sharedWith >= 0) {
         // Held, corrected and written once, by the table it shares with.
-        ByteTable().swap(slot.clut);
+        std::vector<uint8_t>().swap(slot.clut);
         slot.inputChannels = info.inputChannels;
         slot.outputChannels = info.outputChannels;
         slot.gridPoints = info.gridPoints;
@@ -275,11 +260,12 @@ int32_t LoadTable(AdjustWork* work, int table) {
     std::array<int32_t, 3> decoded{};
     for (size_t node = 0; node < nodes; ++node) {
         for (size_t ch = 0; ch < 3; ++ch) {
-            codes[ch] = LoadCode(clut, node * 3 + ch, layout.clutPrecision);
+            codes[ch] = LoadClutCode(clut, node * 3 + ch, layout.clutPrecision);
         }
         codec.Decode(codes, &decoded);
         for (size_t ch = 0; ch < 3; ++ch) {
-            StoreCode(values, node * 3 + ch, slot.valueBytes, static_cast<uint32_t>(decoded[ch]));
+            StoreClutCode(values, node * 3 + ch, slot.valueBytes,
+                          static_cast<uint32_t>(decoded[ch]));
         }
     }
     return kProfileOk;
@@ -295,7 +281,7 @@ int32_t StoreTable(AdjustWork* work, int table) {
     if (slot.gridPoints == 0 || slot.sharedWith >= 0) {
         return kProfileOk;  // nothing loaded, or written with the table it shares
     }
-    A2BTable layout;
+    LutTag layout;
     const TableInfo info = InspectLayout(work->workProfile, table, &layout);
     if (!info.adjustable) {
         return Fail(work, kProfileCannotWrite, name + " cannot be written: " + info.reason);
@@ -317,8 +303,8 @@ int32_t StoreTable(AdjustWork* work, int table) {
     std::array<int32_t, 3> after{};
     for (size_t node = 0; node < nodes; ++node) {
         for (size_t ch = 0; ch < 3; ++ch) {
-            codes[ch] = LoadCode(original, node * 3 + ch, layout.clutPrecision);
-            after[ch] = static_cast<int32_t>(LoadCode(values, node * 3 + ch, slot.valueBytes));
+            codes[ch] = LoadClutCode(original, node * 3 + ch, layout.clutPrecision);
+            after[ch] = static_cast<int32_t>(LoadClutCode(values, node * 3 + ch, slot.valueBytes));
         }
         codec.Decode(codes, &before);
         if (before == after) {
@@ -329,12 +315,11 @@ int32_t StoreTable(AdjustWork* work, int table) {
         for (size_t ch = 0; ch < 3; ++ch) {
             // Where channels are independent, an unchanged one keeps its code too.
             if (!codec.Separable() || before[ch] != after[ch]) {
-                StoreCode(out, node * 3 + ch, layout.clutPrecision, encoded[ch]);
+                StoreClutCode(out, node * 3 + ch, layout.clutPrecision, encoded[ch]);
             }
         }
     }
-    if (IccSetTagBytes(&work->workProfile, signature, layout.clutOffset, out.size(), out.data()) !=
-        kIccOk) {
+    if (WriteLutColourTable(&work->workProfile, signature, layout, out) != kIccOk) {
         return Fail(work, kProfileCannotWrite,
                     "the colour table of " + name + " does not fit its tag");
     }
@@ -366,7 +351,7 @@ const char* TableName(int table) {
 }
 
 TableInfo InspectTable(const IccProfile& profile, int table) {
-    A2BTable layout;
+    LutTag layout;
     return InspectLayout(profile, table, &layout);
 }
 
@@ -431,7 +416,8 @@ int32_t WriteAdjustedProfile(AdjustWork* work, OnExisting onExisting) {
     // description of version 2 is not valid there.
     const std::string name = CutExtension(FileNamePart(path));
     const bool version4 = (work->workProfile.version >> 24) >= 4;
-    const std::vector<uint8_t> desc = version4 ? BuildMlucDescTag(name) : BuildDescTag(name);
+    const std::vector<uint8_t> desc =
+        WriteTextTag(version4 ? kMultiLocalizedUnicodeType : kTextDescriptionType, name);
     if (IccReplaceTag(&work->workProfile, descSignature, static_cast<uint32_t>(desc.size()),
                       desc.data()) != kIccOk) {
         return Fail(work, kProfileCannotWrite, "the description tag cannot be replaced");

@@ -50,9 +50,7 @@ class AccurateAdjustTest : public testing::Test {
         return AccurateAdjust(work_.get(), sheet_);
     }
 
-    const NodeDelta& Probe(int32_t k) const {
-        return work_->deltaGrid[1][2][3][static_cast<size_t>(k)];
-    }
+    const NodeDelta& Probe(int32_t k) const { return work_->deltaGrid.At(1, 2, 3, k); }
 
     void FillDeltasWithNoise() {
         ForEachNode(5, [&](const GridNode& node) { DeltaAt(work_.get(), node) = {7, 7, 7, 7}; });
@@ -309,8 +307,8 @@ TEST(AccurateAdjust, SameShiftForEveryTable) {
         });
         work->currentTable = table;
         ASSERT_EQ(AccurateAdjust(work.get(), sheet), 0);
-        EXPECT_EQ(work->deltaGrid[0][1][0][1].da, 3) << table;  // 4 x 57 / 90 = 2.53
-        EXPECT_EQ(work->deltaGrid[n - 1][0][1][0].db, -2) << table;
+        EXPECT_EQ(work->deltaGrid.At(0, 1, 0, 1).da, 3) << table;  // 4 x 57 / 90 = 2.53
+        EXPECT_EQ(work->deltaGrid.At(n - 1, 0, 1, 0).db, -2) << table;
     }
 }
 

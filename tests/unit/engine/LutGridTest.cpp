@@ -91,23 +91,23 @@ TEST(TableGridPoints, OnlyShapesTheEngineCanHold) {
 TEST(ClearDeltas, OnlyTheGridsNodesAllFourWords) {
     auto work = NewWork();
     const NodeDelta marked{5, 6, 7, 8};
-    work->deltaGrid[0][0][0][0] = marked;
-    work->deltaGrid[4][4][4][4] = marked;
-    work->deltaGrid[5][0][0][0] = marked;
-    work->deltaGrid[0][0][0][5] = marked;
-    work->deltaGrid[23][23][23][23] = marked;
+    work->deltaGrid.At(0, 0, 0, 0) = marked;
+    work->deltaGrid.At(4, 4, 4, 4) = marked;
+    work->deltaGrid.At(5, 0, 0, 0) = marked;
+    work->deltaGrid.At(0, 0, 0, 5) = marked;
+    work->deltaGrid.At(23, 23, 23, 23) = marked;
     ClearDeltas(work.get(), 5);
-    for (const auto& d : {work->deltaGrid[0][0][0][0], work->deltaGrid[4][4][4][4]}) {
+    for (const auto& d : {work->deltaGrid.At(0, 0, 0, 0), work->deltaGrid.At(4, 4, 4, 4)}) {
         EXPECT_EQ(d.dL, 0);
         EXPECT_EQ(d.da, 0);
         EXPECT_EQ(d.db, 0);
         EXPECT_EQ(d.reserved, 0);
     }
-    EXPECT_EQ(work->deltaGrid[5][0][0][0].dL, 5);
-    EXPECT_EQ(work->deltaGrid[0][0][0][5].reserved, 8);
+    EXPECT_EQ(work->deltaGrid.At(5, 0, 0, 0).dL, 5);
+    EXPECT_EQ(work->deltaGrid.At(0, 0, 0, 5).reserved, 8);
     // Any n stays inside the record's grid.
     ClearDeltas(work.get(), 1000);
-    EXPECT_EQ(work->deltaGrid[23][23][23][23].dL, 0);
+    EXPECT_EQ(work->deltaGrid.At(23, 23, 23, 23).dL, 0);
     ClearDeltas(work.get(), -3);
 }
 
@@ -144,12 +144,12 @@ TEST(BandSweep, BandEndsAreInside) {
                     {3, 0, 3, -2},  // high end
                     {4, 0, 0, 0}};
     for (const auto& e : expected) {
-        const NodeDelta& d = work->deltaGrid[static_cast<size_t>(e.c)][1][2][3];
+        const NodeDelta& d = work->deltaGrid.At(e.c, 1, 2, 3);
         EXPECT_EQ(d.dL, e.dL) << e.c;
         EXPECT_EQ(d.da, e.da) << e.c;
         EXPECT_EQ(d.db, e.db) << e.c;
     }
-    EXPECT_GT(work->deltaGrid[2][0][0][0].dL, 0);
+    EXPECT_GT(work->deltaGrid.At(2, 0, 0, 0).dL, 0);
 }
 
 TEST(BandSweep, SeparateBandsForChromaAndLightness) {
@@ -160,10 +160,10 @@ TEST(BandSweep, SeparateBandsForChromaAndLightness) {
     work->currentTable = 0;
     ClearDeltas(work.get(), 2);
     BandSweep(work.get(), 1.3f, 1.0f, 1.0f, 0, 100, 150, 255);
-    EXPECT_EQ(work->deltaGrid[0][1][1][1].da, 1);
-    EXPECT_EQ(work->deltaGrid[0][1][1][1].dL, 0);
-    EXPECT_EQ(work->deltaGrid[1][1][1][1].da, 0);
-    EXPECT_EQ(work->deltaGrid[1][1][1][1].dL, -24);  // t = 50 / 105
+    EXPECT_EQ(work->deltaGrid.At(0, 1, 1, 1).da, 1);
+    EXPECT_EQ(work->deltaGrid.At(0, 1, 1, 1).dL, 0);
+    EXPECT_EQ(work->deltaGrid.At(1, 1, 1, 1).da, 0);
+    EXPECT_EQ(work->deltaGrid.At(1, 1, 1, 1).dL, -24);  // t = 50 / 105
 }
 
 TEST(ApplyDeltas, AddsAndClamps) {
@@ -190,7 +190,7 @@ TEST(ApplyDeltas, AddsAndClamps) {
     };
     ClearDeltas(work.get(), 2);
     for (const auto& c : cases) {
-        work->deltaGrid[static_cast<size_t>(c.c)][static_cast<size_t>(c.m)][1][0] = c.delta;
+        work->deltaGrid.At(c.c, c.m, 1, 0) = c.delta;
     }
     EXPECT_EQ(ApplyDeltas(work.get()), 0);
     for (const auto& c : cases) {
@@ -218,7 +218,7 @@ TEST(ApplyDeltas, KeepPaperWhite) {
             EXPECT_EQ(white.l, 240);
             EXPECT_EQ(white.a, 128);
             EXPECT_EQ(white.b, 128);
-            EXPECT_EQ(work->deltaGrid[0][0][0][0].da, 0);
+            EXPECT_EQ(work->deltaGrid.At(0, 0, 0, 0).da, 0);
         } else {
             EXPECT_EQ(white.l, 245);
             EXPECT_EQ(white.a, 134);
@@ -231,21 +231,15 @@ TEST(ApplyDeltas, NothingBeyondTheGridsBytes) {
     for (const int32_t n : {9, 2, 11}) {
         auto work = NewWork();
         LutSlot& slot = work->lutSlots[0];
-        slot.clut.fill(77);
+        std::ranges::fill(slot.clut, 77);
         slot.inputChannels = 4;
         slot.outputChannels = 3;
         slot.gridPoints = n;
         work->currentTable = 0;
         // Changes even where the record's grid is beyond the table's.
-        for (auto& c : work->deltaGrid) {
-            for (auto& m : c) {
-                for (auto& y : m) {
-                    for (auto& k : y) {
-                        k = NodeDelta{1, 1, 1, 0};
-                    }
-                }
-            }
-        }
+        ForEachNode(work->deltaGrid.Points(), [&](const GridNode& node) {
+            DeltaAt(work.get(), node) = NodeDelta{1, 1, 1, 0};
+        });
         ApplyDeltas(work.get());
         const size_t used = static_cast<size_t>(n * n * n * n * 3);
         if (n == 9) {
@@ -265,13 +259,13 @@ TEST(ApplyDeltas, TablesTheEngineCannotHoldAreLeftAlone) {
     for (const Case c : {Case{4, 3, 12}, Case{4, 3, 127}, Case{3, 3, 11}, Case{4, 3, -1}}) {
         auto work = NewWork();
         LutSlot& slot = work->lutSlots[0];
-        slot.clut.fill(77);
+        std::ranges::fill(slot.clut, 77);
         slot.inputChannels = c.inputs;
         slot.outputChannels = c.outputs;
         slot.gridPoints = c.points;
         work->currentTable = 0;
         work->applySmoothing = 1;
-        work->deltaGrid[0][0][0][1] = NodeDelta{9, 9, 9, 0};
+        work->deltaGrid.At(0, 0, 0, 1) = NodeDelta{9, 9, 9, 0};
         EXPECT_EQ(ApplyDeltas(work.get()), 0);
         EXPECT_EQ(std::count(slot.clut.begin(), slot.clut.end(), 77),
                   static_cast<ptrdiff_t>(slot.clut.size()));

@@ -110,7 +110,7 @@ TEST(QuickAdjust, DarkAreaIncludesItsTopByte) {
     auto work = WorkWithLightness({0, 42, 84, 85, 200});
     SetQuick(work.get(), kDark, 220, 2.0f, 0.7f);
     ASSERT_EQ(QuickAdjust(work.get()), 0);
-    const NodeDelta* along = &work->deltaGrid[0][0][0][0];
+    const NodeDelta* along = &work->deltaGrid.At(0, 0, 0, 0);
     EXPECT_EQ(along[0].da, -4);  // L byte 0: bottom end, in the band
     EXPECT_EQ(along[0].dL, 0);
     EXPECT_EQ(along[1].dL, 29);  // the middle of the band, t = 0.5
@@ -126,9 +126,9 @@ TEST(QuickAdjust, LightnessMinusThreeOverAll) {
     auto work = WorkWithLightness({0, 127, 255});
     SetQuick(work.get(), kAll, 220, 0.0f, 1.3f);
     ASSERT_EQ(QuickAdjust(work.get()), 0);
-    EXPECT_EQ(work->deltaGrid[0][0][0][0].dL, 0);
-    EXPECT_EQ(work->deltaGrid[0][0][0][1].dL, -23);
-    EXPECT_EQ(work->deltaGrid[0][0][0][2].dL, 0);
+    EXPECT_EQ(work->deltaGrid.At(0, 0, 0, 0).dL, 0);
+    EXPECT_EQ(work->deltaGrid.At(0, 0, 0, 1).dL, -23);
+    EXPECT_EQ(work->deltaGrid.At(0, 0, 0, 2).dL, 0);
 }
 
 TEST(RunQuickAdjustment, KeepLightnessKeepsOnlyTheChromaSteps) {
@@ -144,7 +144,7 @@ TEST(RunQuickAdjustment, KeepLightnessKeepsOnlyTheChromaSteps) {
     });
     work->keepLightness = 0;
     ASSERT_EQ(RunQuickAdjustment(work.get()), 0);
-    EXPECT_EQ(work->deltaGrid[0][0][0][1].dL, 29);
+    EXPECT_EQ(work->deltaGrid.At(0, 0, 0, 1).dL, 29);
 }
 
 TEST(QuickAdjust, OutOfRangeParametersAreRefusedWithAClearedGrid) {

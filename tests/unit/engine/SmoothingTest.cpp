@@ -166,7 +166,7 @@ std::unique_ptr<AdjustWork> SpikedWork(int32_t mode) {
         return NodeLab{c == 1 && m == 1 && y == 1 && k == 1 ? 200 : 10, 128, 128};
     });
     work->currentTable = 0;
-    work->deltaGrid[1][1][1][1].dL = 5;
+    work->deltaGrid.At(1, 1, 1, 1).dL = 5;
     return work;
 }
 
@@ -200,8 +200,8 @@ TEST(SmoothTable, SpotFilterTouchesOnlyCorrectedNodes) {
     auto work = SpikedWork(kModeSpot);
     work->spotAdjustedCount = 1;
     // The spike's neighbour carries a change; the spike itself does not.
-    work->deltaGrid[1][1][1][1] = NodeDelta{};
-    work->deltaGrid[1][1][1][2].db = -1;
+    work->deltaGrid.At(1, 1, 1, 1) = NodeDelta{};
+    work->deltaGrid.At(1, 1, 1, 2).db = -1;
     SmoothTable(work.get());
     EXPECT_EQ(NodeOf(work.get(), 0, 1, 1, 1, 1).l, 200);
     // (200 + 53 x 10) / 54: the border node's block has 3 x 3 x 3 x 2 nodes.
@@ -219,7 +219,7 @@ TEST(ApplyDeltasSmoothing, PaperWhiteIsKeptFromTheCorrectionButStillSmoothed) {
     });
     work->currentTable = 0;
     ClearDeltas(work.get(), 3);
-    work->deltaGrid[0][0][0][0].dL = -50;
+    work->deltaGrid.At(0, 0, 0, 0).dL = -50;
     ApplyDeltas(work.get());
     // Not 200 (the correction) and not 250 (unsmoothed): (32 x 250 + 28 x 100) / 60.
     EXPECT_EQ(NodeOf(work.get(), 0, 0, 0, 0, 0).l, (32 * 250 + 28 * 100) / 60);
@@ -236,7 +236,7 @@ TEST(ApplyDeltasSmoothing, SpotModeWithKeptPaperWhiteLeavesItAlone) {
     });
     work->currentTable = 0;
     ClearDeltas(work.get(), 3);
-    work->deltaGrid[0][0][0][0] = NodeDelta{-50, 2, 2, 0};
+    work->deltaGrid.At(0, 0, 0, 0) = NodeDelta{-50, 2, 2, 0};
     ApplyDeltas(work.get());
     EXPECT_EQ(NodeOf(work.get(), 0, 0, 0, 0, 0).l, 250);
 }

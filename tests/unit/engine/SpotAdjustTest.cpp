@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -63,10 +64,7 @@ class SpotAdjustTest : public testing::Test {
         e.adjustedLab = adjusted;
     }
 
-    const NodeDelta& At(const Node4& n) const {
-        return work_->deltaGrid[static_cast<size_t>(n.c)][static_cast<size_t>(n.m)]
-                               [static_cast<size_t>(n.y)][static_cast<size_t>(n.k)];
-    }
+    const NodeDelta& At(const Node4& n) const { return work_->deltaGrid.At(n.c, n.m, n.y, n.k); }
 
     void ExpectDelta(const Node4& n, int32_t dL, int32_t da, int32_t db) const {
         EXPECT_EQ(At(n).dL, dL) << n.c << n.m << n.y << n.k;
@@ -347,13 +345,13 @@ TEST(SpotPosition, NinePointGridUsesTheRealPlaceOfTheInk) {
     e.printerLab = {50, 0, 0};
     SpotSheetState sheet;
     ASSERT_EQ(SpotAdjust(work.get(), sheet, nullptr), 0);
-    EXPECT_EQ(work->deltaGrid[2][0][0][0].dL, 10);
-    EXPECT_EQ(work->deltaGrid[2][0][0][0].da, 3);
+    EXPECT_EQ(work->deltaGrid.At(2, 0, 0, 0).dL, 10);
+    EXPECT_EQ(work->deltaGrid.At(2, 0, 0, 0).da, 3);
     // Nodes C 1 and C 3 are 24 L bytes (9.41 L*) away on either side.
     // 10.2 x (1 - 9.41 / 12) = 2.2; the ten-percent rule would have put the spot between
     // C 2 and C 3 and given C 2 only 6.
-    EXPECT_EQ(work->deltaGrid[1][0][0][0].dL, 2);
-    EXPECT_EQ(work->deltaGrid[3][0][0][0].dL, 2);
+    EXPECT_EQ(work->deltaGrid.At(1, 0, 0, 0).dL, 2);
+    EXPECT_EQ(work->deltaGrid.At(3, 0, 0, 0).dL, 2);
 }
 
 TEST(SpotPosition, InputCurvesMoveTheSpot) {
@@ -374,8 +372,8 @@ TEST(SpotPosition, InputCurvesMoveTheSpot) {
     e.printerLab = {50, 0, 0};
     SpotSheetState sheet;
     ASSERT_EQ(SpotAdjust(work.get(), sheet, nullptr), 0);
-    EXPECT_EQ(work->deltaGrid[4][5][6][7].dL, 10);
-    EXPECT_LT(work->deltaGrid[2][0][0][0].dL, 10);
+    EXPECT_EQ(work->deltaGrid.At(4, 5, 6, 7).dL, 10);
+    EXPECT_LT(work->deltaGrid.At(2, 0, 0, 0).dL, 10);
 }
 
 TEST(SpotAdjust, UnusableTableIsLeftAlone) {
@@ -383,7 +381,7 @@ TEST(SpotAdjust, UnusableTableIsLeftAlone) {
     work->lutSlots[0].gridPoints = 12;
     work->lutSlots[0].inputChannels = 4;
     work->lutSlots[0].outputChannels = 3;
-    work->lutSlots[0].clut.fill(128);
+    std::ranges::fill(work->lutSlots[0].clut, 128);
     work->currentTable = 0;
     work->spotCount = 1;
     work->spotEntries[0].cmyk = {100, 100, 100, 100};
@@ -391,8 +389,8 @@ TEST(SpotAdjust, UnusableTableIsLeftAlone) {
     work->spotEntries[0].printerLab = {50, 0, 0};
     SpotSheetState sheet;
     EXPECT_EQ(SpotAdjust(work.get(), sheet, nullptr), 0);
-    EXPECT_EQ(work->deltaGrid[0][0][0][0].dL, 0);
-    EXPECT_EQ(work->deltaGrid[11][11][11][11].dL, 0);
+    EXPECT_EQ(work->deltaGrid.At(0, 0, 0, 0).dL, 0);
+    EXPECT_EQ(work->deltaGrid.At(11, 11, 11, 11).dL, 0);
 }
 
 }  // namespace

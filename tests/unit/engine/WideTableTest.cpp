@@ -84,7 +84,7 @@ TEST(WideTable, LargeGridsGrowTheRecordAndAreWalkedWhole) {
     EXPECT_EQ(work->deltaGrid.Points(), n);
     EXPECT_EQ(TableGridPoints(work.get()), n);
     ClearDeltas(work.get(), n);
-    work->deltaGrid[n - 1][n - 1][n - 1][n - 1].da = 4;
+    work->deltaGrid.At(n - 1, n - 1, n - 1, n - 1).da = 4;
     work->keepPaperWhite = 1;
     ApplyDeltas(work.get());
     const LutTableView view(&work->lutSlots[0]);

@@ -1,9 +1,10 @@
-#include "work/ToneCurve.h"
+#include "icc/ToneCurve.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "icc/CurveTag.h"
 
 namespace vellicor {
 namespace {

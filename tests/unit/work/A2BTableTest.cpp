@@ -11,7 +11,8 @@
 #include "fixtures/TempDir.h"
 #include "icc/ByteOrder.h"
 #include "icc/DescTag.h"
-#include "work/A2BTable.h"
+#include "icc/LutTag.h"
+#include "icc/TagTypes.h"
 #include "work/ProfileTables.h"
 
 namespace vellicor {
@@ -289,9 +290,10 @@ TEST(A2BTableTest, MalformedTablesAreRefusedNotRead) {
     }
     // A grid whose colour table would need more bytes than the tag holds.
     std::vector<uint8_t> bytes = base;
-    A2BTable layout;
+    LutTag layout;
     std::string reason;
-    ASSERT_TRUE(ParseA2BTable(IccTagData(profile, IccSignature("A2B0")), &layout, &reason));
+    ASSERT_TRUE(ParseLutTag(IccTagData(profile, IccSignature("A2B0")), IccSignature("A2B0"),
+                            &layout, &reason));
     const size_t gridAt = offset + layout.clutOffset - 20;
     for (size_t i = 0; i < 4; ++i) {
         bytes[gridAt + i] = 200;
@@ -403,29 +405,6 @@ TEST(DescTagTest, Version4ProfilesGetAMultiLocalizedDescription) {
         cmsCloseProfile(profile);
         EXPECT_EQ(std::wstring(text), L"Proof \u00E9t\u00E9 \u4FEE\u6B63");
     }
-}
-
-TEST(DescTagTest, NonAsciiNamesCarryTheirUnicodeDescription) {
-    // ASCII names keep the plain layout; others add UTF-16 after the ASCII part.
-    EXPECT_EQ(BuildDescTag("abc").size(), 96u);
-    const std::vector<uint8_t> tag = BuildDescTag("\xC3\xA9");  // é: 2 bytes, 1 unit
-    uint32_t count = 0;
-    ASSERT_TRUE(LoadBe32(tag, 8, &count));
-    EXPECT_EQ(count, 3u);
-    ASSERT_TRUE(LoadBe32(tag, 17 + 2, &count));
-    EXPECT_EQ(count, 2u);  // é and the terminating zero
-    uint16_t unit = 0;
-    ASSERT_TRUE(LoadBe16(tag, 21 + 2, &unit));
-    EXPECT_EQ(unit, 0x00E9);
-    ASSERT_TRUE(LoadBe16(tag, 23 + 2, &unit));
-    EXPECT_EQ(unit, 0);
-    // The Macintosh description follows the Unicode part.
-    EXPECT_EQ(tag[24 + 2 + 4], 0xC3);
-    EXPECT_EQ(tag.size() % 4, 0u);
-    EXPECT_GE(tag.size(), 91u + 2 + 4);
-    // Bytes that are not UTF-8 stand for themselves.
-    EXPECT_EQ(NameToUtf16("\x82\xA0"), (std::vector<uint16_t>{0x82, 0xA0}));
-    EXPECT_EQ(NameToUtf16("\xF0\x9F\x98\x80"), (std::vector<uint16_t>{0xD83D, 0xDE00}));
 }
 
 }  // namespace

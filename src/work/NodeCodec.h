@@ -1,64 +1,32 @@
 #pragma once
-// The device-to-Lab tables of CMYK printer profiles in their three tag types, lut8 ('mft1'),
-// lut16 ('mft2') and lutAtoB ('mAB '): where a tag keeps its colour table and curves, and the
-// conversion between the table's own codes and the engine's node units (L 0..255, a and b
-// + 128), through the curves that follow the table and the PCS encoding of its type.
+// The conversion between a device-to-Lab table's own codes and the engine's node units (L
+// 0..255, a and b + 128), through the curves that follow the table and the PCS encoding of its
+// type.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
-#include "work/ToneCurve.h"
+#include "icc/LutTag.h"
 
 namespace vellicor {
-
-inline constexpr uint32_t kLut8Type = 0x6D667431;     // 'mft1'
-inline constexpr uint32_t kLut16Type = 0x6D667432;    // 'mft2'
-inline constexpr uint32_t kLutAtoBType = 0x6D414220;  // 'mAB '
 
 // How a table encodes Lab: lut8 with 8 bits, lut16 with the legacy 16-bit encoding (L* 100 at
 // 0xFF00, a* 0 at 0x8000), lutAtoB with the version 4 one (L* 100 at 0xFFFF, a* 0 at 0x8080).
 enum class LabEncoding { kEightBit, kLegacy16, kVersion4 };
 
-struct A2BTable {
-    uint32_t type = 0;
-    int32_t inputChannels = 0;
-    int32_t outputChannels = 0;
-    int32_t gridPoints = 0;     // per input; lutAtoB tables must have the same on each
-    int32_t clutPrecision = 0;  // bytes per CLUT value: 1 or 2
-    uint64_t clutOffset = 0;    // from the start of the tag
-    uint64_t clutBytes = 0;
-    LabEncoding encoding = LabEncoding::kEightBit;
-    std::array<ToneCurve, 4> inputCurves{};  // input tables, or A curves
-    // What follows the CLUT: M curves, the matrix (3 x 3 then the offsets) and B curves for
-    // lutAtoB; for lut8 and lut16 only the output tables, as `outputCurves`.
-    bool hasMCurves = false;
-    std::array<ToneCurve, 3> mCurves{};
-    bool hasMatrix = false;  // a matrix other than the identity without offsets
-    std::array<double, 12> matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
-    std::array<ToneCurve, 3> outputCurves{};
-};
-
-// Reads the layout of one A2B tag. False, with a reason, when the tag is malformed or is not
-// a 4-input, 3-output table of a known type whose colour table lies inside the tag; whatever
-// was read before the fault (type, counts) is left in `table`.
-bool ParseA2BTable(std::span<const uint8_t> tag, A2BTable* table, std::string* reason);
-
 // Why the curves after the table (and its matrix) cannot carry a change back to the table, or
 // empty when they can.
-std::string WhyNotInvertible(const A2BTable& table);
-
-// "lut8", "lut16", "lutAtoB" or the type's four letters.
-std::string TableTypeName(uint32_t type);
+std::string WhyNotInvertible(const LutTag& table);
 
 // Converts one table's nodes between its CLUT codes and stored node values: node units times
 // 1 for lut8 tables, times 256 for all others. Built once per table (it allocates); the
 // conversions themselves allocate nothing.
 class NodeCodec {
   public:
-    explicit NodeCodec(const A2BTable& table);
+    explicit NodeCodec(const LutTag& table);
 
     int32_t ValueBytes() const { return valueBytes_; }
     // True when each channel's value depends on that channel's code alone (no matrix).
@@ -84,7 +52,8 @@ class NodeCodec {
     uint32_t ChannelInverse(size_t channel, double y) const;
     uint32_t ToCode(double x) const;
 
-    A2BTable table_;
+    LutTag table_;
+    LabEncoding encoding_;
     int32_t valueBytes_;
     uint32_t codeMax_;
     bool separable_;

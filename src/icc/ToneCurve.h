@@ -3,8 +3,6 @@
 // tags and the A, M and B curves of lutAtoB tags, held as evenly spaced samples of [0, 1].
 
 #include <cstdint>
-#include <span>
-#include <string>
 #include <vector>
 
 namespace vellicor {
@@ -37,13 +35,5 @@ class ToneCurve {
     std::vector<uint16_t> samples_;
     uint32_t max_;
 };
-
-// Reads one curveType ('curv') or parametricCurveType ('para') element at `offset` of `tag`.
-// Gamma and parametric curves are sampled at kSampledCurveEntries points. On success
-// `*size` is the element's length, padding to 4 bytes included; otherwise false with a
-// reason.
-inline constexpr uint32_t kSampledCurveEntries = 4096;
-bool ParseCurveElement(std::span<const uint8_t> tag, uint64_t offset, ToneCurve* curve,
-                       uint64_t* size, std::string* reason);
 
 }  // namespace vellicor

@@ -1,0 +1,221 @@
+#include "icc/LutTag.h"
+
+#include <utility>
+#include <vector>
+
+#include "icc/ByteOrder.h"
+#include "icc/CurveTag.h"
+#include "icc/TagTypes.h"
+
+namespace vellicor {
+namespace {
+
+constexpr uint32_t kLut8HeadSize = 48;
+constexpr uint32_t kLut8TableEntries = 256;
+constexpr uint32_t kLut16HeadSize = 52;
+constexpr uint32_t kLut16MinEntries = 2;
+constexpr uint32_t kLut16MaxEntries = 4096;
+constexpr int32_t kInputs = 4;
+constexpr int32_t kOutputs = 3;
+
+uint64_t Power(uint64_t base, int32_t exponent) {
+    uint64_t result = 1;
+    for (int32_t i = 0; i < exponent; ++i) {
+        result *= base;
+    }
+    return result;
+}
+
+bool Fail(std::string* reason, std::string text) {
+    *reason = std::move(text);
+    return false;
+}
+
+bool Fits(std::span<const uint8_t> tag, uint64_t offset, uint64_t count) {
+    return offset <= tag.size() && count <= tag.size() - offset;
+}
+
+ToneCurve Lut8Curve(std::span<const uint8_t> tag, uint64_t offset) {
+    std::vector<uint16_t> samples(kLut8TableEntries);
+    for (uint32_t i = 0; i < kLut8TableEntries; ++i) {
+        samples[i] = tag[offset + i];
+    }
+    return ToneCurve(std::move(samples), 255);
+}
+
+ToneCurve Lut16Curve(std::span<const uint8_t> tag, uint64_t offset, uint32_t entries) {
+    std::vector<uint16_t> samples(entries);
+    for (uint32_t i = 0; i < entries; ++i) {
+        LoadBe16(tag, offset + 2 * uint64_t{i}, &samples[i]);
+    }
+    return ToneCurve(std::move(samples), 0xFFFF);
+}
+
+template <size_t kCount>
+bool ParseCurveSet(std::span<const uint8_t> tag, uint32_t offset,
+                   std::array<ToneCurve, kCount>* out, const char* name, std::string* reason) {
+    uint64_t at = offset;
+    for (size_t i = 0; i < kCount; ++i) {
+        uint64_t size = 0;
+        std::string why;
+        if (!ParseCurveElement(tag, at, &(*out)[i], &size, &why)) {
+            return Fail(reason, std::string("its ") + name + " curves are unreadable: " + why);
+        }
+        at += size;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ReadLut8(std::span<const uint8_t> tag, LutTag* t, std::string* reason) {
+    t->clutPrecision = 1;
+    const uint64_t inputBytes = uint64_t{kLut8TableEntries} * kInputs;
+    t->clutOffset = kLut8HeadSize + inputBytes;
+    t->clutBytes = Power(static_cast<uint64_t>(t->gridPoints), kInputs) * kOutputs;
+    if (!Fits(tag, t->clutOffset, t->clutBytes) ||
+        !Fits(tag, t->clutOffset + t->clutBytes, uint64_t{kLut8TableEntries} * kOutputs)) {
+        return Fail(reason, "its colour table runs past the end of the tag");
+    }
+    for (size_t i = 0; i < t->inputCurves.size(); ++i) {
+        t->inputCurves[i] = Lut8Curve(tag, kLut8HeadSize + kLut8TableEntries * i);
+    }
+    for (size_t o = 0; o < t->outputCurves.size(); ++o) {
+        t->outputCurves[o] = Lut8Curve(tag, t->clutOffset + t->clutBytes + kLut8TableEntries * o);
+    }
+    return true;
+}
+
+bool ReadLut16(std::span<const uint8_t> tag, LutTag* t, std::string* reason) {
+    t->clutPrecision = 2;
+    uint16_t inEntries = 0;
+    uint16_t outEntries = 0;
+    if (!LoadBe16(tag, 48, &inEntries) || !LoadBe16(tag, 50, &outEntries)) {
+        return Fail(reason, "the tag is too short");
+    }
+    if (inEntries < kLut16MinEntries || inEntries > kLut16MaxEntries ||
+        outEntries < kLut16MinEntries || outEntries > kLut16MaxEntries) {
+        return Fail(reason, "its curves have " + std::to_string(inEntries) + " and " +
+                                std::to_string(outEntries) + " entries, not 2 to 4096");
+    }
+    const uint64_t inputBytes = uint64_t{inEntries} * 2 * kInputs;
+    t->clutOffset = kLut16HeadSize + inputBytes;
+    t->clutBytes = Power(static_cast<uint64_t>(t->gridPoints), kInputs) * kOutputs * 2;
+    if (!Fits(tag, t->clutOffset, t->clutBytes) ||
+        !Fits(tag, t->clutOffset + t->clutBytes, uint64_t{outEntries} * 2 * kOutputs)) {
+        return Fail(reason, "its colour table runs past the end of the tag");
+    }
+    for (size_t i = 0; i < t->inputCurves.size(); ++i) {
+        t->inputCurves[i] =
+            Lut16Curve(tag, kLut16HeadSize + uint64_t{inEntries} * 2 * i, inEntries);
+    }
+    for (size_t o = 0; o < t->outputCurves.size(); ++o) {
+        t->outputCurves[o] = Lut16Curve(
+            tag, t->clutOffset + t->clutBytes + uint64_t{outEntries} * 2 * o, outEntries);
+    }
+    return true;
+}
+
+bool ReadLutAtoB(std::span<const uint8_t> tag, LutTag* t, std::string* reason) {
+    uint32_t offsetB = 0, offsetMatrix = 0, offsetM = 0, offsetClut = 0, offsetA = 0;
+    if (!LoadBe32(tag, 12, &offsetB) || !LoadBe32(tag, 16, &offsetMatrix) ||
+        !LoadBe32(tag, 20, &offsetM) || !LoadBe32(tag, 24, &offsetClut) ||
+        !LoadBe32(tag, 28, &offsetA)) {
+        return Fail(reason, "the tag is too short");
+    }
+    if (offsetClut == 0) {
+        return Fail(reason, "it has no colour table");
+    }
+    if (!Fits(tag, offsetClut, 20)) {
+        return Fail(reason, "its colour table lies outside the tag");
+    }
+    const int32_t grid = tag[offsetClut];
+    for (int32_t i = 1; i < kInputs; ++i) {
+        if (tag[offsetClut + static_cast<uint32_t>(i)] != grid) {
+            return Fail(reason, "its grid has different numbers of points per input");
+        }
+    }
+    t->gridPoints = grid;
+    t->clutPrecision = tag[offsetClut + 16];
+    if (t->clutPrecision != 1 && t->clutPrecision != 2) {
+        return Fail(reason, "its colour table has a precision of " +
+                                std::to_string(t->clutPrecision) + " bytes");
+    }
+    t->clutOffset = uint64_t{offsetClut} + 20;
+    t->clutBytes = Power(static_cast<uint64_t>(grid), kInputs) * kOutputs *
+                   static_cast<uint64_t>(t->clutPrecision);
+    if (!Fits(tag, t->clutOffset, t->clutBytes)) {
+        return Fail(reason, "its colour table runs past the end of the tag");
+    }
+    if (offsetB == 0) {
+        return Fail(reason, "it has no B curves");
+    }
+    if (!ParseCurveSet(tag, offsetB, &t->outputCurves, "B", reason)) {
+        return false;
+    }
+    if (offsetM != 0) {
+        t->hasMCurves = true;
+        if (!ParseCurveSet(tag, offsetM, &t->mCurves, "M", reason)) {
+            return false;
+        }
+    }
+    if (offsetMatrix != 0) {
+        for (size_t i = 0; i < t->matrix.size(); ++i) {
+            uint32_t raw = 0;
+            if (!LoadBe32(tag, uint64_t{offsetMatrix} + 4 * i, &raw)) {
+                return Fail(reason, "its matrix lies outside the tag");
+            }
+            t->matrix[i] = static_cast<int32_t>(raw) / 65536.0;
+        }
+        const std::array<double, 12> identity{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+        t->hasMatrix = t->matrix != identity;
+    }
+    if (offsetA != 0 && !ParseCurveSet(tag, offsetA, &t->inputCurves, "A", reason)) {
+        return false;
+    }
+    return true;
+}
+
+int32_t StoreLutColourTable(IccProfile* profile, uint32_t signature, const LutTag& table,
+                            std::span<const uint8_t> clut) {
+    return IccSetTagBytes(profile, signature, table.clutOffset, clut.size(), clut.data());
+}
+
+bool ParseLutTag(std::span<const uint8_t> tag, uint32_t signature, LutTag* table,
+                 std::string* reason) {
+    *table = LutTag{};
+    if (!LoadBe32(tag, 0, &table->type) || tag.size() < 12) {
+        return Fail(reason, "the tag is too short");
+    }
+    table->inputChannels = tag[8];
+    table->outputChannels = tag[9];
+    const TableHandler* handler = FindHandler<TableHandler>(table->type);
+    if (handler == nullptr || !TagMayHold(signature, table->type)) {
+        return Fail(reason, "its type '" + TableTypeName(table->type) + "' is not one of " +
+                                TypeNamesFor(signature));
+    }
+    if (table->inputChannels != kInputs || table->outputChannels != kOutputs) {
+        return Fail(reason, "it has " + std::to_string(table->inputChannels) + " inputs and " +
+                                std::to_string(table->outputChannels) +
+                                " outputs, not CMYK to Lab");
+    }
+    table->gridPoints = tag[10];
+    if (!handler->read(tag, table, reason)) {
+        return false;
+    }
+    if (table->gridPoints < 2) {
+        return Fail(reason, "its grid has " + std::to_string(table->gridPoints) + " points");
+    }
+    return true;
+}
+
+int32_t WriteLutColourTable(IccProfile* profile, uint32_t signature, const LutTag& table,
+                            std::span<const uint8_t> clut) {
+    const TableHandler* handler = FindHandler<TableHandler>(table.type);
+    if (handler == nullptr || handler->write == nullptr) {
+        return kIccFailed;
+    }
+    return handler->write(profile, signature, table, clut);
+}
+
+}  // namespace vellicor

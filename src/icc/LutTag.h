@@ -1,0 +1,73 @@
+#pragma once
+// The table tag types of CMYK printer profiles, lut8 ('mft1'), lut16 ('mft2') and lutAtoB
+// ('mAB '): where a tag keeps its colour table and curves, and the colour table's codes read and
+// written in place. What the codes mean is left to the reader of the layout.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "icc/IccProfile.h"
+#include "icc/ToneCurve.h"
+
+namespace vellicor {
+
+struct LutTag {
+    uint32_t type = 0;
+    int32_t inputChannels = 0;
+    int32_t outputChannels = 0;
+    int32_t gridPoints = 0;     // per input; lutAtoB tables must have the same on each
+    int32_t clutPrecision = 0;  // bytes per CLUT value: 1 or 2
+    uint64_t clutOffset = 0;    // from the start of the tag
+    uint64_t clutBytes = 0;
+    std::array<ToneCurve, 4> inputCurves{};  // input tables, or A curves
+    // What follows the CLUT: M curves, the matrix (3 x 3 then the offsets) and B curves for
+    // lutAtoB; for lut8 and lut16 only the output tables, as `outputCurves`.
+    bool hasMCurves = false;
+    std::array<ToneCurve, 3> mCurves{};
+    bool hasMatrix = false;  // a matrix other than the identity without offsets
+    std::array<double, 12> matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    std::array<ToneCurve, 3> outputCurves{};
+};
+
+// Reads the layout of the table tag `signature` (e.g. 'A2B0') from its data. False, with a
+// reason, when the tag is malformed or is not a 4-input, 3-output table of a type that tag may
+// hold whose colour table lies inside the tag; whatever was read before the fault (type,
+// counts) is left in `table`.
+bool ParseLutTag(std::span<const uint8_t> tag, uint32_t signature, LutTag* table,
+                 std::string* reason);
+
+// Writes a colour table, in its tag's own codes, back into the profile's tag `signature` whose
+// layout is `table`. Returns kIccOk, or kIccFailed when it does not fit the tag.
+int32_t WriteLutColourTable(IccProfile* profile, uint32_t signature, const LutTag& table,
+                            std::span<const uint8_t> clut);
+
+// Value `index` of a run of big-endian values `precision` (1 or 2) bytes wide, as colour
+// tables hold them; the caller keeps `index` inside the run.
+inline uint32_t LoadClutCode(std::span<const uint8_t> clut, size_t index, int32_t precision) {
+    if (precision == 1) {
+        return clut[index];
+    }
+    return (uint32_t{clut[2 * index]} << 8) | clut[2 * index + 1];
+}
+
+inline void StoreClutCode(std::span<uint8_t> clut, size_t index, int32_t precision, uint32_t code) {
+    if (precision == 1) {
+        clut[index] = static_cast<uint8_t>(code);
+        return;
+    }
+    clut[2 * index] = static_cast<uint8_t>(code >> 8);
+    clut[2 * index + 1] = static_cast<uint8_t>(code);
+}
+
+// The readers and the writer of the three types, for the table of tag types. A reader is given
+// the layout with the common header (type, channels, grid points) read.
+bool ReadLut8(std::span<const uint8_t> tag, LutTag* table, std::string* reason);
+bool ReadLut16(std::span<const uint8_t> tag, LutTag* table, std::string* reason);
+bool ReadLutAtoB(std::span<const uint8_t> tag, LutTag* table, std::string* reason);
+int32_t StoreLutColourTable(IccProfile* profile, uint32_t signature, const LutTag& table,
+                            std::span<const uint8_t> clut);
+
+}  // namespace vellicor

@@ -1,0 +1,213 @@
+#include "work/NodeCodec.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "icc/TagTypes.h"
+
+namespace vellicor {
+namespace {
+
+double Determinant(const std::array<double, 12>& m) {
+    return m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
+           m[2] * (m[3] * m[7] - m[4] * m[6]);
+}
+
+// The Lab encoding of each table type.
+constexpr struct {
+    uint32_t type;
+    LabEncoding encoding;
+} kTableEncodings[] = {
+    {kLut8Type, LabEncoding::kEightBit},
+    {kLut16Type, LabEncoding::kLegacy16},
+    {kLutAtoBType, LabEncoding::kVersion4},
+};
+
+LabEncoding EncodingOf(uint32_t type) {
+    for (const auto& row : kTableEncodings) {
+        if (row.type == type) {
+            return row.encoding;
+        }
+    }
+    return LabEncoding::kEightBit;
+}
+
+}  // namespace
+
+std::string WhyNotInvertible(const LutTag& table) {
+    const char* outputName = table.type == kLutAtoBType ? "B curve" : "output curve";
+    for (size_t i = 0; i < table.outputCurves.size(); ++i) {
+        if (!table.outputCurves[i].IsMonotone()) {
+            return std::string("its ") + outputName + " " + std::to_string(i + 1) +
+                   " is not monotone, so a change cannot be written back";
+        }
+    }
+    if (table.hasMCurves) {
+        for (size_t i = 0; i < table.mCurves.size(); ++i) {
+            if (!table.mCurves[i].IsMonotone()) {
+                return "its M curve " + std::to_string(i + 1) +
+                       " is not monotone, so a change cannot be written back";
+            }
+        }
+    }
+    if (table.hasMatrix && std::fabs(Determinant(table.matrix)) < 1e-9) {
+        return "its matrix cannot be inverted, so a change cannot be written back";
+    }
+    return {};
+}
+
+NodeCodec::NodeCodec(const LutTag& table)
+    : table_(table),
+      encoding_(EncodingOf(table.type)),
+      valueBytes_(table.type == kLut8Type ? 1 : 2),
+      codeMax_(table.clutPrecision == 1 ? 0xFF : 0xFFFF),
+      separable_(!table.hasMatrix) {
+    const int32_t lightnessMax = 255 * (valueBytes_ == 2 ? 256 : 1);
+    const int32_t fullMax = valueBytes_ == 2 ? 0xFFFF : 0xFF;
+    if (separable_) {
+        for (size_t ch = 0; ch < 3; ++ch) {
+            decoded_[ch].resize(size_t{codeMax_} + 1);
+            for (uint32_t code = 0; code <= codeMax_; ++code) {
+                decoded_[ch][code] = FromNormalised(ChannelForward(ch, code));
+            }
+            const auto [low, high] = std::minmax_element(decoded_[ch].begin(), decoded_[ch].end());
+            valueMin_[ch] = *low;
+            valueMax_[ch] = *high;
+        }
+    } else {
+        valueMin_ = {0, 0, 0};
+        valueMax_ = {fullMax, fullMax, fullMax};
+        // The matrix's inverse, for Encode.
+        const auto& m = table_.matrix;
+        const double det = Determinant(m);
+        inverse_ = {(m[4] * m[8] - m[5] * m[7]) / det, (m[2] * m[7] - m[1] * m[8]) / det,
+                    (m[1] * m[5] - m[2] * m[4]) / det, (m[5] * m[6] - m[3] * m[8]) / det,
+                    (m[0] * m[8] - m[2] * m[6]) / det, (m[2] * m[3] - m[0] * m[5]) / det,
+                    (m[3] * m[7] - m[4] * m[6]) / det, (m[1] * m[6] - m[0] * m[7]) / det,
+                    (m[0] * m[4] - m[1] * m[3]) / det};
+    }
+    valueMax_[0] = std::min(valueMax_[0], lightnessMax);
+    for (size_t ch = 0; ch < 3; ++ch) {
+        valueMax_[ch] = std::max(valueMax_[ch], valueMin_[ch]);
+    }
+}
+
+double NodeCodec::ToNormalised(int32_t value) const {
+    switch (encoding_) {
+        case LabEncoding::kEightBit:
+            return value / 255.0;
+        case LabEncoding::kLegacy16:
+            return value / 65535.0;
+        default:
+            return value * (257.0 / 256.0) / 65535.0;
+    }
+}
+
+int32_t NodeCodec::FromNormalised(double y) const {
+    const double v = std::clamp(y, 0.0, 1.0);
+    switch (encoding_) {
+        case LabEncoding::kEightBit:
+            return static_cast<int32_t>(std::lround(v * 255.0));
+        case LabEncoding::kLegacy16:
+            return static_cast<int32_t>(std::lround(v * 65535.0));
+        default:
+            return static_cast<int32_t>(std::lround(v * 65535.0 * (256.0 / 257.0)));
+    }
+}
+
+double NodeCodec::ChannelForward(size_t channel, uint32_t code) const {
+    if (table_.type != kLutAtoBType) {
+        return table_.outputCurves[channel].EvaluateCode(code, codeMax_);
+    }
+    const double m = table_.hasMCurves ? table_.mCurves[channel].EvaluateCode(code, codeMax_)
+                                       : static_cast<double>(code) / codeMax_;
+    return table_.outputCurves[channel].Evaluate(m);
+}
+
+uint32_t NodeCodec::ToCode(double x) const {
+    return static_cast<uint32_t>(std::lround(std::clamp(x, 0.0, 1.0) * codeMax_));
+}
+
+uint32_t NodeCodec::ChannelInverse(size_t channel, double y) const {
+    double x = table_.outputCurves[channel].Invert(y);
+    if (table_.type == kLutAtoBType && table_.hasMCurves) {
+        x = table_.mCurves[channel].Invert(x);
+    }
+    return ToCode(x);
+}
+
+void NodeCodec::Decode(const std::array<uint32_t, 3>& codes, std::array<int32_t, 3>* values) const {
+    if (separable_) {
+        for (size_t ch = 0; ch < 3; ++ch) {
+            (*values)[ch] = decoded_[ch][std::min(codes[ch], codeMax_)];
+        }
+        return;
+    }
+    std::array<double, 3> m{};
+    for (size_t ch = 0; ch < 3; ++ch) {
+        const uint32_t code = std::min(codes[ch], codeMax_);
+        m[ch] = table_.hasMCurves ? table_.mCurves[ch].EvaluateCode(code, codeMax_)
+                                  : static_cast<double>(code) / codeMax_;
+    }
+    const auto& k = table_.matrix;
+    for (size_t ch = 0; ch < 3; ++ch) {
+        const double v = k[3 * ch] * m[0] + k[3 * ch + 1] * m[1] + k[3 * ch + 2] * m[2] + k[9 + ch];
+        (*values)[ch] = FromNormalised(table_.outputCurves[ch].Evaluate(std::clamp(v, 0.0, 1.0)));
+    }
+}
+
+void NodeCodec::PrepareEncoding() {
+    if (!separable_) {
+        return;
+    }
+    // Decoding is monotone in the code, so one sweep over the codes, in the order of their
+    // values, finds for every value the code whose decoded value lies nearest.
+    const int32_t top = valueBytes_ == 2 ? 0xFFFF : 0xFF;
+    for (size_t ch = 0; ch < 3; ++ch) {
+        const std::vector<int32_t>& decoded = decoded_[ch];
+        const bool rising = decoded.back() >= decoded.front();
+        const auto codeAt = [&](uint32_t i) { return rising ? i : codeMax_ - i; };
+        const auto valueAt = [&](uint32_t i) { return decoded[codeAt(i)]; };
+        encoded_[ch].resize(static_cast<size_t>(top) + 1);
+        uint32_t i = 0;
+        for (int32_t v = 0; v <= top; ++v) {
+            while (i < codeMax_ && valueAt(i + 1) <= v) {
+                ++i;
+            }
+            uint32_t best = i;
+            if (i < codeMax_ && std::abs(valueAt(i + 1) - v) < std::abs(valueAt(i) - v)) {
+                best = i + 1;
+            }
+            encoded_[ch][static_cast<size_t>(v)] = codeAt(best);
+        }
+    }
+}
+
+void NodeCodec::Encode(const std::array<int32_t, 3>& values, std::array<uint32_t, 3>* codes) const {
+    const int32_t top = valueBytes_ == 2 ? 0xFFFF : 0xFF;
+    if (separable_) {
+        for (size_t ch = 0; ch < 3; ++ch) {
+            const int32_t v = std::clamp(values[ch], 0, top);
+            (*codes)[ch] = encoded_[ch].empty() ? ChannelInverse(ch, ToNormalised(v))
+                                                : encoded_[ch][static_cast<size_t>(v)];
+        }
+        return;
+    }
+    std::array<double, 3> v{};
+    for (size_t ch = 0; ch < 3; ++ch) {
+        v[ch] = table_.outputCurves[ch].Invert(ToNormalised(std::clamp(values[ch], 0, top))) -
+                table_.matrix[9 + ch];
+    }
+    for (size_t ch = 0; ch < 3; ++ch) {
+        double m =
+            inverse_[3 * ch] * v[0] + inverse_[3 * ch + 1] * v[1] + inverse_[3 * ch + 2] * v[2];
+        m = std::clamp(m, 0.0, 1.0);
+        if (table_.hasMCurves) {
+            m = table_.mCurves[ch].Invert(m);
+        }
+        (*codes)[ch] = ToCode(m);
+    }
+}
+
+}  // namespace vellicor
