@@ -4,6 +4,7 @@
 #include "gui/MainFrm.h"
 #include "gui/VellicorView.h"
 #include "gui/ViewPrompts.h"
+#include "workflow/SystemTexts.h"
 
 namespace vellicor {
 
