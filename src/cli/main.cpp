@@ -26,7 +26,7 @@
 namespace vellicor::cli {
 namespace {
 
-constexpr const char* kProgram = "vellicor-cli";
+constexpr const char* kProgram = kProgramName;
 constexpr const char* kReadError = kReadErrorMessage;
 constexpr const char* kSaveError = kSaveErrorMessage;
 constexpr const char* kLessData = kLessDataMessage;
