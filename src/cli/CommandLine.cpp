@@ -1,54 +1,323 @@
 #include "cli/CommandLine.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
+
+#include "cli/CommandOptions.h"
 
 namespace vellicor::cli {
 namespace {
 
-constexpr std::array<std::string_view, 4> kAreas = {"all", "bright", "medium", "dark"};
-constexpr std::array<std::string_view, 6> kHues = {"cyan", "magenta", "yellow",
-                                                   "red",  "green",   "blue"};
+// A command's own usage keeps within a classic terminal; the overview gives each synopsis
+// lines as wide as a roomy one, beside the command names.
+constexpr size_t kUsageColumns = 78;
+constexpr size_t kOverviewColumns = 100;
+constexpr std::string_view kUsagePrefix = "usage: ";
+constexpr std::string_view kPreferencesWord = "PREFS";
 
-template <size_t N>
-std::optional<int> IndexOf(const std::array<std::string_view, N>& names, const std::string& value) {
-    for (size_t i = 0; i < N; ++i) {
-        if (names[i] == value) {
-            return static_cast<int>(i);
+constexpr std::array<OptionChoice, 10> kSteps = {{
+    {"-3", -3},
+    {"-2", -2},
+    {"-1", -1},
+    {"0", 0},
+    {"1", 1},
+    {"2", 2},
+    {"3", 3},
+    {"+1", 1},
+    {"+2", 2},
+    {"+3", 3},
+}};
+constexpr std::string_view kStepRange = "-3..3";
+constexpr std::string_view kStepWords = "a step from -3 to +3";
+
+std::optional<int> ChoiceValue(std::span<const OptionChoice> choices, std::string_view word) {
+    for (const OptionChoice& choice : choices) {
+        if (choice.word == word) {
+            return choice.value;
         }
     }
     return std::nullopt;
 }
 
-// -3 .. 3, with an optional '+' on the positive steps.
-std::optional<int> ParseStep(const std::string& value) {
-    static constexpr std::array<std::string_view, 10> kSteps = {"-3", "-2", "-1", "0",  "1",
-                                                                "2",  "3",  "+1", "+2", "+3"};
-    static constexpr std::array<int, 10> kValues = {-3, -2, -1, 0, 1, 2, 3, 1, 2, 3};
-    for (size_t i = 0; i < kSteps.size(); ++i) {
-        if (kSteps[i] == value) {
-            return kValues[i];
+bool IsStep(std::string_view word) {
+    return ChoiceValue(kSteps, word).has_value();
+}
+
+// "a, b or c"
+std::string ChoiceList(std::span<const OptionChoice> choices) {
+    std::string list;
+    for (size_t i = 0; i < choices.size(); ++i) {
+        if (i > 0) {
+            list += i + 1 == choices.size() ? " or " : ", ";
+        }
+        list += choices[i].word;
+    }
+    return list;
+}
+
+bool TakesValue(const OptionSpec& option) {
+    return option.value != OptionValue::kSwitch;
+}
+
+// What the option's value looks like in a synopsis.
+std::string Placeholder(const OptionSpec& option) {
+    if (!option.operand.empty()) {
+        return std::string(option.operand);
+    }
+    switch (option.value) {
+        case OptionValue::kChoice: {
+            std::string words;
+            for (const OptionChoice& choice : option.choices) {
+                words += (words.empty() ? "" : "|") + std::string(choice.word);
+            }
+            return words;
+        }
+        case OptionValue::kStep:
+            return std::string(kStepRange);
+        default:
+            return std::string(option.argument);
+    }
+}
+
+bool AppliesTo(const OptionSpec& option, Command command) {
+    return (option.commands & CommandBit(command)) != 0;
+}
+
+bool Spells(const OptionSpec& option, std::string_view arg) {
+    return arg == option.name || (!option.shortName.empty() && arg == option.shortName) ||
+           (!option.negation.empty() && arg == option.negation);
+}
+
+const OptionSpec* FindOption(Command command, std::string_view arg) {
+    for (const OptionSpec& option : OptionTable()) {
+        if (AppliesTo(option, command) && Spells(option, arg)) {
+            return &option;
         }
     }
-    return std::nullopt;
+    return nullptr;
 }
 
-std::optional<Command> CommandNamed(const std::string& name) {
-    if (name == "quick")
-        return Command::kQuick;
-    if (name == "accurate")
-        return Command::kAccurate;
-    if (name == "spot")
-        return Command::kSpot;
-    if (name == "info")
-        return Command::kInfo;
-    if (name == "compare")
-        return Command::kCompare;
-    return std::nullopt;
+bool PicksByOption(const CommandSpec& command, std::string_view arg) {
+    return (!command.option.empty() && arg == command.option) ||
+           (!command.shortOption.empty() && arg == command.shortOption);
 }
 
-bool IsAdjustment(Command c) {
-    return c == Command::kQuick || c == Command::kAccurate || c == Command::kSpot;
+const CommandSpec* FindCommand(std::string_view first) {
+    for (const CommandSpec& command : CommandTable()) {
+        if ((!command.word.empty() && first == command.word) || PicksByOption(command, first)) {
+            return &command;
+        }
+    }
+    return nullptr;
+}
+
+const CommandSpec* SpecOf(Command command) {
+    for (const CommandSpec& spec : CommandTable()) {
+        if (spec.command == command) {
+            return &spec;
+        }
+    }
+    return nullptr;
+}
+
+size_t OperandCount(const CommandSpec& command) {
+    if (command.operands.empty()) {
+        return 0;
+    }
+    return static_cast<size_t>(std::count(command.operands.begin(), command.operands.end(), ' ')) +
+           1;
+}
+
+// Stores the value of `option` given as `arg`; the value, when it takes one, is the next
+// argument. Empty when it was understood, else why not.
+std::string Apply(const OptionSpec& option, const std::string& arg,
+                  const std::vector<std::string>& args, size_t* i, Options* o) {
+    if (!TakesValue(option)) {
+        o->*option.flag = arg != option.negation;
+        return {};
+    }
+    if (*i + 1 >= args.size()) {
+        return "option " + arg + " needs a value";
+    }
+    const std::string& v = args[++*i];
+    switch (option.value) {
+        case OptionValue::kText:
+            o->*option.text = v;
+            return {};
+        case OptionValue::kChoice:
+            if (const auto value = ChoiceValue(option.choices, v)) {
+                option.store(*o, *value);
+                return {};
+            }
+            return std::string(option.name) + " must be " + ChoiceList(option.choices) + ", not '" +
+                   v + "'";
+        default:
+            if (const auto step = ChoiceValue(kSteps, v)) {
+                option.store(*o, *step);
+                return {};
+            }
+            return std::string(option.name) + " must be " + std::string(kStepWords) + ", not '" +
+                   v + "'";
+    }
+}
+
+// The option as a synopsis shows it: "[--hue cyan|...]", or bare when it is required.
+std::string SynopsisItem(const OptionSpec& option) {
+    std::string item(option.shortName.empty() ? option.name : option.shortName);
+    if (TakesValue(option)) {
+        item += " " + Placeholder(option);
+    }
+    return option.required ? item : "[" + item + "]";
+}
+
+std::vector<std::string> Synopsis(Command command, bool ownUsage) {
+    std::vector<std::string> items;
+    bool preferences = false;
+    for (const OptionSpec& option : OptionTable()) {
+        if (!AppliesTo(option, command)) {
+            continue;
+        }
+        if (option.group == OptionGroup::kSetting) {
+            items.push_back(SynopsisItem(option));
+        }
+        preferences = preferences || option.group == OptionGroup::kPreference;
+    }
+    if (preferences) {
+        items.push_back("[" + std::string(kPreferencesWord) + "]");
+    }
+    std::string_view operands = SpecOf(command)->operands;
+    while (!operands.empty()) {
+        const size_t blank = std::min(operands.find(' '), operands.size());
+        items.emplace_back(operands.substr(0, blank));
+        operands.remove_prefix(std::min(blank + 1, operands.size()));
+    }
+    for (const OptionSpec& option : OptionTable()) {
+        if (AppliesTo(option, command) && option.group == OptionGroup::kOutput &&
+            (option.synopsis == SynopsisShown::kEverywhere ||
+             (ownUsage && option.synopsis == SynopsisShown::kCommandUsage))) {
+            items.push_back(SynopsisItem(option));
+        }
+    }
+    return items;
+}
+
+// `head` and the items after it, blank-separated, in lines of at most `columns`; a line
+// that does not fit starts again `indent` columns in.
+std::string Wrapped(std::string head, const std::vector<std::string>& items, size_t indent,
+                    size_t columns) {
+    std::string text;
+    std::string line = std::move(head);
+    for (const std::string& item : items) {
+        if (line.size() + 1 + item.size() > columns) {
+            text += line + "\n";
+            line = std::string(indent, ' ') + item;
+        } else {
+            line += " " + item;
+        }
+    }
+    return text + line + "\n";
+}
+
+std::string Padded(std::string_view text, size_t width) {
+    std::string padded(text);
+    padded.resize(std::max(width, text.size()), ' ');
+    return padded;
+}
+
+// A preference's default, in the first word of the switch that gives it: "keep".
+std::string_view DefaultWord(const OptionSpec& option) {
+    std::string_view name = Options{}.*option.flag ? option.name : option.negation;
+    name.remove_prefix(name.find_first_not_of('-'));
+    return name.substr(0, name.find('-'));
+}
+
+std::string OutputLabel(const OptionSpec& option) {
+    std::string label;
+    if (!option.shortName.empty()) {
+        label = std::string(option.shortName) + ", ";
+    }
+    label += option.name;
+    if (TakesValue(option)) {
+        label += " " + std::string(option.argument);
+    }
+    return label;
+}
+
+std::string CommandsSection() {
+    size_t width = 0;
+    for (const CommandSpec& command : CommandTable()) {
+        width = std::max(width, command.word.size());
+    }
+    const size_t synopsisColumn = 2 + width + 2;
+    std::string text = "commands:\n";
+    for (const CommandSpec& command : CommandTable()) {
+        if (command.option.empty()) {
+            text += Wrapped("  " + Padded(command.word, width + 1),
+                            Synopsis(command.command, false), synopsisColumn, kOverviewColumns);
+        }
+    }
+    return text;
+}
+
+std::string PreferencesSection() {
+    size_t nameWidth = 0;
+    size_t negationWidth = 0;
+    for (const OptionSpec& option : OptionTable()) {
+        if (option.group == OptionGroup::kPreference) {
+            nameWidth = std::max(nameWidth, option.name.size());
+            negationWidth = std::max(negationWidth, option.negation.size());
+        }
+    }
+    std::string text = std::string(kPreferencesWord) + ":\n";
+    for (const OptionSpec& option : OptionTable()) {
+        if (option.group == OptionGroup::kPreference) {
+            text += "  " + Padded(option.name, nameWidth) + " | " +
+                    Padded(option.negation, negationWidth) + "   (default " +
+                    std::string(DefaultWord(option)) + ")\n";
+        }
+    }
+    return text;
+}
+
+std::string OutputSection() {
+    size_t width = 0;
+    for (const OptionSpec& option : OptionTable()) {
+        if (option.group == OptionGroup::kOutput) {
+            width = std::max(width, OutputLabel(option).size());
+        }
+    }
+    const size_t helpColumn = 2 + width + 3;
+    std::string text = "output:\n";
+    for (const OptionSpec& option : OptionTable()) {
+        if (option.group != OptionGroup::kOutput) {
+            continue;
+        }
+        std::string_view help = option.help;
+        std::string line = "  " + Padded(OutputLabel(option), width + 3);
+        for (;;) {
+            const size_t end = std::min(help.find('\n'), help.size());
+            text += line + std::string(help.substr(0, end)) + "\n";
+            if (end == help.size()) {
+                break;
+            }
+            help.remove_prefix(end + 1);
+            line = std::string(helpColumn, ' ');
+        }
+    }
+    return text;
+}
+
+// "--help, --version"
+std::string CommandOptionsLine() {
+    std::string line;
+    for (const CommandSpec& command : CommandTable()) {
+        if (!command.option.empty()) {
+            line += (line.empty() ? "" : ", ") + std::string(command.option);
+        }
+    }
+    return "  " + line + "\n";
 }
 
 }  // namespace
@@ -61,104 +330,31 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         return result;
     }
     const std::string& first = args[0];
-    if (first == "--help" || first == "-h" || first == "help") {
-        o.command = Command::kHelp;
-        return result;
-    }
-    if (first == "--version" || first == "-V") {
-        o.command = Command::kVersion;
-        return result;
-    }
-    const std::optional<Command> command = CommandNamed(first);
-    if (!command) {
+    const CommandSpec* command = FindCommand(first);
+    if (command == nullptr) {
         result.error = "unknown command '" + first + "'";
         return result;
     }
-    o.command = *command;
-    const bool adjusting = IsAdjustment(o.command);
+    o.command = command->command;
+    if (o.command == Command::kHelp || o.command == Command::kVersion) {
+        return result;
+    }
 
+    const CommandSpec& help = *SpecOf(Command::kHelp);
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        auto value = [&](std::string* out) {
-            if (i + 1 >= args.size()) {
-                result.error = "option " + arg + " needs a value";
-                return false;
-            }
-            *out = args[++i];
-            return true;
-        };
-        std::string v;
-        if (arg == "--help" || arg == "-h") {
+        if (PicksByOption(help, arg)) {
             o.help = true;
         } else if (arg == "--") {
             for (++i; i < args.size(); ++i) {
                 o.inputs.push_back(args[i]);
             }
-        } else if (adjusting && (arg == "-o" || arg == "--output")) {
-            if (!value(&o.output))
-                return result;
-        } else if (adjusting && arg == "--force") {
-            o.force = true;
-        } else if (adjusting && arg == "--allow-unchanged") {
-            o.allowUnchanged = true;
-        } else if (adjusting && arg == "--keep-paper-white") {
-            o.keepPaperWhite = true;
-        } else if (adjusting && arg == "--ignore-paper-white") {
-            o.keepPaperWhite = false;
-        } else if (adjusting && arg == "--keep-lightness") {
-            o.keepLightness = true;
-        } else if (adjusting && arg == "--ignore-lightness") {
-            o.keepLightness = false;
-        } else if (adjusting && arg == "--smooth") {
-            o.smooth = true;
-        } else if (adjusting && arg == "--no-smooth") {
-            o.smooth = false;
-        } else if (o.command == Command::kQuick && arg == "--area") {
-            if (!value(&v))
-                return result;
-            const auto area = IndexOf(kAreas, v);
-            if (!area) {
-                result.error = "--area must be all, bright, medium or dark, not '" + v + "'";
+        } else if (const OptionSpec* option = FindOption(o.command, arg)) {
+            result.error = Apply(*option, arg, args, &i, &o);
+            if (!result.error.empty()) {
                 return result;
             }
-            o.area = *area;
-        } else if (o.command == Command::kQuick && arg == "--hue") {
-            if (!value(&v))
-                return result;
-            const auto hue = IndexOf(kHues, v);
-            if (!hue) {
-                result.error =
-                    "--hue must be cyan, magenta, yellow, red, green or blue, not '" + v + "'";
-                return result;
-            }
-            o.hue = *hue;
-        } else if (o.command == Command::kQuick && (arg == "--level" || arg == "--lightness")) {
-            if (!value(&v))
-                return result;
-            const auto step = ParseStep(v);
-            if (!step) {
-                result.error = arg + " must be a step from -3 to +3, not '" + v + "'";
-                return result;
-            }
-            (arg == "--level" ? o.level : o.lightness) = *step;
-        } else if ((o.command == Command::kAccurate || o.command == Command::kSpot) &&
-                   arg == "--data") {
-            if (!value(&o.data))
-                return result;
-        } else if (o.command == Command::kSpot && arg == "--reduce-strong") {
-            if (!value(&v))
-                return result;
-            if (v == "yes") {
-                o.reduceStrong = ReducePolicy::kYes;
-            } else if (v == "no") {
-                o.reduceStrong = ReducePolicy::kNo;
-            } else if (v == "ask") {
-                o.reduceStrong = ReducePolicy::kAsk;
-            } else {
-                result.error = "--reduce-strong must be yes, no or ask, not '" + v + "'";
-                return result;
-            }
-        } else if (arg.size() > 1 && arg[0] == '-' && !ParseStep(arg)) {
+        } else if (arg.size() > 1 && arg[0] == '-' && !IsStep(arg)) {
             result.error = "unknown option '" + arg + "' for " + first;
             return result;
         } else {
@@ -168,64 +364,36 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (o.help) {
         return result;
     }
-    const size_t wanted = o.command == Command::kCompare ? 2 : 1;
+    const size_t wanted = OperandCount(*command);
     if (o.inputs.size() != wanted) {
         result.error = first + " takes " + (wanted == 2 ? "two profiles" : "one profile") + ", " +
                        std::to_string(o.inputs.size()) + " given";
         return result;
     }
-    if ((o.command == Command::kAccurate || o.command == Command::kSpot) && o.data.empty()) {
-        result.error = first + " needs --data FILE, a measurement data file";
+    for (const OptionSpec& option : OptionTable()) {
+        if (option.required && AppliesTo(option, o.command) && (o.*option.text).empty()) {
+            result.error = first + " needs " + std::string(option.name) + " " +
+                           std::string(option.argument) + ", " + std::string(option.help);
+            return result;
+        }
     }
     return result;
 }
 
 std::string UsageText() {
-    return R"(usage: vellicor-cli COMMAND [OPTIONS]
-
-Adjusts the colour of a CMYK printer profile and saves an adjusted copy.
-
-commands:
-  quick     [--area all|bright|medium|dark] [--hue cyan|magenta|yellow|red|green|blue]
-            [--level -3..3] [--lightness -3..3] [PREFS] INPUT [-o OUTPUT]
-  accurate  --data FILE [PREFS] INPUT [-o OUTPUT]
-  spot      --data FILE [--reduce-strong yes|no|ask] [PREFS] INPUT [-o OUTPUT]
-  info      PROFILE
-  compare   ORIGINAL ADJUSTED
-
-PREFS:
-  --keep-paper-white | --ignore-paper-white   (default keep)
-  --keep-lightness   | --ignore-lightness     (default ignore)
-  --smooth           | --no-smooth            (default no)
-
-output:
-  -o, --output FILE   where to write; default: the input's name without extension,
-                      a blank and today's date as yymmdd, plus .icm
-  --force             replace an existing output file
-  --allow-unchanged   write even when a table's correction failed
-
-  --help, --version
-)";
+    return std::string(kUsagePrefix) + kProgramName + " COMMAND [OPTIONS]\n\n" +
+           "Adjusts the colour of a CMYK printer profile and saves an adjusted copy.\n\n" +
+           CommandsSection() + "\n" + PreferencesSection() + "\n" + OutputSection() + "\n" +
+           CommandOptionsLine();
 }
 
 std::string CommandUsage(Command command) {
-    switch (command) {
-        case Command::kQuick:
-            return "usage: vellicor-cli quick [--area all|bright|medium|dark]\n"
-                   "       [--hue cyan|magenta|yellow|red|green|blue] [--level -3..3]\n"
-                   "       [--lightness -3..3] [PREFS] INPUT [-o OUTPUT] [--force]\n";
-        case Command::kAccurate:
-            return "usage: vellicor-cli accurate --data FILE [PREFS] INPUT [-o OUTPUT] [--force]\n";
-        case Command::kSpot:
-            return "usage: vellicor-cli spot --data FILE [--reduce-strong yes|no|ask] [PREFS]\n"
-                   "       INPUT [-o OUTPUT] [--force]\n";
-        case Command::kInfo:
-            return "usage: vellicor-cli info PROFILE\n";
-        case Command::kCompare:
-            return "usage: vellicor-cli compare ORIGINAL ADJUSTED\n";
-        default:
-            return UsageText();
+    const CommandSpec* spec = SpecOf(command);
+    if (spec == nullptr || spec->operands.empty()) {
+        return UsageText();
     }
+    return Wrapped(std::string(kUsagePrefix) + kProgramName + " " + std::string(spec->word),
+                   Synopsis(command, true), kUsagePrefix.size(), kUsageColumns);
 }
 
 }  // namespace vellicor::cli

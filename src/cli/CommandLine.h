@@ -7,6 +7,8 @@
 
 namespace vellicor::cli {
 
+inline constexpr char kProgramName[] = "vellicor-cli";
+
 enum class Command { kNone, kHelp, kVersion, kQuick, kAccurate, kSpot, kInfo, kCompare };
 enum class ReducePolicy { kUnset, kYes, kNo, kAsk };
 
@@ -41,7 +43,9 @@ struct ParseResult {
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args);
 
+// The overview of every command.
 std::string UsageText();
+// A command's own usage; the overview for a line without a command.
 std::string CommandUsage(Command command);
 
 }  // namespace vellicor::cli

@@ -20,17 +20,15 @@
 #include "measure/SpotSheet.h"
 #include "work/ProfileTables.h"
 #include "workflow/ProfileWorkflow.h"
+#include "workflow/SystemTexts.h"
 
 namespace vellicor::cli {
 namespace {
 
-constexpr const char* kProgram = "vellicor-cli";
-constexpr const char* kReadError = "Error: Can not read the file. Please check the file.";
-constexpr const char* kSaveError = "Error: Can not save Profile.";
-constexpr const char* kLessData = "Error: Less measurement data.";
-constexpr const char* kStrongQuestion =
-    "Gradation of original image will be lost since adjustment is very strong.Do you want to "
-    "decrease the adjustment level ?";
+constexpr const char* kProgram = kProgramName;
+constexpr const char* kReadError = kReadErrorMessage;
+constexpr const char* kSaveError = kSaveErrorMessage;
+constexpr const char* kLessData = kLessDataMessage;
 
 // Exit statuses: 0 success, 1 the work failed, 2 the command line was not understood.
 constexpr int kExitFailed = 1;
@@ -69,8 +67,9 @@ class CliStrongPrompt : public StrongAdjustPrompt {
             unanswered_ = true;
             return false;
         }
-        std::fprintf(stderr, "Warning !!\nNo. %d   C %d  M %d  Y %d  K %d %%\n%s [y/n] ",
-                     q.spotNumber, q.cmyk[0], q.cmyk[1], q.cmyk[2], q.cmyk[3], kStrongQuestion);
+        std::fprintf(stderr, "%s\nNo. %d   C %d  M %d  Y %d  K %d %%\n%s [y/n] ",
+                     kStrongAdjustCaption, q.spotNumber, q.cmyk[0], q.cmyk[1], q.cmyk[2], q.cmyk[3],
+                     kStrongAdjustQuestion);
         std::fflush(stderr);
         std::string answer;
         if (!std::getline(std::cin, answer)) {
@@ -223,7 +222,7 @@ int RunAdjustment(const Options& o) {
     }
     const bool failed = !chosen.Succeeded();
     if (failed && !o.allowUnchanged) {
-        return Fail("Error: Improper value.",
+        return Fail(kImproperValueMessage,
                     "a table's correction failed; nothing was written (--allow-unchanged writes "
                     "the profile anyway)");
     }
@@ -341,7 +340,7 @@ int Main(int argc, char** argv) {
     }
     switch (o.command) {
         case Command::kVersion:
-            std::printf("vellicor-cli 1.0.0\n");
+            std::printf("%s %s\n", kProgram, kProductVersion);
             return 0;
         case Command::kInfo:
             return RunInfo(o);

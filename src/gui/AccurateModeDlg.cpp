@@ -10,6 +10,7 @@
 #include "gui/SheetPatch.h"
 #include "gui/ViewPrompts.h"
 #include "measure/AccurateSheet.h"
+#include "workflow/SystemTexts.h"
 
 namespace vellicor {
 namespace {
@@ -34,7 +35,7 @@ CAccurateModeDlg::CAccurateModeDlg(AdjustWork* work, AccurateSheetState* state,
     setFixedSize(du.Size(kWidthDlu, kHeightDlu));
     SetSheet(std::make_unique<AccurateSheet>(*work, *state, measurement_));
 
-    AddDialogHeading(this, du, "Adjust All Color（Accurate Mode）", kWidthDlu);
+    AddDialogHeading(this, du, ModeName(kModeAccurate), kWidthDlu);
     AddDialogText(this, du, QStringLiteral("labelTarget"), QStringLiteral("Target"), kColumnX[0],
                   44, kPatchWidth, 10, true);
     AddDialogText(this, du, QStringLiteral("labelPrinter"), QStringLiteral("Printer"), kColumnX[1],

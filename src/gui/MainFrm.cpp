@@ -8,6 +8,7 @@
 
 #include "gui/DialogUnits.h"
 #include "gui/VellicorView.h"
+#include "workflow/SystemTexts.h"
 
 namespace vellicor {
 
@@ -51,7 +52,7 @@ void CMainFrame::CreateMenus() {
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("menuHelp"));
-    QAction* about = help->addAction(QStringLiteral("About VARNO Vellicor"));
+    QAction* about = help->addAction(QStringLiteral("About ") + QString::fromUtf8(kProductTitle));
     about->setObjectName(QStringLiteral("command57664"));
     connect(about, &QAction::triggered, view_, &CVellicorView::OnAppAbout);
 

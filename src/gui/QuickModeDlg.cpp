@@ -10,6 +10,7 @@
 #include "gui/DialogUnits.h"
 #include "gui/ViewPrompts.h"
 #include "measure/QuickSettings.h"
+#include "workflow/SystemTexts.h"
 
 namespace vellicor {
 namespace {
@@ -89,8 +90,7 @@ CQuickModeDlg::CQuickModeDlg(AdjustWork* work, QWidget* parent)
     wordmark->setObjectName(QStringLiteral("bitmap176"));
     wordmark->setPixmap(WordmarkPixmap(du.Size(kWordmarkWidthDlu, kWordmarkHeightDlu), ratio));
     du.Place(wordmark, 63, 9, kWordmarkWidthDlu, kWordmarkHeightDlu);
-    AddCentredLabel(this, du, "title", QString::fromUtf8("Adjust All Color（Quick Mode）"), 7, 35,
-                    237, 10);
+    AddCentredLabel(this, du, "title", QString::fromUtf8(ModeName(kModeQuick)), 7, 35, 237, 10);
 
     // Group boxes first, so that the buttons inside lie above them.
     AddGroup(this, du, "groupArea", "Adjusted Area", 7, 48, 112, 64);

@@ -6,6 +6,7 @@
 
 #include "gui/Artwork.h"
 #include "gui/DialogUnits.h"
+#include "workflow/SystemTexts.h"
 
 namespace vellicor {
 namespace {
@@ -44,7 +45,8 @@ CSplashDlg::CSplashDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     wordmark->setPixmap(WordmarkPixmap(du.Size(kWordmarkWidthDlu, kWordmarkHeightDlu), ratio));
     du.Place(wordmark, 65, 11, kWordmarkWidthDlu, kWordmarkHeightDlu);
 
-    AddText(this, du, "version", QStringLiteral("Ver 1.0.0"), 28, 37, 60, 8);
+    AddText(this, du, "version", QStringLiteral("Ver ") + QString::fromUtf8(kProductVersion), 28,
+            37, 60, 8);
     AddText(this, du, "notice1", QStringLiteral("Colour adjustment for CMYK printer profiles."), 22,
             54, 148, 8);
     AddText(this, du, "notice2", QStringLiteral("(C) The Vellicor developers. No warranty."), 22,

@@ -8,6 +8,7 @@
 #include "gui/MeasurementDlgLayout.h"
 #include "gui/SheetPatch.h"
 #include "gui/ViewPrompts.h"
+#include "workflow/SystemTexts.h"
 
 namespace vellicor {
 namespace {
@@ -49,7 +50,7 @@ CSpotColorDlg::CSpotColorDlg(AdjustWork* work, SpotSheetState* state, ViewPrompt
     spot_ = sheet.get();
     SetSheet(std::move(sheet));
 
-    AddDialogHeading(this, du, "Adjust Spot Color", kWidthDlu);
+    AddDialogHeading(this, du, ModeName(kModeSpot), kWidthDlu);
     static constexpr std::array<const char*, kCmykChannels> kChannels{"C", "M", "Y", "K"};
     for (int channel = 0; channel < kCmykChannels; ++channel) {
         AddDialogText(this, du, QStringLiteral("label") + QLatin1String(kChannels[channel]),

@@ -8,6 +8,7 @@
 #include "gui/ColourPatch.h"
 #include "gui/DialogUnits.h"
 #include "gui/OverrideCursor.h"
+#include "workflow/SystemTexts.h"
 
 namespace vellicor {
 namespace {
@@ -39,7 +40,7 @@ CStrongAdjustDlg::CStrongAdjustDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("dialog155"));
-    setWindowTitle(QStringLiteral("Warning !!"));
+    setWindowTitle(QString::fromUtf8(kStrongAdjustCaption));
     setFont(DialogFont());
     setModal(true);
     const DialogUnits du = DialogUnits::ForFont(font());
@@ -76,11 +77,8 @@ CStrongAdjustDlg::CStrongAdjustDlg(QWidget* parent)
             10);
     AddText(this, du, "labelNo", QStringLiteral("No."), Qt::AlignHCenter | Qt::AlignTop, 15, 62, 12,
             10);
-    QLabel* question =
-        AddText(this, du, "question",
-                QStringLiteral("Gradation of original image will be lost since adjustment is very "
-                               "strong.Do you want to decrease the adjustment level ?"),
-                Qt::AlignLeft | Qt::AlignTop, 60, 11, 135, 25);
+    QLabel* question = AddText(this, du, "question", QString::fromUtf8(kStrongAdjustQuestion),
+                               Qt::AlignLeft | Qt::AlignTop, 60, 11, 135, 25);
     question->setWordWrap(true);
 
     auto* icon = new QLabel(this);

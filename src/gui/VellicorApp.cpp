@@ -7,6 +7,7 @@
 #include "gui/VellicorView.h"
 #include "gui/ViewPrompts.h"
 #include "instrument/InstrumentControl.h"
+#include "workflow/SystemTexts.h"
 
 namespace vellicor {
 

@@ -202,21 +202,21 @@ void CVellicorView::SetModeDialog(int32_t mode, ModeDialog dialog) {
 }
 
 void CVellicorView::OnAdjustQuick() {
-    RunModeDialog(kModeQuick, kQuickModeText);
+    RunModeDialog(kModeQuick);
 }
 
 void CVellicorView::OnAdjustAccurate() {
-    RunModeDialog(kModeAccurate, kAccurateModeText);
+    RunModeDialog(kModeAccurate);
 }
 
 void CVellicorView::OnAdjustSpot() {
-    RunModeDialog(kModeSpot, kSpotModeText);
+    RunModeDialog(kModeSpot);
 }
 
-void CVellicorView::RunModeDialog(int32_t mode, const char* modeText) {
+void CVellicorView::RunModeDialog(int32_t mode) {
     const ModeDialog& dialog =
         mode == kModeQuick ? quickDialog_ : (mode == kModeAccurate ? accurateDialog_ : spotDialog_);
-    modeEdit_->setText(QString::fromUtf8(modeText));
+    modeEdit_->setText(QString::fromUtf8(ModeName(mode)));
     profileEdit_->clear();
     // A mode without its dialog cannot be set up: as good as cancelled.
     if (dialog && dialog(window())) {

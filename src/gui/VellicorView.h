@@ -12,6 +12,7 @@
 
 #include "work/AdjustWork.h"
 #include "work/SheetState.h"
+#include "workflow/SystemTexts.h"
 
 class QAction;
 class QLineEdit;
@@ -21,14 +22,9 @@ namespace vellicor {
 
 class ViewPrompts;
 
-// The mode texts the form shows.
-inline constexpr char kQuickModeText[] = "Adjust All Color（Quick Mode）";
-inline constexpr char kAccurateModeText[] = "Adjust All Color（Accurate Mode）";
-inline constexpr char kSpotModeText[] = "Adjust Spot Color";
-
 // The messages of the form.
-inline constexpr char kReadErrorText[] = "Error: Can not read the file. Please check the file.";
-inline constexpr char kSaveErrorText[] = "Error: Can not save Profile.";
+inline constexpr const char* kReadErrorText = kReadErrorMessage;
+inline constexpr const char* kSaveErrorText = kSaveErrorMessage;
 
 class CVellicorView : public QWidget {
     Q_OBJECT
@@ -61,7 +57,7 @@ class CVellicorView : public QWidget {
     void UpdatePreferenceChecks();
 
   private:
-    void RunModeDialog(int32_t mode, const char* modeText);
+    void RunModeDialog(int32_t mode);
     void SetPreference(int32_t AdjustWork::*field, int32_t value);
 
     AdjustWork* work_;

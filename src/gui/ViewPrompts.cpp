@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "gui/SplashDlg.h"
+#include "workflow/SystemTexts.h"
 
 namespace vellicor {
 namespace {

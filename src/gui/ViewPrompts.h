@@ -10,9 +10,6 @@ class QWidget;
 
 namespace vellicor {
 
-// The caption of every box the program shows.
-inline constexpr char kProductTitle[] = "VARNO Vellicor";
-
 class ViewPrompts {
   public:
     virtual ~ViewPrompts() = default;

@@ -12,8 +12,7 @@
 
 namespace vellicor {
 
-// Every message box carries the error icon, one OK button and this caption.
-inline constexpr char kMessageCaption[] = "VARNO Vellicor";
+// The messages a sheet hands its view; the faces show the read error and a few others too.
 inline constexpr char kReadErrorMessage[] = "Error: Can not read the file. Please check the file.";
 inline constexpr char kGenerateErrorMessage[] = "Error: Can not generate the file.";
 inline constexpr char kLessPointsMessage[] = "Error: Less measurement points.";

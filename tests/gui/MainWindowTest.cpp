@@ -24,6 +24,7 @@
 #include "measure/QuickSettings.h"
 #include "work/ProfileTables.h"
 #include "workflow/ProfileWorkflow.h"
+#include "workflow/SystemTexts.h"
 
 namespace vellicor {
 namespace {
@@ -253,7 +254,7 @@ class MainWindowTest : public QObject {
 
     void confirmedQuickDialogEnablesChoose() {
         AnswerQuickDialog("button1");
-        QCOMPARE(Text("edit1004"), QString::fromUtf8(kQuickModeText));
+        QCOMPARE(Text("edit1004"), QString::fromUtf8(ModeName(kModeQuick)));
         QVERIFY(Button("button1003")->isEnabled());
         QVERIFY(!Button("button1007")->isEnabled());
         QCOMPARE(work_->adjustMode, kModeQuick);
@@ -284,7 +285,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(work_->quickHueAngle, 40.0f);
         QVERIFY(Button("button1007")->isEnabled());
         QCOMPARE(Text("edit1008"), QString());
-        QCOMPARE(Text("edit1004"), QString::fromUtf8(kQuickModeText));
+        QCOMPARE(Text("edit1004"), QString::fromUtf8(ModeName(kModeQuick)));
 
         const std::string written = Generate("out.icm");
         QVERIFY(prompts_->errors.isEmpty());
@@ -298,8 +299,8 @@ class MainWindowTest : public QObject {
             return true;
         });
         Click(View(), "button1001");
-        QCOMPARE(shownDuringDialog, QString::fromUtf8(kAccurateModeText));
-        QCOMPARE(Text("edit1004"), QString::fromUtf8(kAccurateModeText));
+        QCOMPARE(shownDuringDialog, QString::fromUtf8(ModeName(kModeAccurate)));
+        QCOMPARE(Text("edit1004"), QString::fromUtf8(ModeName(kModeAccurate)));
         QVERIFY(Button("button1003")->isEnabled());
     }
 
@@ -432,7 +433,7 @@ class MainWindowTest : public QObject {
         View()->setFocus();
         QTest::keyClick(View(), Qt::Key_A);
         QTest::keyClick(Button("button1003"), Qt::Key_Z);
-        QCOMPARE(Text("edit1004"), QString::fromUtf8(kAccurateModeText));
+        QCOMPARE(Text("edit1004"), QString::fromUtf8(ModeName(kModeAccurate)));
     }
 
     void ctrlNStartsOverAndCtrlOCtrlSAreUnbound() {
@@ -482,7 +483,7 @@ class MainWindowTest : public QObject {
             return true;
         });
         Click(View(), "button1002");
-        QCOMPARE(Text("edit1004"), QString::fromUtf8(kSpotModeText));
+        QCOMPARE(Text("edit1004"), QString::fromUtf8(ModeName(kModeSpot)));
 
         QStringList shown;
         bool arrowCursor = false;

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <memory>
 
+#include "cli/CommandOptions.h"
 #include "fixtures/ProfileGenerator.h"
 #include "fixtures/TableBytes.h"
 #include "fixtures/TempDir.h"
@@ -400,6 +401,20 @@ TEST(CliTest, LongNamesAreWrittenWhole) {
         EXPECT_EQ(written, deep + "/pri" + DateStamp() + "\n");  // midnight passed
     }
     EXPECT_TRUE(IsProfile(written.substr(0, written.size() - 1)));
+}
+
+// The table decides what each command takes; the program turns every refusal into status 2.
+TEST(CliTest, AnOptionOfAnotherCommandExitsWithTheUsage) {
+    TempDir dir;
+    const std::string input = Sample(dir);
+    for (const cli::OptionSpec& option : cli::OptionTable()) {
+        SCOPED_TRACE(option.name);
+        const CliRun run = Cli({"info", std::string(option.name), input}, dir);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "vellicor-cli: unknown option '" + std::string(option.name) +
+                               "' for info\nusage: vellicor-cli info PROFILE\n");
+        EXPECT_EQ(run.out, "");
+    }
 }
 
 TEST(CliTest, InfoDescribesTheTables) {

@@ -1,0 +1,50 @@
+#pragma once
+// The system's own words: captions, messages, questions and the names of the modes, as the
+// window and the command line both show them. The messages the measuring sheets return live
+// with the sheets (measure/SheetInteraction.h), below this folder where the sheets can reach
+// them, and come in with this header, so a face needs only this one; the instrument's own
+// message stays with the instrument.
+
+#include <array>
+#include <cstdint>
+
+#include "measure/SheetInteraction.h"
+#include "work/AdjustWork.h"
+
+namespace vellicor {
+
+// The caption of every box the program shows, and of its windows.
+inline constexpr char kProductTitle[] = "VARNO Vellicor";
+inline constexpr char kProductVersion[] = "1.0.0";
+
+inline constexpr char kSaveErrorMessage[] = "Error: Can not save Profile.";
+
+// The warning a spot-colour correction raises when a spot's change is strong.
+inline constexpr char kStrongAdjustCaption[] = "Warning !!";
+inline constexpr char kStrongAdjustQuestion[] =
+    "Gradation of original image will be lost since adjustment is very strong.Do you want to "
+    "decrease the adjustment level ?";
+
+struct ModeText {
+    int32_t mode;
+    const char* text;
+};
+
+// The name of each adjustment mode, as the main form and the mode's own dialog show it.
+inline constexpr std::array<ModeText, 3> kModeTexts = {{
+    {kModeQuick, "Adjust All Color（Quick Mode）"},
+    {kModeAccurate, "Adjust All Color（Accurate Mode）"},
+    {kModeSpot, "Adjust Spot Color"},
+}};
+
+// The name of `mode`, or an empty text for a value that names no mode.
+constexpr const char* ModeName(int32_t mode) {
+    for (const ModeText& entry : kModeTexts) {
+        if (entry.mode == mode) {
+            return entry.text;
+        }
+    }
+    return "";
+}
+
+}  // namespace vellicor

@@ -1,0 +1,203 @@
+// The command line as its option table declares it: parsing and both usage texts.
+
+#include "cli/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/CommandOptions.h"
+
+namespace vellicor::cli {
+namespace {
+
+std::vector<std::string_view> Spellings(const OptionSpec& option) {
+    std::vector<std::string_view> spellings{option.name};
+    for (std::string_view other : {option.shortName, option.negation}) {
+        if (!other.empty()) {
+            spellings.push_back(other);
+        }
+    }
+    return spellings;
+}
+
+// A value the option accepts.
+std::string GoodValue(const OptionSpec& option) {
+    switch (option.value) {
+        case OptionValue::kChoice:
+            return std::string(option.choices.back().word);
+        case OptionValue::kStep:
+            return "+1";
+        default:
+            return "value.txt";
+    }
+}
+
+// The command with everything it needs, `extra` in front of its operands.
+std::vector<std::string> Line(const CommandSpec& command, std::vector<std::string> extra) {
+    std::vector<std::string> args{std::string(command.word)};
+    for (const OptionSpec& option : OptionTable()) {
+        if (option.required && (option.commands & CommandBit(command.command)) != 0) {
+            args.insert(args.end(), {std::string(option.name), "data.txt"});
+        }
+    }
+    args.insert(args.end(), extra.begin(), extra.end());
+    const std::string_view operands = command.operands;
+    for (size_t start = 0;;) {
+        const size_t blank = operands.find(' ', start);
+        args.emplace_back(operands.substr(start, blank - start));
+        if (blank == std::string_view::npos) {
+            return args;
+        }
+        start = blank + 1;
+    }
+}
+
+TEST(CommandLineTest, EveryOptionIsTakenByItsCommandsAndRefusedByTheOthers) {
+    for (const CommandSpec& command : CommandTable()) {
+        if (command.word.empty() || command.operands.empty()) {
+            continue;  // help and version take no options
+        }
+        for (const OptionSpec& option : OptionTable()) {
+            const bool applies = (option.commands & CommandBit(command.command)) != 0;
+            for (std::string_view spelling : Spellings(option)) {
+                SCOPED_TRACE(std::string(command.word) + " " + std::string(spelling));
+                std::vector<std::string> extra{std::string(spelling)};
+                if (option.value != OptionValue::kSwitch) {
+                    extra.push_back(GoodValue(option));
+                }
+                const ParseResult parsed = ParseCommandLine(Line(command, extra));
+                if (!applies) {
+                    EXPECT_EQ(parsed.error, "unknown option '" + std::string(spelling) + "' for " +
+                                                std::string(command.word));
+                    continue;
+                }
+                ASSERT_EQ(parsed.error, "");
+                EXPECT_EQ(parsed.options.command, command.command);
+                if (option.flag != nullptr) {
+                    EXPECT_EQ(parsed.options.*option.flag, spelling != option.negation);
+                }
+                if (option.text != nullptr) {
+                    EXPECT_EQ(parsed.options.*option.text, "value.txt");
+                }
+                if (option.value != OptionValue::kSwitch) {
+                    const ParseResult bare =
+                        ParseCommandLine({std::string(command.word), std::string(spelling)});
+                    EXPECT_EQ(bare.error, "option " + std::string(spelling) + " needs a value");
+                }
+            }
+        }
+    }
+}
+
+TEST(CommandLineTest, ValuesAreStoredOrRefusedWithTheirList) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+        int Options::*number = nullptr;
+        int value = 0;
+    } cases[] = {
+        {{"quick", "--area", "dark", "p.icc"}, "", &Options::area, 3},
+        {{"quick", "--hue", "magenta", "p.icc"}, "", &Options::hue, 1},
+        {{"quick", "--level", "+3", "p.icc"}, "", &Options::level, 3},
+        {{"quick", "--lightness", "-2", "p.icc"}, "", &Options::lightness, -2},
+        {{"quick", "--area", "purple", "p.icc"},
+         "--area must be all, bright, medium or dark, not 'purple'"},
+        {{"quick", "--hue", "Red", "p.icc"},
+         "--hue must be cyan, magenta, yellow, red, green or blue, not 'Red'"},
+        {{"quick", "--lightness", "4", "p.icc"},
+         "--lightness must be a step from -3 to +3, not '4'"},
+        {{"quick", "--level", "+0", "p.icc"}, "--level must be a step from -3 to +3, not '+0'"},
+        {{"spot", "--reduce-strong", "maybe", "--data", "d.txt", "p.icc"},
+         "--reduce-strong must be yes, no or ask, not 'maybe'"},
+        {{"spot", "p.icc", "--data", ""}, "spot needs --data FILE, a measurement data file"},
+        {{"compare", "p.icc"}, "compare takes two profiles, 1 given"},
+        // A negative step where a profile belongs is a name, not an option.
+        {{"quick", "-3", "p.icc"}, "quick takes one profile, 2 given"},
+        {{"info", "-x", "p.icc"}, "unknown option '-x' for info"},
+        {{"frobnicate"}, "unknown command 'frobnicate'"},
+        {{}, "no command given"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "" : c.args[0] + " " + c.error);
+        const ParseResult parsed = ParseCommandLine(c.args);
+        EXPECT_EQ(parsed.error, c.error);
+        if (c.number != nullptr) {
+            EXPECT_EQ(parsed.options.*c.number, c.value);
+        }
+    }
+    const ParseResult ask =
+        ParseCommandLine({"spot", "--reduce-strong", "ask", "--data", "d.txt", "p.icc"});
+    EXPECT_EQ(ask.options.reduceStrong, ReducePolicy::kAsk);
+}
+
+TEST(CommandLineTest, EveryOptionIsShownInTheUsageOfItsCommands) {
+    const std::string overview = UsageText();
+    for (const OptionSpec& option : OptionTable()) {
+        for (std::string_view spelling : Spellings(option)) {
+            EXPECT_NE(overview.find(spelling), std::string::npos) << spelling;
+        }
+    }
+    for (const CommandSpec& command : CommandTable()) {
+        if (!command.option.empty()) {
+            EXPECT_NE(overview.find(command.option), std::string::npos) << command.option;
+            continue;
+        }
+        const std::string usage = CommandUsage(command.command);
+        for (const OptionSpec& option : OptionTable()) {
+            if ((option.commands & CommandBit(command.command)) == 0 ||
+                option.synopsis == SynopsisShown::kNowhere) {
+                continue;
+            }
+            const std::string_view shown =
+                option.group == OptionGroup::kPreference
+                    ? "[PREFS]"
+                    : (option.shortName.empty() ? option.name : option.shortName);
+            EXPECT_NE(usage.find(shown), std::string::npos) << command.word << " " << shown;
+        }
+    }
+}
+
+// The texts as a user reads them: the layout the generator must keep.
+TEST(CommandLineTest, UsageTexts) {
+    EXPECT_EQ(UsageText(), R"(usage: vellicor-cli COMMAND [OPTIONS]
+
+Adjusts the colour of a CMYK printer profile and saves an adjusted copy.
+
+commands:
+  quick     [--area all|bright|medium|dark] [--hue cyan|magenta|yellow|red|green|blue]
+            [--level -3..3] [--lightness -3..3] [PREFS] INPUT [-o OUTPUT]
+  accurate  --data FILE [PREFS] INPUT [-o OUTPUT]
+  spot      --data FILE [--reduce-strong yes|no|ask] [PREFS] INPUT [-o OUTPUT]
+  info      PROFILE
+  compare   ORIGINAL ADJUSTED
+
+PREFS:
+  --keep-paper-white | --ignore-paper-white   (default keep)
+  --keep-lightness   | --ignore-lightness     (default ignore)
+  --smooth           | --no-smooth            (default no)
+
+output:
+  -o, --output FILE   where to write; default: the input's name without extension,
+                      a blank and today's date as yymmdd, plus .icm
+  --force             replace an existing output file
+  --allow-unchanged   write even when a table's correction failed
+
+  --help, --version
+)");
+    EXPECT_EQ(CommandUsage(Command::kQuick),
+              "usage: vellicor-cli quick [--area all|bright|medium|dark]\n"
+              "       [--hue cyan|magenta|yellow|red|green|blue] [--level -3..3]\n"
+              "       [--lightness -3..3] [PREFS] INPUT [-o OUTPUT] [--force]\n");
+    EXPECT_EQ(CommandUsage(Command::kAccurate),
+              "usage: vellicor-cli accurate --data FILE [PREFS] INPUT [-o OUTPUT] [--force]\n");
+    EXPECT_EQ(CommandUsage(Command::kSpot),
+              "usage: vellicor-cli spot --data FILE [--reduce-strong yes|no|ask] [PREFS]\n"
+              "       INPUT [-o OUTPUT] [--force]\n");
+    EXPECT_EQ(CommandUsage(Command::kCompare), "usage: vellicor-cli compare ORIGINAL ADJUSTED\n");
+    EXPECT_EQ(CommandUsage(Command::kNone), UsageText());
+}
+
+}  // namespace
+}  // namespace vellicor::cli
