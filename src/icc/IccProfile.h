@@ -20,6 +20,8 @@ constexpr uint32_t IccSignature(const char (&s)[5]) {
 
 inline constexpr uint32_t kIccHeaderSize = 128;
 inline constexpr uint32_t kIccTagEntrySize = 12;
+// The smallest profile there is: a header and an empty tag table.
+inline constexpr uint32_t kIccMinimumSize = kIccHeaderSize + 4;
 
 struct IccTagEntry {
     uint32_t signature = 0;
@@ -52,14 +54,24 @@ struct IccProfile {
 inline constexpr int32_t kIccOk = 0;
 inline constexpr int32_t kIccFailed = 1;
 
-// Parses a whole profile file held in memory. Every count, offset and size is
-// checked against the bytes before use. On failure the profile is left empty and
-// `reason` (when given) says what was wrong.
+// Parses a whole profile file held in memory. The header must carry the 'acsp' signature, a
+// known class and a size field of at least kIccMinimumSize that the bytes hold; only that many
+// bytes are the profile. Every count, offset and size is checked against them before use, and
+// a signature listed twice in the tag table is refused. On failure the profile is left empty
+// and `reason` (when given) says what was wrong.
 int32_t IccParseProfile(std::span<const uint8_t> bytes, IccProfile* profile,
                         std::string* reason = nullptr);
-// Reads the rest of an open file (from its current position) and parses it. The
-// file stays owned, and is closed, by the caller.
-int32_t IccReadProfile(std::FILE* file, IccProfile* profile, std::string* reason = nullptr);
+
+// Asked about a decoded header (tag table and data still empty) before the rest of a file is
+// read; false refuses the profile, with the reason filled.
+using IccHeaderCheck = bool (*)(const IccProfile& header, std::string* reason);
+// Reads a profile from an open file, from its current position: the header first, and then,
+// if it passes its own checks and `check`, the number of bytes its size field gives, into one
+// buffer that becomes the tag data. A file shorter than that size fails before anything
+// beyond the header is allocated (a stream fails once it ends). The file stays owned, and is
+// closed, by the caller.
+int32_t IccReadProfile(std::FILE* file, IccProfile* profile, std::string* reason = nullptr,
+                       IccHeaderCheck check = nullptr);
 
 // The exact bytes IccWriteProfile writes; empty when the profile cannot be
 // serialised (a tag outside its block).

@@ -60,6 +60,30 @@ std::string SignatureName(uint32_t signature) {
     return name;
 }
 
+// What the header must say of a profile whose tables are adjusted: CMYK in, Lab out, and a
+// version whose tag types the reader and the writer know. Anything else is refused before the
+// rest of the file is read; a table read as CMYK to Lab from another profile would be written
+// back into a profile that no colour system then reads as intended.
+bool HeaderIsAdjustable(const IccProfile& header, std::string* reason) {
+    if (header.colorSpace != IccSignature("CMYK")) {
+        *reason = "the header's colour space field is '" + SignatureName(header.colorSpace) +
+                  "', not 'CMYK'";
+        return false;
+    }
+    if (header.pcs != IccSignature("Lab ")) {
+        *reason = "the header's connection space field is '" + SignatureName(header.pcs) +
+                  "', not 'Lab': the tables hold no Lab colours";
+        return false;
+    }
+    const uint32_t major = header.version >> 24;
+    if (major != 2 && major != 4) {
+        *reason = "the header's version field gives version " + std::to_string(major) + "." +
+                  std::to_string((header.version >> 20) & 0xF) + ", not 2 or 4";
+        return false;
+    }
+    return true;
+}
+
 // Where the table's tag data lies against the other tags': shared whole with an earlier
 // table (its index), apart (-1), or overlapping something a write would spoil (-2, with a
 // reason).
@@ -132,13 +156,11 @@ TableInfo InspectLayout(const IccProfile& profile, int table, A2BTable* layout) 
     }
     const int32_t sharing = SharingOf(profile, table, &why);
     info.sharedWith = sharing >= 0 ? sharing : -1;
-    if (!parsed || sharing == -2) {
-        info.reason = why;
+    if (!HeaderIsAdjustable(profile, &info.reason)) {
         return info;
     }
-    if (profile.pcs != IccSignature("Lab ")) {
-        info.reason = "the profile connects through " + SignatureName(profile.pcs) +
-                      ", not Lab, so its tables hold no Lab colours";
+    if (!parsed || sharing == -2) {
+        info.reason = why;
         return info;
     }
     if (info.gridPoints > kLargestGridPoints) {
@@ -376,7 +398,7 @@ int32_t LoadProfileTables(AdjustWork* work) {
         return Fail(work, kProfileCannotOpen, "cannot open " + path + ": " + std::strerror(errno));
     }
     std::string reason;
-    if (IccReadProfile(file.get(), &work->sourceProfile, &reason) != kIccOk ||
+    if (IccReadProfile(file.get(), &work->sourceProfile, &reason, HeaderIsAdjustable) != kIccOk ||
         !TagLayoutIsWritable(work->sourceProfile, &reason)) {
         return FailLoad(work, kProfileCannotRead, reason);
     }
