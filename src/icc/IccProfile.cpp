@@ -166,6 +166,16 @@ bool ParseTagTable(std::span<const uint8_t> bytes, IccProfile* parsed, uint64_t*
     return true;
 }
 
+// How many bytes a profile is written as: through its data block, and for version 4 on to the
+// next multiple of 4, which that version requires of a profile's length.
+uint64_t SerializedLength(const IccProfile& profile) {
+    const uint64_t length = uint64_t{IccDataBlockStart(profile)} + profile.data.size();
+    if ((profile.version >> 24) >= 4) {
+        return (length + 3) / 4 * 4;
+    }
+    return length;
+}
+
 void EncodeHeader(const IccProfile& p, std::span<uint8_t> h) {
     StoreBe32(h, 0, p.size);
     StoreBe32(h, 4, p.cmmType);
@@ -335,14 +345,20 @@ std::vector<uint8_t> IccSerializeProfile(const IccProfile& profile) {
         IccDataBlockSize(profile) != profile.data.size()) {
         return {};
     }
+    const uint64_t length = SerializedLength(profile);
+    if (length > 0xFFFFFFFF) {
+        return {};
+    }
     std::vector<uint8_t> out;
     try {
-        out.assign(start + profile.data.size(), 0);
+        out.assign(static_cast<size_t>(length), 0);
     } catch (const std::bad_alloc&) {
         return {};
     }
     std::span<uint8_t> bytes(out);
     EncodeHeader(profile, bytes.first(kIccHeaderSize));
+    // The size field is what is written, whatever the profile was read with.
+    StoreBe32(bytes, 0, static_cast<uint32_t>(length));
     StoreBe32(bytes, kIccHeaderSize, profile.tagCount);
     for (size_t i = 0; i < profile.tags.size(); ++i) {
         const uint64_t at = uint64_t{kIccHeaderSize} + 4 + uint64_t{kIccTagEntrySize} * i;
@@ -350,8 +366,8 @@ std::vector<uint8_t> IccSerializeProfile(const IccProfile& profile) {
         StoreBe32(bytes, at + 4, profile.tags[i].offset);
         StoreBe32(bytes, at + 8, profile.tags[i].size);
     }
-    // Any gap between the table and the block is written as zeros, so every offset
-    // in the table stays true.
+    // Any gap between the table and the block, and a version 4 profile's end padding, are
+    // written as zeros, so every offset in the table stays true.
     std::copy(profile.data.begin(), profile.data.end(), out.begin() + static_cast<long>(start));
     return out;
 }
@@ -530,7 +546,11 @@ int32_t IccAlignTags(IccProfile* profile) {
         entry.offset = moved[static_cast<size_t>(at - offsets.begin())];
     }
     profile->data = std::move(block);
-    profile->size = static_cast<uint32_t>(IccDataBlockStart(*profile) + IccDataBlockSize(*profile));
+    const uint64_t length = SerializedLength(*profile);
+    if (length > 0xFFFFFFFF) {
+        return kIccFailed;
+    }
+    profile->size = static_cast<uint32_t>(length);
     return kIccOk;
 }
 

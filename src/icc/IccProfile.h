@@ -74,7 +74,8 @@ int32_t IccReadProfile(std::FILE* file, IccProfile* profile, std::string* reason
                        IccHeaderCheck check = nullptr);
 
 // The exact bytes IccWriteProfile writes; empty when the profile cannot be
-// serialised (a tag outside its block).
+// serialised (a tag outside its block). A version 4 profile ends padded with zeros to a
+// multiple of 4 bytes; the header's size field is always the number of bytes written.
 std::vector<uint8_t> IccSerializeProfile(const IccProfile& profile);
 int32_t IccWriteProfile(std::FILE* file, const IccProfile& profile);
 
@@ -91,6 +92,8 @@ int32_t IccSetTagBytes(IccProfile* profile, uint32_t signature, uint64_t positio
                        const void* source);
 int32_t IccReplaceTag(IccProfile* profile, uint32_t signature, uint32_t newSize,
                       const void* source);
+// Pads the block so that every tag starts on a 4-byte boundary, and sets the header's size to
+// what IccSerializeProfile writes.
 int32_t IccAlignTags(IccProfile* profile);
 bool IccIsKnownClass(const IccProfile& profile);
 

@@ -225,6 +225,31 @@ TEST(IccProfileTest, ReplaceTagMovesOnlyTheTagsAfterIt) {
     EXPECT_EQ(IccReplaceTag(&profile, IccSignature("zzzz"), 1, data.data()), kIccFailed);
 }
 
+// Version 4 requires a profile's length to be a multiple of 4; version 2 profiles are written
+// as long as their data.
+TEST(IccProfileTest, VersionFourProfilesEndOnAMultipleOfFour) {
+    const uint32_t base = 132 + 12;
+    for (const uint32_t version : {0x02100000u, 0x04200000u}) {
+        for (uint32_t length = 4; length < 8; ++length) {
+            SCOPED_TRACE(std::to_string(version >> 24) + ", " + std::to_string(length));
+            IccProfile profile = ProfileWith({{IccSignature("aaaa"), base, length}},
+                                             std::vector<uint8_t>(length, 7));
+            profile.version = version;
+            ASSERT_EQ(IccAlignTags(&profile), kIccOk);
+            const std::vector<uint8_t> bytes = IccSerializeProfile(profile);
+            const uint32_t expected =
+                version >= 0x04000000u ? (base + length + 3) / 4 * 4 : base + length;
+            EXPECT_EQ(bytes.size(), expected);
+            EXPECT_EQ(profile.size, expected);
+            uint32_t sizeField = 0;
+            LoadBe32(bytes, 0, &sizeField);
+            EXPECT_EQ(sizeField, expected);
+            EXPECT_TRUE(std::all_of(bytes.begin() + base + length, bytes.end(),
+                                    [](uint8_t b) { return b == 0; }));
+        }
+    }
+}
+
 TEST(IccProfileTest, AlignTagsPadsBeforeMisalignedTagsAndMovesSharedOnesTogether) {
     const uint32_t base = 132 + 12 * 3;  // 168, a multiple of 4
     std::vector<uint8_t> data = {1, 1, 1, 1, 1, 1, 2, 2, 2, 2};
