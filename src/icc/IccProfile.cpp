@@ -176,6 +176,45 @@ uint64_t SerializedLength(const IccProfile& profile) {
     return length;
 }
 
+// Whether any other tag's data lies, wholly or in part, in this tag's.
+bool SharesData(const IccProfile& profile, const IccTagEntry& entry) {
+    const uint64_t begin = entry.offset;
+    const uint64_t end = begin + entry.size;
+    for (const IccTagEntry& other : profile.tags) {
+        if (&other == &entry) {
+            continue;
+        }
+        const uint64_t otherEnd = uint64_t{other.offset} + other.size;
+        if (other.offset == entry.offset || (other.offset < end && begin < otherEnd)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Puts a tag's new data after the block's end, leaving its old bytes to the tags that share
+// them.
+int32_t GiveOwnData(IccProfile* profile, IccTagEntry* entry, uint32_t newSize, const void* source) {
+    const uint32_t start = IccDataBlockStart(*profile);
+    const uint64_t offset = uint64_t{start} + profile->data.size();
+    if (offset + newSize > 0xFFFFFFFF) {
+        return kIccFailed;
+    }
+    try {
+        const auto* bytes = static_cast<const uint8_t*>(source);
+        profile->data.insert(profile->data.end(), bytes, bytes + newSize);
+    } catch (const std::bad_alloc&) {
+        return kIccFailed;
+    }
+    entry->offset = static_cast<uint32_t>(offset);
+    entry->size = newSize;
+    // A tag that began the block leaves bytes before the next tag that no tag uses any more:
+    // the block starts at its first tag.
+    const uint32_t unused = IccDataBlockStart(*profile) - start;
+    profile->data.erase(profile->data.begin(), profile->data.begin() + unused);
+    return kIccOk;
+}
+
 void EncodeHeader(const IccProfile& p, std::span<uint8_t> h) {
     StoreBe32(h, 0, p.size);
     StoreBe32(h, 4, p.cmmType);
@@ -461,6 +500,9 @@ int32_t IccReplaceTag(IccProfile* profile, uint32_t signature, uint32_t newSize,
     uint64_t begin = 0;
     if (entry == nullptr || !TagRange(*profile, *entry, &begin)) {
         return kIccFailed;
+    }
+    if (SharesData(*profile, *entry)) {
+        return GiveOwnData(profile, entry, newSize, source);
     }
     const uint32_t oldSize = entry->size;
     const uint32_t offset = entry->offset;

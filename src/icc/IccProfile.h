@@ -90,6 +90,9 @@ int32_t IccGetTagBytes(const IccProfile& profile, uint32_t signature, uint64_t p
                        uint64_t count, void* destination);
 int32_t IccSetTagBytes(IccProfile* profile, uint32_t signature, uint64_t position, uint64_t count,
                        const void* source);
+// Gives a tag new data of `newSize` bytes, moving the tags after it. A tag whose data is also,
+// wholly or in part, another tag's gets new data of its own at the block's end instead, and
+// the other tags keep their bytes.
 int32_t IccReplaceTag(IccProfile* profile, uint32_t signature, uint32_t newSize,
                       const void* source);
 // Pads the block so that every tag starts on a 4-byte boundary, and sets the header's size to

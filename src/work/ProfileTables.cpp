@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <span>
@@ -113,7 +114,7 @@ int32_t SharingOf(const IccProfile& profile, int table, std::string* reason) {
         }
         const uint64_t otherEnd = uint64_t{entry.offset} + entry.size;
         if (entry.size > 0 && entry.offset < end && begin < otherEnd) {
-            *reason = "its data overlaps that of the " + SignatureName(entry.signature) + " tag";
+            *reason = "its data overlaps '" + SignatureName(entry.signature) + "'";
             return -2;
         }
     }
@@ -194,48 +195,47 @@ size_t NodeCount(int32_t gridPoints) {
     return n * n * n * n;
 }
 
-// The write inserts alignment bytes before tags, replaces the description and overwrites the
-// tables' colour tables in place. That keeps every other tag intact only when no tag starts
-// inside another's data, the description shares its data with no tag, and a table shares its
-// data only with tables. A profile laid out otherwise is refused rather than written wrong.
+// The write inserts alignment bytes before tags and overwrites the tables' colour tables in
+// place. That keeps every other tag intact only when no tag starts inside another's data and a
+// table shares its data only with tables. A profile laid out otherwise is refused rather than
+// written wrong. The description is left out: it is given new data, and where other tags use
+// its old bytes they keep them.
 bool TagLayoutIsWritable(const IccProfile& profile, std::string* reason) {
-    std::vector<IccTagEntry> entries = profile.tags;
+    std::vector<IccTagEntry> entries;
+    const uint32_t desc = IccSignature("desc");
+    std::copy_if(profile.tags.begin(), profile.tags.end(), std::back_inserter(entries),
+                 [desc](const IccTagEntry& entry) { return entry.signature != desc; });
     std::sort(entries.begin(), entries.end(),
               [](const IccTagEntry& a, const IccTagEntry& b) { return a.offset < b.offset; });
-    const uint32_t desc = IccSignature("desc");
     uint64_t end = 0;  // of all tags that start before the current group
     uint32_t endOwner = 0;
     for (size_t first = 0; first < entries.size();) {
         size_t last = first;
         uint64_t groupEnd = 0;
         uint32_t groupEndOwner = 0;
-        bool hasDesc = false;
-        bool hasTable = false;
-        bool hasOther = false;
+        const IccTagEntry* table = nullptr;
+        const IccTagEntry* other = nullptr;
         for (; last < entries.size() && entries[last].offset == entries[first].offset; ++last) {
             const IccTagEntry& entry = entries[last];
             if (uint64_t{entry.offset} + entry.size >= groupEnd) {
                 groupEnd = uint64_t{entry.offset} + entry.size;
                 groupEndOwner = entry.signature;
             }
-            hasDesc = hasDesc || entry.signature == desc;
-            const bool table = IsTableSignature(entry.signature);
-            hasTable = hasTable || table;
-            hasOther = hasOther || (!table && entry.signature != desc);
+            if (IsTableSignature(entry.signature)) {
+                table = &entry;
+            } else {
+                other = &entry;
+            }
         }
-        const size_t count = last - first;
-        const std::string where = "the data of tag '" + SignatureName(entries[first].signature) +
-                                  "' at offset " + std::to_string(entries[first].offset);
         if (entries[first].offset < end) {
-            *reason = where + " begins inside the data of tag '" + SignatureName(endOwner) + "'";
+            *reason = "the data of tag '" + SignatureName(entries[first].signature) +
+                      "' at offset " + std::to_string(entries[first].offset) +
+                      " begins inside the data of tag '" + SignatureName(endOwner) + "'";
             return false;
         }
-        if (hasDesc && count > 1) {
-            *reason = where + " is shared with the description";
-            return false;
-        }
-        if (hasTable && hasOther) {
-            *reason = where + " is shared between a table and another tag";
+        if (table != nullptr && other != nullptr) {
+            *reason = "tag '" + SignatureName(table->signature) + "' shares its data with '" +
+                      SignatureName(other->signature) + "'";
             return false;
         }
         if (groupEnd > end) {

@@ -225,6 +225,41 @@ TEST(IccProfileTest, ReplaceTagMovesOnlyTheTagsAfterIt) {
     EXPECT_EQ(IccReplaceTag(&profile, IccSignature("zzzz"), 1, data.data()), kIccFailed);
 }
 
+// Replacing one tag never changes another's bytes: a tag whose data others use too, wholly or
+// in part, gets data of its own.
+TEST(IccProfileTest, ReplacingATagWhoseDataIsSharedLeavesTheOthersTheirBytes) {
+    const uint32_t base = 132 + 12 * 3;
+    // aaaa holds bbbb's data at its start and cccc's after it.
+    const IccProfile shared = ProfileWith({{IccSignature("aaaa"), base, 8},
+                                           {IccSignature("bbbb"), base, 4},
+                                           {IccSignature("cccc"), base + 4, 4}},
+                                          {1, 1, 1, 1, 2, 2, 2, 2});
+    const std::vector<uint8_t> replacement = {9, 9, 9, 9, 9, 9};
+    for (const uint32_t signature :
+         {IccSignature("aaaa"), IccSignature("bbbb"), IccSignature("cccc")}) {
+        SCOPED_TRACE(signature);
+        IccProfile profile = shared;
+        ASSERT_EQ(IccReplaceTag(&profile, signature, static_cast<uint32_t>(replacement.size()),
+                                replacement.data()),
+                  kIccOk);
+        IccProfile again;
+        ASSERT_EQ(IccParseProfile(IccSerializeProfile(profile), &again), kIccOk);
+        for (const IccProfile* p : {&profile, &again}) {
+            for (const IccTagEntry& entry : shared.tags) {
+                std::vector<uint8_t> expected(entry.size);
+                ASSERT_EQ(IccGetTagBytes(shared, entry.signature, 0, entry.size, expected.data()),
+                          kIccOk);
+                uint32_t size = 0;
+                ASSERT_TRUE(IccFindTag(*p, entry.signature, &size, nullptr));
+                std::vector<uint8_t> is(size);
+                ASSERT_EQ(IccGetTagBytes(*p, entry.signature, 0, size, is.data()), kIccOk);
+                EXPECT_EQ(is, entry.signature == signature ? replacement : expected)
+                    << entry.signature;
+            }
+        }
+    }
+}
+
 // Version 4 requires a profile's length to be a multiple of 4; version 2 profiles are written
 // as long as their data.
 TEST(IccProfileTest, VersionFourProfilesEndOnAMultipleOfFour) {

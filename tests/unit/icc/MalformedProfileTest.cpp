@@ -2,6 +2,7 @@
 // the system's own status, and none makes the write change a tag it does not mean to change.
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -69,20 +70,29 @@ struct LayoutCase {
     const char* name;
     std::vector<uint8_t> bytes;
     int32_t status;
+    const char* says;  // of a refusal: both tags are named
 };
 
-// Sharing that the write keeps intact loads; overlaps it would break are refused.
+// Sharing that the write keeps intact loads; overlaps it would break are refused. The
+// description is given data of its own, so whatever it shares is kept for the other tag.
 TEST(MalformedProfileTest, TagLayoutsTheWriteCannotKeepAreRefused) {
     const LayoutCase cases[] = {
-        {"cprt begins inside wtpt", PointAt(kCprtEntry, kWtptEntry, 8, 20), kProfileCannotRead},
+        {"cprt begins inside wtpt", PointAt(kCprtEntry, kWtptEntry, 8, 20), kProfileCannotRead,
+         "begins inside the data of tag 'wtpt'"},
         {"cprt begins one byte before wtpt ends", PointAt(kCprtEntry, kWtptEntry, 19, 4),
-         kProfileCannotRead},
-        {"cprt shares the description", PointAt(kCprtEntry, kDescEntry, 0, 8), kProfileCannotRead},
-        {"cprt shares A2B0", PointAt(kCprtEntry, kA2B0Entry, 0, 34), kProfileCannotRead},
-        {"A2B1 shares A2B0", PointAt(kA2B1Entry, kA2B0Entry, 0, 1888), kProfileOk},
-        {"cprt shares wtpt", PointAt(kCprtEntry, kWtptEntry, 0, 20), kProfileOk},
-        {"cprt shares the start of wtpt", PointAt(kCprtEntry, kWtptEntry, 0, 12), kProfileOk},
-        {"cprt right after wtpt", PointAt(kCprtEntry, kWtptEntry, 20, 8), kProfileOk},
+         kProfileCannotRead, "begins inside the data of tag 'wtpt'"},
+        {"cprt shares A2B0", PointAt(kCprtEntry, kA2B0Entry, 0, 34), kProfileCannotRead,
+         "tag 'A2B0' shares its data with 'cprt'"},
+        {"cprt shares the description", PointAt(kCprtEntry, kDescEntry, 0, 8), kProfileOk, ""},
+        {"the description shares cprt", PointAt(kDescEntry, kCprtEntry, 0, 34), kProfileOk, ""},
+        {"the description begins inside wtpt", PointAt(kDescEntry, kWtptEntry, 8, 12), kProfileOk,
+         ""},
+        {"cprt begins inside the description", PointAt(kCprtEntry, kDescEntry, 12, 8), kProfileOk,
+         ""},
+        {"A2B1 shares A2B0", PointAt(kA2B1Entry, kA2B0Entry, 0, 1888), kProfileOk, ""},
+        {"cprt shares wtpt", PointAt(kCprtEntry, kWtptEntry, 0, 20), kProfileOk, ""},
+        {"cprt shares the start of wtpt", PointAt(kCprtEntry, kWtptEntry, 0, 12), kProfileOk, ""},
+        {"cprt right after wtpt", PointAt(kCprtEntry, kWtptEntry, 20, 8), kProfileOk, ""},
     };
     TempDir dir;
     for (const LayoutCase& c : cases) {
@@ -94,15 +104,16 @@ TEST(MalformedProfileTest, TagLayoutsTheWriteCannotKeepAreRefused) {
         auto work = std::make_unique<AdjustWork>();
         ASSERT_EQ(Load(work.get(), input), c.status) << work->lastError;
         if (c.status != kProfileOk) {
-            EXPECT_NE(work->lastError.find("tag"), std::string::npos) << work->lastError;
+            EXPECT_NE(work->lastError.find(c.says), std::string::npos) << work->lastError;
             EXPECT_TRUE(work->sourceProfile.tags.empty());
             continue;
         }
         // What loads is written with every tag but desc and the tables as it was.
-        const std::string output = dir.File("out.icc");
+        const std::string output = dir.File("New name.icc");
         ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output), kProfileOk) << work->lastError;
         IccProfile written;
         ASSERT_EQ(IccParseProfile(ReadFileBytes(output), &written), kIccOk);
+        EXPECT_EQ(ReadDescription(written), "New name");
         for (const uint32_t signature : {IccSignature("wtpt"), IccSignature("cprt")}) {
             uint32_t size = 0;
             ASSERT_TRUE(IccFindTag(parsed, signature, &size, nullptr));
@@ -111,6 +122,13 @@ TEST(MalformedProfileTest, TagLayoutsTheWriteCannotKeepAreRefused) {
             ASSERT_EQ(IccGetTagBytes(parsed, signature, 0, size, before.data()), kIccOk);
             ASSERT_EQ(IccGetTagBytes(written, signature, 0, size, after.data()), kIccOk);
             EXPECT_EQ(before, after) << signature;
+        }
+        const std::vector<uint8_t> bytes = ReadFileBytes(output);
+        cmsHPROFILE lcms =
+            cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
+        EXPECT_NE(lcms, nullptr);
+        if (lcms != nullptr) {
+            cmsCloseProfile(lcms);
         }
     }
 }
