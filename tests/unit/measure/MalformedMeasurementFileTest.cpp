@@ -120,9 +120,9 @@ TEST(MalformedMeasurementFileCauseTest, RefusalsNameTheirCause) {
         {"Y -1", SpotFile("0\t0\t-1\t0"), 31, 4, "Y -1, outside 0..100"},
         {"K 2147483647", SpotFile("0\t0\t0\t2147483647"), 31, 4, "K 2147483647"},
         {"0 and 100", SpotFile("0\t100\t0\t100"), 0, 0, ""},
-        // The row after the C, M, Y, K values is 15 characters long.
-        {"a row at the limit", SpotFile(std::string(228, ' ') + "0\t100\t0\t100"), 0, 0, ""},
-        {"a row one past the limit", SpotFile(std::string(229, ' ') + "0\t100\t0\t100"), 31, 4,
+        // The row after the C, M, Y, K values is 14 characters long.
+        {"a row at the limit", SpotFile(std::string(229, ' ') + "0\t100\t0\t100"), 0, 0, ""},
+        {"a row one past the limit", SpotFile(std::string(230, ' ') + "0\t100\t0\t100"), 31, 4,
          "line longer than 254"},
     };
     TestFolder folder;
