@@ -1,5 +1,7 @@
 #include "icc/IccProfile.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <new>
@@ -9,8 +11,8 @@
 namespace vellicor {
 namespace {
 
-// Profiles are at most 4 GiB by their size field; refuse to slurp anything larger.
-constexpr uint64_t kMaxProfileBytes = uint64_t{0xFFFFFFFF};
+// What a stream's buffer grows by at first; it doubles from there up to the header's size.
+constexpr uint64_t kStreamChunk = 65536;
 
 void SetReason(std::string* reason, std::string text) {
     if (reason != nullptr) {
@@ -74,6 +76,143 @@ void DecodeHeader(std::span<const uint8_t> h, IccProfile* p) {
         LoadBe32(h, 68 + 4 * i, &raw);
         p->illuminant[i] = static_cast<int32_t>(raw);
     }
+}
+
+// The header's own checks, before anything after it is looked at: a file without the profile
+// signature is not a profile at all, whatever else its first bytes say.
+bool HeaderIsSound(const IccProfile& header, std::string* reason) {
+    if (header.magic != IccSignature("acsp")) {
+        SetReason(reason, "the header's signature field is '" + SignatureText(header.magic) +
+                              "', not 'acsp': this is not an ICC profile");
+        return false;
+    }
+    if (header.size < kIccMinimumSize) {
+        SetReason(reason, "the header's size field gives " + std::to_string(header.size) +
+                              " bytes, fewer than a header and a tag count");
+        return false;
+    }
+    if (!IccIsKnownClass(header)) {
+        SetReason(reason, "unknown profile class '" + SignatureText(header.deviceClass) + "'");
+        return false;
+    }
+    return true;
+}
+
+bool FileHoldsProfile(const IccProfile& header, uint64_t fileBytes, std::string* reason) {
+    if (fileBytes < header.size) {
+        SetReason(reason, "the header's size field gives " + std::to_string(header.size) +
+                              " bytes, but the file holds only " + std::to_string(fileBytes));
+        return false;
+    }
+    return true;
+}
+
+// Decodes and checks the tag table of a whole profile (`bytes` ends where the header's size
+// says), giving where the tag data starts and how long it is.
+bool ParseTagTable(std::span<const uint8_t> bytes, IccProfile* parsed, uint64_t* start,
+                   uint64_t* blockSize, std::string* reason) {
+    uint32_t count = 0;
+    if (!LoadBe32(bytes, kIccHeaderSize, &count)) {
+        SetReason(reason, "the profile ends before the tag count");
+        return false;
+    }
+    const uint64_t tableEnd = uint64_t{kIccHeaderSize} + 4 + uint64_t{kIccTagEntrySize} * count;
+    if (tableEnd > bytes.size()) {
+        SetReason(reason, "the tag table of " + std::to_string(count) +
+                              " entries runs past the end of the profile");
+        return false;
+    }
+    std::vector<uint32_t> signatures;
+    try {
+        parsed->tags.resize(count);
+        signatures.reserve(count);
+    } catch (const std::bad_alloc&) {
+        SetReason(reason, "out of memory for the tag table");
+        return false;
+    }
+    parsed->tagCount = count;
+    for (uint32_t i = 0; i < count; ++i) {
+        IccTagEntry& entry = parsed->tags[i];
+        const uint64_t at = uint64_t{kIccHeaderSize} + 4 + uint64_t{kIccTagEntrySize} * i;
+        LoadBe32(bytes, at, &entry.signature);
+        LoadBe32(bytes, at + 4, &entry.offset);
+        LoadBe32(bytes, at + 8, &entry.size);
+        signatures.push_back(entry.signature);
+        const std::string name = "tag '" + SignatureText(entry.signature) + "'";
+        if (entry.offset < tableEnd) {
+            SetReason(reason, name + " at offset " + std::to_string(entry.offset) +
+                                  " lies inside the header or the tag table");
+            return false;
+        }
+        if (uint64_t{entry.offset} + entry.size > bytes.size()) {
+            SetReason(reason, name + " (offset " + std::to_string(entry.offset) + ", size " +
+                                  std::to_string(entry.size) +
+                                  ") runs past the end of the profile");
+            return false;
+        }
+    }
+    // Every reader finds a tag by its signature: with two entries of one signature, which one
+    // is meant is a guess, and a write would change one and carry the other over unchanged.
+    std::sort(signatures.begin(), signatures.end());
+    if (const auto twice = std::adjacent_find(signatures.begin(), signatures.end());
+        twice != signatures.end()) {
+        SetReason(reason, "tag '" + SignatureText(*twice) + "' is listed more than once");
+        return false;
+    }
+    // The block is read from where the tags really start: a writer may leave a gap
+    // after the tag table, and reading from the table's end would shift every tag.
+    *start = IccDataBlockStart(*parsed);
+    *blockSize = IccDataBlockSize(*parsed);
+    return true;
+}
+
+// How many bytes a profile is written as: through its data block, and for version 4 on to the
+// next multiple of 4, which that version requires of a profile's length.
+uint64_t SerializedLength(const IccProfile& profile) {
+    const uint64_t length = uint64_t{IccDataBlockStart(profile)} + profile.data.size();
+    if ((profile.version >> 24) >= 4) {
+        return (length + 3) / 4 * 4;
+    }
+    return length;
+}
+
+// Whether any other tag's data lies, wholly or in part, in this tag's.
+bool SharesData(const IccProfile& profile, const IccTagEntry& entry) {
+    const uint64_t begin = entry.offset;
+    const uint64_t end = begin + entry.size;
+    for (const IccTagEntry& other : profile.tags) {
+        if (&other == &entry) {
+            continue;
+        }
+        const uint64_t otherEnd = uint64_t{other.offset} + other.size;
+        if (other.offset == entry.offset || (other.offset < end && begin < otherEnd)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Puts a tag's new data after the block's end, leaving its old bytes to the tags that share
+// them.
+int32_t GiveOwnData(IccProfile* profile, IccTagEntry* entry, uint32_t newSize, const void* source) {
+    const uint32_t start = IccDataBlockStart(*profile);
+    const uint64_t offset = uint64_t{start} + profile->data.size();
+    if (offset + newSize > 0xFFFFFFFF) {
+        return kIccFailed;
+    }
+    try {
+        const auto* bytes = static_cast<const uint8_t*>(source);
+        profile->data.insert(profile->data.end(), bytes, bytes + newSize);
+    } catch (const std::bad_alloc&) {
+        return kIccFailed;
+    }
+    entry->offset = static_cast<uint32_t>(offset);
+    entry->size = newSize;
+    // A tag that began the block leaves bytes before the next tag that no tag uses any more:
+    // the block starts at its first tag.
+    const uint32_t unused = IccDataBlockStart(*profile) - start;
+    profile->data.erase(profile->data.begin(), profile->data.begin() + unused);
+    return kIccOk;
 }
 
 void EncodeHeader(const IccProfile& p, std::span<uint8_t> h) {
@@ -143,53 +282,18 @@ int32_t IccParseProfile(std::span<const uint8_t> bytes, IccProfile* profile, std
     }
     IccProfile parsed;
     DecodeHeader(bytes.first(kIccHeaderSize), &parsed);
-    if (!IccIsKnownClass(parsed)) {
-        SetReason(reason, "unknown profile class '" + SignatureText(parsed.deviceClass) + "'");
+    if (!HeaderIsSound(parsed, reason) || !FileHoldsProfile(parsed, bytes.size(), reason)) {
         return kIccFailed;
     }
-    uint32_t count = 0;
-    if (!LoadBe32(bytes, kIccHeaderSize, &count)) {
-        SetReason(reason, "the file ends before the tag count");
-        return kIccFailed;
-    }
-    const uint64_t tableEnd = uint64_t{kIccHeaderSize} + 4 + uint64_t{kIccTagEntrySize} * count;
-    if (tableEnd > bytes.size()) {
-        SetReason(reason, "the tag table of " + std::to_string(count) +
-                              " entries runs past the end of the file");
+    const std::span<const uint8_t> whole = bytes.first(parsed.size);
+    uint64_t start = 0;
+    uint64_t blockSize = 0;
+    if (!ParseTagTable(whole, &parsed, &start, &blockSize, reason)) {
         return kIccFailed;
     }
     try {
-        parsed.tags.resize(count);
-    } catch (const std::bad_alloc&) {
-        SetReason(reason, "out of memory for the tag table");
-        return kIccFailed;
-    }
-    parsed.tagCount = count;
-    for (uint32_t i = 0; i < count; ++i) {
-        IccTagEntry& entry = parsed.tags[i];
-        const uint64_t at = uint64_t{kIccHeaderSize} + 4 + uint64_t{kIccTagEntrySize} * i;
-        LoadBe32(bytes, at, &entry.signature);
-        LoadBe32(bytes, at + 4, &entry.offset);
-        LoadBe32(bytes, at + 8, &entry.size);
-        const std::string name = "tag '" + SignatureText(entry.signature) + "'";
-        if (entry.offset < tableEnd) {
-            SetReason(reason, name + " at offset " + std::to_string(entry.offset) +
-                                  " lies inside the header or the tag table");
-            return kIccFailed;
-        }
-        if (uint64_t{entry.offset} + entry.size > bytes.size()) {
-            SetReason(reason, name + " (offset " + std::to_string(entry.offset) + ", size " +
-                                  std::to_string(entry.size) + ") runs past the end of the file");
-            return kIccFailed;
-        }
-    }
-    // The block is read from where the tags really start: a writer may leave a gap
-    // after the tag table, and reading from the table's end would shift every tag.
-    const uint64_t start = IccDataBlockStart(parsed);
-    const uint64_t blockSize = IccDataBlockSize(parsed);
-    try {
-        parsed.data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(start),
-                           bytes.begin() + static_cast<std::ptrdiff_t>(start + blockSize));
+        parsed.data.assign(whole.begin() + static_cast<std::ptrdiff_t>(start),
+                           whole.begin() + static_cast<std::ptrdiff_t>(start + blockSize));
     } catch (const std::bad_alloc&) {
         SetReason(reason, "out of memory for the tag data");
         return kIccFailed;
@@ -198,35 +302,79 @@ int32_t IccParseProfile(std::span<const uint8_t> bytes, IccProfile* profile, std
     return kIccOk;
 }
 
-int32_t IccReadProfile(std::FILE* file, IccProfile* profile, std::string* reason) {
+int32_t IccReadProfile(std::FILE* file, IccProfile* profile, std::string* reason,
+                       IccHeaderCheck check) {
     IccFreeProfile(profile);
     if (file == nullptr) {
         SetReason(reason, "no file");
         return kIccFailed;
     }
+    std::array<uint8_t, kIccHeaderSize> header{};
+    const size_t got = std::fread(header.data(), 1, header.size(), file);
+    if (std::ferror(file) != 0) {
+        SetReason(reason, "the file cannot be read");
+        return kIccFailed;
+    }
+    if (got < header.size()) {
+        SetReason(reason, "the file is shorter than the 128-byte profile header");
+        return kIccFailed;
+    }
+    IccProfile parsed;
+    DecodeHeader(header, &parsed);
+    if (!HeaderIsSound(parsed, reason) || (check != nullptr && !check(parsed, reason))) {
+        return kIccFailed;
+    }
+    // A regular file too short for its header's size is refused before the buffer is had; a
+    // stream can only be read until it ends, so its buffer grows with what arrives.
+    struct stat status {};
+    const bool regular = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+    if (regular) {
+        const off_t position = ftello(file);
+        const uint64_t left =
+            position >= 0 && status.st_size >= position ? uint64_t(status.st_size - position) : 0;
+        if (!FileHoldsProfile(parsed, kIccHeaderSize + left, reason)) {
+            return kIccFailed;
+        }
+    }
     std::vector<uint8_t> bytes;
-    std::array<uint8_t, 65536> chunk{};
     try {
-        for (;;) {
-            const size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
-            if (bytes.size() + got > kMaxProfileBytes) {
-                SetReason(reason, "the file is larger than any profile can be");
-                return kIccFailed;
-            }
-            bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<long>(got));
-            if (got < chunk.size()) {
+        bytes.reserve(regular ? parsed.size : kStreamChunk);
+        bytes.assign(header.begin(), header.end());
+        while (bytes.size() < parsed.size) {
+            const size_t have = bytes.size();
+            const uint64_t grown =
+                regular ? parsed.size : std::max<uint64_t>(2 * have, kStreamChunk);
+            bytes.resize(static_cast<size_t>(std::min<uint64_t>(parsed.size, grown)));
+            const size_t wanted = bytes.size() - have;
+            const size_t read = std::fread(bytes.data() + have, 1, wanted, file);
+            if (read < wanted) {
+                bytes.resize(have + read);
                 break;
             }
         }
     } catch (const std::bad_alloc&) {
-        SetReason(reason, "out of memory while reading the file");
+        SetReason(reason,
+                  "out of memory for the profile's " + std::to_string(parsed.size) + " bytes");
         return kIccFailed;
     }
     if (std::ferror(file) != 0) {
         SetReason(reason, "the file cannot be read");
         return kIccFailed;
     }
-    return IccParseProfile(bytes, profile, reason);
+    if (!FileHoldsProfile(parsed, bytes.size(), reason)) {
+        return kIccFailed;
+    }
+    uint64_t start = 0;
+    uint64_t blockSize = 0;
+    if (!ParseTagTable(bytes, &parsed, &start, &blockSize, reason)) {
+        return kIccFailed;
+    }
+    // The bytes as read become the tag data: moved down in place, never copied.
+    bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(start));
+    bytes.resize(static_cast<size_t>(blockSize));
+    parsed.data = std::move(bytes);
+    *profile = std::move(parsed);
+    return kIccOk;
 }
 
 std::vector<uint8_t> IccSerializeProfile(const IccProfile& profile) {
@@ -236,14 +384,20 @@ std::vector<uint8_t> IccSerializeProfile(const IccProfile& profile) {
         IccDataBlockSize(profile) != profile.data.size()) {
         return {};
     }
+    const uint64_t length = SerializedLength(profile);
+    if (length > 0xFFFFFFFF) {
+        return {};
+    }
     std::vector<uint8_t> out;
     try {
-        out.assign(start + profile.data.size(), 0);
+        out.assign(static_cast<size_t>(length), 0);
     } catch (const std::bad_alloc&) {
         return {};
     }
     std::span<uint8_t> bytes(out);
     EncodeHeader(profile, bytes.first(kIccHeaderSize));
+    // The size field is what is written, whatever the profile was read with.
+    StoreBe32(bytes, 0, static_cast<uint32_t>(length));
     StoreBe32(bytes, kIccHeaderSize, profile.tagCount);
     for (size_t i = 0; i < profile.tags.size(); ++i) {
         const uint64_t at = uint64_t{kIccHeaderSize} + 4 + uint64_t{kIccTagEntrySize} * i;
@@ -251,8 +405,8 @@ std::vector<uint8_t> IccSerializeProfile(const IccProfile& profile) {
         StoreBe32(bytes, at + 4, profile.tags[i].offset);
         StoreBe32(bytes, at + 8, profile.tags[i].size);
     }
-    // Any gap between the table and the block is written as zeros, so every offset
-    // in the table stays true.
+    // Any gap between the table and the block, and a version 4 profile's end padding, are
+    // written as zeros, so every offset in the table stays true.
     std::copy(profile.data.begin(), profile.data.end(), out.begin() + static_cast<long>(start));
     return out;
 }
@@ -335,6 +489,9 @@ int32_t IccReplaceTag(IccProfile* profile, uint32_t signature, uint32_t newSize,
     uint64_t begin = 0;
     if (entry == nullptr || !TagRange(*profile, *entry, &begin)) {
         return kIccFailed;
+    }
+    if (SharesData(*profile, *entry)) {
+        return GiveOwnData(profile, entry, newSize, source);
     }
     const uint32_t oldSize = entry->size;
     const uint32_t offset = entry->offset;
@@ -420,7 +577,11 @@ int32_t IccAlignTags(IccProfile* profile) {
         entry.offset = moved[static_cast<size_t>(at - offsets.begin())];
     }
     profile->data = std::move(block);
-    profile->size = static_cast<uint32_t>(IccDataBlockStart(*profile) + IccDataBlockSize(*profile));
+    const uint64_t length = SerializedLength(*profile);
+    if (length > 0xFFFFFFFF) {
+        return kIccFailed;
+    }
+    profile->size = static_cast<uint32_t>(length);
     return kIccOk;
 }
 

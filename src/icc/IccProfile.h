@@ -19,6 +19,8 @@ constexpr uint32_t IccSignature(const char (&s)[5]) {
 
 inline constexpr uint32_t kIccHeaderSize = 128;
 inline constexpr uint32_t kIccTagEntrySize = 12;
+// The smallest profile there is: a header and an empty tag table.
+inline constexpr uint32_t kIccMinimumSize = kIccHeaderSize + 4;
 
 struct IccTagEntry {
     uint32_t signature = 0;
@@ -51,16 +53,28 @@ struct IccProfile {
 inline constexpr int32_t kIccOk = 0;
 inline constexpr int32_t kIccFailed = 1;
 
-// Parses a whole profile file held in memory. Every count, offset and size is
-// checked against the bytes before use. On failure the profile is left empty and
-// `reason` (when given) says what was wrong.
+// Parses a whole profile file held in memory. The header must carry the 'acsp' signature, a
+// known class and a size field of at least kIccMinimumSize that the bytes hold; only that many
+// bytes are the profile. Every count, offset and size is checked against them before use, and
+// a signature listed twice in the tag table is refused. On failure the profile is left empty
+// and `reason` (when given) says what was wrong.
 int32_t IccParseProfile(std::span<const uint8_t> bytes, IccProfile* profile,
                         std::string* reason = nullptr);
-// Reads the rest of an open file (from its current position) and parses it. The
-// file stays owned, and is closed, by the caller.
-int32_t IccReadProfile(std::FILE* file, IccProfile* profile, std::string* reason = nullptr);
 
-// The profile as file bytes; empty when it cannot be serialised (a tag outside its block).
+// Asked about a decoded header (tag table and data still empty) before the rest of a file is
+// read; false refuses the profile, with the reason filled.
+using IccHeaderCheck = bool (*)(const IccProfile& header, std::string* reason);
+// Reads a profile from an open file, from its current position: the header first, and then,
+// if it passes its own checks and `check`, the number of bytes its size field gives, into one
+// buffer that becomes the tag data. A file shorter than that size fails before anything
+// beyond the header is allocated (a stream fails once it ends). The file stays owned, and is
+// closed, by the caller.
+int32_t IccReadProfile(std::FILE* file, IccProfile* profile, std::string* reason = nullptr,
+                       IccHeaderCheck check = nullptr);
+
+// The profile as file bytes; empty when it cannot be serialised (a tag outside its block). A
+// version 4 profile ends padded with zeros to a multiple of 4 bytes; the header's size field is
+// always the number of bytes written.
 std::vector<uint8_t> IccSerializeProfile(const IccProfile& profile);
 
 int32_t IccCopyProfile(IccProfile* destination, const IccProfile& source);
@@ -74,8 +88,13 @@ int32_t IccGetTagBytes(const IccProfile& profile, uint32_t signature, uint64_t p
                        uint64_t count, void* destination);
 int32_t IccSetTagBytes(IccProfile* profile, uint32_t signature, uint64_t position, uint64_t count,
                        const void* source);
+// Gives a tag new data of `newSize` bytes, moving the tags after it. A tag whose data is also,
+// wholly or in part, another tag's gets new data of its own at the block's end instead, and
+// the other tags keep their bytes.
 int32_t IccReplaceTag(IccProfile* profile, uint32_t signature, uint32_t newSize,
                       const void* source);
+// Pads the block so that every tag starts on a 4-byte boundary, and sets the header's size to
+// what IccSerializeProfile writes.
 int32_t IccAlignTags(IccProfile* profile);
 bool IccIsKnownClass(const IccProfile& profile);
 

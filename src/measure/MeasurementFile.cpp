@@ -19,6 +19,8 @@ namespace {
 constexpr std::string_view kHeaderWord = "VARNO";
 constexpr std::string_view kLabRevWord = "labRev";
 constexpr std::string_view kPointRevWord = "pointRev";
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kCmykNames = "CMYK";
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -72,7 +74,9 @@ struct MeasurementFields {
     }
 };
 
-// Reads a file line by line without ever holding more than one line of the limit.
+// Reads a file line by line without ever holding more than one line of the limit, and without
+// reading past a line that exceeds it: a file that never ends a line (a device, a stream of
+// NUL bytes) is refused once the limit is passed.
 class LineReader {
   public:
     enum class Result { kLine, kEnd, kTooLong, kError };
@@ -82,7 +86,6 @@ class LineReader {
     Result Next(std::string* line) {
         line->clear();
         bool any = false;
-        bool tooLong = false;
         for (;;) {
             const int c = std::getc(file_);
             if (c == EOF) {
@@ -107,14 +110,14 @@ class LineReader {
                 }
                 break;
             }
-            if (line->size() < kMeasurementFileMaxLine) {
-                line->push_back(static_cast<char>(c));
-            } else {
-                tooLong = true;
+            if (line->size() == kMeasurementFileMaxLine) {
+                ++number_;
+                return Result::kTooLong;
             }
+            line->push_back(static_cast<char>(c));
         }
         ++number_;
-        return tooLong ? Result::kTooLong : Result::kLine;
+        return Result::kLine;
     }
 
     int32_t Number() const { return number_; }
@@ -250,6 +253,12 @@ class FileReader {
                     kMeasurementFileInvalid,
                     "line longer than " + std::to_string(kMeasurementFileMaxLine) + " characters");
             }
+            // Editors that add the mark save text the reader cannot take as the header; the
+            // cause is named, since the mark itself is invisible in them.
+            if (line_ == 1 && line.starts_with(kUtf8ByteOrderMark)) {
+                return Fail(kMeasurementFileInvalid,
+                            "the file starts with a UTF-8 byte-order mark; save it without one");
+            }
             if (line_ == 1 && !HeaderIsValid(line)) {
                 return Fail(kMeasurementFileInvalid, "the first line does not name VARNO");
             }
@@ -328,10 +337,17 @@ class FileReader {
         LineScanner scanner(line);
         std::array<int32_t, 4> cmyk{};
         if (!labRev) {
-            for (int32_t& value : cmyk) {
+            for (size_t channel = 0; channel < cmyk.size(); ++channel) {
+                int32_t& value = cmyk[channel];
                 if (!scanner.Int(&value)) {
                     return Fail(kMeasurementFileInvalid,
                                 "pointRev row without its four C, M, Y, K integers");
+                }
+                // The spot colour dialog takes percentages only; a file is held to the same.
+                if (value < 0 || value > 100) {
+                    return Fail(kMeasurementFileInvalid,
+                                std::string("pointRev row with ") + kCmykNames[channel] + " " +
+                                    std::to_string(value) + ", outside 0..100");
                 }
             }
         }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <span>
@@ -65,6 +66,30 @@ std::string SignatureName(uint32_t signature) {
     return name;
 }
 
+// What the header must say of a profile whose tables are adjusted: CMYK in, Lab out, and a
+// version whose tag types the reader and the writer know. Anything else is refused before the
+// rest of the file is read; a table read as CMYK to Lab from another profile would be written
+// back into a profile that no colour system then reads as intended.
+bool HeaderIsAdjustable(const IccProfile& header, std::string* reason) {
+    if (header.colorSpace != IccSignature("CMYK")) {
+        *reason = "the header's colour space field is '" + SignatureName(header.colorSpace) +
+                  "', not 'CMYK'";
+        return false;
+    }
+    if (header.pcs != IccSignature("Lab ")) {
+        *reason = "the header's connection space field is '" + SignatureName(header.pcs) +
+                  "', not 'Lab': the tables hold no Lab colours";
+        return false;
+    }
+    const uint32_t major = header.version >> 24;
+    if (major != 2 && major != 4) {
+        *reason = "the header's version field gives version " + std::to_string(major) + "." +
+                  std::to_string((header.version >> 20) & 0xF) + ", not 2 or 4";
+        return false;
+    }
+    return true;
+}
+
 // Where the table's tag data lies against the other tags': shared whole with an earlier
 // table (its index), apart (-1), or overlapping something a write would spoil (-2, with a
 // reason).
@@ -94,7 +119,7 @@ int32_t SharingOf(const IccProfile& profile, int table, std::string* reason) {
         }
         const uint64_t otherEnd = uint64_t{entry.offset} + entry.size;
         if (entry.size > 0 && entry.offset < end && begin < otherEnd) {
-            *reason = "its data overlaps that of the " + SignatureName(entry.signature) + " tag";
+            *reason = "its data overlaps '" + SignatureName(entry.signature) + "'";
             return -2;
         }
     }
@@ -137,13 +162,11 @@ TableInfo InspectLayout(const IccProfile& profile, int table, LutTag* layout) {
     }
     const int32_t sharing = SharingOf(profile, table, &why);
     info.sharedWith = sharing >= 0 ? sharing : -1;
-    if (!parsed || sharing == -2) {
-        info.reason = why;
+    if (!HeaderIsAdjustable(profile, &info.reason)) {
         return info;
     }
-    if (profile.pcs != IccSignature("Lab ")) {
-        info.reason = "the profile connects through " + SignatureName(profile.pcs) +
-                      ", not Lab, so its tables hold no Lab colours";
+    if (!parsed || sharing == -2) {
+        info.reason = why;
         return info;
     }
     if (info.gridPoints > kLargestGridPoints) {
@@ -161,48 +184,47 @@ size_t NodeCount(int32_t gridPoints) {
     return n * n * n * n;
 }
 
-// The write inserts alignment bytes before tags, replaces the description and overwrites the
-// tables' colour tables in place. That keeps every other tag intact only when no tag starts
-// inside another's data, the description shares its data with no tag, and a table shares its
-// data only with tables. A profile laid out otherwise is refused rather than written wrong.
+// The write inserts alignment bytes before tags and overwrites the tables' colour tables in
+// place. That keeps every other tag intact only when no tag starts inside another's data and a
+// table shares its data only with tables. A profile laid out otherwise is refused rather than
+// written wrong. The description is left out: it is given new data, and where other tags use
+// its old bytes they keep them.
 bool TagLayoutIsWritable(const IccProfile& profile, std::string* reason) {
-    std::vector<IccTagEntry> entries = profile.tags;
+    std::vector<IccTagEntry> entries;
+    const uint32_t desc = IccSignature("desc");
+    std::copy_if(profile.tags.begin(), profile.tags.end(), std::back_inserter(entries),
+                 [desc](const IccTagEntry& entry) { return entry.signature != desc; });
     std::sort(entries.begin(), entries.end(),
               [](const IccTagEntry& a, const IccTagEntry& b) { return a.offset < b.offset; });
-    const uint32_t desc = IccSignature("desc");
     uint64_t end = 0;  // of all tags that start before the current group
     uint32_t endOwner = 0;
     for (size_t first = 0; first < entries.size();) {
         size_t last = first;
         uint64_t groupEnd = 0;
         uint32_t groupEndOwner = 0;
-        bool hasDesc = false;
-        bool hasTable = false;
-        bool hasOther = false;
+        const IccTagEntry* table = nullptr;
+        const IccTagEntry* other = nullptr;
         for (; last < entries.size() && entries[last].offset == entries[first].offset; ++last) {
             const IccTagEntry& entry = entries[last];
             if (uint64_t{entry.offset} + entry.size >= groupEnd) {
                 groupEnd = uint64_t{entry.offset} + entry.size;
                 groupEndOwner = entry.signature;
             }
-            hasDesc = hasDesc || entry.signature == desc;
-            const bool table = IsTableSignature(entry.signature);
-            hasTable = hasTable || table;
-            hasOther = hasOther || (!table && entry.signature != desc);
+            if (IsTableSignature(entry.signature)) {
+                table = &entry;
+            } else {
+                other = &entry;
+            }
         }
-        const size_t count = last - first;
-        const std::string where = "the data of tag '" + SignatureName(entries[first].signature) +
-                                  "' at offset " + std::to_string(entries[first].offset);
         if (entries[first].offset < end) {
-            *reason = where + " begins inside the data of tag '" + SignatureName(endOwner) + "'";
+            *reason = "the data of tag '" + SignatureName(entries[first].signature) +
+                      "' at offset " + std::to_string(entries[first].offset) +
+                      " begins inside the data of tag '" + SignatureName(endOwner) + "'";
             return false;
         }
-        if (hasDesc && count > 1) {
-            *reason = where + " is shared with the description";
-            return false;
-        }
-        if (hasTable && hasOther) {
-            *reason = where + " is shared between a table and another tag";
+        if (table != nullptr && other != nullptr) {
+            *reason = "tag '" + SignatureName(table->signature) + "' shares its data with '" +
+                      SignatureName(other->signature) + "'";
             return false;
         }
         if (groupEnd > end) {
@@ -365,7 +387,7 @@ int32_t LoadProfileTables(AdjustWork* work) {
         return Fail(work, kProfileCannotOpen, "cannot open " + path + ": " + std::strerror(errno));
     }
     std::string reason;
-    if (IccReadProfile(file.get(), &work->sourceProfile, &reason) != kIccOk ||
+    if (IccReadProfile(file.get(), &work->sourceProfile, &reason, HeaderIsAdjustable) != kIccOk ||
         !TagLayoutIsWritable(work->sourceProfile, &reason)) {
         return FailLoad(work, kProfileCannotRead, reason);
     }

@@ -41,8 +41,9 @@ TableInfo InspectTable(const IccProfile& profile, int table);
 // Reads `inputPath` into `sourceProfile`, copies it into `workProfile` and gives lutSlots
 // 0..2 the node colours of A2B0, A2B1, A2B2, each slot sized for its table. A table that
 // shares another's data is held once, by the first of them. Returns 0, 100, 102 (also for
-// a table that cannot be adjusted) or 103 (memory); on failure both profile copies are
-// released and `lastError` says why.
+// a header that is not a CMYK to Lab profile of version 2 or 4, refused before the rest of
+// the file is read, and for a table that cannot be adjusted) or 103 (memory); on failure
+// both profile copies are released and `lastError` says why.
 int32_t LoadProfileTables(AdjustWork* work);
 // Writes the slots' node colours back into `workProfile`'s tables through each table's own
 // curves and encoding; a node whose colour did not change keeps its codes exactly. Returns 0

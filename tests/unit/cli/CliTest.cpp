@@ -417,6 +417,21 @@ TEST(CliTest, AnOptionOfAnotherCommandExitsWithTheUsage) {
     }
 }
 
+// A device that never ends is refused by what its first bytes say: a profile by its header, a
+// data file by its first line, cut at the longest line the reader takes.
+TEST(CliTest, EndlessInputsAreRefusedByTheirStart) {
+    TempDir dir;
+    const std::string input = Sample(dir);
+    const CliRun info = Cli({"info", "/dev/zero"}, dir);
+    EXPECT_EQ(info.status, 1);
+    EXPECT_NE(info.err.find("not 'acsp'"), std::string::npos) << info.err;
+    const CliRun accurate =
+        Cli({"accurate", "--data", "/dev/zero", input, "-o", dir.File("o.icm")}, dir);
+    EXPECT_EQ(accurate.status, 1);
+    EXPECT_NE(accurate.err.find("line 1: line longer than"), std::string::npos) << accurate.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("o.icm")));
+}
+
 TEST(CliTest, InfoDescribesTheTables) {
     TempDir dir;
     const std::string input = Sample(dir);

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "fixtures/ProfileGenerator.h"
+#include "fixtures/TempDir.h"
 #include "icc/ByteOrder.h"
 
 namespace vellicor {
@@ -62,11 +67,13 @@ TEST(IccProfileTest, HeaderFieldsAreDecodedFromBigEndian) {
     EXPECT_EQ(profile.illuminant, (std::array<int32_t, 3>{0xF6D6, 0x10000, 0xD32D}));
 }
 
-// Builds a profile whose tag table is given entry by entry, over `dataBytes` of data.
+// Builds a profile of `fileSize` bytes whose tag table is given entry by entry.
 std::vector<uint8_t> HandMade(const std::vector<IccTagEntry>& entries, size_t fileSize) {
     std::vector<uint8_t> bytes(fileSize, 0);
     std::span<uint8_t> s(bytes);
+    StoreBe32(s, 0, static_cast<uint32_t>(fileSize));
     StoreBe32(s, 12, IccSignature("prtr"));
+    StoreBe32(s, 36, IccSignature("acsp"));
     StoreBe32(s, 128, static_cast<uint32_t>(entries.size()));
     for (size_t i = 0; i < entries.size(); ++i) {
         StoreBe32(s, 132 + 12 * i, entries[i].signature);
@@ -121,9 +128,62 @@ TEST(IccProfileTest, TagEndingExactlyAtTheFileEndIsValid) {
     EXPECT_EQ(profile.tagCount, 0u);
 }
 
+// A pipe holding `bytes`, written whole before anything is read (they fit its buffer).
+std::FILE* StreamOf(const std::vector<uint8_t>& bytes) {
+    int ends[2] = {-1, -1};
+    if (pipe(ends) != 0) {
+        return nullptr;
+    }
+    const ssize_t written = write(ends[1], bytes.data(), bytes.size());
+    close(ends[1]);
+    if (written != static_cast<ssize_t>(bytes.size())) {
+        close(ends[0]);
+        return nullptr;
+    }
+    return fdopen(ends[0], "rb");
+}
+
+// Only the bytes the header's size field gives are read, from a file or a stream alike: what
+// follows is left where it is, and a source that ends before them is refused by that field.
+TEST(IccProfileTest, ReadingStopsWhereTheHeaderSaysTheProfileEnds) {
+    const std::vector<uint8_t> profile =
+        GenerateProfile(With([](GeneratorOptions& o) { o.gridPoints = 2; }));
+    const std::string rest = "what follows the profile";
+    std::vector<uint8_t> followed = profile;
+    followed.insert(followed.end(), rest.begin(), rest.end());
+    const std::vector<uint8_t> cut(profile.begin(), profile.end() - 1);
+    fixtures::TempDir dir;
+    const auto fileOf = [&](const std::vector<uint8_t>& bytes) {
+        const std::string path = dir.File("in.icc");
+        EXPECT_TRUE(fixtures::WriteBytesToFile(path, bytes));
+        return std::fopen(path.c_str(), "rb");
+    };
+    for (const bool stream : {false, true}) {
+        SCOPED_TRACE(stream ? "stream" : "file");
+        std::FILE* source = stream ? StreamOf(followed) : fileOf(followed);
+        ASSERT_NE(source, nullptr);
+        IccProfile read;
+        std::string reason;
+        ASSERT_EQ(IccReadProfile(source, &read, &reason), kIccOk) << reason;
+        EXPECT_EQ(IccSerializeProfile(read), profile);
+        std::string after(100, '\0');
+        after.resize(std::fread(after.data(), 1, after.size(), source));
+        EXPECT_EQ(after, rest);
+        std::fclose(source);
+
+        source = stream ? StreamOf(cut) : fileOf(cut);
+        ASSERT_NE(source, nullptr);
+        EXPECT_EQ(IccReadProfile(source, &read, &reason), kIccFailed);
+        EXPECT_NE(reason.find("size field"), std::string::npos) << reason;
+        EXPECT_TRUE(read.data.empty());
+        std::fclose(source);
+    }
+}
+
 IccProfile ProfileWith(std::vector<IccTagEntry> entries, std::vector<uint8_t> data) {
     IccProfile profile;
     profile.deviceClass = IccSignature("prtr");
+    profile.magic = IccSignature("acsp");
     profile.tagCount = static_cast<uint32_t>(entries.size());
     profile.tags = std::move(entries);
     profile.data = std::move(data);
@@ -163,6 +223,66 @@ TEST(IccProfileTest, ReplaceTagMovesOnlyTheTagsAfterIt) {
     }
     IccProfile profile = ProfileWith(entries, data);
     EXPECT_EQ(IccReplaceTag(&profile, IccSignature("zzzz"), 1, data.data()), kIccFailed);
+}
+
+// Replacing one tag never changes another's bytes: a tag whose data others use too, wholly or
+// in part, gets data of its own.
+TEST(IccProfileTest, ReplacingATagWhoseDataIsSharedLeavesTheOthersTheirBytes) {
+    const uint32_t base = 132 + 12 * 3;
+    // aaaa holds bbbb's data at its start and cccc's after it.
+    const IccProfile shared = ProfileWith({{IccSignature("aaaa"), base, 8},
+                                           {IccSignature("bbbb"), base, 4},
+                                           {IccSignature("cccc"), base + 4, 4}},
+                                          {1, 1, 1, 1, 2, 2, 2, 2});
+    const std::vector<uint8_t> replacement = {9, 9, 9, 9, 9, 9};
+    for (const uint32_t signature :
+         {IccSignature("aaaa"), IccSignature("bbbb"), IccSignature("cccc")}) {
+        SCOPED_TRACE(signature);
+        IccProfile profile = shared;
+        ASSERT_EQ(IccReplaceTag(&profile, signature, static_cast<uint32_t>(replacement.size()),
+                                replacement.data()),
+                  kIccOk);
+        IccProfile again;
+        ASSERT_EQ(IccParseProfile(IccSerializeProfile(profile), &again), kIccOk);
+        for (const IccProfile* p : {&profile, &again}) {
+            for (const IccTagEntry& entry : shared.tags) {
+                std::vector<uint8_t> expected(entry.size);
+                ASSERT_EQ(IccGetTagBytes(shared, entry.signature, 0, entry.size, expected.data()),
+                          kIccOk);
+                uint32_t size = 0;
+                ASSERT_TRUE(IccFindTag(*p, entry.signature, &size, nullptr));
+                std::vector<uint8_t> is(size);
+                ASSERT_EQ(IccGetTagBytes(*p, entry.signature, 0, size, is.data()), kIccOk);
+                EXPECT_EQ(is, entry.signature == signature ? replacement : expected)
+                    << entry.signature;
+            }
+        }
+    }
+}
+
+// Version 4 requires a profile's length to be a multiple of 4; version 2 profiles are written
+// as long as their data.
+TEST(IccProfileTest, VersionFourProfilesEndOnAMultipleOfFour) {
+    const uint32_t base = 132 + 12;
+    for (const uint32_t version : {0x02100000u, 0x04200000u}) {
+        for (uint32_t length = 4; length < 8; ++length) {
+            SCOPED_TRACE(std::to_string(version >> 24) + ", " + std::to_string(length));
+            IccProfile profile = ProfileWith({{IccSignature("aaaa"), base, length}},
+                                             std::vector<uint8_t>(length, 7));
+            profile.version = version;
+            ASSERT_EQ(IccAlignTags(&profile), kIccOk);
+            const std::vector<uint8_t> bytes = IccSerializeProfile(profile);
+            const uint32_t expected =
+                version >= 0x04000000u ? (base + length + 3) / 4 * 4 : base + length;
+            EXPECT_EQ(bytes.size(), expected);
+            EXPECT_EQ(profile.size, expected);
+            uint32_t sizeField = 0;
+            LoadBe32(bytes, 0, &sizeField);
+            EXPECT_EQ(sizeField, expected);
+            EXPECT_TRUE(std::all_of(bytes.begin() + base + length, bytes.end(),
+                                    [](uint8_t b) { return b == 0; }));
+        }
+    }
 }
 
 TEST(IccProfileTest, AlignTagsPadsBeforeMisalignedTagsAndMovesSharedOnesTogether) {

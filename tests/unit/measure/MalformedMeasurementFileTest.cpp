@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -96,6 +97,60 @@ INSTANTIATE_TEST_SUITE_P(
         // The section line allows 256 rows; the 257th is refused where it stands.
         Case{"Rows257", Rows(257), 31, 2 + 257, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A spot file whose one pointRev row starts with `cmyk`.
+std::string SpotFile(const std::string& cmyk) {
+    return "% VARNO Vellicor Ver 1.0\n% labRev\t1\t0\n% pointRev\t1\t1\n" + cmyk +
+           "\t50\t0\t0\t48\t1\t1\n";
+}
+
+// What the command line and the window show beside the fixed message: the cause, by name.
+TEST(MalformedMeasurementFileCauseTest, RefusalsNameTheirCause) {
+    const struct {
+        const char* name;
+        std::string text;
+        int32_t status;
+        int32_t line;
+        const char* says;
+    } cases[] = {
+        {"byte-order mark", "\xEF\xBB\xBF" + File(kRow), 31, 1, "UTF-8 byte-order mark"},
+        // The dialog takes percentages only; a file once had 250 taken as 100.
+        {"C 250", SpotFile("250\t0\t0\t0"), 31, 4, "C 250, outside 0..100"},
+        {"M 101", SpotFile("0\t101\t0\t0"), 31, 4, "M 101, outside 0..100"},
+        {"Y -1", SpotFile("0\t0\t-1\t0"), 31, 4, "Y -1, outside 0..100"},
+        {"K 2147483647", SpotFile("0\t0\t0\t2147483647"), 31, 4, "K 2147483647"},
+        {"0 and 100", SpotFile("0\t100\t0\t100"), 0, 0, ""},
+        // The row after the C, M, Y, K values is 14 characters long.
+        {"a row at the limit", SpotFile(std::string(229, ' ') + "0\t100\t0\t100"), 0, 0, ""},
+        {"a row one past the limit", SpotFile(std::string(230, ' ') + "0\t100\t0\t100"), 31, 4,
+         "line longer than 254"},
+    };
+    TestFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto work = std::make_unique<AdjustWork>();
+        MeasurementFileReport report;
+        ASSERT_EQ(ReadMeasurementFile(work.get(), folder.Write("data.txt", c.text), &report),
+                  c.status)
+            << report.reason;
+        EXPECT_EQ(report.line, c.line);
+        EXPECT_NE(report.reason.find(c.says), std::string::npos) << report.reason;
+        if (c.status == 0) {
+            EXPECT_EQ(work->spotEntries[0].cmyk, (std::array<int32_t, 4>{0, 100, 0, 100}));
+        } else {
+            EXPECT_NE(work->lastError.find(c.says), std::string::npos) << work->lastError;
+        }
+    }
+}
+
+// A line that never ends is refused once it passes the limit; the rest is never read.
+TEST(MalformedMeasurementFileCauseTest, ALineThatNeverEndsIsCutAtTheLimit) {
+    auto work = std::make_unique<AdjustWork>();
+    MeasurementFileReport report;
+    ASSERT_EQ(ReadMeasurementFile(work.get(), "/dev/zero", &report), 31);
+    EXPECT_EQ(report.line, 1);
+    EXPECT_NE(report.reason.find("longer than"), std::string::npos) << report.reason;
+}
 
 // The reader holds one line of the limit at a time and one copy of the record's measurements,
 // whatever the length of the file or of a line.

@@ -143,7 +143,7 @@ TEST_F(MeasurementFileReadTest, OnlyTheFirstWordOfTheHeaderCounts) {
 TEST_F(MeasurementFileReadTest, FillsBothSectionsWhateverTheSpacingAndLineEnds) {
     const std::string text =
         kHeader + "% labRev\t2\t1\r\n" + "50.5 10.25  -20\t48\t12\t-18 \t51\t11\t-19\r\n" +
-        "% pointRev\t1\t2\n" + "10\t20\t30\t40\t" + kRow6 + "+0 100 5 -3 1.5 2.5 3.5 4.5 5.5 6.5\n";
+        "% pointRev\t1\t2\n" + "10\t20\t30\t40\t" + kRow6 + "+0 100 5 3 1.5 2.5 3.5 4.5 5.5 6.5\n";
     ASSERT_EQ(Read(text), 0) << report_.reason;
     EXPECT_EQ(work_->accuratePatchCount, 1);
     EXPECT_EQ(work_->accurateTargetCount, 1);
@@ -157,7 +157,7 @@ TEST_F(MeasurementFileReadTest, FillsBothSectionsWhateverTheSpacingAndLineEnds) 
     EXPECT_EQ(work_->spotAdjustedCount, 0);
     EXPECT_EQ(work_->spotEntries[0].cmyk, (std::array<int32_t, 4>{10, 20, 30, 40}));
     EXPECT_EQ(work_->spotEntries[0].printerLab, (std::array<double, 3>{48.0, 12.0, -18.0}));
-    EXPECT_EQ(work_->spotEntries[1].cmyk, (std::array<int32_t, 4>{0, 100, 5, -3}));
+    EXPECT_EQ(work_->spotEntries[1].cmyk, (std::array<int32_t, 4>{0, 100, 5, 3}));
     EXPECT_EQ(work_->spotEntries[1].targetLab, (std::array<double, 3>{1.5, 2.5, 3.5}));
     // n = 1 leaves the adjusted colours as they were.
     EXPECT_EQ(work_->spotEntries[1].adjustedLab, (std::array<double, 3>{}));

@@ -232,9 +232,6 @@ TEST(A2BTableTest, TablesThatCannotBeAdjustedAreRefusedWithTheirReason) {
         const char* reason;
     };
     const Case cases[] = {
-        {"XYZ connection",
-         Options(TableType::kLut16, 5, [](GeneratorOptions& o) { o.pcs = IccSignature("XYZ "); }),
-         "through XYZ"},
         {"lut16 output curve turns back",
          Options(TableType::kLut16, 5, [](GeneratorOptions& o) { o.nonMonotoneOutput = true; }),
          "output curve 1 is not monotone"},

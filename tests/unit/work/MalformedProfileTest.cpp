@@ -2,8 +2,10 @@
 // the system's own status, and none makes the write change a tag it does not mean to change.
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,20 +70,29 @@ struct LayoutCase {
     const char* name;
     std::vector<uint8_t> bytes;
     int32_t status;
+    const char* says;  // of a refusal: both tags are named
 };
 
-// Sharing that the write keeps intact loads; overlaps it would break are refused.
+// Sharing that the write keeps intact loads; overlaps it would break are refused. The
+// description is given data of its own, so whatever it shares is kept for the other tag.
 TEST(MalformedProfileTest, TagLayoutsTheWriteCannotKeepAreRefused) {
     const LayoutCase cases[] = {
-        {"cprt begins inside wtpt", PointAt(kCprtEntry, kWtptEntry, 8, 20), kProfileCannotRead},
+        {"cprt begins inside wtpt", PointAt(kCprtEntry, kWtptEntry, 8, 20), kProfileCannotRead,
+         "begins inside the data of tag 'wtpt'"},
         {"cprt begins one byte before wtpt ends", PointAt(kCprtEntry, kWtptEntry, 19, 4),
-         kProfileCannotRead},
-        {"cprt shares the description", PointAt(kCprtEntry, kDescEntry, 0, 8), kProfileCannotRead},
-        {"cprt shares A2B0", PointAt(kCprtEntry, kA2B0Entry, 0, 34), kProfileCannotRead},
-        {"A2B1 shares A2B0", PointAt(kA2B1Entry, kA2B0Entry, 0, 1888), kProfileOk},
-        {"cprt shares wtpt", PointAt(kCprtEntry, kWtptEntry, 0, 20), kProfileOk},
-        {"cprt shares the start of wtpt", PointAt(kCprtEntry, kWtptEntry, 0, 12), kProfileOk},
-        {"cprt right after wtpt", PointAt(kCprtEntry, kWtptEntry, 20, 8), kProfileOk},
+         kProfileCannotRead, "begins inside the data of tag 'wtpt'"},
+        {"cprt shares A2B0", PointAt(kCprtEntry, kA2B0Entry, 0, 34), kProfileCannotRead,
+         "tag 'A2B0' shares its data with 'cprt'"},
+        {"cprt shares the description", PointAt(kCprtEntry, kDescEntry, 0, 8), kProfileOk, ""},
+        {"the description shares cprt", PointAt(kDescEntry, kCprtEntry, 0, 34), kProfileOk, ""},
+        {"the description begins inside wtpt", PointAt(kDescEntry, kWtptEntry, 8, 12), kProfileOk,
+         ""},
+        {"cprt begins inside the description", PointAt(kCprtEntry, kDescEntry, 12, 8), kProfileOk,
+         ""},
+        {"A2B1 shares A2B0", PointAt(kA2B1Entry, kA2B0Entry, 0, 1888), kProfileOk, ""},
+        {"cprt shares wtpt", PointAt(kCprtEntry, kWtptEntry, 0, 20), kProfileOk, ""},
+        {"cprt shares the start of wtpt", PointAt(kCprtEntry, kWtptEntry, 0, 12), kProfileOk, ""},
+        {"cprt right after wtpt", PointAt(kCprtEntry, kWtptEntry, 20, 8), kProfileOk, ""},
     };
     TempDir dir;
     for (const LayoutCase& c : cases) {
@@ -93,16 +104,17 @@ TEST(MalformedProfileTest, TagLayoutsTheWriteCannotKeepAreRefused) {
         auto work = std::make_unique<AdjustWork>();
         ASSERT_EQ(Load(work.get(), input), c.status) << work->lastError;
         if (c.status != kProfileOk) {
-            EXPECT_NE(work->lastError.find("tag"), std::string::npos) << work->lastError;
+            EXPECT_NE(work->lastError.find(c.says), std::string::npos) << work->lastError;
             EXPECT_TRUE(work->sourceProfile.tags.empty());
             continue;
         }
         // What loads is written with every tag but desc and the tables as it was.
-        const std::string output = dir.File("out.icc");
+        const std::string output = dir.File("New name.icc");
         ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output, OnExisting::kReplace), kProfileOk)
             << work->lastError;
         IccProfile written;
         ASSERT_EQ(IccParseProfile(ReadFileBytes(output), &written), kIccOk);
+        EXPECT_EQ(ReadDescription(written), "New name");
         for (const uint32_t signature : {IccSignature("wtpt"), IccSignature("cprt")}) {
             uint32_t size = 0;
             ASSERT_TRUE(IccFindTag(parsed, signature, &size, nullptr));
@@ -111,6 +123,13 @@ TEST(MalformedProfileTest, TagLayoutsTheWriteCannotKeepAreRefused) {
             ASSERT_EQ(IccGetTagBytes(parsed, signature, 0, size, before.data()), kIccOk);
             ASSERT_EQ(IccGetTagBytes(written, signature, 0, size, after.data()), kIccOk);
             EXPECT_EQ(before, after) << signature;
+        }
+        const std::vector<uint8_t> bytes = ReadFileBytes(output);
+        cmsHPROFILE lcms =
+            cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
+        EXPECT_NE(lcms, nullptr);
+        if (lcms != nullptr) {
+            cmsCloseProfile(lcms);
         }
     }
 }
@@ -135,7 +154,8 @@ std::vector<uint8_t> WithTagCount(uint32_t count) {
 
 std::vector<uint8_t> TagCountZero() {
     std::vector<uint8_t> bytes = WithTagCount(0);
-    bytes.resize(kIccHeaderSize + 4);
+    bytes.resize(kIccMinimumSize);
+    StoreBe32(bytes, 0, kIccMinimumSize);
     return bytes;
 }
 
@@ -167,6 +187,8 @@ std::vector<ReadCase> ReadCases() {
     constexpr uint32_t kGrid2Clut = 48 + 256 * 4 + 2 * 2 * 2 * 2 * 3;  // end of A2B0's CLUT
     std::vector<uint8_t> twoDescs = WithEntry(kWtptEntry, 0, IccSignature("desc"));
     std::vector<uint8_t> twoA2B0 = WithEntry(kCprtEntry, 0, IccSignature("A2B0"));
+    std::vector<uint8_t> trailing = SmallProfile();
+    trailing.resize(trailing.size() + 1000, 0xEE);
     std::vector<ReadCase> cases = {
         {"0 bytes", {}, false, kProfileCannotRead},
         {"127 bytes", FirstBytes(127), false, kProfileCannotRead},
@@ -185,9 +207,10 @@ std::vector<ReadCase> ReadCases() {
         {"A2B0 of size 0", WithEntry(kA2B0Entry, 2, 0), true, kProfileCannotRead},
         {"A2B0 of size 7", WithEntry(kA2B0Entry, 2, 7), true, kProfileCannotRead},
         {"cprt of size 0", WithEntry(kCprtEntry, 2, 0), true, kProfileOk},
-        {"two desc tags", twoDescs, true, kProfileOk},
-        // The first A2B0, cprt's text, is the one read: not a table.
-        {"two A2B0 tags", twoA2B0, true, kProfileCannotRead},
+        {"two desc tags", twoDescs, false, kProfileCannotRead},
+        {"two A2B0 tags", twoA2B0, false, kProfileCannotRead},
+        // Only the bytes the header's size field gives are the profile.
+        {"bytes after the profile's end", trailing, true, kProfileOk},
         {"CLUT one byte longer than its tag", WithEntry(kA2B0Entry, 2, kGrid2Clut - 1), true,
          kProfileCannotRead},
         // The output tables follow the CLUT inside the tag.
@@ -238,27 +261,132 @@ TEST(MalformedProfileTest, EveryDamageGetsItsStatusWithinTheMemoryTheFileAllows)
     }
 }
 
-TEST(MalformedProfileTest, DuplicateSignaturesUseTheFirstEntry) {
+std::vector<uint8_t> WithHeaderField(size_t position, uint32_t value) {
+    std::vector<uint8_t> bytes = SmallProfile();
+    StoreBe32(bytes, position, value);
+    return bytes;
+}
+
+struct HeaderCase {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool parses;       // other programs may still read it: only its tables are not ours to adjust
+    const char* says;  // the field the reason names
+};
+
+std::vector<HeaderCase> HeaderCases() {
+    const uint32_t size = static_cast<uint32_t>(SmallProfile().size());
+    return {
+        {"no 'acsp'", WithHeaderField(36, 0), false, "signature field"},
+        {"'ACSP'", WithHeaderField(36, IccSignature("ACSP")), false, "signature field"},
+        {"size field 0", WithHeaderField(0, 0), false, "size field"},
+        {"size field 131", WithHeaderField(0, 131), false, "size field"},
+        {"size field one past the file", WithHeaderField(0, size + 1), false, "size field"},
+        {"size field 0xFFFFFFFF", WithHeaderField(0, 0xFFFFFFFF), false, "size field"},
+        {"RGB device colour space", WithHeaderField(16, IccSignature("RGB ")), true,
+         "colour space field"},
+        {"GRAY device colour space", WithHeaderField(16, IccSignature("GRAY")), true,
+         "colour space field"},
+        {"4CLR device colour space", WithHeaderField(16, IccSignature("4CLR")), true,
+         "colour space field"},
+        {"XYZ connection space", WithHeaderField(20, IccSignature("XYZ ")), true,
+         "connection space field"},
+        {"version 255", WithHeaderField(8, 0xFF000000), true, "version field"},
+        {"version 0", WithHeaderField(8, 0), true, "version field"},
+        {"version 3.4", WithHeaderField(8, 0x03400000), true, "version field"},
+        {"version 5.0", WithHeaderField(8, 0x05000000), true, "version field"},
+    };
+}
+
+// A header that says the file is no profile, or not a CMYK to Lab profile of a version this
+// program writes, is refused by the field that says so, before the rest of the file is looked
+// at: a tag table that cannot be read does not change the reason.
+TEST(MalformedProfileTest, TheHeaderIsCheckedBeforeTheRest) {
     TempDir dir;
     const std::string input = dir.File("in.icc");
-    ASSERT_TRUE(WriteBytesToFile(input, WithEntry(kCprtEntry, 0, IccSignature("A2B0"))));
-    auto work = std::make_unique<AdjustWork>();
-    ASSERT_EQ(Load(work.get(), input), kProfileCannotRead);
-    EXPECT_NE(work->lastError.find("'text'"), std::string::npos) << work->lastError;
+    for (const HeaderCase& c : HeaderCases()) {
+        SCOPED_TRACE(c.name);
+        IccProfile parsed;
+        std::string reason;
+        ASSERT_EQ(IccParseProfile(c.bytes, &parsed, &reason) == kIccOk, c.parses) << reason;
+        if (c.parses) {
+            // What `info` says of such a profile's tables.
+            const TableInfo info = InspectTable(parsed, 0);
+            EXPECT_FALSE(info.adjustable);
+            EXPECT_NE(info.reason.find(c.says), std::string::npos) << info.reason;
+        } else {
+            EXPECT_NE(reason.find(c.says), std::string::npos) << reason;
+        }
+        std::vector<uint8_t> unreadableTable = c.bytes;
+        StoreBe32(unreadableTable, kIccHeaderSize, 0xFFFFFFFF);
+        for (const std::vector<uint8_t>& bytes : {c.bytes, unreadableTable}) {
+            ASSERT_TRUE(WriteBytesToFile(input, bytes));
+            auto work = std::make_unique<AdjustWork>();
+            WatchAllocations watch;
+            ASSERT_EQ(Load(work.get(), input), kProfileCannotRead);
+            EXPECT_NE(work->lastError.find(c.says), std::string::npos) << work->lastError;
+            EXPECT_LE(watch.Largest(), bytes.size() + 1024);
+            EXPECT_TRUE(work->sourceProfile.tags.empty());
+        }
+    }
+}
 
-    ASSERT_TRUE(WriteBytesToFile(input, WithEntry(kWtptEntry, 0, IccSignature("desc"))));
+// The file's bytes are held once while they are read, in one buffer sized from the header
+// that becomes the tag data; a load holds them once more, for the working copy, and nothing
+// besides.
+TEST(MalformedProfileTest, ReadingHoldsTheFileOnce) {
+    GeneratorOptions options;
+    options.gridPoints = 23;  // three lut16 tables of 1.7 MB: the record's grids keep their size
+    options.lut16Tables = true;
+    const std::vector<uint8_t> bytes = GenerateProfile(options);
+    const auto size = static_cast<int64_t>(bytes.size());
+    TempDir dir;
+    const std::string input = dir.File("in.icc");
+    ASSERT_TRUE(WriteBytesToFile(input, bytes));
+    {
+        IccProfile profile;
+        std::FILE* file = std::fopen(input.c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        WatchAllocations watch;
+        EXPECT_EQ(IccReadProfile(file, &profile), kIccOk);
+        std::fclose(file);
+        EXPECT_LE(watch.Peak(), size + 64 * 1024);
+    }
+    auto work = std::make_unique<AdjustWork>();
     ASSERT_EQ(Load(work.get(), input), kProfileOk) << work->lastError;
-    const std::string output = dir.File("Second name.icc");
-    ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output), kProfileOk) << work->lastError;
-    IccProfile written;
-    ASSERT_EQ(IccParseProfile(ReadFileBytes(output), &written), kIccOk);
-    EXPECT_EQ(ReadDescription(written), "Second name");
-    // The second entry keeps its data: the white point's XYZ bytes, as they were.
-    const IccTagEntry& second = written.tags[kWtptEntry];
-    ASSERT_EQ(second.signature, IccSignature("desc"));
-    ASSERT_EQ(second.size, 20u);
-    const auto at = written.data.begin() + (second.offset - IccDataBlockStart(written));
-    EXPECT_EQ(std::vector<uint8_t>(at, at + 4), (std::vector<uint8_t>{'X', 'Y', 'Z', ' '}));
+    // Loaded again, the record's slots and grids keep their memory: whatever the load holds
+    // beyond what it ends with is the reading's.
+    WatchAllocations watch;
+    ASSERT_EQ(LoadProfileTables(work.get()), kProfileOk) << work->lastError;
+    // The tables' decoding aids are small beside a second copy of the file.
+    EXPECT_LE(watch.Peak() - watch.Held(), size / 4);
+    EXPECT_LE(work->sourceProfile.data.capacity(), bytes.size());
+    EXPECT_LE(work->workProfile.data.capacity(), bytes.size());
+}
+
+// With two entries of one signature, which is meant is a guess: the first would be adjusted and
+// the second written unchanged beside it.
+TEST(MalformedProfileTest, SignaturesListedTwiceAreRefused) {
+    const struct {
+        Entry entry;
+        uint32_t signature;
+        const char* name;
+    } cases[] = {{kCprtEntry, IccSignature("A2B0"), "A2B0"},
+                 {kWtptEntry, IccSignature("desc"), "desc"},
+                 {kA2B2Entry, IccSignature("A2B1"), "A2B1"}};
+    TempDir dir;
+    const std::string input = dir.File("in.icc");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteBytesToFile(input, WithEntry(c.entry, 0, c.signature)));
+        auto work = std::make_unique<AdjustWork>();
+        ASSERT_EQ(Load(work.get(), input), kProfileCannotRead);
+        EXPECT_NE(
+            work->lastError.find("tag '" + std::string(c.name) + "' is listed more than once"),
+            std::string::npos)
+            << work->lastError;
+        EXPECT_TRUE(work->workProfile.tags.empty());
+    }
 }
 
 TEST(MalformedProfileTest, DescriptionCountPastItsTagReadsAsNoDescription) {

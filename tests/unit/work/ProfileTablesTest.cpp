@@ -219,6 +219,55 @@ TEST(ProfileTablesTest, UnadjustedOutputKeepsEveryTableAndTagAndReadsInLcms) {
     }
 }
 
+// Version 4 requires a profile's length to be a multiple of 4: a last tag ending off a boundary
+// is followed by zeros, counted in the header's size. A version 2 profile ends with its data.
+TEST(ProfileTablesTest, VersionFourOutputEndsOnAMultipleOfFour) {
+    TempDir dir;
+    for (const fixtures::TableType type :
+         {fixtures::TableType::kLutAtoB, fixtures::TableType::kLut8}) {
+        GeneratorOptions options;
+        options.tableType = type;
+        options.gridPoints = 5;
+        std::vector<uint8_t> bytes = GenerateProfile(options);
+        IccProfile generated;
+        ASSERT_EQ(IccParseProfile(bytes, &generated), kIccOk);
+        const bool version4 = (generated.version >> 24) == 4;
+        SCOPED_TRACE(version4 ? "version 4" : "version 2");
+        // The last tag made longer, to a size of 2 mod 4, with the file.
+        const auto last = std::max_element(
+            generated.tags.begin(), generated.tags.end(),
+            [](const IccTagEntry& a, const IccTagEntry& b) { return a.offset < b.offset; });
+        ASSERT_EQ(uint64_t{last->offset} + last->size, bytes.size());
+        const uint32_t longer = (2 + 4 - last->size % 4) % 4;
+        const size_t entry = kIccHeaderSize + 4 +
+                             kIccTagEntrySize * static_cast<size_t>(last - generated.tags.begin());
+        StoreBe32(bytes, entry + 8, last->size + longer);
+        bytes.resize(bytes.size() + longer, 0);
+        StoreBe32(bytes, 0, static_cast<uint32_t>(bytes.size()));
+        const std::string input = dir.File("in.icc");
+        ASSERT_TRUE(WriteBytesToFile(input, bytes));
+
+        auto work = FreshWork();
+        ASSERT_EQ(Load(work.get(), input), kProfileOk) << work->lastError;
+        ASSERT_EQ(WriteAdjustedProfileTo(work.get(), dir.File("out.icc")), kProfileOk);
+        const std::vector<uint8_t> written = ReadFileBytes(dir.File("out.icc"));
+        const IccProfile after = ParseFile(dir.File("out.icc"));
+        uint64_t dataEnd = 0;
+        for (const IccTagEntry& tag : after.tags) {
+            dataEnd = std::max(dataEnd, uint64_t{tag.offset} + tag.size);
+        }
+        ASSERT_EQ(dataEnd % 4, 2u);
+        EXPECT_EQ(after.size, written.size());
+        EXPECT_EQ(written.size(), version4 ? dataEnd + 2 : dataEnd);
+        cmsHPROFILE lcms =
+            cmsOpenProfileFromMem(written.data(), static_cast<cmsUInt32Number>(written.size()));
+        EXPECT_NE(lcms, nullptr);
+        if (lcms != nullptr) {
+            cmsCloseProfile(lcms);
+        }
+    }
+}
+
 TEST(ProfileTablesTest, SixteenBitTablesLoadAndAreWrittenBackUnchanged) {
     TempDir dir;
     GeneratorOptions options;
