@@ -24,21 +24,13 @@ namespace {
 
 constexpr const char* kGhostscriptCmyk = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
 
-CgatsData Read(const std::string& path) {
-    CgatsData data;
-    CgatsReport report;
-    EXPECT_EQ(ReadCgatsFile(path, &data, &report), 0)
-        << path << ", line " << report.line << ": " << report.reason;
-    return data;
-}
-
 // fakeread writes the same chart once as XYZ and once as L*a*b*, both absolute: our D50
 // conversion of the one must give the other.
 TEST(ArgyllFiles, XyzAndLabOfTheSameChartAgree) {
     SKIP_WITHOUT_ARGYLL();
     fixtures::TempDir folder;
-    const CgatsData xyz = Read(FakeRead(folder.path(), "FograStrip2_2.ti2", "xyz", ""));
-    const CgatsData lab = Read(FakeRead(folder.path(), "FograStrip2_2.ti2", "lab", "-l"));
+    const CgatsData xyz = ReadCgatsOk(FakeRead(folder.path(), "FograStrip2_2.ti2", "xyz", ""));
+    const CgatsData lab = ReadCgatsOk(FakeRead(folder.path(), "FograStrip2_2.ti2", "lab", "-l"));
     EXPECT_EQ(xyz.sheetType, "CTI3");
     EXPECT_EQ(xyz.colour, CgatsColour::kXyz);
     EXPECT_FALSE(xyz.xyzUnitScale);
@@ -65,8 +57,8 @@ class EciChart : public ::testing::Test {
         }
         targetPath_ = FakeRead(folder_.path(), "ECI2002.ti2", "target", "-l");
         printerPath_ = FakeRead(folder_.path(), "ECI2002.ti2", "printer", "-l", kGhostscriptCmyk);
-        target_ = Read(targetPath_);
-        printer_ = Read(printerPath_);
+        target_ = ReadCgatsOk(targetPath_);
+        printer_ = ReadCgatsOk(printerPath_);
         PairingReport report;
         ASSERT_EQ(PairPatches(target_, printer_, nullptr, PairingKey::kAuto, &pairs_, &report), 0)
             << report.reason;
@@ -113,8 +105,8 @@ TEST(ArgyllFiles, SummaryMeasuresAsColverifyDoes) {
     const std::string targetPath = FakeRead(folder.path(), "FograStrip3_3.ti2", "target", "-l");
     const std::string printerPath =
         FakeRead(folder.path(), "FograStrip3_3.ti2", "printer", "-l", kGhostscriptCmyk);
-    const CgatsData target = Read(targetPath);
-    const CgatsData printer = Read(printerPath);
+    const CgatsData target = ReadCgatsOk(targetPath);
+    const CgatsData printer = ReadCgatsOk(printerPath);
     const MeasurementSummary summary =
         SummariseMeasurements(targetPath, target, printerPath, &printer, PairingKey::kAuto);
     ASSERT_EQ(summary.pairingStatus, 0) << summary.pairing.reason;
@@ -201,8 +193,10 @@ TEST_F(EciChart, SpotRowsAreTheLargestDifferencesTwelveApart) {
 TEST(ArgyllFiles, AnotherChartPairsOnlyByCmyk) {
     SKIP_WITHOUT_ARGYLL();
     fixtures::TempDir folder;
-    const CgatsData target = Read(FakeRead(folder.path(), "FograStrip3_3.ti2", "target", "-l"));
-    const CgatsData printer = Read(FakeRead(folder.path(), "FograStrip2_2.ti2", "printer", ""));
+    const CgatsData target =
+        ReadCgatsOk(FakeRead(folder.path(), "FograStrip3_3.ti2", "target", "-l"));
+    const CgatsData printer =
+        ReadCgatsOk(FakeRead(folder.path(), "FograStrip2_2.ti2", "printer", ""));
     std::vector<MeasurementPair> pairs;
     PairingReport report;
     EXPECT_EQ(PairPatches(target, printer, nullptr, PairingKey::kAuto, &pairs, &report),

@@ -15,16 +15,8 @@
 namespace vellicor {
 namespace {
 
-CgatsData ReadOk(const std::string& path) {
-    CgatsData data;
-    CgatsReport report;
-    EXPECT_EQ(ReadCgatsFile(path, &data, &report), 0)
-        << path << ", line " << report.line << ": " << report.reason;
-    return data;
-}
-
 TEST(CgatsRead, ProfilerExportWithCrlfTabsAndSpectralBands) {
-    const CgatsData data = ReadOk(TestDataFile("cgats-profiler-export-crlf.txt"));
+    const CgatsData data = ReadCgatsOk(TestDataFile("cgats-profiler-export-crlf.txt"));
     EXPECT_EQ(data.sheetType, "CGATS.17");
     EXPECT_EQ(data.colour, CgatsColour::kLab);
     EXPECT_TRUE(data.hasSampleId) << "SampleID names the id as well";
@@ -42,7 +34,7 @@ TEST(CgatsRead, ProfilerExportWithCrlfTabsAndSpectralBands) {
 }
 
 TEST(CgatsRead, DecimalCommasAreReadAsDecimals) {
-    const CgatsData data = ReadOk(TestDataFile("cgats-decimal-comma.txt"));
+    const CgatsData data = ReadCgatsOk(TestDataFile("cgats-decimal-comma.txt"));
     EXPECT_TRUE(data.decimalComma);
     ASSERT_EQ(data.patches.size(), 5u);
     EXPECT_EQ(data.patches[0].name, "A1");
@@ -51,7 +43,7 @@ TEST(CgatsRead, DecimalCommasAreReadAsDecimals) {
 }
 
 TEST(CgatsRead, TheFirstTableWithCmykAndAColourIsTaken) {
-    const CgatsData data = ReadOk(TestDataFile("cgats-rgb-table-then-cmyk.txt"));
+    const CgatsData data = ReadCgatsOk(TestDataFile("cgats-rgb-table-then-cmyk.txt"));
     EXPECT_EQ(data.tableCount, 2);
     EXPECT_EQ(data.table, 1);
     ASSERT_EQ(data.patches.size(), 3u);
@@ -65,10 +57,10 @@ TEST(CgatsRead, TheFirstTableWithCmykAndAColourIsTaken) {
 TEST(CgatsRead, ByteOrderMarkAndEndOfFileMarkAreHandled) {
     const std::string plain = ReadText(TestDataFile("cgats-characterisation-xyz-lab.txt"));
     TestFolder folder;
-    const CgatsData expected = ReadOk(folder.Write("plain.txt", plain));
-    const CgatsData marked = ReadOk(folder.Write("marked.txt", "\xEF\xBB\xBF" + plain));
+    const CgatsData expected = ReadCgatsOk(folder.Write("plain.txt", plain));
+    const CgatsData marked = ReadCgatsOk(folder.Write("marked.txt", "\xEF\xBB\xBF" + plain));
     const CgatsData ended =
-        ReadOk(folder.Write("ended.txt", plain + "\x1A" + "garbage \x01\x02 after the mark"));
+        ReadCgatsOk(folder.Write("ended.txt", plain + "\x1A" + "garbage \x01\x02 after the mark"));
     for (const CgatsData* data : {&marked, &ended}) {
         EXPECT_EQ(data->sheetType, "CGATS.17");
         ASSERT_EQ(data->patches.size(), expected.patches.size());
@@ -83,7 +75,7 @@ TEST(CgatsRead, ByteOrderMarkAndEndOfFileMarkAreHandled) {
 // the XYZ must give the same colours, on a scale of 100 and of 1 alike.
 TEST(CgatsRead, XyzGivesTheFileOwnLabForD50) {
     const std::string path = TestDataFile("cgats-characterisation-xyz-lab.txt");
-    const CgatsData withLab = ReadOk(path);
+    const CgatsData withLab = ReadCgatsOk(path);
     EXPECT_EQ(withLab.colour, CgatsColour::kLab) << "LAB is taken when both are there";
     ASSERT_EQ(withLab.patches.size(), 8u);
 
@@ -129,7 +121,7 @@ TEST(CgatsRead, XyzGivesTheFileOwnLabForD50) {
     TestFolder folder;
     for (double divisor : {1.0, 100.0}) {
         SCOPED_TRACE(divisor);
-        const CgatsData fromXyz = ReadOk(folder.Write("xyz.txt", xyzOnly(divisor)));
+        const CgatsData fromXyz = ReadCgatsOk(folder.Write("xyz.txt", xyzOnly(divisor)));
         EXPECT_EQ(fromXyz.colour, CgatsColour::kXyz);
         EXPECT_EQ(fromXyz.xyzUnitScale, divisor == 100.0);
         ASSERT_EQ(fromXyz.patches.size(), withLab.patches.size());
@@ -149,7 +141,7 @@ TEST(CgatsRead, ALocaleWritingDecimalCommasChangesNothing) {
                                 " -f ANSI_X3.4-1968 " + locales.File("comma") + " >/dev/null 2>&1";
     [[maybe_unused]] const int made = std::system(command.c_str());
     const std::string path = TestDataFile("cgats-characterisation-xyz-lab.txt");
-    const CgatsData expected = ReadOk(path);
+    const CgatsData expected = ReadCgatsOk(path);
 
     const char* previousPath = std::getenv("LOCPATH");
     const std::string saved = previousPath != nullptr ? previousPath : "";

@@ -20,28 +20,6 @@
 namespace vellicor {
 namespace {
 
-// A record whose ten spot rows and three accurate rows hold distinct colours.
-std::unique_ptr<AdjustWork> MeasuredRecord() {
-    auto work = std::make_unique<AdjustWork>();
-    for (size_t i = 0; i < 10; ++i) {
-        const double f = static_cast<double>(i);
-        SpotEntry& entry = work->spotEntries[i];
-        entry.cmyk = {static_cast<int32_t>(i * 10), 100 - static_cast<int32_t>(i * 7),
-                      static_cast<int32_t>(i), 5};
-        entry.targetLab = {30.0 + 5.5 * f, -40.0 + 8.25 * f, 35.0 - 6.125 * f};
-        entry.printerLab = {31.2 + 5.5 * f, -38.5 + 8.0 * f, 33.0 - 6.0 * f};
-        entry.adjustedLab = {30.4 + 5.5 * f, -39.6 + 8.2 * f, 34.5 - 6.1 * f};
-    }
-    work->spotCount = work->spotTargetCount = work->spotPrinterCount = 10;
-    for (size_t i = 0; i < 3; ++i) {
-        const float f = static_cast<float>(i);
-        work->accurateTargetLab[i] = {40.0f + 20.0f * f, 10.0f - 5.0f * f, -12.0f + 9.0f * f};
-        work->accuratePrinterLab[i] = {41.5f + 20.0f * f, 8.0f - 5.0f * f, -10.0f + 9.0f * f};
-    }
-    work->accuratePatchCount = work->accurateTargetCount = work->accuratePrinterCount = 3;
-    return work;
-}
-
 CgatsExport Export(const AdjustWork& work, MeasurementColumn column, bool spot) {
     const MeasurementFileSection section =
         spot ? RecordPointRevSection(work) : RecordLabRevSection(work);

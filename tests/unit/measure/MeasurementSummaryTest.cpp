@@ -40,16 +40,9 @@ TEST(TargetPrinterDeltaE, MeanNearestRankPercentileAndMaximum) {
     EXPECT_EQ(TargetPrinterDeltaE({}).count, 0);
 }
 
-CgatsData Read(const std::string& name) {
-    CgatsData data;
-    CgatsReport report;
-    EXPECT_EQ(ReadCgatsFile(TestDataFile(name), &data, &report), 0) << report.reason;
-    return data;
-}
-
 TEST(MeasurementSummary, OneFileAndTwoFilesPairedOrNot) {
-    const CgatsData target = Read("cgats-characterisation-xyz-lab.txt");
-    const CgatsData printer = Read("cgats-decimal-comma.txt");
+    const CgatsData target = ReadCgatsOk(TestDataFile("cgats-characterisation-xyz-lab.txt"));
+    const CgatsData printer = ReadCgatsOk(TestDataFile("cgats-decimal-comma.txt"));
 
     const MeasurementSummary one =
         SummariseMeasurements("target.txt", target, "", nullptr, PairingKey::kAuto);
