@@ -64,12 +64,16 @@ std::vector<int32_t> SpreadRows(std::span<const MeasurementPair> pairs, size_t w
 std::vector<int32_t> SpotRows(std::span<const MeasurementPair> pairs, size_t want) {
     std::vector<double> difference(pairs.size());
     for (size_t i = 0; i < pairs.size(); ++i) {
-        difference[i] = DeltaE2000(pairs[i].target, pairs[i].printer);
+        const double d = DeltaE2000(pairs[i].target, pairs[i].printer);
+        difference[i] = std::isfinite(d) ? d : -1.0;  // a colour that is no colour comes last
     }
     std::vector<int32_t> order(pairs.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-        return difference[static_cast<size_t>(a)] > difference[static_cast<size_t>(b)];
+    // Ties keep the file's order.
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        const double da = difference[static_cast<size_t>(a)];
+        const double db = difference[static_cast<size_t>(b)];
+        return da != db ? da > db : a < b;
     });
     const double separation = kSpotRowSeparation * kSpotRowSeparation;
     std::vector<int32_t> rows;
