@@ -16,21 +16,25 @@ seconds="$2"
 shift 2
 harnesses=("$@")
 if [ ${#harnesses[@]} -eq 0 ]; then
-    harnesses=(fuzz_profile fuzz_measurement_file)
+    harnesses=(fuzz_profile fuzz_measurement_file fuzz_cgats_file)
 fi
 
 work="$build/fuzz"
 mkdir -p "$work/seeds" "$work/corpus" "$work/artifacts" "$work/logs"
 
 # Seeds are made afresh each time: the generator and the writer may have changed.
-rm -rf "$work/seeds/profile" "$work/seeds/measurement"
+rm -rf "$work/seeds/profile" "$work/seeds/measurement" "$work/seeds/cgats"
 "$work/make-fuzz-corpus" "$work/seeds/profile" "$work/seeds/measurement"
+mkdir -p "$work/seeds/cgats"
 shopt -s nullglob
 for f in "$source_dir"/tests/data/*.icc "$source_dir"/tests/data/*.icm; do
     cp "$f" "$work/seeds/profile/"
 done
 for f in "$source_dir"/tests/data/datafile-*; do
     cp "$f" "$work/seeds/measurement/"
+done
+for f in "$source_dir"/tests/data/cgats-*; do
+    cp "$f" "$work/seeds/cgats/"
 done
 
 # The harnesses write and read files; a memory-backed folder keeps the writers' flushes cheap.
@@ -53,6 +57,8 @@ for name in "${harnesses[@]}"; do
         # 64 KiB holds a 12-point table, one beyond what the engine takes.
         fuzz_profile) seeds="$work/seeds/profile"; dict="$source_dir/fuzz/icc.dict"; max_len=65536 ;;
         fuzz_measurement_file) seeds="$work/seeds/measurement"; dict="$source_dir/fuzz/measurement.dict"; max_len=20000 ;;
+        # 64 KiB holds a chart of some thousand patches.
+        fuzz_cgats_file) seeds="$work/seeds/cgats"; dict="$source_dir/fuzz/cgats.dict"; max_len=65536 ;;
         *) echo "unknown harness $name" >&2; exit 2 ;;
     esac
     corpus="$work/corpus/$name"

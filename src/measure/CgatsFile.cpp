@@ -1,0 +1,658 @@
+#include "measure/CgatsFile.h"
+
+#include <lcms2.h>
+#include <locale.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string_view>
+#include <system_error>
+
+#include "icc/AtomicFile.h"
+#include "measure/CgatsText.h"
+#include "measure/NumberText.h"
+
+namespace vellicor {
+namespace {
+
+// Lightness a little below 0 is what a black's XYZ gives with a reading's noise; values far
+// outside these are not colours, and would overflow the record's floats.
+constexpr double kLightnessMin = -0.5;
+constexpr double kLightnessMax = 120.0;
+constexpr double kChromaticMax = 200.0;
+// A table of XYZ whose lightest patch has Y at most this is on a scale of 1: the paper of a
+// scale of 100 lies near 80 to 95, and never as low.
+constexpr double kUnitScaleLargestY = 1.5;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+struct It8Free {
+    void operator()(void* handle) const { cmsIT8Free(handle); }
+};
+using It8Ptr = std::unique_ptr<void, It8Free>;
+
+// LittleCMS states why it refused a text only through the log handler of the context it
+// parsed in; each read has its own context, so that the cause is that read's.
+class ParserContext {
+  public:
+    ParserContext() : context_(cmsCreateContext(nullptr, this)) {
+        if (context_ != nullptr) {
+            cmsSetLogErrorHandlerTHR(context_, &ParserContext::Collect);
+        }
+    }
+    ~ParserContext() {
+        if (context_ != nullptr) {
+            cmsDeleteContext(context_);
+        }
+    }
+    ParserContext(const ParserContext&) = delete;
+    ParserContext& operator=(const ParserContext&) = delete;
+
+    cmsContext Get() const { return context_; }
+    const std::string& FirstError() const { return firstError_; }
+
+  private:
+    static void Collect(cmsContext context, cmsUInt32Number /*code*/, const char* text) {
+        auto* self = static_cast<ParserContext*>(cmsGetContextUserData(context));
+        if (self != nullptr && text != nullptr && self->firstError_.empty()) {
+            self->firstError_ = text;
+        }
+    }
+
+    cmsContext context_;
+    std::string firstError_;
+};
+
+// The parser prints numbers back into text with the C library, which follows the process's
+// locale (a window sets the user's): for the time of a parse this thread uses the C locale,
+// whose decimal separator is '.'.
+class ClassicNumbers {
+  public:
+    ClassicNumbers()
+        : classic_(newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr))),
+          previous_(classic_ != nullptr ? uselocale(classic_) : nullptr) {}
+    ~ClassicNumbers() {
+        if (classic_ != nullptr) {
+            uselocale(previous_);
+            freelocale(classic_);
+        }
+    }
+    ClassicNumbers(const ClassicNumbers&) = delete;
+    ClassicNumbers& operator=(const ClassicNumbers&) = delete;
+
+  private:
+    locale_t classic_;
+    locale_t previous_;
+};
+
+int32_t ReadBounded(const std::string& path, std::string* bytes, CgatsReport* report) {
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        report->reason = "cannot open " + path;
+        return kCgatsCannotOpen;
+    }
+    bytes->clear();
+    std::array<char, 65536> buffer{};
+    for (;;) {
+        const size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
+        if (bytes->size() + got > kCgatsMaxFileBytes) {
+            report->reason = "larger than " + std::to_string(kCgatsMaxFileBytes >> 20) +
+                             " MiB, more than any measurement file";
+            return kCgatsInvalid;
+        }
+        bytes->append(buffer.data(), got);
+        if (got < buffer.size()) {
+            break;
+        }
+    }
+    if (std::ferror(file.get()) != 0) {
+        report->reason = "cannot read " + path;
+        return kCgatsCannotOpen;
+    }
+    return 0;
+}
+
+// The parser's message reads "<file>: Line <n>, <cause>"; the line becomes the report's.
+void TakeParserMessage(const std::string& message, CgatsReport* report) {
+    std::string_view text = message;
+    const size_t at = text.find("Line ");
+    if (at != std::string_view::npos) {
+        size_t pos = at + 5;
+        int32_t line = 0;
+        const auto [end, ec] = std::from_chars(text.data() + pos, text.data() + text.size(), line);
+        pos = static_cast<size_t>(end - text.data());
+        if (ec == std::errc{} && pos + 1 < text.size() && text[pos] == ',') {
+            report->line = line;
+            text.remove_prefix(pos + 1);
+        }
+    }
+    while (!text.empty() && (text.front() == ' ' || text.front() == ':')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+        text.remove_suffix(1);
+    }
+    report->reason = text.empty() ? std::string("the CGATS parser refused the file")
+                                  : "the CGATS parser refused it: " + std::string(text);
+}
+
+bool ParseNumber(std::string_view text, double* value) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-') {
+        text.remove_prefix(1);
+    }
+    if (text.empty()) {
+        return false;
+    }
+    const auto [end, ec] =
+        std::from_chars(text.data(), text.data() + text.size(), *value, std::chars_format::general);
+    return ec == std::errc{} && end == text.data() + text.size() && std::isfinite(*value);
+}
+
+bool IsSpectralField(std::string_view name) {
+    const auto upper = [](std::string_view s) {
+        std::string u(s);
+        for (char& c : u) {
+            c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        }
+        return u;
+    };
+    const std::string u = upper(name);
+    if (u.starts_with("SPEC")) {
+        return true;
+    }
+    // "nm380" as some instruments' software names its bands
+    return u.size() > 2 && u.starts_with("NM") &&
+           std::all_of(u.begin() + 2, u.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Where a table's fields stand, -1 for a missing one.
+struct FieldPlaces {
+    int id = -1;
+    int name = -1;
+    std::array<int, 4> cmyk{-1, -1, -1, -1};
+    std::array<int, 3> lab{-1, -1, -1};
+    std::array<int, 3> xyz{-1, -1, -1};
+
+    static bool All(std::span<const int> places) {
+        return std::all_of(places.begin(), places.end(), [](int p) { return p >= 0; });
+    }
+    static bool Any(std::span<const int> places) {
+        return std::any_of(places.begin(), places.end(), [](int p) { return p >= 0; });
+    }
+};
+
+constexpr std::array<const char*, 4> kCmykFields{"CMYK_C", "CMYK_M", "CMYK_Y", "CMYK_K"};
+constexpr std::array<const char*, 3> kLabFields{"LAB_L", "LAB_A", "LAB_B"};
+constexpr std::array<const char*, 3> kXyzFields{"XYZ_X", "XYZ_Y", "XYZ_Z"};
+
+// A missing field reads as 0 from the parser's value functions: every field is looked up
+// first, and a table is taken only with all it needs.
+FieldPlaces LocateFields(cmsHANDLE it8) {
+    FieldPlaces places;
+    places.id = cmsIT8FindDataFormat(it8, "SAMPLE_ID");
+    if (places.id < 0) {
+        places.id = cmsIT8FindDataFormat(it8, "SampleID");
+    }
+    places.name = cmsIT8FindDataFormat(it8, "SAMPLE_NAME");
+    for (size_t i = 0; i < 4; ++i) {
+        places.cmyk[i] = cmsIT8FindDataFormat(it8, kCmykFields[i]);
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        places.lab[i] = cmsIT8FindDataFormat(it8, kLabFields[i]);
+        places.xyz[i] = cmsIT8FindDataFormat(it8, kXyzFields[i]);
+    }
+    return places;
+}
+
+std::vector<std::string> TableFields(cmsHANDLE it8) {
+    char** names = nullptr;
+    const int count = cmsIT8EnumDataFormat(it8, &names);
+    std::vector<std::string> fields;
+    for (int i = 0; names != nullptr && i < count; ++i) {
+        fields.emplace_back(names[i] != nullptr ? names[i] : "");
+    }
+    return fields;
+}
+
+std::string Listed(const std::vector<std::string>& fields) {
+    constexpr size_t kShown = 8;
+    std::string text;
+    for (size_t i = 0; i < fields.size() && i < kShown; ++i) {
+        text += (i == 0 ? "" : " ") + fields[i];
+    }
+    if (fields.size() > kShown) {
+        text += " ...";
+    }
+    return text.empty() ? "none" : text;
+}
+
+// The cause when no table has what a pair of patches needs, from the first table that comes
+// closest.
+std::string MissingFieldsReason(cmsHANDLE it8, cmsUInt32Number tables) {
+    std::string firstFields;
+    for (cmsUInt32Number t = 0; t < tables; ++t) {
+        if (cmsIT8SetTable(it8, t) < 0) {
+            break;
+        }
+        const FieldPlaces places = LocateFields(it8);
+        const std::vector<std::string> fields = TableFields(it8);
+        if (t == 0) {
+            firstFields = Listed(fields);
+        }
+        if (!FieldPlaces::All(places.cmyk)) {
+            continue;
+        }
+        const bool spectral = std::any_of(fields.begin(), fields.end(),
+                                          [](const std::string& f) { return IsSpectralField(f); });
+        if (spectral && !FieldPlaces::Any(places.lab) && !FieldPlaces::Any(places.xyz)) {
+            return "the table with CMYK holds spectral values only; export it with LAB_L, "
+                   "LAB_A, LAB_B or XYZ_X, XYZ_Y, XYZ_Z";
+        }
+        const bool towardsLab = FieldPlaces::Any(places.lab) || !FieldPlaces::Any(places.xyz);
+        const auto& names = towardsLab ? kLabFields : kXyzFields;
+        const auto& found = towardsLab ? places.lab : places.xyz;
+        std::string missing;
+        for (size_t i = 0; i < 3; ++i) {
+            if (found[i] < 0) {
+                missing += (missing.empty() ? "" : ", ") + std::string(names[i]);
+            }
+        }
+        return "the table with CMYK has no " + missing + " (its fields: " + Listed(fields) + ")";
+    }
+    return "no table holds CMYK_C, CMYK_M, CMYK_Y and CMYK_K (fields: " + firstFields + ")";
+}
+
+class TableReader {
+  public:
+    TableReader(cmsHANDLE it8, const CgatsDataSection* section, CgatsReport* report)
+        : it8_(it8), section_(section), report_(report) {}
+
+    int32_t Read(const FieldPlaces& places, int32_t sets, CgatsData* data) {
+        const bool lab = FieldPlaces::All(places.lab);
+        data->colour = lab ? CgatsColour::kLab : CgatsColour::kXyz;
+        data->hasSampleId = places.id >= 0;
+        data->hasSampleName = places.name >= 0;
+        data->patches.resize(static_cast<size_t>(sets));
+        std::vector<std::array<double, 3>> xyz;
+        double largestY = 0;
+        for (int32_t row = 0; row < sets; ++row) {
+            CgatsPatch& patch = data->patches[static_cast<size_t>(row)];
+            patch.line = Line(row);
+            if (places.id >= 0 && !Text(row, places.id, &patch.id)) {
+                return kCgatsInvalid;
+            }
+            if (places.name >= 0 && !Text(row, places.name, &patch.name)) {
+                return kCgatsInvalid;
+            }
+            for (size_t i = 0; i < 4; ++i) {
+                if (!Number(row, places.cmyk[i], &patch.cmyk[i])) {
+                    return kCgatsInvalid;
+                }
+                if (patch.cmyk[i] < 0.0 || patch.cmyk[i] > 100.0) {
+                    return Fail(row, places.cmyk[i],
+                                ShortText(patch.cmyk[i]) + " outside 0..100 percent");
+                }
+            }
+            if (lab) {
+                for (size_t i = 0; i < 3; ++i) {
+                    if (!Number(row, places.lab[i], &patch.lab[i])) {
+                        return kCgatsInvalid;
+                    }
+                }
+                if (!LabInRange(row, patch.lab, places.lab)) {
+                    return kCgatsInvalid;
+                }
+            } else {
+                std::array<double, 3> value{};
+                for (size_t i = 0; i < 3; ++i) {
+                    if (!Number(row, places.xyz[i], &value[i])) {
+                        return kCgatsInvalid;
+                    }
+                }
+                largestY = std::max(largestY, value[1]);
+                xyz.push_back(value);
+            }
+        }
+        if (!lab) {
+            data->xyzUnitScale = largestY <= kUnitScaleLargestY;
+            const double scale = data->xyzUnitScale ? 1.0 : 100.0;
+            for (int32_t row = 0; row < sets; ++row) {
+                const auto& value = xyz[static_cast<size_t>(row)];
+                const cmsCIEXYZ given{value[0] / scale, value[1] / scale, value[2] / scale};
+                cmsCIELab converted{};
+                cmsXYZ2Lab(cmsD50_XYZ(), &converted, &given);
+                CgatsPatch& patch = data->patches[static_cast<size_t>(row)];
+                patch.lab = {converted.L, converted.a, converted.b};
+                if (!LabInRange(row, patch.lab, places.xyz)) {
+                    return kCgatsInvalid;
+                }
+            }
+        }
+        return 0;
+    }
+
+  private:
+    int32_t Line(int32_t row) const {
+        if (section_ == nullptr || row < 0 ||
+            static_cast<size_t>(row) >= section_->setLines.size()) {
+            return 0;
+        }
+        return section_->setLines[static_cast<size_t>(row)];
+    }
+
+    std::string FieldName(int field) const {
+        char** names = nullptr;
+        const int count = cmsIT8EnumDataFormat(it8_, &names);
+        if (names == nullptr || field < 0 || field >= count || names[field] == nullptr) {
+            return {};
+        }
+        return names[field];
+    }
+
+    bool Text(int32_t row, int field, std::string* value) {
+        const char* text = cmsIT8GetDataRowCol(it8_, row, field);
+        if (text == nullptr) {
+            Fail(row, field, "no value");
+            return false;
+        }
+        *value = text;
+        return true;
+    }
+
+    bool Number(int32_t row, int field, double* value) {
+        std::string text;
+        if (!Text(row, field, &text)) {
+            return false;
+        }
+        if (!ParseNumber(text, value)) {
+            std::string shown = text.substr(0, 40);
+            Fail(row, field, "'" + shown + "' is not a number");
+            return false;
+        }
+        return true;
+    }
+
+    bool LabInRange(int32_t row, const std::array<double, 3>& lab,
+                    const std::array<int, 3>& fields) {
+        if (!(lab[0] >= kLightnessMin && lab[0] <= kLightnessMax)) {
+            Fail(row, fields[0], "L* " + ShortText(lab[0]) + " is not a lightness");
+            return false;
+        }
+        for (size_t i = 1; i < 3; ++i) {
+            if (!(std::fabs(lab[i]) <= kChromaticMax)) {
+                Fail(row, fields[i],
+                     std::string(i == 1 ? "a* " : "b* ") + ShortText(lab[i]) + " is out of range");
+                return false;
+            }
+        }
+        return true;
+    }
+
+    int32_t Fail(int32_t row, int field, std::string reason) {
+        report_->line = Line(row);
+        report_->field = FieldName(field);
+        report_->reason = "patch " + std::to_string(row + 1) +
+                          (report_->field.empty() ? "" : ", " + report_->field) + ": " + reason;
+        return kCgatsInvalid;
+    }
+
+    cmsHANDLE it8_;
+    const CgatsDataSection* section_;
+    CgatsReport* report_;
+};
+
+int32_t ParseCgats(const PreparedCgatsText& prepared, CgatsData* data, CgatsReport* report) {
+    ClassicNumbers classic;
+    ParserContext context;
+    if (context.Get() == nullptr) {
+        report->reason = "the CGATS parser could not be started";
+        return kCgatsInvalid;
+    }
+    It8Ptr it8(cmsIT8LoadFromMem(context.Get(), prepared.text.data(),
+                                 static_cast<cmsUInt32Number>(prepared.text.size())));
+    if (!it8) {
+        TakeParserMessage(context.FirstError(), report);
+        return kCgatsInvalid;
+    }
+    cmsHANDLE handle = it8.get();
+    const cmsUInt32Number tables = cmsIT8TableCount(handle);
+    for (cmsUInt32Number t = 0; t < tables; ++t) {
+        if (cmsIT8SetTable(handle, t) < 0) {
+            break;
+        }
+        const FieldPlaces places = LocateFields(handle);
+        if (!FieldPlaces::All(places.cmyk) ||
+            (!FieldPlaces::All(places.lab) && !FieldPlaces::All(places.xyz))) {
+            continue;
+        }
+        const CgatsDataSection* section =
+            t < prepared.sections.size() ? &prepared.sections[t] : nullptr;
+        const double declared = cmsIT8GetPropertyDbl(handle, "NUMBER_OF_SETS");
+        if (section == nullptr || declared != static_cast<double>(section->sets)) {
+            report->reason = "the size of table " + std::to_string(t + 1) + " is unclear";
+            return kCgatsInvalid;
+        }
+        data->sheetType = prepared.sheetType;
+        data->tableCount = static_cast<int32_t>(tables);
+        data->table = static_cast<int32_t>(t);
+        data->fields = TableFields(handle);
+        data->decimalComma = prepared.decimalComma;
+        return TableReader(handle, section, report).Read(places, section->sets, data);
+    }
+    report->reason = MissingFieldsReason(handle, tables);
+    return kCgatsInvalid;
+}
+
+bool IsWritableId(std::string_view id) {
+    return !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '-' || c == '.';
+    });
+}
+
+bool IsWritableText(std::string_view text) {
+    return text.size() <= 200 && std::all_of(text.begin(), text.end(), [](char c) {
+               return static_cast<unsigned char>(c) >= 32 && c != '"' && c != 127;
+           });
+}
+
+bool ComposeCgats(const CgatsExport& content, std::string* text, std::string* problem) {
+    if (!IsWritableText(content.descriptor) || !IsWritableText(content.created)) {
+        *problem = "the descriptor or date holds a quotation mark or a control character";
+        return false;
+    }
+    if (content.patches.empty()) {
+        *problem = "no patches to write";
+        return false;
+    }
+    const bool names = std::any_of(content.patches.begin(), content.patches.end(),
+                                   [](const CgatsPatch& p) { return !p.name.empty(); });
+    std::string fields = "SAMPLE_ID";
+    int count = 1;
+    if (names) {
+        fields += " SAMPLE_NAME";
+        ++count;
+    }
+    if (content.withCmyk) {
+        fields += " CMYK_C CMYK_M CMYK_Y CMYK_K";
+        count += 4;
+    }
+    fields += " LAB_L LAB_A LAB_B";
+    count += 3;
+
+    std::string& out = *text;
+    out = "CTI3\n\n";
+    out += "DESCRIPTOR \"" + content.descriptor + "\"\n";
+    out += "ORIGINATOR \"Vellicor\"\n";
+    if (!content.created.empty()) {
+        out += "CREATED \"" + content.created + "\"\n";
+    }
+    out += "DEVICE_CLASS \"OUTPUT\"\n";
+    out += std::string("COLOR_REP \"") + (content.withCmyk ? "CMYK_LAB" : "LAB") + "\"\n\n";
+    out += "NUMBER_OF_FIELDS " + std::to_string(count) + "\n";
+    out += "BEGIN_DATA_FORMAT\n" + fields + "\nEND_DATA_FORMAT\n\n";
+    out += "NUMBER_OF_SETS " + std::to_string(content.patches.size()) + "\n";
+    out += "BEGIN_DATA\n";
+    for (size_t i = 0; i < content.patches.size(); ++i) {
+        const CgatsPatch& patch = content.patches[i];
+        const std::string which = "patch " + std::to_string(i + 1);
+        if (!IsWritableId(patch.id)) {
+            *problem = which + ": the id '" + patch.id.substr(0, 40) +
+                       "' is not a name of letters, digits, '_', '-' and '.'";
+            return false;
+        }
+        out += patch.id;
+        if (names) {
+            if (!IsWritableText(patch.name)) {
+                *problem = which + ": the name holds a quotation mark or a control character";
+                return false;
+            }
+            out += " \"" + patch.name + "\"";
+        }
+        if (content.withCmyk) {
+            for (double v : patch.cmyk) {
+                if (!(v >= 0.0 && v <= 100.0)) {
+                    *problem = which + ": a CMYK value outside 0..100";
+                    return false;
+                }
+                out += ' ';
+                out += FixedText(v, 4);
+            }
+        }
+        if (!(patch.lab[0] >= kLightnessMin && patch.lab[0] <= kLightnessMax) ||
+            !(std::fabs(patch.lab[1]) <= kChromaticMax) ||
+            !(std::fabs(patch.lab[2]) <= kChromaticMax)) {
+            *problem = which + ": an L*a*b* value that is not a colour";
+            return false;
+        }
+        for (double v : patch.lab) {
+            out += ' ';
+            out += FixedText(v, 4);
+        }
+        out += '\n';
+    }
+    out += "END_DATA\n";
+    return true;
+}
+
+template <typename T>
+std::array<double, 3> AsDoubles(const std::array<T, 3>& lab) {
+    return {static_cast<double>(lab[0]), static_cast<double>(lab[1]), static_cast<double>(lab[2])};
+}
+
+bool RowsInRecord(std::span<const int32_t> rows, std::string* reason) {
+    for (int32_t row : rows) {
+        if (row < 0 || row >= kMeasurementRows) {
+            if (reason != nullptr) {
+                *reason = "row " + std::to_string(row) + " outside the record";
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int32_t ReadCgatsFile(const std::string& path, CgatsData* data, CgatsReport* report) {
+    CgatsReport local;
+    CgatsReport* out = report != nullptr ? report : &local;
+    *out = CgatsReport{};
+    std::string bytes;
+    const int32_t status = ReadBounded(path, &bytes, out);
+    if (status != 0) {
+        return status;
+    }
+    PreparedCgatsText prepared;
+    CgatsTextProblem problem;
+    if (!PrepareCgatsText(bytes, &prepared, &problem)) {
+        out->line = problem.line;
+        out->reason = std::move(problem.reason);
+        return kCgatsInvalid;
+    }
+    bytes = std::string();
+    CgatsData read;
+    const int32_t parsed = ParseCgats(prepared, &read, out);
+    if (parsed != 0) {
+        return parsed;
+    }
+    if (read.patches.empty()) {
+        out->reason = "the table holds no patches";
+        return kCgatsInvalid;
+    }
+    *data = std::move(read);
+    return 0;
+}
+
+int32_t WriteCgatsFile(const std::string& path, const CgatsExport& content, std::string* reason) {
+    std::string text;
+    std::string problem;
+    if (!ComposeCgats(content, &text, &problem) ||
+        WriteFileAtomically(
+            path,
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+            &problem) != AtomicWriteResult::kOk) {
+        if (reason != nullptr) {
+            *reason = problem;
+        }
+        return kCgatsCannotOpen;
+    }
+    return 0;
+}
+
+bool CgatsExportFromLabRev(const AdjustWork& work, std::span<const int32_t> rows,
+                           MeasurementColumn column, CgatsExport* content, std::string* reason) {
+    if (!RowsInRecord(rows, reason)) {
+        return false;
+    }
+    const LabRows& source = column == MeasurementColumn::kTarget    ? work.accurateTargetLab
+                            : column == MeasurementColumn::kPrinter ? work.accuratePrinterLab
+                                                                    : work.accurateAdjustedLab;
+    CgatsExport out;
+    out.withCmyk = false;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        CgatsPatch patch;
+        patch.id = std::to_string(i + 1);
+        patch.lab = AsDoubles(source[static_cast<size_t>(rows[i])]);
+        out.patches.push_back(std::move(patch));
+    }
+    *content = std::move(out);
+    return true;
+}
+
+bool CgatsExportFromPointRev(const AdjustWork& work, std::span<const int32_t> rows,
+                             MeasurementColumn column, CgatsExport* content, std::string* reason) {
+    if (!RowsInRecord(rows, reason)) {
+        return false;
+    }
+    CgatsExport out;
+    out.withCmyk = true;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const SpotEntry& entry = work.spotEntries[static_cast<size_t>(rows[i])];
+        CgatsPatch patch;
+        patch.id = std::to_string(i + 1);
+        for (size_t c = 0; c < 4; ++c) {
+            patch.cmyk[c] = static_cast<double>(entry.cmyk[c]);
+        }
+        patch.lab = column == MeasurementColumn::kTarget    ? entry.targetLab
+                    : column == MeasurementColumn::kPrinter ? entry.printerLab
+                                                            : entry.adjustedLab;
+        out.patches.push_back(std::move(patch));
+    }
+    *content = std::move(out);
+    return true;
+}
+
+}  // namespace vellicor

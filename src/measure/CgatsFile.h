@@ -1,0 +1,88 @@
+#pragma once
+// Measurement files other programs read and write: CGATS, IT8 and ArgyllCMS .ti3, read through
+// LittleCMS's IT8 parser and written as .ti3 (CTI3) text that ArgyllCMS and LittleCMS read.
+//
+// Colours are kept as L*a*b* for D50, as the file or an instrument states them: a table of
+// XYZ is converted with the D50 white of the ICC connection space, never with the paper's,
+// so that a file's XYZ and LAB fields, and a file and the instrument, agree with one another.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "measure/MeasurementFile.h"
+#include "work/AdjustWork.h"
+
+namespace vellicor {
+
+// The statuses of the data file: 30 the file cannot be opened, read or written, 31 its content
+// is refused.
+inline constexpr int32_t kCgatsCannotOpen = kMeasurementFileCannotOpen;
+inline constexpr int32_t kCgatsInvalid = kMeasurementFileInvalid;
+
+enum class CgatsColour { kLab, kXyz };
+
+struct CgatsPatch {
+    std::string id;                // SAMPLE_ID (or SampleID); empty when the table has none
+    std::string name;              // SAMPLE_NAME; empty when the table has none
+    std::array<double, 4> cmyk{};  // C, M, Y, K in percent
+    std::array<double, 3> lab{};   // L*a*b* for D50
+    int32_t line = 0;              // the line the patch's row starts on, 0 when unknown
+};
+
+struct CgatsData {
+    std::string sheetType;  // the file's first word (CGATS.17, CTI3 ...), trailing blanks cut
+    int32_t tableCount = 0;
+    int32_t table = 0;                // 0-based: the first table holding CMYK and a colour
+    std::vector<std::string> fields;  // that table's fields, in order
+    bool hasSampleId = false;
+    bool hasSampleName = false;
+    CgatsColour colour = CgatsColour::kLab;  // the fields the colours were read from
+    bool decimalComma = false;               // the data's decimals were written with ','
+    bool xyzUnitScale = false;  // XYZ was given on a scale of 1 (paper Y below 1.5), not 100
+    std::vector<CgatsPatch> patches;
+};
+
+struct CgatsReport {
+    int32_t line = 0;   // 1-based line of the cause, 0 when it is the file as a whole
+    std::string field;  // the field of the cause, when one
+    std::string reason;
+};
+
+// Reads the first table holding CMYK_C..CMYK_K and either LAB_L..LAB_B or XYZ_X..XYZ_Z (LAB
+// when both). Returns 0, 30 when the file cannot be opened or read, 31 when its content is
+// refused, with the cause in `report`; `data` is changed only on success.
+int32_t ReadCgatsFile(const std::string& path, CgatsData* data, CgatsReport* report = nullptr);
+
+// What a written file holds: with `withCmyk` false only SAMPLE_ID (and SAMPLE_NAME when any
+// patch has a name) and LAB_L..LAB_B. Ids are written as they stand and must be names of
+// letters, digits, '_', '-' and '.'.
+struct CgatsExport {
+    std::string descriptor;  // DESCRIPTOR, may be empty
+    std::string created;     // CREATED, written only when not empty
+    bool withCmyk = true;
+    std::vector<CgatsPatch> patches;
+};
+
+// Writes a CTI3 file through a temporary file renamed over `path` once complete. Returns 0,
+// or 30 with the cause in `reason` (a value that is not finite or out of range, an id that
+// cannot be written, or the write itself).
+int32_t WriteCgatsFile(const std::string& path, const CgatsExport& content,
+                       std::string* reason = nullptr);
+
+enum class MeasurementColumn { kTarget, kPrinter, kAdjusted };
+
+// The patches of one column of the record's rows, numbered 1.. in the order of `rows` (as a
+// data file's section or a dialog lists them). The accurate rows carry no CMYK, so their
+// export has none; the spot rows carry theirs. False, with the cause in `reason`, for a row
+// outside the record.
+bool CgatsExportFromLabRev(const AdjustWork& work, std::span<const int32_t> rows,
+                           MeasurementColumn column, CgatsExport* content,
+                           std::string* reason = nullptr);
+bool CgatsExportFromPointRev(const AdjustWork& work, std::span<const int32_t> rows,
+                             MeasurementColumn column, CgatsExport* content,
+                             std::string* reason = nullptr);
+
+}  // namespace vellicor

@@ -1,0 +1,43 @@
+#pragma once
+// The whole road from a target and a printer file (and an adjusted-printer file for a second
+// pass) to the record's measurement rows, in place of a data file: read, pair, choose rows,
+// store. The faces call this one function and explain its report.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "measure/CgatsFile.h"
+#include "measure/MeasurementFile.h"
+#include "measure/PatchPairing.h"
+#include "measure/PatchSelection.h"
+#include "work/AdjustWork.h"
+
+namespace vellicor {
+
+struct MeasurementImport {
+    int32_t mode = kModeAccurate;  // kModeAccurate or kModeSpot
+    std::string targetPath;
+    std::string printerPath;
+    std::string adjustedPath;  // empty for a first pass
+    PairingKey key = PairingKey::kAuto;
+    RowRequest rows;
+};
+
+struct MeasurementImportReport {
+    std::string reason;      // the cause of a refusal, with its file and line
+    std::string failedPath;  // the file that was refused, empty when none was
+    CgatsReport read;        // that file's read report
+    PairingReport pairing;
+    int32_t pairs = 0;
+    std::vector<int32_t> rows;     // the pairs stored, as indexes into the pairs
+    MeasurementFileReport stored;  // the section's n, k and rows, as a data file's read leaves them
+};
+
+// Returns 0; 30 or 31 for a file that cannot be read or is refused, 32 when the files do not
+// pair, 33 when the rows cannot be chosen or stored. On failure the record is left as it was
+// and the cause is in the report's reason.
+int32_t ImportMeasurements(AdjustWork* work, const MeasurementImport& request,
+                           MeasurementImportReport* report);
+
+}  // namespace vellicor

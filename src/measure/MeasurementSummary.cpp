@@ -1,0 +1,131 @@
+#include "measure/MeasurementSummary.h"
+
+#include "measure/NumberText.h"
+
+#include <lcms2.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vellicor {
+namespace {
+
+std::string FileLine(const MeasurementSummary::File& file) {
+    std::string line = file.path + ": " + std::to_string(file.patches) + " patches";
+    if (!file.sheetType.empty()) {
+        line += ", " + file.sheetType;
+    }
+    if (file.tableCount > 1) {
+        line +=
+            ", table " + std::to_string(file.table + 1) + " of " + std::to_string(file.tableCount);
+    }
+    line += file.colour == CgatsColour::kLab ? ", colours from LAB" : ", colours from XYZ (D50)";
+    if (file.xyzUnitScale) {
+        line += " on a scale of 1";
+    }
+    if (file.decimalComma) {
+        line += ", decimal commas";
+    }
+    return line;
+}
+
+}  // namespace
+
+DeltaEStatistics TargetPrinterDeltaE(std::span<const MeasurementPair> pairs) {
+    DeltaEStatistics stats;
+    if (pairs.empty()) {
+        return stats;
+    }
+    std::vector<double> differences;
+    differences.reserve(pairs.size());
+    double sum = 0;
+    for (const MeasurementPair& pair : pairs) {
+        const cmsCIELab target{pair.target[0], pair.target[1], pair.target[2]};
+        const cmsCIELab printer{pair.printer[0], pair.printer[1], pair.printer[2]};
+        const double d = cmsCIE2000DeltaE(&target, &printer, 1.0, 1.0, 1.0);
+        differences.push_back(d);
+        sum += d;
+    }
+    std::sort(differences.begin(), differences.end());
+    const size_t n = differences.size();
+    const auto rank = static_cast<size_t>(std::ceil(0.95 * static_cast<double>(n)));
+    stats.count = static_cast<int32_t>(n);
+    stats.mean = sum / static_cast<double>(n);
+    stats.p95 = differences[std::clamp<size_t>(rank, 1, n) - 1];
+    stats.max = differences.back();
+    return stats;
+}
+
+MeasurementSummary::File SummariseCgatsFile(const std::string& path, const CgatsData& data) {
+    MeasurementSummary::File file;
+    file.path = path;
+    file.sheetType = data.sheetType;
+    file.patches = static_cast<int32_t>(data.patches.size());
+    file.table = data.table;
+    file.tableCount = data.tableCount;
+    file.fields = data.fields;
+    file.colour = data.colour;
+    file.decimalComma = data.decimalComma;
+    file.xyzUnitScale = data.xyzUnitScale;
+    return file;
+}
+
+MeasurementSummary SummariseMeasurements(const std::string& targetPath, const CgatsData& target,
+                                         const std::string& printerPath, const CgatsData* printer,
+                                         PairingKey key) {
+    MeasurementSummary summary;
+    summary.files.push_back(SummariseCgatsFile(targetPath, target));
+    if (printer == nullptr) {
+        return summary;
+    }
+    summary.files.push_back(SummariseCgatsFile(printerPath, *printer));
+    std::vector<MeasurementPair> pairs;
+    summary.pairingStatus = PairPatches(target, *printer, nullptr, key, &pairs, &summary.pairing);
+    if (summary.pairingStatus == 0) {
+        summary.pairs = static_cast<int32_t>(pairs.size());
+        summary.deltaE = TargetPrinterDeltaE(pairs);
+    }
+    return summary;
+}
+
+std::vector<std::string> FormatMeasurementSummary(const MeasurementSummary& summary) {
+    std::vector<std::string> lines;
+    for (const MeasurementSummary::File& file : summary.files) {
+        lines.push_back(FileLine(file));
+        std::string fields = "  fields:";
+        for (const std::string& field : file.fields) {
+            fields += " " + field;
+        }
+        lines.push_back(fields);
+    }
+    if (summary.files.size() < 2) {
+        return lines;
+    }
+    if (summary.pairingStatus != 0) {
+        lines.push_back("not paired: " + summary.pairing.reason);
+        return lines;
+    }
+    const PairingReport& pairing = summary.pairing;
+    std::string paired =
+        std::to_string(summary.pairs) + " pairs by " + (pairing.byId ? "SAMPLE_ID" : "CMYK");
+    if (!pairing.keyNote.empty()) {
+        paired += " (" + pairing.keyNote + ")";
+    }
+    lines.push_back(paired);
+    const size_t unmatchedTarget = pairing.unmatched[0].size();
+    const size_t unmatchedPrinter = pairing.unmatched[1].size();
+    if (unmatchedTarget + unmatchedPrinter > 0) {
+        lines.push_back("unpaired: " + std::to_string(unmatchedTarget) + " target, " +
+                        std::to_string(unmatchedPrinter) + " printer patches");
+    }
+    if (!pairing.duplicates.empty()) {
+        lines.push_back(std::to_string(pairing.duplicates.size()) +
+                        " repeated keys (repeated CMYK are averaged)");
+    }
+    const DeltaEStatistics& d = summary.deltaE;
+    lines.push_back("dE00 target - printer: mean " + FixedText(d.mean, 2) + ", 95th percentile " +
+                    FixedText(d.p95, 2) + ", max " + FixedText(d.max, 2));
+    return lines;
+}
+
+}  // namespace vellicor

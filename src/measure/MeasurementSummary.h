@@ -1,0 +1,56 @@
+#pragma once
+// What one or two measurement files hold, for a look before they are used: patches, fields,
+// the pairs they form and how far the printer lies from the target (CIEDE2000).
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "measure/CgatsFile.h"
+#include "measure/PatchPairing.h"
+
+namespace vellicor {
+
+struct DeltaEStatistics {
+    int32_t count = 0;
+    double mean = 0;
+    double p95 = 0;  // nearest rank: the smallest difference that 95 % of the pairs do not exceed
+    double max = 0;
+};
+
+// CIEDE2000 between each pair's target and printer colour.
+DeltaEStatistics TargetPrinterDeltaE(std::span<const MeasurementPair> pairs);
+
+struct MeasurementSummary {
+    struct File {
+        std::string path;
+        std::string sheetType;
+        int32_t patches = 0;
+        int32_t table = 0;  // 0-based, of tableCount
+        int32_t tableCount = 0;
+        std::vector<std::string> fields;
+        CgatsColour colour = CgatsColour::kLab;
+        bool decimalComma = false;
+        bool xyzUnitScale = false;
+    };
+    std::vector<File> files;  // one or two
+    // With two files: the pairing (its reason says why it was refused) and the differences.
+    int32_t pairingStatus = 0;
+    PairingReport pairing;
+    int32_t pairs = 0;
+    DeltaEStatistics deltaE;
+};
+
+MeasurementSummary::File SummariseCgatsFile(const std::string& path, const CgatsData& data);
+
+// Summarises `target`, and with `printer` pairs the two and adds the differences.
+MeasurementSummary SummariseMeasurements(const std::string& targetPath, const CgatsData& target,
+                                         const std::string& printerPath, const CgatsData* printer,
+                                         PairingKey key);
+
+// The summary as lines of plain text, the same for the window and the command line.
+std::vector<std::string> FormatMeasurementSummary(const MeasurementSummary& summary);
+
+}  // namespace vellicor

@@ -1,0 +1,198 @@
+// Reading the CGATS layouts other programs write, through LittleCMS.
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "CgatsTestSupport.h"
+#include "MeasureTestSupport.h"
+#include "fixtures/TempDir.h"
+#include "measure/CgatsFile.h"
+
+namespace vellicor {
+namespace {
+
+TEST(CgatsRead, ProfilerExportWithCrlfTabsAndSpectralBands) {
+    const CgatsData data = ReadCgatsOk(TestDataFile("cgats-profiler-export-crlf.txt"));
+    EXPECT_EQ(data.sheetType, "CGATS.17");
+    EXPECT_EQ(data.colour, CgatsColour::kLab);
+    EXPECT_TRUE(data.hasSampleId) << "SampleID names the id as well";
+    EXPECT_TRUE(data.hasSampleName);
+    ASSERT_EQ(data.fields.size(), 12u);
+    EXPECT_EQ(data.fields[9], "nm380");
+    ASSERT_EQ(data.patches.size(), 6u);
+    const CgatsPatch& cyan = data.patches[1];
+    EXPECT_EQ(cyan.id, "2");
+    EXPECT_EQ(cyan.name, "A2");
+    EXPECT_EQ(cyan.cmyk, (std::array<double, 4>{100, 0, 0, 0}));
+    ExpectLabNear(cyan.lab, {55.43, -37.02, -50.11}, 1e-9);
+    EXPECT_EQ(cyan.line, 17) << "CRLF counts as one line end";
+    EXPECT_EQ(data.patches[5].cmyk, (std::array<double, 4>{50, 40, 40, 10}));
+}
+
+TEST(CgatsRead, DecimalCommasAreReadAsDecimals) {
+    const CgatsData data = ReadCgatsOk(TestDataFile("cgats-decimal-comma.txt"));
+    EXPECT_TRUE(data.decimalComma);
+    ASSERT_EQ(data.patches.size(), 5u);
+    EXPECT_EQ(data.patches[0].name, "A1");
+    ExpectLabNear(data.patches[1].lab, {55.12, -36.95, -49.87}, 1e-9);
+    EXPECT_DOUBLE_EQ(data.patches[4].cmyk[0], 12.5) << "a CMYK value with a comma too";
+}
+
+TEST(CgatsRead, TheFirstTableWithCmykAndAColourIsTaken) {
+    const CgatsData data = ReadCgatsOk(TestDataFile("cgats-rgb-table-then-cmyk.txt"));
+    EXPECT_EQ(data.tableCount, 2);
+    EXPECT_EQ(data.table, 1);
+    ASSERT_EQ(data.patches.size(), 3u);
+    EXPECT_EQ(data.patches[2].cmyk[0], 60);
+    ExpectLabNear(data.patches[2].lab, {70.2, -28.4, -33.1}, 1e-9);
+    EXPECT_EQ(data.patches[2].line, 23);
+}
+
+// A byte-order mark makes LittleCMS refuse a file without a word; an old end-of-file mark ends
+// the text for it.
+TEST(CgatsRead, ByteOrderMarkAndEndOfFileMarkAreHandled) {
+    const std::string plain = ReadText(TestDataFile("cgats-characterisation-xyz-lab.txt"));
+    TestFolder folder;
+    const CgatsData expected = ReadCgatsOk(folder.Write("plain.txt", plain));
+    const CgatsData marked = ReadCgatsOk(folder.Write("marked.txt", "\xEF\xBB\xBF" + plain));
+    const CgatsData ended =
+        ReadCgatsOk(folder.Write("ended.txt", plain + "\x1A" + "garbage \x01\x02 after the mark"));
+    for (const CgatsData* data : {&marked, &ended}) {
+        EXPECT_EQ(data->sheetType, "CGATS.17");
+        ASSERT_EQ(data->patches.size(), expected.patches.size());
+        for (size_t i = 0; i < expected.patches.size(); ++i) {
+            EXPECT_EQ(data->patches[i].lab, expected.patches[i].lab);
+            EXPECT_EQ(data->patches[i].line, expected.patches[i].line);
+        }
+    }
+}
+
+// The characterisation-style file states L*a*b* for D50 beside its XYZ: without the LAB fields
+// the XYZ must give the same colours, on a scale of 100 and of 1 alike.
+TEST(CgatsRead, XyzGivesTheFileOwnLabForD50) {
+    const std::string path = TestDataFile("cgats-characterisation-xyz-lab.txt");
+    const CgatsData withLab = ReadCgatsOk(path);
+    EXPECT_EQ(withLab.colour, CgatsColour::kLab) << "LAB is taken when both are there";
+    ASSERT_EQ(withLab.patches.size(), 8u);
+
+    // The same file without its last three fields, the XYZ values divided by `divisor`.
+    const auto xyzOnly = [&](double divisor) {
+        std::string text = ReadText(path);
+        std::string out;
+        size_t start = 0;
+        bool inData = false;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            std::string line = text.substr(start, end - start);
+            start = end + 1;
+            if (line.starts_with("NUMBER_OF_FIELDS")) {
+                line = "NUMBER_OF_FIELDS\t8";
+            } else if (line.starts_with("SAMPLE_ID")) {
+                line = "SAMPLE_ID\tCMYK_C\tCMYK_M\tCMYK_Y\tCMYK_K\tXYZ_X\tXYZ_Y\tXYZ_Z";
+            } else if (line == "BEGIN_DATA") {
+                inData = true;
+            } else if (line == "END_DATA") {
+                inData = false;
+            } else if (inData && !line.starts_with("#")) {
+                std::vector<std::string> values;
+                size_t at = 0;
+                while (at <= line.size()) {
+                    const size_t tab = std::min(line.find('\t', at), line.size());
+                    values.push_back(line.substr(at, tab - at));
+                    at = tab + 1;
+                }
+                line.clear();
+                for (size_t i = 0; i < 8; ++i) {
+                    std::string value = values[i];
+                    if (i >= 5) {
+                        value = std::to_string(std::stod(value) / divisor);
+                    }
+                    line += (i == 0 ? "" : "\t") + value;
+                }
+            }
+            out += line + "\n";
+        }
+        return out;
+    };
+    TestFolder folder;
+    for (double divisor : {1.0, 100.0}) {
+        SCOPED_TRACE(divisor);
+        const CgatsData fromXyz = ReadCgatsOk(folder.Write("xyz.txt", xyzOnly(divisor)));
+        EXPECT_EQ(fromXyz.colour, CgatsColour::kXyz);
+        EXPECT_EQ(fromXyz.xyzUnitScale, divisor == 100.0);
+        ASSERT_EQ(fromXyz.patches.size(), withLab.patches.size());
+        for (size_t i = 0; i < withLab.patches.size(); ++i) {
+            // The file's L*a*b* carry two decimals.
+            ExpectLabNear(fromXyz.patches[i].lab, withLab.patches[i].lab, 0.006);
+        }
+    }
+}
+
+// The parser prints numbers back with the C library, which follows the locale a window sets.
+TEST(CgatsRead, ALocaleWritingDecimalCommasChangesNothing) {
+    fixtures::TempDir locales;
+    std::ofstream(locales.File("comma.src"))
+        << "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \"\"\ngrouping -1\nEND LC_NUMERIC\n";
+    const std::string command = "localedef -c -i " + locales.File("comma.src") +
+                                " -f ANSI_X3.4-1968 " + locales.File("comma") + " >/dev/null 2>&1";
+    [[maybe_unused]] const int made = std::system(command.c_str());
+    const std::string path = TestDataFile("cgats-characterisation-xyz-lab.txt");
+    const CgatsData expected = ReadCgatsOk(path);
+
+    const char* previousPath = std::getenv("LOCPATH");
+    const std::string saved = previousPath != nullptr ? previousPath : "";
+    setenv("LOCPATH", locales.path().c_str(), 1);
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    const bool switched = std::setlocale(LC_NUMERIC, "comma") != nullptr;
+    CgatsData data;
+    CgatsReport report;
+    const int32_t status = switched ? ReadCgatsFile(path, &data, &report) : -1;
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    if (previousPath != nullptr) {
+        setenv("LOCPATH", saved.c_str(), 1);
+    } else {
+        unsetenv("LOCPATH");
+    }
+    if (!switched) {
+        GTEST_SKIP() << "localedef cannot make a locale with a decimal comma here";
+    }
+    ASSERT_EQ(status, 0) << report.reason;
+    ASSERT_EQ(data.patches.size(), expected.patches.size());
+    for (size_t i = 0; i < data.patches.size(); ++i) {
+        EXPECT_EQ(data.patches[i].lab, expected.patches[i].lab);
+    }
+}
+
+}  // namespace
+}  // namespace vellicor
+
+namespace vellicor {
+namespace {
+
+// LittleCMS 2.14 would glue "1A" to the name it read before, and read "9e1" and "1.5e1x" in
+// pieces; they are read whole.
+TEST(CgatsRead, ValuesTheParserWouldMisreadAreReadWhole) {
+    TestFolder folder;
+    const std::string text = CgatsText(
+        std::string(kCmykLabFields) + " SAMPLE_NAME",
+        {"1A 0 0 0 0 9e1 0 0 2x", "2B 0 0 0 0 +50.5 -1 1 \"B 2\"", "3 0 0 0 0 1e1 0 0 -"});
+    CgatsData data;
+    CgatsReport report;
+    ASSERT_EQ(ReadCgatsFile(folder.Write("ids.txt", text), &data, &report), 0) << report.reason;
+    ASSERT_EQ(data.patches.size(), 3u);
+    EXPECT_EQ(data.patches[0].id, "1A");
+    EXPECT_EQ(data.patches[0].name, "2x");
+    EXPECT_DOUBLE_EQ(data.patches[0].lab[0], 90.0);
+    EXPECT_EQ(data.patches[1].id, "2B");
+    EXPECT_EQ(data.patches[1].name, "B 2");
+    EXPECT_DOUBLE_EQ(data.patches[1].lab[0], 50.5);
+    EXPECT_EQ(data.patches[2].name, "-");
+    EXPECT_DOUBLE_EQ(data.patches[2].lab[0], 10.0);
+}
+
+}  // namespace
+}  // namespace vellicor
