@@ -62,7 +62,8 @@ void CheckWrittenFile(Files* files, const CgatsData& data) {
         content.patches[i].name.clear();
     }
     std::string reason;
-    FUZZ_CHECK(WriteCgatsFile(files->output, content, &reason) == 0, "read patches write back");
+    FUZZ_CHECK(WriteCgatsFile(files->output, content, &reason, OnExisting::kReplace) == 0,
+               "read patches write back");
     CgatsData back = Marked();
     CgatsReport report;
     FUZZ_CHECK(ReadCgatsFile(files->output, &back, &report) == 0, "a written file reads back");

@@ -596,14 +596,15 @@ int32_t ReadCgatsFile(const std::string& path, CgatsData* data, CgatsReport* rep
     return 0;
 }
 
-int32_t WriteCgatsFile(const std::string& path, const CgatsExport& content, std::string* reason) {
+int32_t WriteCgatsFile(const std::string& path, const CgatsExport& content, std::string* reason,
+                       OnExisting onExisting) {
     std::string text;
     std::string problem;
     if (!ComposeCgats(content, &text, &problem) ||
         WriteFileAtomically(
             path,
             std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
-            &problem) != AtomicWriteResult::kOk) {
+            onExisting, &problem) != AtomicWriteResult::kOk) {
         if (reason != nullptr) {
             *reason = problem;
         }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "icc/AtomicFile.h"
 #include "measure/MeasurementFile.h"
 #include "work/AdjustWork.h"
 
@@ -66,11 +67,12 @@ struct CgatsExport {
     std::vector<CgatsPatch> patches;
 };
 
-// Writes a CTI3 file through a temporary file renamed over `path` once complete. Returns 0,
-// or 30 with the cause in `reason` (a value that is not finite or out of range, an id that
-// cannot be written, or the write itself).
+// Writes a CTI3 file through a temporary file published at `path` once complete; an existing
+// file is replaced only when `onExisting` says so. Returns 0, or 30 with the cause in `reason`
+// (a value that is not finite or out of range, an id that cannot be written, or the write
+// itself).
 int32_t WriteCgatsFile(const std::string& path, const CgatsExport& content,
-                       std::string* reason = nullptr);
+                       std::string* reason = nullptr, OnExisting onExisting = OnExisting::kRefuse);
 
 enum class MeasurementColumn { kTarget, kPrinter, kAdjusted };
 

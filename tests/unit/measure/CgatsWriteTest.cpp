@@ -148,7 +148,8 @@ TEST(CgatsWrite, RefusedContentWritesNothing) {
         std::string reason;
         EXPECT_EQ(WriteCgatsFile(folder.File("new.ti3"), content, &reason), kCgatsCannotOpen);
         EXPECT_NE(reason.find(c.cause), std::string::npos) << reason;
-        EXPECT_EQ(WriteCgatsFile(existing, content, &reason), kCgatsCannotOpen);
+        EXPECT_EQ(WriteCgatsFile(existing, content, &reason, OnExisting::kReplace),
+                  kCgatsCannotOpen);
         EXPECT_EQ(ReadText(existing), "kept\n");
         EXPECT_EQ(folder.Entries().size(), 1u) << "no file, temporary or not, is left";
     }
