@@ -34,7 +34,7 @@ CgatsExport Export(const AdjustWork& work, MeasurementColumn column, bool spot) 
 
 std::string WriteOk(const std::string& path, const CgatsExport& content) {
     std::string reason;
-    EXPECT_EQ(WriteCgatsFile(path, content, &reason), 0) << reason;
+    EXPECT_EQ(WriteCgatsFile(path, content, &reason, OnExisting::kReplace), 0) << reason;
     return path;
 }
 
