@@ -21,11 +21,11 @@
 #include "fixtures/TableBytes.h"
 #include "icc/DescTag.h"
 #include "icc/IccProfile.h"
-#include "measure/QuickSettings.h"
 #include "work/AdjustWork.h"
 #include "work/ProfileTables.h"
 #include "work/SheetState.h"
 #include "workflow/ProfileWorkflow.h"
+#include "workflow/QuickSettings.h"
 
 namespace vellicor {
 namespace {

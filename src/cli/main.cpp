@@ -16,11 +16,11 @@
 #include "icc/ProfileNames.h"
 #include "measure/AccurateSheet.h"
 #include "measure/MeasurementFile.h"
-#include "measure/QuickSettings.h"
 #include "measure/SpotSheet.h"
 #include "work/A2BTable.h"
 #include "work/ProfileTables.h"
 #include "workflow/ProfileWorkflow.h"
+#include "workflow/QuickSettings.h"
 
 namespace vellicor::cli {
 namespace {

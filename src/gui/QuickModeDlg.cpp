@@ -9,7 +9,7 @@
 #include "gui/Artwork.h"
 #include "gui/DialogUnits.h"
 #include "gui/ViewPrompts.h"
-#include "measure/QuickSettings.h"
+#include "workflow/QuickSettings.h"
 
 namespace vellicor {
 namespace {

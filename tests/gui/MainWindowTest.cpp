@@ -21,9 +21,9 @@
 #include "gui/StrongAdjustDlg.h"
 #include "gui/VellicorApp.h"
 #include "gui/VellicorView.h"
-#include "measure/QuickSettings.h"
 #include "work/ProfileTables.h"
 #include "workflow/ProfileWorkflow.h"
+#include "workflow/QuickSettings.h"
 
 namespace vellicor {
 namespace {

@@ -14,9 +14,9 @@
 #include "fixtures/TableBytes.h"
 #include "fixtures/TempDir.h"
 #include "measure/MeasurementFile.h"
-#include "measure/QuickSettings.h"
 #include "work/ProfileTables.h"
 #include "workflow/ProfileWorkflow.h"
+#include "workflow/QuickSettings.h"
 
 namespace vellicor {
 namespace {
