@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "engine/AccurateAdjust.h"
 #include "engine/ColourConversions.h"
 #include "icc/DescTag.h"
 #include "icc/ProfileNames.h"
@@ -173,12 +174,7 @@ int RunAdjustment(const Options& o) {
     } else {
         work->adjustMode = o.command == Command::kAccurate ? kModeAccurate : kModeSpot;
         if (o.command == Command::kAccurate) {
-            work->accurateDeltaA = 0;
-            work->accurateDeltaB = 0;
-            work->accurateLightBandHigh = work->accurateChromaBandHigh = 100.0f;
-            work->accurateLightBandLow = work->accurateChromaBandLow = 0.0f;
-            work->accurateLightBandHighByte = work->accurateChromaBandHighByte = 255;
-            work->accurateLightBandLowByte = work->accurateChromaBandLowByte = 0;
+            ResetAccurateParameters(work.get());
         }
         const int loaded = LoadMeasurements(o, work.get(), accurate.get(), spot.get());
         if (loaded != 0) {

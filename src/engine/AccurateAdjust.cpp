@@ -156,4 +156,17 @@ int32_t ApplyAccurateParameters(AdjustWork* work) {
     return 0;
 }
 
+void ResetAccurateParameters(AdjustWork* work) {
+    work->accurateDeltaA = 0.0f;
+    work->accurateDeltaB = 0.0f;
+    work->accurateLightBandHigh = 100.0f;
+    work->accurateChromaBandHigh = 100.0f;
+    work->accurateLightBandLow = 0.0f;
+    work->accurateChromaBandLow = 0.0f;
+    work->accurateLightBandHighByte = 255;
+    work->accurateChromaBandHighByte = 255;
+    work->accurateLightBandLowByte = 0;
+    work->accurateChromaBandLowByte = 0;
+}
+
 }  // namespace vellicor
