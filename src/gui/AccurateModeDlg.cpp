@@ -5,9 +5,9 @@
 
 #include <array>
 
+#include "gui/ColourPatch.h"
 #include "gui/DialogUnits.h"
 #include "gui/MeasurementDlgLayout.h"
-#include "gui/SheetPatch.h"
 #include "gui/ViewPrompts.h"
 #include "measure/AccurateSheet.h"
 
@@ -44,7 +44,7 @@ CAccurateModeDlg::CAccurateModeDlg(AdjustWork* work, AccurateSheetState* state,
         AddDialogText(this, du, QStringLiteral("labelRow") + QString::number(row + 1),
                       QString::number(row + 1) + QLatin1Char('.'), 20, kRowY[row] + 3, 12, 10);
         for (int column = 0; column < kSheetColumns; ++column) {
-            auto* patch = new SheetPatch(this);
+            auto* patch = new ColourPatch(this);
             patch->setObjectName(QStringLiteral("patch") +
                                  QString::number(kFirstPatchId + 3 * row + column));
             du.Place(patch, kColumnX[column], kRowY[row], kPatchWidth, kPatchHeight);

@@ -4,9 +4,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "gui/ColourPatch.h"
 #include "gui/DialogUnits.h"
 #include "gui/MeasurementDlgLayout.h"
-#include "gui/SheetPatch.h"
 #include "gui/ViewPrompts.h"
 
 namespace vellicor {
@@ -76,7 +76,7 @@ CSpotColorDlg::CSpotColorDlg(AdjustWork* work, SpotSheetState* state, ViewPrompt
             fields_[static_cast<size_t>(row)][static_cast<size_t>(channel)] = field;
         }
         for (int column = 0; column < kSheetColumns; ++column) {
-            auto* patch = new SheetPatch(this);
+            auto* patch = new ColourPatch(this);
             patch->setObjectName(QStringLiteral("patch") + QString::number(PatchId(row, column)));
             du.Place(patch, kColumnX[column], RowY(row), kPatchWidth, kPatchHeight);
             AddPatch(patch, column, row);
