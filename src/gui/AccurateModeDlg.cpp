@@ -6,6 +6,7 @@
 #include <array>
 
 #include "gui/ColourPatch.h"
+#include "gui/DialogHeading.h"
 #include "gui/DialogUnits.h"
 #include "gui/MeasurementDlgLayout.h"
 #include "gui/ViewPrompts.h"

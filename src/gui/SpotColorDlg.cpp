@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "gui/ColourPatch.h"
+#include "gui/DialogHeading.h"
 #include "gui/DialogUnits.h"
 #include "gui/MeasurementDlgLayout.h"
 #include "gui/ViewPrompts.h"

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "gui/AccurateModeDlg.h"
-#include "gui/Artwork.h"
+#include "gui/DialogHeading.h"
 #include "gui/DialogUnits.h"
 #include "gui/OverrideCursor.h"
 #include "gui/QuickModeDlg.h"
@@ -98,15 +98,7 @@ CVellicorView::CVellicorView(AdjustWork* work, AccurateSheetState* accurate, Spo
     setFont(DialogFont());
     const DialogUnits du = DialogUnits::ForFont(font());
 
-    const qreal ratio = devicePixelRatioF();
-    auto* mark = new QLabel(this);
-    mark->setObjectName(QStringLiteral("bitmap171"));
-    mark->setPixmap(MakerMarkPixmap(du.Size(kMakerMarkWidthDlu, kMakerMarkHeightDlu), ratio));
-    du.Place(mark, 11, 5, kMakerMarkWidthDlu, kMakerMarkHeightDlu);
-    auto* wordmark = new QLabel(this);
-    wordmark->setObjectName(QStringLiteral("bitmap176"));
-    wordmark->setPixmap(WordmarkPixmap(du.Size(kWordmarkWidthDlu, kWordmarkHeightDlu), ratio));
-    du.Place(wordmark, 70, 19, kWordmarkWidthDlu, kWordmarkHeightDlu);
+    AddLogo(this, du, QPoint(11, 5), QPoint(70, 19));
 
     auto* quick =
         AddButton(this, du, 1000, QStringLiteral("Adjust All Color\n(Quick Mode)"), 6, 43, 70, 25);
