@@ -25,15 +25,14 @@ constexpr int kFirstPatchId = 1048;
 
 }  // namespace
 
-CAccurateModeDlg::CAccurateModeDlg(AdjustWork* work, AccurateSheetState* state,
-                                   ViewPrompts* prompts, QWidget* parent)
+CAccurateModeDlg::CAccurateModeDlg(AdjustSession* session, ViewPrompts* prompts, QWidget* parent)
     : CMeasurementDlg(prompts, parent) {
     setObjectName(QStringLiteral("dialog131"));
     setWindowTitle(QString::fromUtf8(kProductTitle));
     setFont(DialogFont());
     const DialogUnits du = DialogUnits::ForFont(font());
     setFixedSize(du.Size(kWidthDlu, kHeightDlu));
-    SetSheet(std::make_unique<AccurateSheet>(*work, *state, measurement_));
+    SetSheet(std::make_unique<AccurateSheet>(session->work, session->accurate, measurement_));
 
     AddDialogHeading(this, du, "Adjust All Color（Accurate Mode）", kWidthDlu);
     AddDialogText(this, du, QStringLiteral("labelTarget"), QStringLiteral("Target"), kColumnX[0],

@@ -38,15 +38,14 @@ int CSpotColorDlg::CmykFieldId(int row, int channel) {
     return row == 0 ? kFirstRow.at(static_cast<size_t>(channel)) : 1011 + 4 * (row - 1) + channel;
 }
 
-CSpotColorDlg::CSpotColorDlg(AdjustWork* work, SpotSheetState* state, ViewPrompts* prompts,
-                             QWidget* parent)
+CSpotColorDlg::CSpotColorDlg(AdjustSession* session, ViewPrompts* prompts, QWidget* parent)
     : CMeasurementDlg(prompts, parent) {
     setObjectName(QStringLiteral("dialog132"));
     setWindowTitle(QString::fromUtf8(kProductTitle));
     setFont(DialogFont());
     const DialogUnits du = DialogUnits::ForFont(font());
     setFixedSize(du.Size(kWidthDlu, kHeightDlu));
-    auto sheet = std::make_unique<SpotSheet>(*work, *state, measurement_);
+    auto sheet = std::make_unique<SpotSheet>(session->work, session->spot, measurement_);
     spot_ = sheet.get();
     SetSheet(std::move(sheet));
 

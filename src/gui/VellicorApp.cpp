@@ -7,14 +7,13 @@
 
 namespace vellicor {
 
-CVellicorApp::CVellicorApp(AdjustWork* work, AccurateSheetState* accurate, SpotSheetState* spot,
-                           ViewPrompts* prompts)
-    : work_(work), accurate_(accurate), spot_(spot), prompts_(prompts) {}
+CVellicorApp::CVellicorApp(AdjustSession* session, ViewPrompts* prompts)
+    : session_(session), prompts_(prompts) {}
 
 CVellicorApp::~CVellicorApp() = default;
 
 bool CVellicorApp::InitInstance() {
-    frame_ = std::make_unique<CMainFrame>(work_, accurate_, spot_, prompts_);
+    frame_ = std::make_unique<CMainFrame>(session_, prompts_);
     frame_->setWindowIcon(AppIcon());
     // The version box shows, and the form is reset, before the window appears.
     frame_->View()->OnInitialUpdate();

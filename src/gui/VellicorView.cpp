@@ -74,6 +74,22 @@ std::string LocalPath(const QString& path) {
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
+// The session answers the strong-adjustment warning with `prompt` while this lives.
+class LentPrompt {
+  public:
+    LentPrompt(AdjustSession* session, StrongAdjustPrompt* prompt)
+        : session_(session), before_(session->strongPrompt) {
+        session_->strongPrompt = prompt;
+    }
+    ~LentPrompt() { session_->strongPrompt = before_; }
+    LentPrompt(const LentPrompt&) = delete;
+    LentPrompt& operator=(const LentPrompt&) = delete;
+
+  private:
+    AdjustSession* session_;
+    StrongAdjustPrompt* before_;
+};
+
 // One line naming every table whose correction failed, in the form's own words.
 QString FailedTablesText(const ChooseProfileResult& result) {
     QStringList names;
@@ -91,9 +107,8 @@ QString FailedTablesText(const ChooseProfileResult& result) {
 
 }  // namespace
 
-CVellicorView::CVellicorView(AdjustWork* work, AccurateSheetState* accurate, SpotSheetState* spot,
-                             ViewPrompts* prompts, QWidget* parent)
-    : QWidget(parent), work_(work), accurate_(accurate), spot_(spot), prompts_(prompts) {
+CVellicorView::CVellicorView(AdjustSession* session, ViewPrompts* prompts, QWidget* parent)
+    : QWidget(parent), session_(session), prompts_(prompts) {
     setObjectName(QStringLiteral("dialog101"));
     setFont(DialogFont());
     const DialogUnits du = DialogUnits::ForFont(font());
@@ -124,16 +139,16 @@ CVellicorView::CVellicorView(AdjustWork* work, AccurateSheetState* accurate, Spo
     connect(chooseButton_, &QPushButton::clicked, this, &CVellicorView::OnChooseProfile);
     connect(generateButton_, &QPushButton::clicked, this, &CVellicorView::OnGenerateProfile);
 
-    quickDialog_ = [work](QWidget* owner) {
-        CQuickModeDlg dialog(work, owner);
+    quickDialog_ = [session](QWidget* owner) {
+        CQuickModeDlg dialog(&session->work, owner);
         return dialog.exec() == QDialog::Accepted;
     };
-    accurateDialog_ = [work, accurate, prompts](QWidget* owner) {
-        CAccurateModeDlg dialog(work, accurate, prompts, owner);
+    accurateDialog_ = [session, prompts](QWidget* owner) {
+        CAccurateModeDlg dialog(session, prompts, owner);
         return dialog.exec() == QDialog::Accepted;
     };
-    spotDialog_ = [work, spot, prompts](QWidget* owner) {
-        CSpotColorDlg dialog(work, spot, prompts, owner);
+    spotDialog_ = [session, prompts](QWidget* owner) {
+        CSpotColorDlg dialog(session, prompts, owner);
         return dialog.exec() == QDialog::Accepted;
     };
 
@@ -169,7 +184,7 @@ QSize CVellicorView::FormSize() const {
 }
 
 void CVellicorView::OnInitialUpdate() {
-    InitAdjustWork(work_);
+    InitAdjustWork(&session_->work);
     UpdatePreferenceChecks();
     prompts_->ShowVersionBox(window());
     modeEdit_->clear();
@@ -233,8 +248,10 @@ void CVellicorView::OnChooseProfile() {
     {
         const OverrideCursor wait(Qt::WaitCursor);
         profileEdit_->setText(QFileInfo(path).fileName());
+        // One warning dialog per run, over the window as it is now.
         StrongAdjustDialogPrompt prompt(window());
-        result = ChooseProfile(work_, *accurate_, *spot_, &prompt, LocalPath(path));
+        const LentPrompt lent(session_, &prompt);
+        result = ChooseProfile(session_, LocalPath(path));
     }
     if (!result.Loaded()) {
         prompts_->ShowError(window(), QString::fromUtf8(kReadErrorText));
@@ -256,14 +273,14 @@ void CVellicorView::OnGenerateProfile() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    const std::string proposed = ProposedProfileName(*work_, local);
+    const std::string proposed = ProposedProfileName(session_->work, local);
     const QString path = prompts_->SaveFileName(
         window(), QFile::decodeName(QByteArray::fromStdString(proposed)),
         {QStringLiteral("*.icm (*.icm)"), QStringLiteral("*.icc (*.icc)")}, QStringLiteral("icm"));
     if (path.isEmpty()) {
         return;
     }
-    if (GenerateProfile(work_, LocalPath(path)) != kProfileOk) {
+    if (GenerateProfile(&session_->work, LocalPath(path)) != kProfileOk) {
         prompts_->ShowError(window(), QString::fromUtf8(kSaveErrorText));
     }
 }
@@ -273,12 +290,13 @@ void CVellicorView::OnAppAbout() {
 }
 
 void CVellicorView::SetPreference(int32_t AdjustWork::*field, int32_t value) {
-    work_->*field = value;
+    session_->work.*field = value;
     UpdatePreferenceChecks();
 }
 
 void CVellicorView::UpdatePreferenceChecks() {
-    const int32_t values[3] = {work_->keepPaperWhite, work_->keepLightness, work_->applySmoothing};
+    const AdjustWork& work = session_->work;
+    const int32_t values[3] = {work.keepPaperWhite, work.keepLightness, work.applySmoothing};
     for (size_t pair = 0; pair < 3; ++pair) {
         preferences_[2 * pair]->setChecked(values[pair] == 1);
         preferences_[2 * pair + 1]->setChecked(values[pair] == 0);
