@@ -188,7 +188,8 @@ TEST(StorePairsInRecord, FillsTheRecordAsADataFileWould) {
                                                RecordPointRevSection(*work)};
             const std::string path = folder.File("data.txt");
             std::string reason;
-            ASSERT_EQ(WriteMeasurementFile(*work, path, layout, &reason), 0) << reason;
+            ASSERT_EQ(WriteMeasurementFile(*work, path, layout, &reason, OnExisting::kReplace), 0)
+                << reason;
             auto back = std::make_unique<AdjustWork>();
             MeasurementFileReport read;
             ASSERT_EQ(ReadMeasurementFile(back.get(), path, &read), 0) << read.reason;

@@ -249,7 +249,8 @@ TEST(ProfileTablesTest, VersionFourOutputEndsOnAMultipleOfFour) {
 
         auto work = FreshWork();
         ASSERT_EQ(Load(work.get(), input), kProfileOk) << work->lastError;
-        ASSERT_EQ(WriteAdjustedProfileTo(work.get(), dir.File("out.icc")), kProfileOk);
+        ASSERT_EQ(WriteAdjustedProfileTo(work.get(), dir.File("out.icc"), OnExisting::kReplace),
+                  kProfileOk);
         const std::vector<uint8_t> written = ReadFileBytes(dir.File("out.icc"));
         const IccProfile after = ParseFile(dir.File("out.icc"));
         uint64_t dataEnd = 0;
