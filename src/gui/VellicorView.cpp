@@ -253,7 +253,7 @@ void CVellicorView::OnChooseProfile() {
         result = ChooseProfile(session_, LocalPath(path));
     }
     if (!result.Loaded()) {
-        prompts_->ShowError(window(), QString::fromUtf8(kReadErrorText));
+        prompts_->ShowError(window(), QString::fromUtf8(kReadErrorMessage));
         profileEdit_->clear();
         generateButton_->setEnabled(false);
         return;
@@ -282,7 +282,7 @@ void CVellicorView::OnGenerateProfile() {
     // The dialog asked before replacing a file that exists now; one that appears later is kept.
     const std::string output = LocalPath(path);
     if (GenerateProfile(&session_->work, output, AnsweredBySaveDialog(output)) != kProfileOk) {
-        prompts_->ShowError(window(), QString::fromUtf8(kSaveErrorText));
+        prompts_->ShowError(window(), QString::fromUtf8(kSaveErrorMessage));
     }
 }
 

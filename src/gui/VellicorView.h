@@ -22,10 +22,6 @@ namespace vellicor {
 
 class ViewPrompts;
 
-// The messages of the form.
-inline constexpr const char* kReadErrorText = kReadErrorMessage;
-inline constexpr const char* kSaveErrorText = kSaveErrorMessage;
-
 class CVellicorView : public QWidget {
     Q_OBJECT
 
