@@ -274,7 +274,8 @@ int32_t LoadTable(AdjustWork* work, int table) {
 // The colour table StoreTable writes for `table`, in `*out`, with the layout it is written
 // in: the tag's own codes, with every changed node encoded. False, with a reason, when the
 // table cannot be written.
-bool EncodeTable(const AdjustWork& work, int table, LutTag* layout, std::vector<uint8_t>* out,
+bool EncodeTable(const AdjustWork& work, int table, LutTag* layout,
+                 std::unique_ptr<NodeCodec>* codecOut, std::vector<uint8_t>* out,
                  std::string* reason) {
     const uint32_t signature = TableSignature(table);
     const LutSlot& slot = work.lutSlots[static_cast<size_t>(table)];
@@ -284,7 +285,8 @@ bool EncodeTable(const AdjustWork& work, int table, LutTag* layout, std::vector<
         *reason = name + " cannot be written: " + info.reason;
         return false;
     }
-    NodeCodec codec(*layout);
+    *codecOut = std::make_unique<NodeCodec>(*layout);
+    NodeCodec& codec = **codecOut;
     if (layout->gridPoints != slot.gridPoints || codec.ValueBytes() != slot.valueBytes ||
         slot.clut.size() < NodeCount(slot.gridPoints) * 3 * static_cast<size_t>(slot.valueBytes)) {
         *reason = "the colour table of " + name + " does not fit its tag";
@@ -330,9 +332,10 @@ int32_t StoreTable(AdjustWork* work, int table) {
         return kProfileOk;  // nothing loaded, or written with the table it shares
     }
     LutTag layout;
+    std::unique_ptr<NodeCodec> codec;
     std::vector<uint8_t> out;
     std::string reason;
-    if (!EncodeTable(*work, table, &layout, &out, &reason)) {
+    if (!EncodeTable(*work, table, &layout, &codec, &out, &reason)) {
         return Fail(work, kProfileCannotWrite, reason);
     }
     if (WriteLutColourTable(&work->workProfile, TableSignature(table), layout, out) != kIccOk) {
@@ -373,6 +376,21 @@ TableInfo InspectTable(const IccProfile& profile, int table) {
 
 namespace {
 
+bool SameCurves(std::span<const ToneCurve> a, std::span<const ToneCurve> b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const ToneCurve& x, const ToneCurve& y) {
+                          return x.Samples() == y.Samples() && x.SampleMax() == y.SampleMax();
+                      });
+}
+
+// Whether two layouts of one tag hold the same curves and matrix.
+bool SameParts(const LutTag& a, const LutTag& b) {
+    return a.type == b.type && a.clutPrecision == b.clutPrecision && a.clutOffset == b.clutOffset &&
+           a.hasMCurves == b.hasMCurves && a.hasMatrix == b.hasMatrix && a.matrix == b.matrix &&
+           SameCurves(a.inputCurves, b.inputCurves) && SameCurves(a.mCurves, b.mCurves) &&
+           SameCurves(a.outputCurves, b.outputCurves);
+}
+
 // "node 12 would land 45.20 from its a*, where its encoding resolves 0.02".
 std::string MissText(size_t node, size_t channel, int32_t miss, int32_t tolerance,
                      int32_t valueBytes) {
@@ -398,8 +416,9 @@ int32_t ReadBackTable(const AdjustWork& work, int table, LutSlot* written, std::
     const std::string name = TableName(table);
     try {
         LutTag layout;
+        std::unique_ptr<NodeCodec> codec;
         std::vector<uint8_t> out;
-        if (!EncodeTable(work, table, &layout, &out, reason)) {
+        if (!EncodeTable(work, table, &layout, &codec, &out, reason)) {
             return kProfileCannotWrite;
         }
         // The tag as it will be written, read again as any reader will read it.
@@ -414,8 +433,14 @@ int32_t ReadBackTable(const AdjustWork& work, int table, LutSlot* written, std::
             *reason = name + " would be unreadable once written: " + why;
             return kProfileCannotWrite;
         }
-        const NodeCodec before(layout);
-        const NodeCodec after(reread);
+        // Nothing but the colour table may change, so the codes read back through the same
+        // curves and matrix they were encoded for.
+        if (!SameParts(layout, reread)) {
+            *reason = name +
+                      " would read differently once written: writing its colour table "
+                      "changes its curves";
+            return kProfileCannotWrite;
+        }
         const std::span<const uint8_t> asked(slot.clut);
         const std::span<uint8_t> values(written->clut);
         const size_t nodes = NodeCount(layout.gridPoints);
@@ -431,16 +456,16 @@ int32_t ReadBackTable(const AdjustWork& work, int table, LutSlot* written, std::
                 wanted[ch] =
                     static_cast<int32_t>(LoadClutCode(asked, node * 3 + ch, slot.valueBytes));
             }
-            after.Decode(codes, &decoded);
+            codec->Decode(codes, &decoded);
             for (size_t ch = 0; ch < 3; ++ch) {
                 StoreClutCode(values, node * 3 + ch, written->valueBytes,
                               static_cast<uint32_t>(decoded[ch]));
             }
-            before.Decode(was, &colour);
+            codec->Decode(was, &colour);
             if (colour == wanted) {
                 continue;
             }
-            const std::array<int32_t, 3> tolerance = after.Tolerance(codes);
+            const std::array<int32_t, 3> tolerance = codec->Tolerance(codes);
             for (size_t ch = 0; ch < 3; ++ch) {
                 const int32_t miss = std::abs(decoded[ch] - wanted[ch]);
                 if (miss > tolerance[ch]) {
