@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fixtures/ProfileGenerator.h"
@@ -158,6 +159,76 @@ bool WriteMeasurementSeeds(const std::string& folder) {
 
 }  // namespace
 
+// Where tag `signature`'s data starts in a generated profile.
+uint32_t TagOffset(const std::vector<uint8_t>& bytes, uint32_t signature) {
+    vellicor::IccProfile profile;
+    uint32_t offset = 0;
+    if (vellicor::IccParseProfile(bytes, &profile) != vellicor::kIccOk ||
+        !vellicor::IccFindTag(profile, signature, nullptr, &offset)) {
+        return 0;
+    }
+    return offset;
+}
+
+// Profiles the reader must refuse, made from generated ones by changing a few bytes: a tag
+// listed twice, headers of other kinds, lutAtoB parts that overlap, a matrix too ill-conditioned
+// to carry a change.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> RefusedSeeds() {
+    using vellicor::IccSignature;
+    using vellicor::StoreBe32;
+    using vellicor::fixtures::GenerateProfile;
+    using vellicor::fixtures::TableType;
+    const std::vector<uint8_t> lut8 = GenerateProfile(Grid(2));
+    const std::vector<uint8_t> atob =
+        GenerateProfile(Variant(3, [](GeneratorOptions& o) { o.tableType = TableType::kLutAtoB; }));
+    const std::vector<uint8_t> matrix = GenerateProfile(Variant(3, [](GeneratorOptions& o) {
+        o.tableType = TableType::kLutAtoB;
+        o.mCurvesAndMatrix = true;
+    }));
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds;
+    const auto add = [&](const char* name, std::vector<uint8_t> bytes, size_t at, uint32_t value) {
+        StoreBe32(bytes, at, value);
+        seeds.emplace_back(name, std::move(bytes));
+    };
+    // The generator lists desc, wtpt, cprt, A2B0, A2B1, A2B2.
+    const size_t entries = vellicor::kIccHeaderSize + 4;
+    add("duplicate-A2B0", lut8, entries + 12 * 4, IccSignature("A2B0"));
+    add("duplicate-desc", lut8, entries + 12 * 1, IccSignature("desc"));
+    add("no-acsp", lut8, 36, IccSignature("xxxx"));
+    add("space-RGB", lut8, 16, IccSignature("RGB "));
+    add("pcs-unknown", lut8, 20, IccSignature("xxxx"));
+    add("version-9", lut8, 8, 0x09000000);
+    add("version-1", lut8, 8, 0x01000000);
+    const uint32_t tag = TagOffset(atob, IccSignature("A2B0"));
+    uint32_t clutAt = 0;
+    uint32_t aCurvesAt = 0;
+    vellicor::LoadBe32(atob, tag + 24, &clutAt);
+    vellicor::LoadBe32(atob, tag + 28, &aCurvesAt);
+    add("lutAtoB-matrix-in-clut", atob, tag + 16, clutAt + 20);
+    add("lutAtoB-B-on-A-curves", atob, tag + 12, aCurvesAt);
+    add("lutAtoB-clut-in-header", atob, tag + 24, 8);
+    // Four identity curves written over the first codes, and the A curves pointed at them.
+    std::vector<uint8_t> inClut = atob;
+    for (uint32_t i = 0; i < 4; ++i) {
+        const size_t at = tag + clutAt + 20 + 12 * i;
+        StoreBe32(inClut, at, IccSignature("curv"));
+        StoreBe32(inClut, at + 4, 0);
+        StoreBe32(inClut, at + 8, 0);
+    }
+    add("lutAtoB-A-curves-in-clut", inClut, tag + 28, clutAt + 20);
+    // a and b mixed almost equally: a change of a alone needs codes far outside their range.
+    const uint32_t matrixTag = TagOffset(matrix, IccSignature("A2B0"));
+    uint32_t matrixAt = 0;
+    vellicor::LoadBe32(matrix, matrixTag + 16, &matrixAt);
+    std::vector<uint8_t> illConditioned = matrix;
+    const int32_t raw[12] = {65536, 0, 0, 0, 32768, 32703, 0, 32703, 32768, 0, 0, 0};
+    for (size_t i = 0; i < 12; ++i) {
+        StoreBe32(illConditioned, matrixTag + matrixAt + 4 * i, static_cast<uint32_t>(raw[i]));
+    }
+    seeds.emplace_back("lutAtoB-ill-conditioned-matrix", std::move(illConditioned));
+    return seeds;
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: make-fuzz-corpus PROFILE_DIR MEASUREMENT_DIR\n");
@@ -180,6 +251,13 @@ int main(int argc, char** argv) {
             !vellicor::fixtures::WriteBytesToFile(path + "-reversed-table.icc",
                                                   WithTableReversed(bytes))) {
             std::fprintf(stderr, "make-fuzz-corpus: cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    for (auto& [name, bytes] : RefusedSeeds()) {
+        bytes[vellicor::kIccHeaderSize - 1] = mode++ % 3;
+        if (!vellicor::fixtures::WriteBytesToFile(profiles + "/" + name + ".icc", bytes)) {
+            std::fprintf(stderr, "make-fuzz-corpus: cannot write %s\n", name.c_str());
             return 1;
         }
     }

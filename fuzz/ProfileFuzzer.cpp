@@ -9,6 +9,7 @@
 // and the fuzzer reaches every mode by changing that byte.
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "fixtures/TableBytes.h"
 #include "icc/DescTag.h"
 #include "icc/IccProfile.h"
+#include "icc/LutTag.h"
 #include "work/AdjustWork.h"
 #include "work/ProfileTables.h"
 #include "work/SheetState.h"
@@ -115,6 +117,68 @@ bool CheckContainer(std::span<const uint8_t> bytes, IccProfile* parsed) {
     return true;
 }
 
+// The reader refuses a tag listed twice, and a header that is not a CMYK profile to Lab of
+// version 2 to 4 with its 'acsp'.
+void CheckHeaderRefusals(const IccProfile& source) {
+    for (size_t i = 0; i < source.tags.size(); ++i) {
+        for (size_t j = i + 1; j < source.tags.size(); ++j) {
+            FUZZ_CHECK(source.tags[i].signature != source.tags[j].signature,
+                       "a profile that lists a tag twice is refused");
+        }
+    }
+    FUZZ_CHECK(source.magic == IccSignature("acsp"), "a profile without 'acsp' is refused");
+    FUZZ_CHECK(source.colorSpace == IccSignature("CMYK"), "a profile not of CMYK is refused");
+    FUZZ_CHECK(source.pcs == IccSignature("Lab "), "a profile not to Lab is refused");
+    const uint32_t major = source.version >> 24;
+    FUZZ_CHECK(major >= 2 && major <= 4, "a profile of an unknown version is refused");
+}
+
+// Writing a table changes its colour table alone: read again, its curves and matrix are what
+// they were, so no part of it lay inside the colour table.
+void CheckTablesKeepTheirParts(const IccProfile& source, const IccProfile& written) {
+    for (int table = 0; table < kTableCount; ++table) {
+        const uint32_t signature = TableSignature(table);
+        LutTag before;
+        LutTag after;
+        std::string reason;
+        if (!ParseLutTag(IccTagData(source, signature), signature, &before, &reason)) {
+            continue;
+        }
+        FUZZ_CHECK(ParseLutTag(IccTagData(written, signature), signature, &after, &reason),
+                   "a written table reads again");
+        const auto same = [](const auto& a, const auto& b) {
+            return std::equal(
+                a.begin(), a.end(), b.begin(), b.end(),
+                [](const ToneCurve& x, const ToneCurve& y) { return x.Samples() == y.Samples(); });
+        };
+        FUZZ_CHECK(same(before.inputCurves, after.inputCurves) &&
+                       same(before.outputCurves, after.outputCurves) &&
+                       same(before.mCurves, after.mCurves) && before.matrix == after.matrix,
+                   "writing a table keeps its curves and matrix");
+    }
+}
+
+// Each table's summary is what a reader of the written file finds, and a refused table is
+// written as it was.
+using Slots = decltype(AdjustWork::lutSlots);
+
+void CheckSummaries(const Slots& original, const Slots& written,
+                    const ChooseProfileResult& result) {
+    for (size_t t = 0; t < kTableCount; ++t) {
+        const TableChange& said = result.tables[t];
+        if (!said.adjustable || said.sharedWith >= 0) {
+            continue;
+        }
+        const TableChange found = CompareTables(original[t], written[t]);
+        FUZZ_CHECK(found.nodesChanged == said.nodesChanged && found.maxDeltaE == said.maxDeltaE &&
+                       found.maxDeltaL == said.maxDeltaL && found.maxDeltaA == said.maxDeltaA &&
+                       found.maxDeltaB == said.maxDeltaB,
+                   "a table's summary is what was written");
+        FUZZ_CHECK(said.status == 0 || said.reason.empty() || found.nodesChanged == 0,
+                   "a refused table is written unchanged");
+    }
+}
+
 void SetQuickMode(Road* road) {
     AdjustWork* work = &road->session->work;
     InitQuickSettings(work);
@@ -181,7 +245,7 @@ void SetSpotMode(Road* road) {
 }
 
 // Writes what the last correction made and reads it back.
-void CheckOutput(Road* road, const IccProfile& source) {
+void CheckOutput(Road* road, const IccProfile& source, const ChooseProfileResult& result) {
     AdjustWork* work = &road->session->work;
     const fixtures::TableBytes corrected = fixtures::SlotTables(*work);
     std::error_code ignored;
@@ -209,8 +273,14 @@ void CheckOutput(Road* road, const IccProfile& source) {
         FUZZ_CHECK(TagData(back, entry.signature) == TagData(source, entry.signature),
                    "every other tag is carried over byte for byte");
     }
+    CheckTablesKeepTheirParts(source, back);
+    // The tables as they were, against what a reader of the written file finds.
+    FUZZ_CHECK(SetPathField(&road->check->inputPath, road->input), "the input path fits");
+    FUZZ_CHECK(LoadProfileTables(road->check.get()) == kProfileOk, "what loaded loads again");
+    const auto original = std::make_unique<Slots>(road->check->lutSlots);
     FUZZ_CHECK(SetPathField(&road->check->inputPath, road->output), "the output path fits");
     FUZZ_CHECK(LoadProfileTables(road->check.get()) == kProfileOk, "a written profile loads");
+    CheckSummaries(*original, road->check->lutSlots, result);
     const fixtures::TableBytes reloaded = fixtures::SlotTables(*road->check);
     for (int table = 0; table < kTableCount; ++table) {
         // An 8-bit table whose output curves are the identity (within a code) holds the node
@@ -251,7 +321,8 @@ void CheckMode(Road* road, void (*setMode)(Road*), const IccProfile& source, boo
         return;
     }
     FUZZ_CHECK(parsed, "what the container refuses, the loader refuses");
-    CheckOutput(road, source);
+    CheckHeaderRefusals(source);
+    CheckOutput(road, source, result);
 }
 
 }  // namespace

@@ -103,7 +103,8 @@ constexpr std::array<OptionSpec, 12> kOptions = {{
      .synopsis = SynopsisShown::kCommandUsage,
      .flag = &Options::force},
     {.name = "--allow-unchanged",
-     .help = "write even when a table's correction failed",
+     .help = "write even when a table's correction failed or was refused;\n"
+             "that table is written as it was, or as smoothing left it",
      .commands = kAdjusting,
      .group = OptionGroup::kOutput,
      .synopsis = SynopsisShown::kNowhere,

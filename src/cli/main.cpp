@@ -99,15 +99,27 @@ void PrintChange(const char* name, const TableChange& change) {
         std::printf("%s: not adjusted (carried over unchanged)\n", name);
         return;
     }
-    if (change.status != 0) {
+    if (change.status != 0 && !change.reason.empty()) {
+        std::printf("%s: correction refused (status %d), table unchanged: %s\n", name,
+                    change.status, change.reason.c_str());
+        return;
+    }
+    if (change.status != 0 && change.nodesChanged == 0) {
         std::printf("%s: correction failed (status %d), table unchanged\n", name, change.status);
         return;
     }
-    std::printf(
-        "%s: %lld of %lld nodes changed, dE max %.2f mean %.2f, |dL*| max %.2f, |da*| max "
-        "%.2f, |db*| max %.2f\n",
-        name, static_cast<long long>(change.nodesChanged), static_cast<long long>(change.nodes),
-        change.maxDeltaE, change.meanDeltaE, change.maxDeltaL, change.maxDeltaA, change.maxDeltaB);
+    const long long changed = change.nodesChanged;
+    const long long nodes = change.nodes;
+    if (change.status != 0) {
+        // The correction did nothing; what changed is the smoothing's.
+        std::printf("%s: correction failed (status %d); smoothing changed %lld of %lld nodes", name,
+                    change.status, changed, nodes);
+    } else {
+        std::printf("%s: %lld of %lld nodes changed", name, changed, nodes);
+    }
+    std::printf(", dE max %.2f mean %.2f, |dL*| max %.2f, |da*| max %.2f, |db*| max %.2f\n",
+                change.maxDeltaE, change.meanDeltaE, change.maxDeltaL, change.maxDeltaA,
+                change.maxDeltaB);
 }
 
 std::tm Today() {

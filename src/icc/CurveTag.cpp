@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "icc/ByteOrder.h"
@@ -70,8 +71,12 @@ bool ReadParametricCurveElement(std::span<const uint8_t> tag, uint64_t offset, T
                                 uint64_t* length, std::string* reason) {
     static constexpr int kParameters[] = {1, 3, 4, 5, 7};
     uint16_t function = 0;
-    if (!LoadBe16(tag, offset + 8, &function) || function > 4) {
-        *reason = "a parametric curve has an unknown function";
+    if (!LoadBe16(tag, offset + 8, &function)) {
+        *reason = "a parametric curve runs past the end of its tag before its function type";
+        return false;
+    }
+    if (function > 4) {
+        *reason = "a parametric curve has the unknown function type " + std::to_string(function);
         return false;
     }
     const int count = kParameters[function];
@@ -79,7 +84,9 @@ bool ReadParametricCurveElement(std::span<const uint8_t> tag, uint64_t offset, T
     for (int i = 0; i < count; ++i) {
         uint32_t raw = 0;
         if (!LoadBe32(tag, offset + 12 + 4 * static_cast<uint64_t>(i), &raw)) {
-            *reason = "a parametric curve runs past the end of its tag";
+            *reason = "a parametric curve of function type " + std::to_string(function) +
+                      " needs " + std::to_string(count) +
+                      " parameters but runs past the end of its tag";
             return false;
         }
         p[i] = S15Fixed16(raw);

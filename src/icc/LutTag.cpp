@@ -15,6 +15,7 @@ constexpr uint32_t kLut8TableEntries = 256;
 constexpr uint32_t kLut16HeadSize = 52;
 constexpr uint32_t kLut16MinEntries = 2;
 constexpr uint32_t kLut16MaxEntries = 4096;
+constexpr uint32_t kAtoBHeadSize = 32;
 constexpr int32_t kInputs = 4;
 constexpr int32_t kOutputs = 3;
 
@@ -51,9 +52,11 @@ ToneCurve Lut16Curve(std::span<const uint8_t> tag, uint64_t offset, uint32_t ent
     return ToneCurve(std::move(samples), 0xFFFF);
 }
 
+// Reads the curves that start at `offset`, one after the other; `*end` is where the last ends.
 template <size_t kCount>
 bool ParseCurveSet(std::span<const uint8_t> tag, uint32_t offset,
-                   std::array<ToneCurve, kCount>* out, const char* name, std::string* reason) {
+                   std::array<ToneCurve, kCount>* out, const char* name, uint64_t* end,
+                   std::string* reason) {
     uint64_t at = offset;
     for (size_t i = 0; i < kCount; ++i) {
         uint64_t size = 0;
@@ -62,6 +65,30 @@ bool ParseCurveSet(std::span<const uint8_t> tag, uint32_t offset,
             return Fail(reason, std::string("its ") + name + " curves are unreadable: " + why);
         }
         at += size;
+    }
+    *end = at;
+    return true;
+}
+
+// One part of a lutAtoB tag's data, the bytes from `begin` to `end`.
+struct Element {
+    const char* name;
+    uint64_t begin;
+    uint64_t end;
+};
+
+// Writing the colour table in place must change nothing else, so no two parts may share a
+// byte: curves inside the colour table would be rewritten with it.
+bool ElementsApart(std::span<const Element> elements, std::string* reason) {
+    for (size_t i = 0; i < elements.size(); ++i) {
+        for (size_t j = i + 1; j < elements.size(); ++j) {
+            const Element& a = elements[i];
+            const Element& b = elements[j];
+            if (a.begin < b.end && b.begin < a.end) {
+                return Fail(reason,
+                            std::string("its ") + a.name + " and its " + b.name + " overlap");
+            }
+        }
     }
     return true;
 }
@@ -129,10 +156,20 @@ bool ReadLutAtoB(std::span<const uint8_t> tag, LutTag* t, std::string* reason) {
     if (!Fits(tag, offsetClut, 20)) {
         return Fail(reason, "its colour table lies outside the tag");
     }
+    if (offsetClut < kAtoBHeadSize) {
+        return Fail(reason, "its colour table offset " + std::to_string(offsetClut) +
+                                " lies inside the tag's header");
+    }
     const int32_t grid = tag[offsetClut];
     for (int32_t i = 1; i < kInputs; ++i) {
         if (tag[offsetClut + static_cast<uint32_t>(i)] != grid) {
-            return Fail(reason, "its grid has different numbers of points per input");
+            std::string counts;
+            for (int32_t j = 0; j < kInputs; ++j) {
+                counts += (j == 0 ? "" : ", ") +
+                          std::to_string(tag[offsetClut + static_cast<uint32_t>(j)]);
+            }
+            return Fail(reason,
+                        "its grid has different numbers of points per input (" + counts + ")");
         }
     }
     t->gridPoints = grid;
@@ -150,14 +187,21 @@ bool ReadLutAtoB(std::span<const uint8_t> tag, LutTag* t, std::string* reason) {
     if (offsetB == 0) {
         return Fail(reason, "it has no B curves");
     }
-    if (!ParseCurveSet(tag, offsetB, &t->outputCurves, "B", reason)) {
+    std::array<Element, 6> elements{};
+    size_t count = 0;
+    elements[count++] = {"header", 0, kAtoBHeadSize};
+    elements[count++] = {"colour table", offsetClut, t->clutOffset + t->clutBytes};
+    uint64_t end = 0;
+    if (!ParseCurveSet(tag, offsetB, &t->outputCurves, "B", &end, reason)) {
         return false;
     }
+    elements[count++] = {"B curves", offsetB, end};
     if (offsetM != 0) {
         t->hasMCurves = true;
-        if (!ParseCurveSet(tag, offsetM, &t->mCurves, "M", reason)) {
+        if (!ParseCurveSet(tag, offsetM, &t->mCurves, "M", &end, reason)) {
             return false;
         }
+        elements[count++] = {"M curves", offsetM, end};
     }
     if (offsetMatrix != 0) {
         for (size_t i = 0; i < t->matrix.size(); ++i) {
@@ -169,11 +213,15 @@ bool ReadLutAtoB(std::span<const uint8_t> tag, LutTag* t, std::string* reason) {
         }
         const std::array<double, 12> identity{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
         t->hasMatrix = t->matrix != identity;
+        elements[count++] = {"matrix", offsetMatrix, uint64_t{offsetMatrix} + 4 * t->matrix.size()};
     }
-    if (offsetA != 0 && !ParseCurveSet(tag, offsetA, &t->inputCurves, "A", reason)) {
-        return false;
+    if (offsetA != 0) {
+        if (!ParseCurveSet(tag, offsetA, &t->inputCurves, "A", &end, reason)) {
+            return false;
+        }
+        elements[count++] = {"A curves", offsetA, end};
     }
-    return true;
+    return ElementsApart(std::span(elements).first(count), reason);
 }
 
 int32_t StoreLutColourTable(IccProfile* profile, uint32_t signature, const LutTag& table,

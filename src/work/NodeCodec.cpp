@@ -14,6 +14,16 @@ double Determinant(const std::array<double, 12>& m) {
            m[2] * (m[3] * m[7] - m[4] * m[6]);
 }
 
+// The inverse of the 3 x 3 part of a matrix whose determinant is not zero.
+std::array<double, 9> Inverse(const std::array<double, 12>& m) {
+    const double det = Determinant(m);
+    return {(m[4] * m[8] - m[5] * m[7]) / det, (m[2] * m[7] - m[1] * m[8]) / det,
+            (m[1] * m[5] - m[2] * m[4]) / det, (m[5] * m[6] - m[3] * m[8]) / det,
+            (m[0] * m[8] - m[2] * m[6]) / det, (m[2] * m[3] - m[0] * m[5]) / det,
+            (m[3] * m[7] - m[4] * m[6]) / det, (m[1] * m[6] - m[0] * m[7]) / det,
+            (m[0] * m[4] - m[1] * m[3]) / det};
+}
+
 // The Lab encoding of each table type.
 constexpr struct {
     uint32_t type;
@@ -51,8 +61,20 @@ std::string WhyNotInvertible(const LutTag& table) {
             }
         }
     }
-    if (table.hasMatrix && std::fabs(Determinant(table.matrix)) < 1e-9) {
-        return "its matrix cannot be inverted, so a change cannot be written back";
+    if (table.hasMatrix) {
+        if (std::fabs(Determinant(table.matrix)) < 1e-9) {
+            return "its matrix cannot be inverted, so a change cannot be written back";
+        }
+        // The smallest change of a stored colour (one part in 65535 of its range) asks this
+        // much of the codes' whole range; beyond one, every such change leaves the range.
+        double largest = 0;
+        for (const double entry : Inverse(table.matrix)) {
+            largest = std::max(largest, std::fabs(entry));
+        }
+        if (largest / 65535.0 >= 1.0) {
+            return "its matrix is so nearly singular that the smallest change of a colour moves "
+                   "its codes past their whole range, so a change cannot be written back";
+        }
     }
     return {};
 }
@@ -78,14 +100,7 @@ NodeCodec::NodeCodec(const LutTag& table)
     } else {
         valueMin_ = {0, 0, 0};
         valueMax_ = {fullMax, fullMax, fullMax};
-        // The matrix's inverse, for Encode.
-        const auto& m = table_.matrix;
-        const double det = Determinant(m);
-        inverse_ = {(m[4] * m[8] - m[5] * m[7]) / det, (m[2] * m[7] - m[1] * m[8]) / det,
-                    (m[1] * m[5] - m[2] * m[4]) / det, (m[5] * m[6] - m[3] * m[8]) / det,
-                    (m[0] * m[8] - m[2] * m[6]) / det, (m[2] * m[3] - m[0] * m[5]) / det,
-                    (m[3] * m[7] - m[4] * m[6]) / det, (m[1] * m[6] - m[0] * m[7]) / det,
-                    (m[0] * m[4] - m[1] * m[3]) / det};
+        inverse_ = Inverse(table_.matrix);  // for Encode
     }
     valueMax_[0] = std::min(valueMax_[0], lightnessMax);
     for (size_t ch = 0; ch < 3; ++ch) {
@@ -208,6 +223,32 @@ void NodeCodec::Encode(const std::array<int32_t, 3>& values, std::array<uint32_t
         }
         (*codes)[ch] = ToCode(m);
     }
+}
+
+std::array<int32_t, 3> NodeCodec::Tolerance(const std::array<uint32_t, 3>& codes) const {
+    std::array<int32_t, 3> at{};
+    Decode(codes, &at);
+    std::array<int32_t, 3> tolerance{1, 1, 1};
+    for (size_t code = 0; code < 3; ++code) {
+        std::array<int32_t, 3> step{};
+        for (const int direction : {-1, 1}) {
+            std::array<uint32_t, 3> moved = codes;
+            const int64_t next = int64_t{std::min(codes[code], codeMax_)} + direction;
+            if (next < 0 || next > int64_t{codeMax_}) {
+                continue;
+            }
+            moved[code] = static_cast<uint32_t>(next);
+            std::array<int32_t, 3> there{};
+            Decode(moved, &there);
+            for (size_t ch = 0; ch < 3; ++ch) {
+                step[ch] = std::max(step[ch], std::abs(there[ch] - at[ch]));
+            }
+        }
+        for (size_t ch = 0; ch < 3; ++ch) {
+            tolerance[ch] += step[ch];
+        }
+    }
+    return tolerance;
 }
 
 }  // namespace vellicor

@@ -43,6 +43,10 @@ class NodeCodec {
     void PrepareEncoding();
     // The codes that come nearest the values, within the codes' range.
     void Encode(const std::array<int32_t, 3>& values, std::array<uint32_t, 3>* codes) const;
+    // How far, per channel in stored values, a colour encoded as `codes` may lie from what the
+    // codes decode to and still be carried faithfully: what one step of each code moves the
+    // decoded colour, summed over the codes, plus one for the curves' rounding.
+    std::array<int32_t, 3> Tolerance(const std::array<uint32_t, 3>& codes) const;
 
   private:
     double ToNormalised(int32_t value) const;

@@ -293,39 +293,39 @@ int32_t LoadTable(AdjustWork* work, int table) {
     return kProfileOk;
 }
 
-int32_t StoreTable(AdjustWork* work, int table) {
+// The colour table StoreTable writes for `table`, in `*out`, with the layout it is written
+// in: the tag's own codes, with every changed node encoded. False, with a reason, when the
+// table cannot be written.
+bool EncodeTable(const AdjustWork& work, int table, LutTag* layout,
+                 std::unique_ptr<NodeCodec>* codecOut, std::vector<uint8_t>* out,
+                 std::string* reason) {
     const uint32_t signature = TableSignature(table);
-    const LutSlot& slot = work->lutSlots[static_cast<size_t>(table)];
+    const LutSlot& slot = work.lutSlots[static_cast<size_t>(table)];
     const std::string name = TableName(table);
-    if (!IccFindTag(work->workProfile, signature, nullptr, nullptr)) {
-        return Fail(work, kProfileCannotWrite, "the profile has no " + name + " table");
-    }
-    if (slot.gridPoints == 0 || slot.sharedWith >= 0) {
-        return kProfileOk;  // nothing loaded, or written with the table it shares
-    }
-    LutTag layout;
-    const TableInfo info = InspectLayout(work->workProfile, table, &layout);
+    const TableInfo info = InspectLayout(work.workProfile, table, layout);
     if (!info.adjustable) {
-        return Fail(work, kProfileCannotWrite, name + " cannot be written: " + info.reason);
+        *reason = name + " cannot be written: " + info.reason;
+        return false;
     }
-    NodeCodec codec(layout);
-    if (layout.gridPoints != slot.gridPoints || codec.ValueBytes() != slot.valueBytes ||
+    *codecOut = std::make_unique<NodeCodec>(*layout);
+    NodeCodec& codec = **codecOut;
+    if (layout->gridPoints != slot.gridPoints || codec.ValueBytes() != slot.valueBytes ||
         slot.clut.size() < NodeCount(slot.gridPoints) * 3 * static_cast<size_t>(slot.valueBytes)) {
-        return Fail(work, kProfileCannotWrite,
-                    "the colour table of " + name + " does not fit its tag");
+        *reason = "the colour table of " + name + " does not fit its tag";
+        return false;
     }
     codec.PrepareEncoding();
     const std::span<const uint8_t> original =
-        IccTagData(work->workProfile, signature).subspan(layout.clutOffset, layout.clutBytes);
-    std::vector<uint8_t> out(original.begin(), original.end());
+        IccTagData(work.workProfile, signature).subspan(layout->clutOffset, layout->clutBytes);
+    out->assign(original.begin(), original.end());
     const std::span<const uint8_t> values(slot.clut);
-    const size_t nodes = NodeCount(layout.gridPoints);
+    const size_t nodes = NodeCount(layout->gridPoints);
     std::array<uint32_t, 3> codes{};
     std::array<int32_t, 3> before{};
     std::array<int32_t, 3> after{};
     for (size_t node = 0; node < nodes; ++node) {
         for (size_t ch = 0; ch < 3; ++ch) {
-            codes[ch] = LoadClutCode(original, node * 3 + ch, layout.clutPrecision);
+            codes[ch] = LoadClutCode(original, node * 3 + ch, layout->clutPrecision);
             after[ch] = static_cast<int32_t>(LoadClutCode(values, node * 3 + ch, slot.valueBytes));
         }
         codec.Decode(codes, &before);
@@ -337,11 +337,30 @@ int32_t StoreTable(AdjustWork* work, int table) {
         for (size_t ch = 0; ch < 3; ++ch) {
             // Where channels are independent, an unchanged one keeps its code too.
             if (!codec.Separable() || before[ch] != after[ch]) {
-                StoreClutCode(out, node * 3 + ch, layout.clutPrecision, encoded[ch]);
+                StoreClutCode(*out, node * 3 + ch, layout->clutPrecision, encoded[ch]);
             }
         }
     }
-    if (WriteLutColourTable(&work->workProfile, signature, layout, out) != kIccOk) {
+    return true;
+}
+
+int32_t StoreTable(AdjustWork* work, int table) {
+    const LutSlot& slot = work->lutSlots[static_cast<size_t>(table)];
+    const std::string name = TableName(table);
+    if (!IccFindTag(work->workProfile, TableSignature(table), nullptr, nullptr)) {
+        return Fail(work, kProfileCannotWrite, "the profile has no " + name + " table");
+    }
+    if (slot.gridPoints == 0 || slot.sharedWith >= 0) {
+        return kProfileOk;  // nothing loaded, or written with the table it shares
+    }
+    LutTag layout;
+    std::unique_ptr<NodeCodec> codec;
+    std::vector<uint8_t> out;
+    std::string reason;
+    if (!EncodeTable(*work, table, &layout, &codec, &out, &reason)) {
+        return Fail(work, kProfileCannotWrite, reason);
+    }
+    if (WriteLutColourTable(&work->workProfile, TableSignature(table), layout, out) != kIccOk) {
         return Fail(work, kProfileCannotWrite,
                     "the colour table of " + name + " does not fit its tag");
     }
@@ -375,6 +394,114 @@ const char* TableName(int table) {
 TableInfo InspectTable(const IccProfile& profile, int table) {
     LutTag layout;
     return InspectLayout(profile, table, &layout);
+}
+
+namespace {
+
+bool SameCurves(std::span<const ToneCurve> a, std::span<const ToneCurve> b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const ToneCurve& x, const ToneCurve& y) {
+                          return x.Samples() == y.Samples() && x.SampleMax() == y.SampleMax();
+                      });
+}
+
+// Whether two layouts of one tag hold the same curves and matrix.
+bool SameParts(const LutTag& a, const LutTag& b) {
+    return a.type == b.type && a.clutPrecision == b.clutPrecision && a.clutOffset == b.clutOffset &&
+           a.hasMCurves == b.hasMCurves && a.hasMatrix == b.hasMatrix && a.matrix == b.matrix &&
+           SameCurves(a.inputCurves, b.inputCurves) && SameCurves(a.mCurves, b.mCurves) &&
+           SameCurves(a.outputCurves, b.outputCurves);
+}
+
+// "node 12 would land 45.20 from its a*, where its encoding resolves 0.02".
+std::string MissText(size_t node, size_t channel, int32_t miss, int32_t tolerance,
+                     int32_t valueBytes) {
+    static constexpr const char* kChannels[] = {"L*", "a*", "b*"};
+    // Stored values in CIELAB units: L* 100 per 255 node units, a* and b* one per unit.
+    const double unit = (channel == 0 ? 100.0 / 255.0 : 1.0) / (valueBytes == 2 ? 256.0 : 1.0);
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "node %zu would land %.2f from its %s, where its encoding "
+                  "resolves %.2f",
+                  node, miss * unit, kChannels[channel], tolerance * unit);
+    return text;
+}
+
+}  // namespace
+
+int32_t ReadBackTable(const AdjustWork& work, int table, LutSlot* written, std::string* reason) {
+    const LutSlot& slot = work.lutSlots[static_cast<size_t>(table)];
+    *written = slot;
+    if (slot.gridPoints == 0 || slot.sharedWith >= 0) {
+        return kProfileOk;
+    }
+    const std::string name = TableName(table);
+    try {
+        LutTag layout;
+        std::unique_ptr<NodeCodec> codec;
+        std::vector<uint8_t> out;
+        if (!EncodeTable(work, table, &layout, &codec, &out, reason)) {
+            return kProfileCannotWrite;
+        }
+        // The tag as it will be written, read again as any reader will read it.
+        const uint32_t signature = TableSignature(table);
+        const std::span<const uint8_t> tag = IccTagData(work.workProfile, signature);
+        const std::span<const uint8_t> original = tag.subspan(layout.clutOffset, layout.clutBytes);
+        std::vector<uint8_t> rewritten(tag.begin(), tag.end());
+        std::copy(out.begin(), out.end(), rewritten.begin() + static_cast<long>(layout.clutOffset));
+        LutTag reread;
+        std::string why;
+        if (!ParseLutTag(rewritten, signature, &reread, &why)) {
+            *reason = name + " would be unreadable once written: " + why;
+            return kProfileCannotWrite;
+        }
+        // Nothing but the colour table may change, so the codes read back through the same
+        // curves and matrix they were encoded for.
+        if (!SameParts(layout, reread)) {
+            *reason = name +
+                      " would read differently once written: writing its colour table "
+                      "changes its curves";
+            return kProfileCannotWrite;
+        }
+        const std::span<const uint8_t> asked(slot.clut);
+        const std::span<uint8_t> values(written->clut);
+        const size_t nodes = NodeCount(layout.gridPoints);
+        std::array<uint32_t, 3> was{};
+        std::array<uint32_t, 3> codes{};
+        std::array<int32_t, 3> colour{};
+        std::array<int32_t, 3> wanted{};
+        std::array<int32_t, 3> decoded{};
+        for (size_t node = 0; node < nodes; ++node) {
+            for (size_t ch = 0; ch < 3; ++ch) {
+                was[ch] = LoadClutCode(original, node * 3 + ch, layout.clutPrecision);
+                codes[ch] = LoadClutCode(out, node * 3 + ch, reread.clutPrecision);
+                wanted[ch] =
+                    static_cast<int32_t>(LoadClutCode(asked, node * 3 + ch, slot.valueBytes));
+            }
+            codec->Decode(codes, &decoded);
+            for (size_t ch = 0; ch < 3; ++ch) {
+                StoreClutCode(values, node * 3 + ch, written->valueBytes,
+                              static_cast<uint32_t>(decoded[ch]));
+            }
+            codec->Decode(was, &colour);
+            if (colour == wanted) {
+                continue;
+            }
+            const std::array<int32_t, 3> tolerance = codec->Tolerance(codes);
+            for (size_t ch = 0; ch < 3; ++ch) {
+                const int32_t miss = std::abs(decoded[ch] - wanted[ch]);
+                if (miss > tolerance[ch]) {
+                    *reason = name + " cannot carry the change: " +
+                              MissText(node, ch, miss, tolerance[ch], written->valueBytes);
+                    return kProfileCannotWrite;
+                }
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        *reason = "not enough memory to read " + name + " back";
+        return kProfileCannotWrite;
+    }
+    return kProfileOk;
 }
 
 int32_t LoadProfileTables(AdjustWork* work) {

@@ -50,6 +50,13 @@ int32_t LoadProfileTables(AdjustWork* work);
 // or 104.
 int32_t StoreProfileTables(AdjustWork* work);
 
+// What StoreProfileTables writes for `table`, read back: `written` becomes the slot with the
+// node colours the written codes decode to. Returns 0; or 104, with a reason, when the table
+// cannot be written, would be unreadable once written, or a changed node would land further
+// from its colour than its encoding resolves (one step of each code, and the curves'
+// rounding), so that the encoding cannot carry the change.
+int32_t ReadBackTable(const AdjustWork& work, int table, LutSlot* written, std::string* reason);
+
 // Writes `workProfile` to `outputPath` with a new description and date, atomically.
 // Returns 0, 101 (the file cannot be created: also a path that leads to anything but a
 // regular file, a file the user may not write, and an existing file unless `onExisting`

@@ -128,7 +128,19 @@ ChooseProfileResult ChooseProfile(AdjustSession* session, std::string_view path)
         *before = slot;
         const int32_t status = RunCorrection(session);
         ApplyDeltas(work);
-        change = CompareTables(*before, slot);
+        // The change is told as the written table will hold it, read back through its own
+        // encoding; a table whose encoding cannot carry it keeps its colours and is not written.
+        auto written = std::make_unique<LutSlot>();
+        std::string reason;
+        const int32_t readBack = ReadBackTable(*work, table, written.get(), &reason);
+        if (readBack != kProfileOk) {
+            work->lutSlots[static_cast<size_t>(table)] = *before;
+            change = CompareTables(*before, *before);
+            change.status = readBack;
+            change.reason = reason;
+            continue;
+        }
+        change = CompareTables(*before, *written);
         change.status = status;
     }
     if (dialogRows) {

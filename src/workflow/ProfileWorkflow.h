@@ -14,11 +14,15 @@
 
 namespace vellicor {
 
-// What a correction did to one table, in CIELAB units (L* from the L byte by 100/255).
+// What a correction did to one table, in CIELAB units (L* from the L byte by 100/255), as
+// the written table holds it.
 struct TableChange {
     bool adjustable = false;  // false: the table was carried over without a correction
     int32_t sharedWith = -1;  // a table whose data this one shares: corrected with it
-    int32_t status = 0;       // the correction's status (0, or 10 when it failed)
+    // The correction's status: 0; 10 when it failed (only smoothing, when chosen, changed the
+    // table); 104 when the table's encoding cannot carry the change, so it keeps its colours.
+    int32_t status = 0;
+    std::string reason;  // why the status is not 0, where there is more to say than the status
     int64_t nodes = 0;
     int64_t nodesChanged = 0;
     double maxDeltaE = 0;   // over the changed nodes

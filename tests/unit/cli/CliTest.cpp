@@ -177,6 +177,37 @@ TEST(CliTest, AccurateUsesEveryPatchOfTheFile) {
     EXPECT_NE(expected, firstThree);
 }
 
+// A lightness difference of 60 leaves no finite lightness curve: the correction fails. With
+// an adjusted column the smoothing still runs, and what it did is said, not "unchanged".
+TEST(CliTest, AFailedCorrectionSaysWhatSmoothingChanged) {
+    TempDir dir;
+    const std::string input = Sample(dir);
+    const std::string data = dir.File("data.txt");
+    WriteText(data,
+              "% VARNO Vellicor Ver 1.0\n% labRev\t2\t1\n80\t0\t0\t20\t0\t0\t20\t0\t0\n"
+              "% pointRev\t1\t0\n");
+    const std::string output = dir.File("failed.icm");
+    const CliRun plain = Cli({"accurate", "--data", data, input, "-o", output}, dir);
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_NE(plain.out.find("A2B0: correction failed (status 10), table unchanged"),
+              std::string::npos)
+        << plain.out;
+    EXPECT_FALSE(std::filesystem::exists(output));
+
+    const CliRun smoothed = Cli(
+        {"accurate", "--data", data, "--smooth", "--allow-unchanged", input, "-o", output}, dir);
+    EXPECT_EQ(smoothed.status, 1);
+    EXPECT_EQ(smoothed.out.find("unchanged"), std::string::npos) << smoothed.out;
+    EXPECT_NE(smoothed.out.find("A2B0: correction failed (status 10); smoothing changed "),
+              std::string::npos)
+        << smoothed.out;
+    // What is said is what was written.
+    const auto before = fixtures::LoadedTables(input);
+    const auto after = fixtures::LoadedTables(output);
+    ASSERT_EQ(before[0].size(), after[0].size());
+    EXPECT_NE(before[0], after[0]);
+}
+
 TEST(CliTest, StrongSpotNeedsAnAnswerWhenNobodyCanBeAsked) {
     TempDir dir;
     const std::string input = Sample(dir, 11);

@@ -182,7 +182,8 @@ output:
   -o, --output FILE   where to write; default: the input's name without extension,
                       a blank and today's date as yymmdd, plus .icm
   --force             replace an existing output file
-  --allow-unchanged   write even when a table's correction failed
+  --allow-unchanged   write even when a table's correction failed or was refused;
+                      that table is written as it was, or as smoothing left it
 
   --help, --version
 )");

@@ -130,7 +130,17 @@ TEST(LutTagTest, MalformedHeadersAreRefusedWithTheirReason) {
     const std::vector<uint8_t> lut16 = TagOf(Options(TableType::kLut16, 3), kA2B0);
     const std::vector<uint8_t> atob = TagOf(Options(TableType::kLutAtoB, 3), kA2B0);
     uint32_t clutAt = 0;
+    uint32_t aCurvesAt = 0;
     ASSERT_TRUE(LoadBe32(atob, 24, &clutAt));
+    ASSERT_TRUE(LoadBe32(atob, 28, &aCurvesAt));
+    // Four identity curves standing in the first codes of the colour table: readable as curves
+    // until the colour table is written.
+    std::vector<uint8_t> curvesInClut = atob;
+    for (size_t i = 0; i < 4; ++i) {
+        const std::vector<uint8_t> identity = {'c', 'u', 'r', 'v', 0, 0, 0, 0, 0, 0, 0, 0};
+        std::copy(identity.begin(), identity.end(),
+                  curvesInClut.begin() + static_cast<long>(clutAt + 20 + 12 * i));
+    }
     struct Case {
         const char* name;
         const std::vector<uint8_t>& base;
@@ -149,6 +159,17 @@ TEST(LutTagTest, MalformedHeadersAreRefusedWithTheirReason) {
         {"lutAtoB matrix past the tag", atob, 16, {0x7F, 0, 0, 0}, "matrix lies outside"},
         {"lutAtoB without B curves", atob, 12, {0, 0, 0, 0}, "no B curves"},
         {"lutAtoB A curve of no type", atob, 28, Be32(clutAt), "A curves are unreadable"},
+        {"lutAtoB A curves inside the colour table", curvesInClut, 28, Be32(clutAt + 20),
+         "colour table and its A curves overlap"},
+        {"lutAtoB M curves inside the colour table", curvesInClut, 20, Be32(clutAt + 20),
+         "colour table and its M curves overlap"},
+        {"lutAtoB matrix inside the colour table", atob, 16, Be32(clutAt + 20),
+         "colour table and its matrix overlap"},
+        {"lutAtoB B curves on the A curves", atob, 12, Be32(aCurvesAt),
+         "B curves and its A curves overlap"},
+        {"lutAtoB colour table in the header", atob, 24, Be32(8), "colour table offset 8"},
+        {"lutAtoB colour table past the tag", atob, 24,
+         Be32(static_cast<uint32_t>(atob.size() + 4)), "colour table lies outside the tag"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "icc/CurveTag.h"
 
@@ -86,6 +88,31 @@ TEST(ToneCurveTest, CurveElementsOfEveryKind) {
     const std::vector<uint8_t> text = {'t', 'e', 'x', 't', 0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_FALSE(ParseCurveElement(text, 0, &curve, &size, &reason));
     EXPECT_FALSE(ParseCurveElement(text, 10, &curve, &size, &reason));
+}
+
+// A parametric curve cut short is said to be cut short, not to have an unknown function.
+TEST(ToneCurveTest, ParametricCurvesCutShortSaySo) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* reason;
+    } cases[] = {
+        {"cut before the function type",
+         {'p', 'a', 'r', 'a', 0, 0, 0, 0, 0},
+         "before its function"},
+        {"function 4 with one parameter",
+         {'p', 'a', 'r', 'a', 0, 0, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0},
+         "function type 4 needs 7 parameters"},
+        {"function 7", {'p', 'a', 'r', 'a', 0, 0, 0, 0, 0, 7, 0, 0}, "unknown function type 7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToneCurve curve;
+        uint64_t size = 0;
+        std::string reason;
+        EXPECT_FALSE(ParseCurveElement(c.bytes, 0, &curve, &size, &reason));
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    }
 }
 
 }  // namespace

@@ -7,10 +7,13 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "fixtures/ProfileGenerator.h"
 #include "fixtures/TableBytes.h"
 #include "fixtures/TempDir.h"
+#include "icc/ByteOrder.h"
 #include "work/ProfileTables.h"
 #include "workflow/AdjustSession.h"
 
@@ -163,6 +166,119 @@ TEST(ChooseProfileTest, FailuresAreReported) {
     const ChooseProfileResult tooLong = ChooseProfile(session.get(), "/" + std::string(300, 'p'));
     EXPECT_EQ(tooLong.loadStatus, kProfileCannotOpen);
     EXPECT_TRUE(work->workProfile.tags.empty());
+}
+
+std::unique_ptr<AdjustWork> Loaded(const std::string& path) {
+    auto work = NewWork();
+    EXPECT_TRUE(SetPathField(&work->inputPath, path));
+    EXPECT_EQ(LoadProfileTables(work.get()), kProfileOk) << work->lastError;
+    return work;
+}
+
+fixtures::GeneratorOptions AtoB(int clutPrecision, bool matrix) {
+    fixtures::GeneratorOptions options;
+    options.gridPoints = 9;
+    options.tableType = fixtures::TableType::kLutAtoB;
+    options.clutPrecision = clutPrecision;
+    options.shapedOutputCurves = matrix;
+    options.mCurvesAndMatrix = matrix;
+    return options;
+}
+
+// Where the tables' encodings round (8-bit codes of 16-bit values; a matrix and curves), the
+// summary is what a reader of the written file finds, not what was asked of the table.
+TEST(ChooseProfileTest, SummariesTellWhatTheWrittenTableHolds) {
+    const struct {
+        const char* name;
+        fixtures::GeneratorOptions options;
+    } cases[] = {{"lutAtoB 8-bit codes", AtoB(1, false)}, {"lutAtoB matrix", AtoB(2, true)}};
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = dir.File("in.icc");
+        const std::string output = dir.File("out.icm");
+        ASSERT_TRUE(fixtures::WriteBytesToFile(input, fixtures::GenerateProfile(c.options)));
+        auto work = NewWork();
+        Sheets sheets;
+        SetQuick(work.get(), 0.0f, 66.6f, 40.0f, 2.0f, 1.2f);
+        const ChooseProfileResult result =
+            ChooseProfile(work.get(), sheets.accurate, sheets.spot, nullptr, input);
+        ASSERT_TRUE(result.Succeeded()) << result.tables[0].reason;
+        ASSERT_EQ(GenerateProfile(work.get(), output, OnExisting::kReplace), 0) << work->lastError;
+        const auto before = Loaded(input);
+        const auto after = Loaded(output);
+        for (size_t t = 0; t < kTableCount; ++t) {
+            const TableChange said = result.tables[t];
+            const TableChange found = CompareTables(before->lutSlots[t], after->lutSlots[t]);
+            EXPECT_GT(found.nodesChanged, 0);
+            EXPECT_EQ(said.nodesChanged, found.nodesChanged);
+            EXPECT_DOUBLE_EQ(said.maxDeltaE, found.maxDeltaE);
+            EXPECT_DOUBLE_EQ(said.meanDeltaE, found.meanDeltaE);
+            EXPECT_DOUBLE_EQ(said.maxDeltaL, found.maxDeltaL);
+            EXPECT_DOUBLE_EQ(said.maxDeltaA, found.maxDeltaA);
+            EXPECT_DOUBLE_EQ(said.maxDeltaB, found.maxDeltaB);
+        }
+    }
+}
+
+// A2B0 of the matrix profile with its matrix replaced: rows first, then the offsets.
+std::vector<uint8_t> WithA2B0Matrix(const std::array<double, 12>& matrix) {
+    std::vector<uint8_t> bytes = fixtures::GenerateProfile(AtoB(2, true));
+    IccProfile profile;
+    EXPECT_EQ(IccParseProfile(bytes, &profile), kIccOk);
+    uint32_t offset = 0;
+    EXPECT_TRUE(IccFindTag(profile, IccSignature("A2B0"), nullptr, &offset));
+    uint32_t matrixAt = 0;
+    EXPECT_TRUE(LoadBe32(bytes, offset + 16, &matrixAt));
+    for (size_t i = 0; i < matrix.size(); ++i) {
+        StoreBe32(bytes, offset + matrixAt + 4 * i,
+                  static_cast<uint32_t>(static_cast<int32_t>(std::lround(matrix[i] * 65536))));
+    }
+    return bytes;
+}
+
+// An encoding that cannot carry a change is refused: at load where the matrix alone shows it,
+// otherwise after the correction, with the table kept as it was. Written anyway, it once
+// moved nodes by up to 45 dE while the summary said 1.41.
+TEST(ChooseProfileTest, EncodingsThatCannotCarryTheChangeAreRefused) {
+    TempDir dir;
+    const std::string input = dir.File("in.icc");
+    // Nearly singular: one part in 65536 of a colour moves the codes past their whole range.
+    ASSERT_TRUE(fixtures::WriteBytesToFile(
+        input, WithA2B0Matrix({1, 0, 0, 0, 1, 1, 0, 1, 1 + 1.0 / 65536, 0, 0, 0})));
+    auto work = NewWork();
+    ASSERT_TRUE(SetPathField(&work->inputPath, input));
+    EXPECT_EQ(LoadProfileTables(work.get()), kProfileCannotRead);
+    EXPECT_NE(work->lastError.find("A2B0 cannot be adjusted: its matrix is so nearly singular"),
+              std::string::npos)
+        << work->lastError;
+
+    // Ill-conditioned: a and b mix almost equally, so a change of a alone needs codes far
+    // outside their range.
+    ASSERT_TRUE(fixtures::WriteBytesToFile(
+        input, WithA2B0Matrix({1, 0, 0, 0, 0.5, 0.499, 0, 0.499, 0.5, 0, 0, 0})));
+    const auto original = Loaded(input);
+    Sheets sheets;
+    SetQuick(work.get(), 0.0f, 100.0f, 40.0f, 2.0f, 1.0f);
+    const ChooseProfileResult result =
+        ChooseProfile(work.get(), sheets.accurate, sheets.spot, nullptr, input);
+    ASSERT_TRUE(result.Loaded()) << work->lastError;
+    EXPECT_FALSE(result.Succeeded());
+    const TableChange& refused = result.tables[0];
+    EXPECT_EQ(refused.status, kProfileCannotWrite);
+    EXPECT_EQ(refused.nodesChanged, 0);
+    EXPECT_NE(refused.reason.find("A2B0 cannot carry the change: node "), std::string::npos)
+        << refused.reason;
+    EXPECT_NE(refused.reason.find("where its encoding resolves"), std::string::npos)
+        << refused.reason;
+    // The other tables keep the generator's matrix and take the change.
+    EXPECT_EQ(result.tables[1].status, 0) << result.tables[1].reason;
+    EXPECT_GT(result.tables[1].nodesChanged, 0);
+    // Written anyway, the refused table is its old self.
+    const std::string output = dir.File("out.icm");
+    ASSERT_EQ(GenerateProfile(work.get(), output), 0) << work->lastError;
+    EXPECT_EQ(fixtures::LoadedTables(output)[0], fixtures::LoadedTables(input)[0]);
+    EXPECT_NE(fixtures::LoadedTables(output)[1], fixtures::LoadedTables(input)[1]);
 }
 
 TEST(ChooseProfileTest, ProposedNameComesFromTheChosenProfile) {
