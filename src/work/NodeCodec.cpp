@@ -109,26 +109,11 @@ NodeCodec::NodeCodec(const LutTag& table)
 }
 
 double NodeCodec::ToNormalised(int32_t value) const {
-    switch (encoding_) {
-        case LabEncoding::kEightBit:
-            return value / 255.0;
-        case LabEncoding::kLegacy16:
-            return value / 65535.0;
-        default:
-            return value * (257.0 / 256.0) / 65535.0;
-    }
+    return LabValueToNormalised(encoding_, value);
 }
 
 int32_t NodeCodec::FromNormalised(double y) const {
-    const double v = std::clamp(y, 0.0, 1.0);
-    switch (encoding_) {
-        case LabEncoding::kEightBit:
-            return static_cast<int32_t>(std::lround(v * 255.0));
-        case LabEncoding::kLegacy16:
-            return static_cast<int32_t>(std::lround(v * 65535.0));
-        default:
-            return static_cast<int32_t>(std::lround(v * 65535.0 * (256.0 / 257.0)));
-    }
+    return LabValueFromNormalised(encoding_, y);
 }
 
 double NodeCodec::ChannelForward(size_t channel, uint32_t code) const {

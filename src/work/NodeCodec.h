@@ -9,13 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "colour/LabEncoding.h"
 #include "icc/LutTag.h"
 
 namespace vellicor {
-
-// How a table encodes Lab: lut8 with 8 bits, lut16 with the legacy 16-bit encoding (L* 100 at
-// 0xFF00, a* 0 at 0x8000), lutAtoB with the version 4 one (L* 100 at 0xFFFF, a* 0 at 0x8080).
-enum class LabEncoding { kEightBit, kLegacy16, kVersion4 };
 
 // Why the curves after the table (and its matrix) cannot carry a change back to the table, or
 // empty when they can.
