@@ -21,11 +21,12 @@
 #include "fixtures/TableBytes.h"
 #include "icc/DescTag.h"
 #include "icc/IccProfile.h"
-#include "measure/QuickSettings.h"
 #include "work/AdjustWork.h"
 #include "work/ProfileTables.h"
 #include "work/SheetState.h"
+#include "workflow/AdjustSession.h"
 #include "workflow/ProfileWorkflow.h"
+#include "workflow/QuickSettings.h"
 
 namespace vellicor {
 namespace {
@@ -48,11 +49,9 @@ struct Road {
     std::string input = folder.File("chosen.icc");
     std::string output = folder.File("adjusted.icm");
     std::string again = folder.File("adjusted again.icm");
-    // The records are several megabytes: made once, as the application holds its one record.
-    std::unique_ptr<AdjustWork> work = std::make_unique<AdjustWork>();
+    // The records are several megabytes: made once, as the application holds its one session.
+    std::unique_ptr<AdjustSession> session = AdjustSession::Create();
     std::unique_ptr<AdjustWork> check = std::make_unique<AdjustWork>();
-    std::unique_ptr<AccurateSheetState> accurate = std::make_unique<AccurateSheetState>();
-    std::unique_ptr<SpotSheetState> spot = std::make_unique<SpotSheetState>();
     AlternatingPrompt prompt;
 };
 
@@ -117,7 +116,7 @@ bool CheckContainer(std::span<const uint8_t> bytes, IccProfile* parsed) {
 }
 
 void SetQuickMode(Road* road) {
-    AdjustWork* work = road->work.get();
+    AdjustWork* work = &road->session->work;
     InitQuickSettings(work);
     SetQuickArea(work, QuickArea::All);
     SetQuickHue(work, QuickHue::Red);
@@ -129,7 +128,7 @@ void SetQuickMode(Road* road) {
 }
 
 void SetAccurateMode(Road* road) {
-    AdjustWork* work = road->work.get();
+    AdjustWork* work = &road->session->work;
     InitAdjustWork(work);
     work->adjustMode = kModeAccurate;
     work->keepPaperWhite = 0;
@@ -144,17 +143,17 @@ void SetAccurateMode(Road* road) {
         work->accuratePrinterLab[row] = {l - 3.0f, 2.0f, 1.0f};
         work->accurateAdjustedLab[row] = {l - 1.0f, 4.5f, -2.0f};
     }
-    *road->accurate = AccurateSheetState{};
+    road->session->accurate = AccurateSheetState{};
     for (size_t row = 0; row < kPatches; ++row) {
-        road->accurate->accurateTargetMeasured[row] = 1;
-        road->accurate->accuratePrinterMeasured[row] = 1;
-        road->accurate->accurateAdjustedMeasured[row] = 1;
+        road->session->accurate.accurateTargetMeasured[row] = 1;
+        road->session->accurate.accuratePrinterMeasured[row] = 1;
+        road->session->accurate.accurateAdjustedMeasured[row] = 1;
     }
-    road->accurate->accurateUseAdjusted = 1;
+    road->session->accurate.accurateUseAdjusted = 1;
 }
 
 void SetSpotMode(Road* road) {
-    AdjustWork* work = road->work.get();
+    AdjustWork* work = &road->session->work;
     InitAdjustWork(work);
     work->adjustMode = kModeSpot;
     work->keepPaperWhite = 1;
@@ -164,7 +163,7 @@ void SetSpotMode(Road* road) {
     work->spotCount = work->spotTargetCount = kSpots;
     work->spotPrinterCount = work->spotAdjustedCount = kSpots;
     std::fill(work->spotEntries.begin(), work->spotEntries.end(), SpotEntry{});
-    *road->spot = SpotSheetState{};
+    road->session->spot = SpotSheetState{};
     for (size_t row = 0; row < kSpots; ++row) {
         SpotEntry& entry = work->spotEntries[row];
         const int32_t ink = 20 + 30 * static_cast<int32_t>(row);
@@ -172,18 +171,18 @@ void SetSpotMode(Road* road) {
         entry.targetLab = {60.0 - 10.0 * static_cast<double>(row), 20.0, -30.0};
         entry.printerLab = {54.0 - 10.0 * static_cast<double>(row), 28.0, -22.0};
         entry.adjustedLab = {57.0 - 10.0 * static_cast<double>(row), 23.0, -27.0};
-        road->spot->spotTargetMeasured[row] = 1;
-        road->spot->spotPrinterMeasured[row] = 1;
-        road->spot->spotAdjustedMeasured[row] = 1;
-        road->spot->spotCmykEntered[row] = 1;
+        road->session->spot.spotTargetMeasured[row] = 1;
+        road->session->spot.spotPrinterMeasured[row] = 1;
+        road->session->spot.spotAdjustedMeasured[row] = 1;
+        road->session->spot.spotCmykEntered[row] = 1;
     }
-    road->spot->spotUseAdjusted = 1;
+    road->session->spot.spotUseAdjusted = 1;
     road->prompt.Reset();
 }
 
 // Writes what the last correction made and reads it back.
 void CheckOutput(Road* road, const IccProfile& source) {
-    AdjustWork* work = road->work.get();
+    AdjustWork* work = &road->session->work;
     const fixtures::TableBytes corrected = fixtures::SlotTables(*work);
     std::error_code ignored;
     std::filesystem::remove(road->output, ignored);
@@ -241,9 +240,9 @@ void CheckOutput(Road* road, const IccProfile& source) {
 
 void CheckMode(Road* road, void (*setMode)(Road*), const IccProfile& source, bool parsed) {
     setMode(road);
-    const ChooseProfileResult result =
-        ChooseProfile(road->work.get(), *road->accurate, *road->spot, &road->prompt, road->input);
-    AdjustWork* work = road->work.get();
+    road->session->strongPrompt = &road->prompt;
+    const ChooseProfileResult result = ChooseProfile(road->session.get(), road->input);
+    AdjustWork* work = &road->session->work;
     if (!result.Loaded()) {
         FUZZ_CHECK(result.loadStatus == kProfileCannotRead, "a bad profile is a read error");
         FUZZ_CHECK(!work->lastError.empty(), "a refused profile says why");

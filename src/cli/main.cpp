@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "engine/AccurateAdjust.h"
 #include "icc/AtomicFile.h"
 #include "icc/DescTag.h"
 #include "icc/ProfileNames.h"
@@ -22,10 +23,11 @@
 #include "measure/MeasurementFile.h"
 #include "measure/MeasurementImport.h"
 #include "measure/MeasurementSummary.h"
-#include "measure/QuickSettings.h"
 #include "measure/SpotSheet.h"
 #include "work/ProfileTables.h"
+#include "workflow/AdjustSession.h"
 #include "workflow/ProfileWorkflow.h"
+#include "workflow/QuickSettings.h"
 #include "workflow/SystemTexts.h"
 
 namespace vellicor::cli {
@@ -166,8 +168,8 @@ void PrintImport(const MeasurementImportReport& report, bool accurateMode) {
 
 // Reads the measurement file, or pairs a target and a printer file, and marks every complete
 // row of the section the mode needs.
-int LoadMeasurements(const Options& o, AdjustWork* work, AccurateSheetState* accurate,
-                     SpotSheetState* spot) {
+int LoadMeasurements(const Options& o, AdjustSession* session) {
+    AdjustWork* work = &session->work;
     const bool accurateMode = o.command == Command::kAccurate;
     MeasurementFileReport report;
     std::string source = o.data;
@@ -209,11 +211,11 @@ int LoadMeasurements(const Options& o, AdjustWork* work, AccurateSheetState* acc
     }
     // Every row of the file takes part, not only the rows a dialog can show.
     if (accurateMode) {
-        MarkAccurateRowsFromCounts(*work, accurate, kSheetRows);
-        accurate->accurateUseAdjusted = n == 2 ? 1 : 0;
+        MarkAccurateRowsFromCounts(session->work, &session->accurate, kSheetRows);
+        session->accurate.accurateUseAdjusted = n == 2 ? 1 : 0;
     } else {
-        MarkSpotRowsFromCounts(*work, spot, kSheetRows);
-        spot->spotUseAdjusted = n == 2 ? 1 : 0;
+        MarkSpotRowsFromCounts(session->work, &session->spot, kSheetRows);
+        session->spot.spotUseAdjusted = n == 2 ? 1 : 0;
     }
     return 0;
 }
@@ -245,40 +247,35 @@ int RunAdjustment(const Options& o) {
     if (const int refused = CheckOutput(output, onExisting); refused != 0) {
         return refused;
     }
-    auto work = std::make_unique<AdjustWork>();
-    auto accurate = std::make_unique<AccurateSheetState>();
-    auto spot = std::make_unique<SpotSheetState>();
-    InitAdjustWork(work.get());
+    CliStrongPrompt prompt(o.reduceStrong);
+    const std::unique_ptr<AdjustSession> session = AdjustSession::Create();
+    session->strongPrompt = &prompt;
+    AdjustWork* work = &session->work;
+    InitAdjustWork(work);
     work->keepPaperWhite = o.keepPaperWhite ? 1 : 0;
     work->keepLightness = o.keepLightness ? 1 : 0;
     work->applySmoothing = o.smooth ? 1 : 0;
 
     if (o.command == Command::kQuick) {
-        InitQuickSettings(work.get());
-        SetQuickArea(work.get(), static_cast<QuickArea>(o.area));
-        SetQuickHue(work.get(), static_cast<QuickHue>(o.hue));
-        SetQuickLevel(work.get(), o.level);
+        InitQuickSettings(work);
+        SetQuickArea(work, static_cast<QuickArea>(o.area));
+        SetQuickHue(work, static_cast<QuickHue>(o.hue));
+        SetQuickLevel(work, o.level);
         if (work->keepLightness == 0) {
-            SetQuickLightness(work.get(), o.lightness);
+            SetQuickLightness(work, o.lightness);
         }
     } else {
         work->adjustMode = o.command == Command::kAccurate ? kModeAccurate : kModeSpot;
         if (o.command == Command::kAccurate) {
-            work->accurateDeltaA = 0;
-            work->accurateDeltaB = 0;
-            work->accurateLightBandHigh = work->accurateChromaBandHigh = 100.0f;
-            work->accurateLightBandLow = work->accurateChromaBandLow = 0.0f;
-            work->accurateLightBandHighByte = work->accurateChromaBandHighByte = 255;
-            work->accurateLightBandLowByte = work->accurateChromaBandLowByte = 0;
+            ResetAccurateParameters(work);
         }
-        const int loaded = LoadMeasurements(o, work.get(), accurate.get(), spot.get());
+        const int loaded = LoadMeasurements(o, session.get());
         if (loaded != 0) {
             return loaded;
         }
     }
 
-    CliStrongPrompt prompt(o.reduceStrong);
-    const ChooseProfileResult chosen = ChooseProfile(work.get(), *accurate, *spot, &prompt, input);
+    const ChooseProfileResult chosen = ChooseProfile(session.get(), input);
     if (!chosen.Loaded()) {
         return Fail(kReadError, input + ": " + work->lastError);
     }
@@ -295,7 +292,7 @@ int RunAdjustment(const Options& o) {
                     "a table's correction failed; nothing was written (--allow-unchanged writes "
                     "the profile anyway)");
     }
-    if (GenerateProfile(work.get(), output, onExisting) != 0) {
+    if (GenerateProfile(work, output, onExisting) != 0) {
         std::string cause = output + ": " + work->lastError;
         if (CheckOutputFile(output, onExisting) == AtomicWriteResult::kExists) {
             cause += kForceHint;  // it appeared while the profile was being made
@@ -306,12 +303,11 @@ int RunAdjustment(const Options& o) {
     return failed ? kExitFailed : 0;
 }
 
-int LoadForReport(const std::string& path, AdjustWork* work) {
-    work->adjustMode = 0;  // no correction: the tables as stored
-    const ChooseProfileResult chosen =
-        ChooseProfile(work, AccurateSheetState{}, SpotSheetState{}, nullptr, path);
+int LoadForReport(const std::string& path, AdjustSession* session) {
+    session->work.adjustMode = 0;  // no correction: the tables as stored
+    const ChooseProfileResult chosen = ChooseProfile(session, path);
     if (!chosen.Loaded()) {
-        return Fail(kReadError, path + ": " + work->lastError);
+        return Fail(kReadError, path + ": " + session->work.lastError);
     }
     return 0;
 }
@@ -363,8 +359,8 @@ int RunInfo(const Options& o) {
 }
 
 int RunCompare(const Options& o) {
-    auto original = std::make_unique<AdjustWork>();
-    auto adjusted = std::make_unique<AdjustWork>();
+    const std::unique_ptr<AdjustSession> original = AdjustSession::Create();
+    const std::unique_ptr<AdjustSession> adjusted = AdjustSession::Create();
     if (const int failed = LoadForReport(o.inputs[0], original.get()); failed != 0) {
         return failed;
     }
@@ -374,8 +370,8 @@ int RunCompare(const Options& o) {
     int status = 0;
     for (int table = 0; table < kTableCount; ++table) {
         const size_t t = static_cast<size_t>(table);
-        const LutSlot& before = original->lutSlots[t];
-        const LutSlot& after = adjusted->lutSlots[t];
+        const LutSlot& before = original->work.lutSlots[t];
+        const LutSlot& after = adjusted->work.lutSlots[t];
         if (before.sharedWith >= 0 && before.sharedWith == after.sharedWith) {
             std::printf("%s: shares its data with %s\n", TableName(table),
                         TableName(before.sharedWith));

@@ -1,7 +1,7 @@
 #include "engine/AccurateAdjust.h"
 
 #include <algorithm>
-#include <cmath>
+#include <optional>
 
 #include "colour/ColourConversions.h"
 #include "engine/LutGrid.h"
@@ -15,10 +15,6 @@ constexpr float kChromaWeightCap = 90.0f;
 constexpr double kGammaPerLightness = 0.035;
 constexpr double kMaxGain = 2.0;
 constexpr double kSettledError = 0.2;
-
-bool InRange(double v, double low, double high) {
-    return v >= low && v <= high;  // false for NaN
-}
 
 // Every quantity below is a float32, rounded where it is assigned; the arithmetic that
 // produces it is double.
@@ -131,29 +127,39 @@ int32_t AccurateAdjust(AdjustWork* work, const AccurateSheetState& sheet) {
 
 int32_t ApplyAccurateParameters(AdjustWork* work) {
     ClearDeltas(work, TableGridPoints(work));
-    if (!InRange(work->accurateDeltaA, -100.0, 100.0) ||
-        !InRange(work->accurateDeltaB, -100.0, 100.0) ||
-        !InRange(work->accurateChromaBandHigh, -100.0, 100.0) ||
-        !InRange(work->accurateChromaBandLow, -100.0, 100.0) ||
-        !InRange(work->accurateLightBandHigh, 0.0, 100.0) ||
-        !InRange(work->accurateLightBandLow, 0.0, 100.0)) {
-        return kCorrectionRejected;
-    }
     // A mean lightness difference of about 28.6 L* or more (after its gain) drives the
-    // exponent to zero or below, where the curve is no longer finite: nothing sensible can
-    // be written, so the table is left as it is.
-    const float gamma = work->accurateLightnessGamma;
-    if (!(gamma > 0.0f) || !std::isfinite(gamma)) {
+    // exponent to zero or below, which the check refuses.
+    const std::optional<BandParameters> band =
+        CheckBand({.shiftA = work->accurateDeltaA,
+                   .shiftB = work->accurateDeltaB,
+                   .shiftUnit = ShiftUnit::kNode,
+                   .chromaHigh = work->accurateChromaBandHigh,
+                   .chromaLow = work->accurateChromaBandLow,
+                   .lightHigh = work->accurateLightBandHigh,
+                   .lightLow = work->accurateLightBandLow,
+                   .gamma = work->accurateLightnessGamma});
+    if (!band) {
         return kCorrectionRejected;
     }
-    work->accurateLightBandHighByte = PercentToNodeScale(work->accurateLightBandHigh);
-    work->accurateLightBandLowByte = PercentToNodeScale(work->accurateLightBandLow);
-    work->accurateChromaBandHighByte = PercentToNodeScale(work->accurateChromaBandHigh);
-    work->accurateChromaBandLowByte = PercentToNodeScale(work->accurateChromaBandLow);
-    BandSweep(work, gamma, work->accurateDeltaA, work->accurateDeltaB,
-              work->accurateChromaBandLowByte, work->accurateChromaBandHighByte,
-              work->accurateLightBandLowByte, work->accurateLightBandHighByte);
+    work->accurateLightBandHighByte = band->lightHigh;
+    work->accurateLightBandLowByte = band->lightLow;
+    work->accurateChromaBandHighByte = band->chromaHigh;
+    work->accurateChromaBandLowByte = band->chromaLow;
+    BandSweep(work, *band);
     return 0;
+}
+
+void ResetAccurateParameters(AdjustWork* work) {
+    work->accurateDeltaA = 0.0f;
+    work->accurateDeltaB = 0.0f;
+    work->accurateLightBandHigh = 100.0f;
+    work->accurateChromaBandHigh = 100.0f;
+    work->accurateLightBandLow = 0.0f;
+    work->accurateChromaBandLow = 0.0f;
+    work->accurateLightBandHighByte = 255;
+    work->accurateChromaBandHighByte = 255;
+    work->accurateLightBandLowByte = 0;
+    work->accurateChromaBandLowByte = 0;
 }
 
 }  // namespace vellicor

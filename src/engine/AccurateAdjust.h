@@ -19,5 +19,8 @@ int32_t AccurateAdjust(AdjustWork* work, const AccurateSheetState& sheet);
 // Clears deltaGrid, checks the parameter block, converts its bands to the node scale and
 // sweeps the table. Returns 0, or 10 with deltaGrid cleared.
 int32_t ApplyAccurateParameters(AdjustWork* work);
+// The parameter block as a measuring session starts it: no a*/b* shift, both bands over the
+// whole lightness range.
+void ResetAccurateParameters(AdjustWork* work);
 
 }  // namespace vellicor

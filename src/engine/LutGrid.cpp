@@ -9,6 +9,10 @@
 namespace vellicor {
 namespace {
 
+bool InRange(double v, double low, double high) {
+    return v >= low && v <= high;  // false for NaN
+}
+
 // The current table's slot index, or -1 when there is no such slot or the record lacks the
 // room to correct its table.
 int32_t CorrectableSlot(const AdjustWork* work) {
@@ -67,28 +71,54 @@ int32_t LightnessCurveDelta(float high, float low, int32_t lByte, float gamma) {
     return TruncToInt32(std::clamp(change, -bound, bound));
 }
 
-void BandSweep(AdjustWork* work, float gamma, float deltaA, float deltaB, int32_t chromaLow,
-               int32_t chromaHigh, int32_t lightLow, int32_t lightHigh) {
+std::optional<BandParameters> CheckBand(const BandRequest& request) {
+    if (!InRange(request.shiftA, -100.0, 100.0) || !InRange(request.shiftB, -100.0, 100.0) ||
+        !InRange(request.chromaHigh, -100.0, 100.0) || !InRange(request.chromaLow, -100.0, 100.0) ||
+        !InRange(request.lightHigh, 0.0, 100.0) || !InRange(request.lightLow, 0.0, 100.0)) {
+        return std::nullopt;
+    }
+    // The curve t^gamma has no meaning for an exponent of zero or below (it is not even finite
+    // at t = 0): nothing sensible can be written, so the table is left as it is.
+    if (!(request.gamma > 0.0f) || !std::isfinite(request.gamma)) {
+        return std::nullopt;
+    }
+    BandParameters band;
+    band.gamma = request.gamma;
+    band.deltaA = request.shiftA;
+    band.deltaB = request.shiftB;
+    if (request.shiftUnit == ShiftUnit::kPercent) {
+        band.deltaA = static_cast<float>(static_cast<double>(request.shiftA) * 255.0 / 100.0);
+        band.deltaB = static_cast<float>(static_cast<double>(request.shiftB) * 255.0 / 100.0);
+    }
+    band.chromaLow = PercentToNodeScale(request.chromaLow);
+    band.chromaHigh = PercentToNodeScale(request.chromaHigh);
+    band.lightLow = PercentToNodeScale(request.lightLow);
+    band.lightHigh = PercentToNodeScale(request.lightHigh);
+    return band;
+}
+
+void BandSweep(AdjustWork* work, const BandParameters& band) {
     const LutTableView table = CurrentTable(static_cast<const AdjustWork*>(work));
-    const int32_t da = RoundHalfAway(deltaA);
-    const int32_t db = RoundHalfAway(deltaB);
+    const int32_t da = RoundHalfAway(band.deltaA);
+    const int32_t db = RoundHalfAway(band.deltaB);
 
     // The curve depends on the L byte alone: one evaluation per byte value, not per node.
     std::array<int32_t, kNodeValueMax + 1> curve{};
-    const float high = static_cast<float>(lightHigh);
-    const float low = static_cast<float>(lightLow);
-    for (int32_t lb = std::max(lightLow, 0); lb <= std::min(lightHigh, kNodeValueMax); ++lb) {
-        curve[static_cast<size_t>(lb)] = LightnessCurveDelta(high, low, lb, gamma);
+    const float high = static_cast<float>(band.lightHigh);
+    const float low = static_cast<float>(band.lightLow);
+    for (int32_t lb = std::max(band.lightLow, 0); lb <= std::min(band.lightHigh, kNodeValueMax);
+         ++lb) {
+        curve[static_cast<size_t>(lb)] = LightnessCurveDelta(high, low, lb, band.gamma);
     }
 
     ForEachNode(table.GridPoints(), [&](const GridNode& node) {
         const int32_t lb = table.Value(node.index, 0);
         NodeDelta& delta = DeltaAt(work, node);
-        if (chromaLow <= lb && lb <= chromaHigh) {
+        if (band.chromaLow <= lb && lb <= band.chromaHigh) {
             delta.da = da;
             delta.db = db;
         }
-        if (lightLow <= lb && lb <= lightHigh) {
+        if (band.lightLow <= lb && lb <= band.lightHigh) {
             delta.dL = curve[static_cast<size_t>(lb)];
         }
     });

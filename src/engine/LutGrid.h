@@ -10,6 +10,7 @@
 // own encoding and output curves into these units, and turns them back when it stores.
 
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 
 #include "work/AdjustWork.h"
@@ -217,11 +218,41 @@ int32_t ClearLightnessDeltas(AdjustWork* work);
 // trunc(255 x (t^gamma - t)), t = (lByte - low) / (high - low). The result is limited to
 // -255..255, so an exponent that is not finite there still gives a bounded change.
 int32_t LightnessCurveDelta(float high, float low, int32_t lByte, float gamma);
-// Fills deltaGrid for the current table (cleared by the caller): one a/b shift for the nodes
-// whose L byte lies in [chromaLow, chromaHigh], a lightness curve for those in
-// [lightLow, lightHigh].
-void BandSweep(AdjustWork* work, float gamma, float deltaA, float deltaB, int32_t chromaLow,
-               int32_t chromaHigh, int32_t lightLow, int32_t lightHigh);
+// The correction the quick and the accurate mode share, on the node scale: one a/b shift for
+// the nodes whose L byte lies in [chromaLow, chromaHigh], a lightness curve with exponent
+// `gamma` for those in [lightLow, lightHigh].
+struct BandParameters {
+    float gamma = 1.0f;
+    float deltaA = 0.0f;  // node units
+    float deltaB = 0.0f;
+    int32_t chromaLow = 0;
+    int32_t chromaHigh = 0;
+    int32_t lightLow = 0;
+    int32_t lightHigh = 0;
+};
+
+// How a mode's a*/b* shift is expressed: in node units already, or in percent of the node
+// scale, as the bands are.
+enum class ShiftUnit { kNode, kPercent };
+
+// What a mode asks for: its shift, its band ends in percent of L* and its exponent.
+struct BandRequest {
+    float shiftA = 0.0f;
+    float shiftB = 0.0f;
+    ShiftUnit shiftUnit = ShiftUnit::kNode;
+    float chromaHigh = 0.0f;
+    float chromaLow = 0.0f;
+    float lightHigh = 0.0f;
+    float lightLow = 0.0f;
+    float gamma = 1.0f;
+};
+
+// The request on the node scale, or nothing when a shift component or a chroma band end lies
+// outside -100..100, a light band end outside 0..100, or the exponent is not a positive
+// number (NaN fails every check).
+std::optional<BandParameters> CheckBand(const BandRequest& request);
+// Fills deltaGrid for the current table (cleared by the caller) with the band correction.
+void BandSweep(AdjustWork* work, const BandParameters& band);
 // Adds deltaGrid into the current table: Keep Paper White, clamping, then smoothing when
 // chosen. Returns 0.
 int32_t ApplyDeltas(AdjustWork* work);

@@ -1,18 +1,11 @@
 #include "engine/QuickAdjust.h"
 
-#include <cmath>
+#include <optional>
 
 #include "colour/ColourConversions.h"
 #include "engine/LutGrid.h"
 
 namespace vellicor {
-namespace {
-
-bool InRange(double v, double low, double high) {
-    return v >= low && v <= high;  // false for NaN
-}
-
-}  // namespace
 
 int32_t QuickAdjust(AdjustWork* work) {
     ClearDeltas(work, TableGridPoints(work));
@@ -22,36 +15,22 @@ int32_t QuickAdjust(AdjustWork* work) {
     float shiftA = 0;
     float shiftB = 0;
     PolarToAb(work->quickLevel, angle, &shiftA, &shiftB);
-    if (!InRange(shiftA, -100.0, 100.0) || !InRange(shiftB, -100.0, 100.0)) {
+    const std::optional<BandParameters> band = CheckBand({.shiftA = shiftA,
+                                                          .shiftB = shiftB,
+                                                          .shiftUnit = ShiftUnit::kPercent,
+                                                          .chromaHigh = work->quickChromaBandHigh,
+                                                          .chromaLow = work->quickChromaBandLow,
+                                                          .lightHigh = work->quickLightBandHigh,
+                                                          .lightLow = work->quickLightBandLow,
+                                                          .gamma = work->quickLightnessGamma});
+    if (!band) {
         return kCorrectionRejected;
     }
-    shiftA = static_cast<float>(static_cast<double>(shiftA) * 255.0 / 100.0);
-    shiftB = static_cast<float>(static_cast<double>(shiftB) * 255.0 / 100.0);
-
-    if (!InRange(work->quickChromaBandHigh, -100.0, 100.0) ||
-        !InRange(work->quickChromaBandLow, -100.0, 100.0)) {
-        return kCorrectionRejected;
-    }
-    work->quickChromaBandHighByte = PercentToNodeScale(work->quickChromaBandHigh);
-    work->quickChromaBandLowByte = PercentToNodeScale(work->quickChromaBandLow);
-
-    if (!InRange(work->quickLightBandHigh, 0.0, 100.0) ||
-        !InRange(work->quickLightBandLow, 0.0, 100.0)) {
-        return kCorrectionRejected;
-    }
-    work->quickLightBandHighByte = PercentToNodeScale(work->quickLightBandHigh);
-    work->quickLightBandLowByte = PercentToNodeScale(work->quickLightBandLow);
-
-    // The curve t^gamma has no meaning for an exponent of zero or below (it is not even finite
-    // at t = 0); the settings never produce one, so such a record is refused, not applied.
-    const float gamma = work->quickLightnessGamma;
-    if (!(gamma > 0.0f) || !std::isfinite(gamma)) {
-        return kCorrectionRejected;
-    }
-
-    BandSweep(work, gamma, shiftA, shiftB, work->quickChromaBandLowByte,
-              work->quickChromaBandHighByte, work->quickLightBandLowByte,
-              work->quickLightBandHighByte);
+    work->quickChromaBandHighByte = band->chromaHigh;
+    work->quickChromaBandLowByte = band->chromaLow;
+    work->quickLightBandHighByte = band->lightHigh;
+    work->quickLightBandLowByte = band->lightLow;
+    BandSweep(work, *band);
     return 0;
 }
 

@@ -5,9 +5,10 @@
 
 #include <array>
 
+#include "gui/ColourPatch.h"
+#include "gui/DialogHeading.h"
 #include "gui/DialogUnits.h"
 #include "gui/MeasurementDlgLayout.h"
-#include "gui/SheetPatch.h"
 #include "gui/ViewPrompts.h"
 #include "measure/AccurateSheet.h"
 #include "workflow/SystemTexts.h"
@@ -25,15 +26,14 @@ constexpr int kFirstPatchId = 1048;
 
 }  // namespace
 
-CAccurateModeDlg::CAccurateModeDlg(AdjustWork* work, AccurateSheetState* state,
-                                   ViewPrompts* prompts, QWidget* parent)
+CAccurateModeDlg::CAccurateModeDlg(AdjustSession* session, ViewPrompts* prompts, QWidget* parent)
     : CMeasurementDlg(prompts, parent) {
     setObjectName(QStringLiteral("dialog131"));
     setWindowTitle(QString::fromUtf8(kProductTitle));
     setFont(DialogFont());
     const DialogUnits du = DialogUnits::ForFont(font());
     setFixedSize(du.Size(kWidthDlu, kHeightDlu));
-    SetSheet(std::make_unique<AccurateSheet>(*work, *state, measurement_));
+    SetSheet(std::make_unique<AccurateSheet>(session->work, session->accurate, measurement_));
 
     AddDialogHeading(this, du, ModeName(kModeAccurate), kWidthDlu);
     AddDialogText(this, du, QStringLiteral("labelTarget"), QStringLiteral("Target"), kColumnX[0],
@@ -45,7 +45,7 @@ CAccurateModeDlg::CAccurateModeDlg(AdjustWork* work, AccurateSheetState* state,
         AddDialogText(this, du, QStringLiteral("labelRow") + QString::number(row + 1),
                       QString::number(row + 1) + QLatin1Char('.'), 20, kRowY[row] + 3, 12, 10);
         for (int column = 0; column < kSheetColumns; ++column) {
-            auto* patch = new SheetPatch(this);
+            auto* patch = new ColourPatch(this);
             patch->setObjectName(QStringLiteral("patch") +
                                  QString::number(kFirstPatchId + 3 * row + column));
             du.Place(patch, kColumnX[column], kRowY[row], kPatchWidth, kPatchHeight);

@@ -3,8 +3,7 @@
 // optionally Printer(Adjusted), over AccurateSheet.
 
 #include "gui/MeasurementDlg.h"
-#include "work/AdjustWork.h"
-#include "work/SheetState.h"
+#include "workflow/AdjustSession.h"
 
 namespace vellicor {
 
@@ -12,8 +11,7 @@ class CAccurateModeDlg : public CMeasurementDlg {
     Q_OBJECT
 
   public:
-    CAccurateModeDlg(AdjustWork* work, AccurateSheetState* state, ViewPrompts* prompts,
-                     QWidget* parent);
+    CAccurateModeDlg(AdjustSession* session, ViewPrompts* prompts, QWidget* parent);
 };
 
 }  // namespace vellicor

@@ -12,12 +12,11 @@
 
 namespace vellicor {
 
-CMainFrame::CMainFrame(AdjustWork* work, AccurateSheetState* accurate, SpotSheetState* spot,
-                       ViewPrompts* prompts)
+CMainFrame::CMainFrame(AdjustSession* session, ViewPrompts* prompts)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                Qt::WindowCloseButtonHint),
-      view_(new CVellicorView(work, accurate, spot, prompts, this)) {
+      view_(new CVellicorView(session, prompts, this)) {
     setObjectName(QStringLiteral("mainFrame"));
     setFont(DialogFont());
     setCentralWidget(view_);

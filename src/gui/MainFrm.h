@@ -4,8 +4,7 @@
 
 #include <QMainWindow>
 
-#include "work/AdjustWork.h"
-#include "work/SheetState.h"
+#include "workflow/AdjustSession.h"
 
 namespace vellicor {
 
@@ -22,8 +21,7 @@ class CMainFrame : public QMainWindow {
     Q_OBJECT
 
   public:
-    CMainFrame(AdjustWork* work, AccurateSheetState* accurate, SpotSheetState* spot,
-               ViewPrompts* prompts);
+    CMainFrame(AdjustSession* session, ViewPrompts* prompts);
 
     CVellicorView* View() const { return view_; }
 

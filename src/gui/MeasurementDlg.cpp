@@ -6,9 +6,9 @@
 #include <QPushButton>
 
 #include "gui/CalibrateDlg.h"
+#include "gui/ColourPatch.h"
 #include "gui/OverrideCursor.h"
 #include "gui/PromptFileDialogs.h"
-#include "gui/SheetPatch.h"
 #include "gui/SimulatorPanel.h"
 #include "gui/ViewPrompts.h"
 #include "instrument/SimulatedInstrument.h"
@@ -38,7 +38,7 @@ void CMeasurementDlg::SetSheet(std::unique_ptr<MeasurementSheet> sheet) {
     }
 }
 
-void CMeasurementDlg::AddPatch(SheetPatch* patch, int32_t column, int32_t row) {
+void CMeasurementDlg::AddPatch(ColourPatch* patch, int32_t column, int32_t row) {
     const int32_t cell = sheet_->Cell(column, row);
     patches_.at(static_cast<size_t>(cell)) = patch;
     patch->OnClicked([this, column, row] { Apply(sheet_->Click(column, row)); });
@@ -179,7 +179,7 @@ void CMeasurementDlg::RunCalibration() {
 }
 
 void CMeasurementDlg::RepaintCell(int32_t cell, const SheetAction& action) {
-    SheetPatch* patch = patches_.at(static_cast<size_t>(cell));
+    ColourPatch* patch = patches_.at(static_cast<size_t>(cell));
     if (patch == nullptr) {
         return;
     }

@@ -20,7 +20,7 @@ class QPushButton;
 namespace vellicor {
 
 class CSimulatorPanel;
-class SheetPatch;
+class ColourPatch;
 class ViewPrompts;
 
 // The polling interval of the measuring button.
@@ -50,7 +50,7 @@ class CMeasurementDlg : public QDialog {
 
     // Builds what both dialogs have; the derived constructor calls it with its sheet made.
     void SetSheet(std::unique_ptr<MeasurementSheet> sheet);
-    void AddPatch(SheetPatch* patch, int32_t column, int32_t row);
+    void AddPatch(ColourPatch* patch, int32_t column, int32_t row);
     void SetButtons(QPushButton* ok, QPushButton* cancel, QPushButton* loadFile,
                     QPushButton* calibration, QCheckBox* useAdjusted);
     void Apply(const SheetAction& action);
@@ -69,7 +69,7 @@ class CMeasurementDlg : public QDialog {
     void RepaintCell(int32_t cell, const SheetAction& action);
 
     std::unique_ptr<MeasurementSheet> sheet_;
-    std::vector<SheetPatch*> patches_;  // by cell
+    std::vector<ColourPatch*> patches_;  // by cell
     QCheckBox* useAdjusted_ = nullptr;
     CSimulatorPanel* panel_ = nullptr;
     QTimer timer_;

@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "gui/Artwork.h"
 #include "gui/DialogUnits.h"
 
 namespace vellicor {
@@ -32,20 +31,6 @@ QCheckBox* AddAdjustedCheckBox(QWidget* parent, const DialogUnits& du, int x, in
     box->setObjectName(QStringLiteral("check1083"));
     du.Place(box, x, y, 70, 10);
     return box;
-}
-
-void AddDialogHeading(QWidget* parent, const DialogUnits& du, const char* title, int width) {
-    const qreal ratio = parent->devicePixelRatioF();
-    auto* mark = new QLabel(parent);
-    mark->setObjectName(QStringLiteral("bitmap171"));
-    mark->setPixmap(MakerMarkPixmap(du.Size(kMakerMarkWidthDlu, kMakerMarkHeightDlu), ratio));
-    du.Place(mark, 7, 5, kMakerMarkWidthDlu, kMakerMarkHeightDlu);
-    auto* wordmark = new QLabel(parent);
-    wordmark->setObjectName(QStringLiteral("bitmap176"));
-    wordmark->setPixmap(WordmarkPixmap(du.Size(kWordmarkWidthDlu, kWordmarkHeightDlu), ratio));
-    du.Place(wordmark, 63, 9, kWordmarkWidthDlu, kWordmarkHeightDlu);
-    AddDialogText(parent, du, QStringLiteral("title"), QString::fromUtf8(title), 7, 33, width - 14,
-                  10, true);
 }
 
 }  // namespace vellicor

@@ -17,7 +17,5 @@ QLabel* AddDialogText(QWidget* parent, const DialogUnits& du, const QString& nam
 QPushButton* AddDialogButton(QWidget* parent, const DialogUnits& du, int id, const char* text,
                              int x, int y);
 QCheckBox* AddAdjustedCheckBox(QWidget* parent, const DialogUnits& du, int x, int y);
-// The maker's mark, the wordmark and the dialog's title above the grid.
-void AddDialogHeading(QWidget* parent, const DialogUnits& du, const char* title, int width);
 
 }  // namespace vellicor

@@ -6,15 +6,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "gui/Artwork.h"
+#include "gui/DialogHeading.h"
 #include "gui/DialogUnits.h"
 #include "gui/ViewPrompts.h"
-#include "measure/QuickSettings.h"
+#include "workflow/QuickSettings.h"
 #include "workflow/SystemTexts.h"
 
 namespace vellicor {
 namespace {
 
+constexpr int kWidthDlu = 251;
+constexpr int kHeightDlu = 199;
 constexpr int kAreaFirst = 1005;      // All, Bright, Medium, Dark
 constexpr int kHueFirst = 1009;       // Cyan, Magenta, Yellow, Red, Green, Blue
 constexpr int kLevelZero = 1018;      // 1015 .. 1021 are -3 .. +3
@@ -79,18 +81,9 @@ CQuickModeDlg::CQuickModeDlg(AdjustWork* work, QWidget* parent)
     setFont(DialogFont());
     setModal(true);
     const DialogUnits du = DialogUnits::ForFont(font());
-    setFixedSize(du.Size(251, 199));
+    setFixedSize(du.Size(kWidthDlu, kHeightDlu));
 
-    const qreal ratio = devicePixelRatioF();
-    auto* mark = new QLabel(this);
-    mark->setObjectName(QStringLiteral("bitmap171"));
-    mark->setPixmap(MakerMarkPixmap(du.Size(kMakerMarkWidthDlu, kMakerMarkHeightDlu), ratio));
-    du.Place(mark, 7, 5, kMakerMarkWidthDlu, kMakerMarkHeightDlu);
-    auto* wordmark = new QLabel(this);
-    wordmark->setObjectName(QStringLiteral("bitmap176"));
-    wordmark->setPixmap(WordmarkPixmap(du.Size(kWordmarkWidthDlu, kWordmarkHeightDlu), ratio));
-    du.Place(wordmark, 63, 9, kWordmarkWidthDlu, kWordmarkHeightDlu);
-    AddCentredLabel(this, du, "title", QString::fromUtf8(ModeName(kModeQuick)), 7, 35, 237, 10);
+    AddDialogHeading(this, du, ModeName(kModeQuick), kWidthDlu, 35);
 
     // Group boxes first, so that the buttons inside lie above them.
     AddGroup(this, du, "groupArea", "Adjusted Area", 7, 48, 112, 64);

@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 
-#include "gui/Artwork.h"
+#include "gui/DialogHeading.h"
 #include "gui/DialogUnits.h"
 #include "workflow/SystemTexts.h"
 
@@ -35,15 +35,7 @@ CSplashDlg::CSplashDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     edge->setLineWidth(2);
     edge->setGeometry(rect());
 
-    const qreal ratio = devicePixelRatioF();
-    auto* mark = new QLabel(this);
-    mark->setObjectName(QStringLiteral("bitmap171"));
-    mark->setPixmap(MakerMarkPixmap(du.Size(kMakerMarkWidthDlu, kMakerMarkHeightDlu), ratio));
-    du.Place(mark, 7, 10, kMakerMarkWidthDlu, kMakerMarkHeightDlu);
-    auto* wordmark = new QLabel(this);
-    wordmark->setObjectName(QStringLiteral("bitmap176"));
-    wordmark->setPixmap(WordmarkPixmap(du.Size(kWordmarkWidthDlu, kWordmarkHeightDlu), ratio));
-    du.Place(wordmark, 65, 11, kWordmarkWidthDlu, kWordmarkHeightDlu);
+    AddLogo(this, du, QPoint(7, 10), QPoint(65, 11));
 
     AddText(this, du, "version", QStringLiteral("Ver ") + QString::fromUtf8(kProductVersion), 28,
             37, 60, 8);

@@ -4,9 +4,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "gui/ColourPatch.h"
+#include "gui/DialogHeading.h"
 #include "gui/DialogUnits.h"
 #include "gui/MeasurementDlgLayout.h"
-#include "gui/SheetPatch.h"
 #include "gui/ViewPrompts.h"
 #include "workflow/SystemTexts.h"
 
@@ -38,15 +39,14 @@ int CSpotColorDlg::CmykFieldId(int row, int channel) {
     return row == 0 ? kFirstRow.at(static_cast<size_t>(channel)) : 1011 + 4 * (row - 1) + channel;
 }
 
-CSpotColorDlg::CSpotColorDlg(AdjustWork* work, SpotSheetState* state, ViewPrompts* prompts,
-                             QWidget* parent)
+CSpotColorDlg::CSpotColorDlg(AdjustSession* session, ViewPrompts* prompts, QWidget* parent)
     : CMeasurementDlg(prompts, parent) {
     setObjectName(QStringLiteral("dialog132"));
     setWindowTitle(QString::fromUtf8(kProductTitle));
     setFont(DialogFont());
     const DialogUnits du = DialogUnits::ForFont(font());
     setFixedSize(du.Size(kWidthDlu, kHeightDlu));
-    auto sheet = std::make_unique<SpotSheet>(*work, *state, measurement_);
+    auto sheet = std::make_unique<SpotSheet>(session->work, session->spot, measurement_);
     spot_ = sheet.get();
     SetSheet(std::move(sheet));
 
@@ -77,7 +77,7 @@ CSpotColorDlg::CSpotColorDlg(AdjustWork* work, SpotSheetState* state, ViewPrompt
             fields_[static_cast<size_t>(row)][static_cast<size_t>(channel)] = field;
         }
         for (int column = 0; column < kSheetColumns; ++column) {
-            auto* patch = new SheetPatch(this);
+            auto* patch = new ColourPatch(this);
             patch->setObjectName(QStringLiteral("patch") + QString::number(PatchId(row, column)));
             du.Place(patch, kColumnX[column], RowY(row), kPatchWidth, kPatchHeight);
             AddPatch(patch, column, row);

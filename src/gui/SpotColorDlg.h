@@ -6,8 +6,7 @@
 
 #include "gui/MeasurementDlg.h"
 #include "measure/SpotSheet.h"
-#include "work/AdjustWork.h"
-#include "work/SheetState.h"
+#include "workflow/AdjustSession.h"
 
 class QLineEdit;
 
@@ -17,7 +16,7 @@ class CSpotColorDlg : public CMeasurementDlg {
     Q_OBJECT
 
   public:
-    CSpotColorDlg(AdjustWork* work, SpotSheetState* state, ViewPrompts* prompts, QWidget* parent);
+    CSpotColorDlg(AdjustSession* session, ViewPrompts* prompts, QWidget* parent);
 
     // The CMYK field of a row and channel (0 C, 1 M, 2 Y, 3 K), as its control id names it.
     static int CmykFieldId(int row, int channel);

@@ -11,9 +11,8 @@
 
 namespace vellicor {
 
-CVellicorApp::CVellicorApp(AdjustWork* work, AccurateSheetState* accurate, SpotSheetState* spot,
-                           ViewPrompts* prompts)
-    : work_(work), accurate_(accurate), spot_(spot), prompts_(prompts) {}
+CVellicorApp::CVellicorApp(AdjustSession* session, ViewPrompts* prompts)
+    : session_(session), prompts_(prompts) {}
 
 CVellicorApp::~CVellicorApp() {
     SetInstrumentBeepHook({});
@@ -23,7 +22,7 @@ bool CVellicorApp::InitInstance() {
     // A press of the instrument's button that takes a measurement is acknowledged by the
     // system's beep.
     SetInstrumentBeepHook([] { QApplication::beep(); });
-    frame_ = std::make_unique<CMainFrame>(work_, accurate_, spot_, prompts_);
+    frame_ = std::make_unique<CMainFrame>(session_, prompts_);
     frame_->setWindowIcon(AppIcon());
     // The version box shows, and the form is reset, before the window appears.
     frame_->View()->OnInitialUpdate();

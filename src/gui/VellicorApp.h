@@ -5,8 +5,7 @@
 
 #include <memory>
 
-#include "work/AdjustWork.h"
-#include "work/SheetState.h"
+#include "workflow/AdjustSession.h"
 
 namespace vellicor {
 
@@ -15,8 +14,7 @@ class ViewPrompts;
 
 class CVellicorApp {
   public:
-    CVellicorApp(AdjustWork* work, AccurateSheetState* accurate, SpotSheetState* spot,
-                 ViewPrompts* prompts);
+    CVellicorApp(AdjustSession* session, ViewPrompts* prompts);
     ~CVellicorApp();
     CVellicorApp(const CVellicorApp&) = delete;
     CVellicorApp& operator=(const CVellicorApp&) = delete;
@@ -26,9 +24,7 @@ class CVellicorApp {
     CMainFrame* MainFrame() const { return frame_.get(); }
 
   private:
-    AdjustWork* work_;
-    AccurateSheetState* accurate_;
-    SpotSheetState* spot_;
+    AdjustSession* session_;
     ViewPrompts* prompts_;
     std::unique_ptr<CMainFrame> frame_;
 };

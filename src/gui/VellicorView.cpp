@@ -12,7 +12,7 @@
 #include <string>
 
 #include "gui/AccurateModeDlg.h"
-#include "gui/Artwork.h"
+#include "gui/DialogHeading.h"
 #include "gui/DialogUnits.h"
 #include "gui/OverrideCursor.h"
 #include "gui/QuickModeDlg.h"
@@ -73,6 +73,22 @@ std::string LocalPath(const QString& path) {
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
+// The session answers the strong-adjustment warning with `prompt` while this lives.
+class LentPrompt {
+  public:
+    LentPrompt(AdjustSession* session, StrongAdjustPrompt* prompt)
+        : session_(session), before_(session->strongPrompt) {
+        session_->strongPrompt = prompt;
+    }
+    ~LentPrompt() { session_->strongPrompt = before_; }
+    LentPrompt(const LentPrompt&) = delete;
+    LentPrompt& operator=(const LentPrompt&) = delete;
+
+  private:
+    AdjustSession* session_;
+    StrongAdjustPrompt* before_;
+};
+
 // One line naming every table whose correction failed, in the form's own words.
 QString FailedTablesText(const ChooseProfileResult& result) {
     QStringList names;
@@ -90,22 +106,13 @@ QString FailedTablesText(const ChooseProfileResult& result) {
 
 }  // namespace
 
-CVellicorView::CVellicorView(AdjustWork* work, AccurateSheetState* accurate, SpotSheetState* spot,
-                             ViewPrompts* prompts, QWidget* parent)
-    : QWidget(parent), work_(work), accurate_(accurate), spot_(spot), prompts_(prompts) {
+CVellicorView::CVellicorView(AdjustSession* session, ViewPrompts* prompts, QWidget* parent)
+    : QWidget(parent), session_(session), prompts_(prompts) {
     setObjectName(QStringLiteral("dialog101"));
     setFont(DialogFont());
     const DialogUnits du = DialogUnits::ForFont(font());
 
-    const qreal ratio = devicePixelRatioF();
-    auto* mark = new QLabel(this);
-    mark->setObjectName(QStringLiteral("bitmap171"));
-    mark->setPixmap(MakerMarkPixmap(du.Size(kMakerMarkWidthDlu, kMakerMarkHeightDlu), ratio));
-    du.Place(mark, 11, 5, kMakerMarkWidthDlu, kMakerMarkHeightDlu);
-    auto* wordmark = new QLabel(this);
-    wordmark->setObjectName(QStringLiteral("bitmap176"));
-    wordmark->setPixmap(WordmarkPixmap(du.Size(kWordmarkWidthDlu, kWordmarkHeightDlu), ratio));
-    du.Place(wordmark, 70, 19, kWordmarkWidthDlu, kWordmarkHeightDlu);
+    AddLogo(this, du, QPoint(11, 5), QPoint(70, 19));
 
     auto* quick =
         AddButton(this, du, 1000, QStringLiteral("Adjust All Color\n(Quick Mode)"), 6, 43, 70, 25);
@@ -131,16 +138,16 @@ CVellicorView::CVellicorView(AdjustWork* work, AccurateSheetState* accurate, Spo
     connect(chooseButton_, &QPushButton::clicked, this, &CVellicorView::OnChooseProfile);
     connect(generateButton_, &QPushButton::clicked, this, &CVellicorView::OnGenerateProfile);
 
-    quickDialog_ = [work](QWidget* owner) {
-        CQuickModeDlg dialog(work, owner);
+    quickDialog_ = [session](QWidget* owner) {
+        CQuickModeDlg dialog(&session->work, owner);
         return dialog.exec() == QDialog::Accepted;
     };
-    accurateDialog_ = [work, accurate, prompts](QWidget* owner) {
-        CAccurateModeDlg dialog(work, accurate, prompts, owner);
+    accurateDialog_ = [session, prompts](QWidget* owner) {
+        CAccurateModeDlg dialog(session, prompts, owner);
         return dialog.exec() == QDialog::Accepted;
     };
-    spotDialog_ = [work, spot, prompts](QWidget* owner) {
-        CSpotColorDlg dialog(work, spot, prompts, owner);
+    spotDialog_ = [session, prompts](QWidget* owner) {
+        CSpotColorDlg dialog(session, prompts, owner);
         return dialog.exec() == QDialog::Accepted;
     };
 
@@ -176,7 +183,7 @@ QSize CVellicorView::FormSize() const {
 }
 
 void CVellicorView::OnInitialUpdate() {
-    InitAdjustWork(work_);
+    InitAdjustWork(&session_->work);
     UpdatePreferenceChecks();
     prompts_->ShowVersionBox(window());
     modeEdit_->clear();
@@ -240,8 +247,10 @@ void CVellicorView::OnChooseProfile() {
     {
         const OverrideCursor wait(Qt::WaitCursor);
         profileEdit_->setText(QFileInfo(path).fileName());
+        // One warning dialog per run, over the window as it is now.
         StrongAdjustDialogPrompt prompt(window());
-        result = ChooseProfile(work_, *accurate_, *spot_, &prompt, LocalPath(path));
+        const LentPrompt lent(session_, &prompt);
+        result = ChooseProfile(session_, LocalPath(path));
     }
     if (!result.Loaded()) {
         prompts_->ShowError(window(), QString::fromUtf8(kReadErrorText));
@@ -263,7 +272,7 @@ void CVellicorView::OnGenerateProfile() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    const std::string proposed = ProposedProfileName(*work_, local);
+    const std::string proposed = ProposedProfileName(session_->work, local);
     const QString path = prompts_->SaveFileName(
         window(), QFile::decodeName(QByteArray::fromStdString(proposed)),
         {QStringLiteral("*.icm (*.icm)"), QStringLiteral("*.icc (*.icc)")}, QStringLiteral("icm"));
@@ -272,7 +281,7 @@ void CVellicorView::OnGenerateProfile() {
     }
     // The dialog asked before replacing a file that exists now; one that appears later is kept.
     const std::string output = LocalPath(path);
-    if (GenerateProfile(work_, output, AnsweredBySaveDialog(output)) != kProfileOk) {
+    if (GenerateProfile(&session_->work, output, AnsweredBySaveDialog(output)) != kProfileOk) {
         prompts_->ShowError(window(), QString::fromUtf8(kSaveErrorText));
     }
 }
@@ -282,12 +291,13 @@ void CVellicorView::OnAppAbout() {
 }
 
 void CVellicorView::SetPreference(int32_t AdjustWork::*field, int32_t value) {
-    work_->*field = value;
+    session_->work.*field = value;
     UpdatePreferenceChecks();
 }
 
 void CVellicorView::UpdatePreferenceChecks() {
-    const int32_t values[3] = {work_->keepPaperWhite, work_->keepLightness, work_->applySmoothing};
+    const AdjustWork& work = session_->work;
+    const int32_t values[3] = {work.keepPaperWhite, work.keepLightness, work.applySmoothing};
     for (size_t pair = 0; pair < 3; ++pair) {
         preferences_[2 * pair]->setChecked(values[pair] == 1);
         preferences_[2 * pair + 1]->setChecked(values[pair] == 0);

@@ -1,7 +1,7 @@
 #pragma once
 // The main form: the three mode buttons, Choose Profile and Generate Profile with
 // their fields, and the Preference and About commands. It decides nothing about
-// colour: every step goes through the workflow over the one work record.
+// colour: every step goes through the workflow over the one session.
 
 #include <QString>
 #include <QWidget>
@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "work/AdjustWork.h"
-#include "work/SheetState.h"
+#include "workflow/AdjustSession.h"
 #include "workflow/SystemTexts.h"
 
 class QAction;
@@ -33,8 +33,7 @@ class CVellicorView : public QWidget {
     // Runs a mode's dialog modally over `owner`; true when it ended with OK.
     using ModeDialog = std::function<bool(QWidget* owner)>;
 
-    CVellicorView(AdjustWork* work, AccurateSheetState* accurate, SpotSheetState* spot,
-                  ViewPrompts* prompts, QWidget* parent = nullptr);
+    CVellicorView(AdjustSession* session, ViewPrompts* prompts, QWidget* parent = nullptr);
 
     // The form's size in pixels, from its size in dialog units.
     QSize FormSize() const;
@@ -60,9 +59,7 @@ class CVellicorView : public QWidget {
     void RunModeDialog(int32_t mode);
     void SetPreference(int32_t AdjustWork::*field, int32_t value);
 
-    AdjustWork* work_;
-    AccurateSheetState* accurate_;
-    SpotSheetState* spot_;
+    AdjustSession* session_;
     ViewPrompts* prompts_;
     ModeDialog quickDialog_;
     ModeDialog accurateDialog_;

@@ -2,24 +2,18 @@
 
 #include <QApplication>
 
+#include <memory>
+
 #include "gui/Artwork.h"
 #include "gui/DialogUnits.h"
 #include "gui/VellicorApp.h"
 #include "gui/ViewPrompts.h"
 #include "icc/AtomicFile.h"
-#include "work/AdjustWork.h"
-#include "work/SheetState.h"
-
-namespace {
-
-// The one record of the process and the measuring dialogs' state beside it.
-vellicor::AdjustWork work;
-vellicor::AccurateSheetState accurateSheet;
-vellicor::SpotSheetState spotSheet;
-
-}  // namespace
+#include "workflow/AdjustSession.h"
 
 int main(int argc, char** argv) {
+    // The one session of the process; it outlives every window that works on it.
+    const std::unique_ptr<vellicor::AdjustSession> session = vellicor::AdjustSession::Create();
     vellicor::InstallTemporaryFileCleanup();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellicor"));
@@ -28,7 +22,7 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(vellicor::AppIcon());
 
     vellicor::DialogPrompts prompts;
-    vellicor::CVellicorApp app(&work, &accurateSheet, &spotSheet, &prompts);
+    vellicor::CVellicorApp app(session.get(), &prompts);
     if (!app.InitInstance()) {
         return 1;
     }

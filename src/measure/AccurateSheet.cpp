@@ -1,5 +1,7 @@
 #include "measure/AccurateSheet.h"
 
+#include "engine/AccurateAdjust.h"
+
 namespace vellicor {
 
 AccurateSheet::AccurateSheet(AdjustWork& work, AccurateSheetState& state,
@@ -19,16 +21,7 @@ AccurateSheet::AccurateSheet(AdjustWork& work, AccurateSheetState& state,
       state_(state) {}
 
 void AccurateSheet::ResetOwnFields() {
-    work_.accurateDeltaA = 0.0f;
-    work_.accurateDeltaB = 0.0f;
-    work_.accurateLightBandHigh = 100.0f;
-    work_.accurateChromaBandHigh = 100.0f;
-    work_.accurateLightBandLow = 0.0f;
-    work_.accurateChromaBandLow = 0.0f;
-    work_.accurateLightBandHighByte = 255;
-    work_.accurateChromaBandHighByte = 255;
-    work_.accurateLightBandLowByte = 0;
-    work_.accurateChromaBandLowByte = 0;
+    ResetAccurateParameters(&work_);
 }
 
 LabRows& AccurateSheet::Column(int32_t column) const {

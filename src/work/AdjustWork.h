@@ -1,7 +1,7 @@
 #pragma once
-// The adjustment work record: all state of one profile adjustment. The application
-// holds one instance in static storage; tests allocate theirs on the heap (it is
-// several megabytes). Every core operation receives a pointer to it.
+// The adjustment work record: all state of one profile adjustment. It lives in the
+// application's one session, on the heap (it is several megabytes); tests allocate theirs
+// on the heap too. Every core operation receives a pointer to it.
 
 #include <array>
 #include <cstddef>

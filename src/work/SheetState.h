@@ -1,7 +1,7 @@
 #pragma once
 // What the measurement dialogs keep beside the work record: the corrections and the
-// main form read it after the dialogs have closed. The application holds one of
-// each and passes it explicitly to whoever reads it.
+// main form read it after the dialogs have closed. The application's session holds one
+// of each, and whoever reads it is passed it explicitly.
 
 #include <array>
 #include <cstdint>

@@ -36,15 +36,15 @@ void CompactSpotEntries(AdjustWork* work, const SpotSheetState& spot) {
               SpotEntry{});
 }
 
-int32_t RunCorrection(AdjustWork* work, const AccurateSheetState& accurate,
-                      const SpotSheetState& spot, StrongAdjustPrompt* prompt) {
+int32_t RunCorrection(AdjustSession* session) {
+    AdjustWork* work = &session->work;
     switch (work->adjustMode) {
         case kModeAccurate:
-            return AccurateAdjust(work, accurate);
+            return AccurateAdjust(work, session->accurate);
         case kModeQuick:
             return RunQuickAdjustment(work);
         case kModeSpot:
-            return SpotAdjust(work, spot, prompt);
+            return SpotAdjust(work, session->spot, session->strongPrompt);
         default:
             return 0;
     }
@@ -90,9 +90,8 @@ TableChange CompareTables(const LutSlot& before, const LutSlot& after) {
     return change;
 }
 
-ChooseProfileResult ChooseProfile(AdjustWork* work, const AccurateSheetState& accurate,
-                                  const SpotSheetState& spot, StrongAdjustPrompt* prompt,
-                                  std::string_view path) {
+ChooseProfileResult ChooseProfile(AdjustSession* session, std::string_view path) {
+    AdjustWork* work = &session->work;
     ChooseProfileResult result;
     if (!SetPathField(&work->inputPath, path)) {
         IccFreeProfile(&work->sourceProfile);
@@ -110,7 +109,7 @@ ChooseProfileResult ChooseProfile(AdjustWork* work, const AccurateSheetState& ac
     std::unique_ptr<std::array<SpotEntry, kMeasurementRows>> dialogRows;
     if (work->adjustMode == kModeSpot) {
         dialogRows = std::make_unique<std::array<SpotEntry, kMeasurementRows>>(work->spotEntries);
-        CompactSpotEntries(work, spot);
+        CompactSpotEntries(work, session->spot);
     }
     auto before = std::make_unique<LutSlot>();
     for (int table = 0; table < kTableCount; ++table) {
@@ -127,7 +126,7 @@ ChooseProfileResult ChooseProfile(AdjustWork* work, const AccurateSheetState& ac
             continue;  // not a table the engine can hold: carried over unchanged
         }
         *before = slot;
-        const int32_t status = RunCorrection(work, accurate, spot, prompt);
+        const int32_t status = RunCorrection(session);
         ApplyDeltas(work);
         change = CompareTables(*before, slot);
         change.status = status;

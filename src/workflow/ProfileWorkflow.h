@@ -8,10 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/StrongAdjustPrompt.h"
 #include "icc/AtomicFile.h"
 #include "work/AdjustWork.h"
-#include "work/SheetState.h"
+#include "workflow/AdjustSession.h"
 
 namespace vellicor {
 
@@ -42,13 +41,12 @@ struct ChooseProfileResult {
 // each table's precision).
 TableChange CompareTables(const LutSlot& before, const LutSlot& after);
 
-// Loads `path` and corrects its three tables in the record's mode. The spot rows are
-// given to the correction compacted (complete rows first, in their order); the rows
-// the dialog holds are left where they are, so choosing again gives the same result.
-// `prompt` answers the strong-adjustment warning (may be null: "No").
-ChooseProfileResult ChooseProfile(AdjustWork* work, const AccurateSheetState& accurate,
-                                  const SpotSheetState& spot, StrongAdjustPrompt* prompt,
-                                  std::string_view path);
+// Loads `path` into the session's record and corrects its three tables in the record's mode,
+// from the measuring dialogs' state; the session's prompt answers the strong-adjustment
+// warning. The spot rows are given to the correction compacted (complete rows first, in their
+// order); the rows the dialog holds are left where they are, so choosing again gives the same
+// result.
+ChooseProfileResult ChooseProfile(AdjustSession* session, std::string_view path);
 
 // The name Generate Profile proposes for the chosen profile on a date.
 std::string ProposedProfileName(const AdjustWork& work, const std::tm& date);

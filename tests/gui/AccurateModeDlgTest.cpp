@@ -19,6 +19,7 @@
 #include "instrument/InstrumentControl.h"
 #include "measure/SheetInteraction.h"
 #include "work/AdjustWork.h"
+#include "workflow/AdjustSession.h"
 
 namespace vellicor {
 
@@ -33,8 +34,9 @@ class AccurateModeDlgTest : public QObject {
 
   private:
     std::unique_ptr<fixtures::TempDir> dir_;
-    std::unique_ptr<AdjustWork> work_;
-    std::unique_ptr<AccurateSheetState> state_;
+    std::unique_ptr<AdjustSession> session_;
+    AdjustWork* work_ = nullptr;
+    AccurateSheetState* state_ = nullptr;
     guitest::ScriptedPrompts prompts_;
     std::unique_ptr<CAccurateModeDlg> dialog_;
     SimulatedInstrument* simulator_ = nullptr;
@@ -55,12 +57,13 @@ class AccurateModeDlgTest : public QObject {
   private slots:
     void init() {
         dir_ = std::make_unique<fixtures::TempDir>();
-        work_ = std::make_unique<AdjustWork>();
-        InitAdjustWork(work_.get());
-        state_ = std::make_unique<AccurateSheetState>();
+        session_ = AdjustSession::Create();
+        work_ = &session_->work;
+        InitAdjustWork(work_);
+        state_ = &session_->accurate;
         prompts_ = guitest::ScriptedPrompts();
         simulator_ = guitest::FreshSimulator();
-        dialog_ = std::make_unique<CAccurateModeDlg>(work_.get(), state_.get(), &prompts_, nullptr);
+        dialog_ = std::make_unique<CAccurateModeDlg>(session_.get(), &prompts_, nullptr);
         QVERIFY(dialog_->OpenInstrument());
         dialog_->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog_.get()));
@@ -168,8 +171,8 @@ class AccurateModeDlgTest : public QObject {
         QVERIFY(!dialog_->isVisible());
 
         *work_ = AdjustWork();
-        InitAdjustWork(work_.get());
-        dialog_ = std::make_unique<CAccurateModeDlg>(work_.get(), state_.get(), &prompts_, nullptr);
+        InitAdjustWork(work_);
+        dialog_ = std::make_unique<CAccurateModeDlg>(session_.get(), &prompts_, nullptr);
         QVERIFY(dialog_->OpenInstrument());
         dialog_->show();
         QCOMPARE(PatchColour(1048), QColor(Qt::white));
@@ -201,7 +204,7 @@ class AccurateModeDlgTest : public QObject {
         dialog_.reset();
         simulator_ = guitest::FreshSimulator();
         simulator_->FailNext(InstrumentCall::kOpen, 0);
-        CAccurateModeDlg dialog(work_.get(), state_.get(), &prompts_, nullptr);
+        CAccurateModeDlg dialog(session_.get(), &prompts_, nullptr);
         QCOMPARE(dialog.exec(), int(QDialog::Rejected));
         QCOMPARE(prompts_.errors, QStringList({kDeviceErrorMessage}));
         QVERIFY(!dialog.isVisible());

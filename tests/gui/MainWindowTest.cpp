@@ -21,9 +21,10 @@
 #include "gui/StrongAdjustDlg.h"
 #include "gui/VellicorApp.h"
 #include "gui/VellicorView.h"
-#include "measure/QuickSettings.h"
 #include "work/ProfileTables.h"
+#include "workflow/AdjustSession.h"
 #include "workflow/ProfileWorkflow.h"
+#include "workflow/QuickSettings.h"
 #include "workflow/SystemTexts.h"
 
 namespace vellicor {
@@ -58,9 +59,9 @@ class MainWindowTest : public QObject {
 
   private:
     std::unique_ptr<fixtures::TempDir> dir_;
-    std::unique_ptr<AdjustWork> work_;
-    std::unique_ptr<AccurateSheetState> accurate_;
-    std::unique_ptr<SpotSheetState> spot_;
+    std::unique_ptr<AdjustSession> session_;
+    AdjustWork* work_ = nullptr;
+    SpotSheetState* spot_ = nullptr;
     std::unique_ptr<guitest::ScriptedPrompts> prompts_;
     std::unique_ptr<CVellicorApp> app_;
     std::string profile_;
@@ -97,22 +98,22 @@ class MainWindowTest : public QObject {
     std::string Reference(const std::string& name,
                           const std::function<void(AdjustWork*)>& change = {},
                           StrongAdjustPrompt* prompt = nullptr) {
-        auto work = std::make_unique<AdjustWork>();
-        auto spot = std::make_unique<SpotSheetState>();
-        InitAdjustWork(work.get());
-        InitQuickSettings(work.get());
+        const auto session = AdjustSession::Create();
+        session->strongPrompt = prompt;
+        AdjustWork* work = &session->work;
+        InitAdjustWork(work);
+        InitQuickSettings(work);
         if (change) {
-            change(work.get());
+            change(work);
         }
         if (work->adjustMode == kModeSpot) {
-            SetUpStrongSpot(work.get(), spot.get());
+            SetUpStrongSpot(work, &session->spot);
         }
-        const auto result =
-            ChooseProfile(work.get(), AccurateSheetState{}, *spot, prompt, profile_);
+        const auto result = ChooseProfile(session.get(), profile_);
         [&] { QVERIFY(result.Succeeded()); }();
         std::filesystem::create_directories(dir_->path() / "reference");
         const std::string path = (dir_->path() / "reference" / name).string();
-        [&] { QCOMPARE(GenerateProfile(work.get(), path), 0); }();
+        [&] { QCOMPARE(GenerateProfile(work, path), 0); }();
         return path;
     }
 
@@ -149,17 +150,16 @@ class MainWindowTest : public QObject {
         dir_ = std::make_unique<fixtures::TempDir>();
         profile_ = dir_->File("printer.icc");
         QVERIFY(fixtures::WriteBytesToFile(profile_, fixtures::GenerateProfile({})));
-        work_ = std::make_unique<AdjustWork>();
-        accurate_ = std::make_unique<AccurateSheetState>();
-        spot_ = std::make_unique<SpotSheetState>();
+        session_ = AdjustSession::Create();
+        work_ = &session_->work;
+        spot_ = &session_->spot;
         prompts_ = std::make_unique<guitest::ScriptedPrompts>();
         // Leftovers of an earlier session that start-up must clear.
         work_->adjustMode = kModeSpot;
         work_->keepLightness = 1;
         work_->applySmoothing = 1;
         work_->keepPaperWhite = 0;
-        app_ = std::make_unique<CVellicorApp>(work_.get(), accurate_.get(), spot_.get(),
-                                              prompts_.get());
+        app_ = std::make_unique<CVellicorApp>(session_.get(), prompts_.get());
         QVERIFY(app_->InitInstance());
         QVERIFY(QTest::qWaitForWindowExposed(Frame()));
     }
@@ -479,7 +479,7 @@ class MainWindowTest : public QObject {
         QFETCH(QString, button);
         QFETCH(bool, reduce);
         View()->SetModeDialog(kModeSpot, [this](QWidget*) {
-            SetUpStrongSpot(work_.get(), spot_.get());
+            SetUpStrongSpot(work_, spot_);
             return true;
         });
         Click(View(), "button1002");
@@ -497,6 +497,8 @@ class MainWindowTest : public QObject {
         });
         Choose(profile_);
         QVERIFY(warning.Answered());
+        // The warning lived for that run only: the session keeps no pointer to it.
+        QCOMPARE(session_->strongPrompt, nullptr);
         // The spot of row 2 is the first complete one: number 1.
         QCOMPARE(shown, QStringList({"1", "0", "100", "100", "0"}));
         QVERIFY(arrowCursor);

@@ -7,9 +7,9 @@
 
 #include <memory>
 
+#include "gui/ColourPatch.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/MeasurementDlg.h"
-#include "gui/SheetPatch.h"
 #include "gui/SimulatorPanel.h"
 #include "instrument/InstrumentDriver.h"
 #include "instrument/SimulatedInstrument.h"
@@ -33,8 +33,8 @@ inline void MeasureWithPanel(CMeasurementDlg* dialog, double l, double a, double
     QTRY_COMPARE_WITH_TIMEOUT(ActiveSimulator()->PendingPresses(), 0, 3000);
 }
 
-inline SheetPatch* Patch(QWidget* dialog, int id) {
-    return dialog->findChild<SheetPatch*>(QStringLiteral("patch") + QString::number(id));
+inline ColourPatch* Patch(QWidget* dialog, int id) {
+    return dialog->findChild<ColourPatch*>(QStringLiteral("patch") + QString::number(id));
 }
 
 }  // namespace vellicor::guitest

@@ -22,6 +22,7 @@
 #include "gui/StrongAdjustDlg.h"
 #include "gui/VellicorApp.h"
 #include "gui/VellicorView.h"
+#include "workflow/AdjustSession.h"
 
 namespace vellicor {
 
@@ -82,9 +83,9 @@ class MeasuringRoadTest : public QObject {
 
   private:
     std::unique_ptr<fixtures::TempDir> dir_;
-    std::unique_ptr<AdjustWork> work_;
-    std::unique_ptr<AccurateSheetState> accurate_;
-    std::unique_ptr<SpotSheetState> spot_;
+    std::unique_ptr<AdjustSession> session_;
+    AdjustWork* work_ = nullptr;
+    SpotSheetState* spot_ = nullptr;
     guitest::ScriptedPrompts prompts_;
     std::unique_ptr<CVellicorApp> app_;
     std::string profile_;
@@ -127,12 +128,12 @@ class MeasuringRoadTest : public QObject {
         dir_ = std::make_unique<fixtures::TempDir>();
         profile_ = dir_->File("Studio Printer.icc");
         QVERIFY(fixtures::WriteBytesToFile(profile_, fixtures::GenerateProfile({})));
-        work_ = std::make_unique<AdjustWork>();
-        accurate_ = std::make_unique<AccurateSheetState>();
-        spot_ = std::make_unique<SpotSheetState>();
+        session_ = AdjustSession::Create();
+        work_ = &session_->work;
+        spot_ = &session_->spot;
         prompts_ = guitest::ScriptedPrompts();
         guitest::FreshSimulator();
-        app_ = std::make_unique<CVellicorApp>(work_.get(), accurate_.get(), spot_.get(), &prompts_);
+        app_ = std::make_unique<CVellicorApp>(session_.get(), &prompts_);
         QVERIFY(app_->InitInstance());
     }
 

@@ -22,6 +22,7 @@
 #include "gui/SplashDlg.h"
 #include "gui/VellicorApp.h"
 #include "gui/VellicorView.h"
+#include "workflow/AdjustSession.h"
 
 namespace vellicor {
 
@@ -35,9 +36,7 @@ class QuickRoadTest : public QObject {
 
   private:
     std::unique_ptr<fixtures::TempDir> dir_;
-    std::unique_ptr<AdjustWork> work_;
-    std::unique_ptr<AccurateSheetState> accurate_;
-    std::unique_ptr<SpotSheetState> spot_;
+    std::unique_ptr<AdjustSession> session_;
     DialogPrompts prompts_;
     std::unique_ptr<CVellicorApp> app_;
     std::string profile_;
@@ -92,10 +91,8 @@ class QuickRoadTest : public QObject {
         dir_ = std::make_unique<fixtures::TempDir>();
         profile_ = dir_->File("Studio Printer.icc");
         QVERIFY(fixtures::WriteBytesToFile(profile_, fixtures::GenerateProfile({})));
-        work_ = std::make_unique<AdjustWork>();
-        accurate_ = std::make_unique<AccurateSheetState>();
-        spot_ = std::make_unique<SpotSheetState>();
-        app_ = std::make_unique<CVellicorApp>(work_.get(), accurate_.get(), spot_.get(), &prompts_);
+        session_ = AdjustSession::Create();
+        app_ = std::make_unique<CVellicorApp>(session_.get(), &prompts_);
         // The real version box comes first, before the window shows.
         ModalAnswer<CSplashDlg> splash(
             [](CSplashDlg* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });

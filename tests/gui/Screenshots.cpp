@@ -27,6 +27,7 @@
 #include "gui/StrongAdjustDlg.h"
 #include "gui/VellicorApp.h"
 #include "gui/VellicorView.h"
+#include "workflow/AdjustSession.h"
 
 namespace vellicor {
 namespace {
@@ -54,11 +55,9 @@ void RenderMainWindow(const QDir& dir) {
     const std::string profile = temp.File("Studio Printer.icc");
     fixtures::WriteBytesToFile(profile, fixtures::GenerateProfile({}));
 
-    auto work = std::make_unique<AdjustWork>();
-    auto accurate = std::make_unique<AccurateSheetState>();
-    auto spot = std::make_unique<SpotSheetState>();
+    const auto session = AdjustSession::Create();
     guitest::ScriptedPrompts prompts;
-    CVellicorApp app(work.get(), accurate.get(), spot.get(), &prompts);
+    CVellicorApp app(session.get(), &prompts);
     app.InitInstance();
     CMainFrame* frame = app.MainFrame();
     Save(frame, dir, "main-start.png");
@@ -121,12 +120,11 @@ void Measure(CMeasurementDlg* dialog, int patchId, double l, double a, double b)
 
 void RenderMeasuringDialogs(const QDir& dir) {
     guitest::FreshSimulator();
-    auto work = std::make_unique<AdjustWork>();
-    InitAdjustWork(work.get());
-    auto accurateState = std::make_unique<AccurateSheetState>();
+    const auto session = AdjustSession::Create();
+    InitAdjustWork(&session->work);
     guitest::ScriptedPrompts prompts;
     {
-        CAccurateModeDlg accurate(work.get(), accurateState.get(), &prompts, nullptr);
+        CAccurateModeDlg accurate(session.get(), &prompts, nullptr);
         accurate.OpenInstrument();
         accurate.show();
         Measure(&accurate, 1048, 55, -37, -50);
@@ -145,8 +143,7 @@ void RenderMeasuringDialogs(const QDir& dir) {
         calibrate.hide();
     }
 
-    auto spotState = std::make_unique<SpotSheetState>();
-    CSpotColorDlg spot(work.get(), spotState.get(), &prompts, nullptr);
+    CSpotColorDlg spot(session.get(), &prompts, nullptr);
     spot.OpenInstrument();
     spot.show();
     const char* const cmyk[3][4] = {

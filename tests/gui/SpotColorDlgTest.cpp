@@ -15,6 +15,7 @@
 #include "gui/SpotColorDlg.h"
 #include "measure/SheetInteraction.h"
 #include "work/AdjustWork.h"
+#include "workflow/AdjustSession.h"
 
 namespace vellicor {
 
@@ -28,8 +29,9 @@ class SpotColorDlgTest : public QObject {
 
   private:
     std::unique_ptr<fixtures::TempDir> dir_;
-    std::unique_ptr<AdjustWork> work_;
-    std::unique_ptr<SpotSheetState> state_;
+    std::unique_ptr<AdjustSession> session_;
+    AdjustWork* work_ = nullptr;
+    SpotSheetState* state_ = nullptr;
     guitest::ScriptedPrompts prompts_;
     std::unique_ptr<CSpotColorDlg> dialog_;
 
@@ -59,7 +61,7 @@ class SpotColorDlgTest : public QObject {
     }
 
     void OpenDialog() {
-        dialog_ = std::make_unique<CSpotColorDlg>(work_.get(), state_.get(), &prompts_, nullptr);
+        dialog_ = std::make_unique<CSpotColorDlg>(session_.get(), &prompts_, nullptr);
         QVERIFY(dialog_->OpenInstrument());
         dialog_->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog_.get()));
@@ -68,9 +70,10 @@ class SpotColorDlgTest : public QObject {
   private slots:
     void init() {
         dir_ = std::make_unique<fixtures::TempDir>();
-        work_ = std::make_unique<AdjustWork>();
-        InitAdjustWork(work_.get());
-        state_ = std::make_unique<SpotSheetState>();
+        session_ = AdjustSession::Create();
+        work_ = &session_->work;
+        InitAdjustWork(work_);
+        state_ = &session_->spot;
         prompts_ = guitest::ScriptedPrompts();
         guitest::FreshSimulator();
         OpenDialog();
@@ -154,7 +157,7 @@ class SpotColorDlgTest : public QObject {
         QCOMPARE(dialog_->result(), int(QDialog::Accepted));
 
         *work_ = AdjustWork();
-        InitAdjustWork(work_.get());
+        InitAdjustWork(work_);
         OpenDialog();
         QCOMPARE(Field(0, 1)->text(), QString());
         prompts_.openAnswers << path;

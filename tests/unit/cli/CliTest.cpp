@@ -22,10 +22,11 @@
 #include "measure/AccurateSheet.h"
 #include "measure/MeasurementFile.h"
 #include "measure/MeasurementImport.h"
-#include "measure/QuickSettings.h"
 #include "measure/SpotSheet.h"
 #include "work/ProfileTables.h"
+#include "workflow/AdjustSession.h"
 #include "workflow/ProfileWorkflow.h"
+#include "workflow/QuickSettings.h"
 
 namespace vellicor {
 namespace {
@@ -88,14 +89,12 @@ void WriteText(const std::string& path, const std::string& text) {
 // What the engine itself makes of the profile with the record prepared by `prepare`.
 template <typename Prepare>
 fixtures::TableBytes Expected(const std::string& input, Prepare prepare) {
-    auto work = std::make_unique<AdjustWork>();
-    auto accurate = std::make_unique<AccurateSheetState>();
-    auto spot = std::make_unique<SpotSheetState>();
-    InitAdjustWork(work.get());
-    prepare(work.get(), accurate.get(), spot.get());
-    const ChooseProfileResult result = ChooseProfile(work.get(), *accurate, *spot, nullptr, input);
+    const std::unique_ptr<AdjustSession> session = AdjustSession::Create();
+    InitAdjustWork(&session->work);
+    prepare(&session->work, &session->accurate, &session->spot);
+    const ChooseProfileResult result = ChooseProfile(session.get(), input);
     EXPECT_TRUE(result.Loaded());
-    return fixtures::SlotTables(*work);
+    return fixtures::SlotTables(session->work);
 }
 
 TEST(CliTest, QuickWritesWhatTheEngineComputesAndReadsInLcms) {

@@ -125,6 +125,67 @@ TEST(ClearLightnessDeltas, KeepsTheChromaChanges) {
     });
 }
 
+TEST(CheckBand, RangesOfEachField) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const BandRequest valid{.shiftA = 2.6f,
+                            .shiftB = -1.5f,
+                            .shiftUnit = ShiftUnit::kNode,
+                            .chromaHigh = 66.6f,
+                            .chromaLow = 33.3f,
+                            .lightHigh = 66.6f,
+                            .lightLow = 33.3f,
+                            .gamma = 0.7f};
+    const struct {
+        const char* what;
+        void (*change)(BandRequest*);
+        bool accepted;
+    } cases[] = {
+        {"as given", [](BandRequest*) {}, true},
+        {"shift at -100 and 100",
+         [](BandRequest* r) {
+             r->shiftA = -100.0f;
+             r->shiftB = 100.0f;
+         },
+         true},
+        {"shift beyond 100", [](BandRequest* r) { r->shiftB = 100.5f; }, false},
+        {"shift NaN", [](BandRequest* r) { r->shiftA = kNaN; }, false},
+        {"chroma band end at -100", [](BandRequest* r) { r->chromaLow = -100.0f; }, true},
+        {"chroma band end beyond 100", [](BandRequest* r) { r->chromaHigh = 100.5f; }, false},
+        {"light band end below 0", [](BandRequest* r) { r->lightLow = -0.5f; }, false},
+        {"light band end NaN", [](BandRequest* r) { r->lightHigh = kNaN; }, false},
+        {"exponent 0", [](BandRequest* r) { r->gamma = 0.0f; }, false},
+        {"exponent below 0", [](BandRequest* r) { r->gamma = -0.5f; }, false},
+        {"exponent infinite", [](BandRequest* r) { r->gamma = kInf; }, false},
+        {"exponent NaN", [](BandRequest* r) { r->gamma = kNaN; }, false},
+    };
+    for (const auto& c : cases) {
+        BandRequest request = valid;
+        c.change(&request);
+        EXPECT_EQ(CheckBand(request).has_value(), c.accepted) << c.what;
+    }
+
+    const std::optional<BandParameters> band = CheckBand(valid);
+    ASSERT_TRUE(band);
+    EXPECT_EQ(band->gamma, 0.7f);
+    EXPECT_EQ(band->deltaA, 2.6f);  // already in node units
+    EXPECT_EQ(band->deltaB, -1.5f);
+    EXPECT_EQ(band->chromaLow, 84);
+    EXPECT_EQ(band->chromaHigh, 169);
+    EXPECT_EQ(band->lightLow, 84);
+    EXPECT_EQ(band->lightHigh, 169);
+
+    // A shift in percent is checked as given and swept on the node scale.
+    BandRequest percent = valid;
+    percent.shiftUnit = ShiftUnit::kPercent;
+    percent.shiftA = 100.0f;
+    percent.shiftB = -2.0f;
+    const std::optional<BandParameters> scaled = CheckBand(percent);
+    ASSERT_TRUE(scaled);
+    EXPECT_EQ(scaled->deltaA, 255.0f);
+    EXPECT_EQ(scaled->deltaB, -5.1f);
+}
+
 TEST(BandSweep, BandEndsAreInside) {
     auto work = NewWork();
     // Along C the nodes' L bytes are 83, 84, 85, 169, 170: the ends of Dark and Bright.
@@ -135,7 +196,13 @@ TEST(BandSweep, BandEndsAreInside) {
     work->currentTable = 0;
     ClearDeltas(work.get(), 5);
     // Chroma band 84..169, lightness band 84..169 (Medium).
-    BandSweep(work.get(), 0.7f, 2.6f, -1.5f, 84, 169, 84, 169);
+    BandSweep(work.get(), {.gamma = 0.7f,
+                           .deltaA = 2.6f,
+                           .deltaB = -1.5f,
+                           .chromaLow = 84,
+                           .chromaHigh = 169,
+                           .lightLow = 84,
+                           .lightHigh = 169});
     const struct {
         int32_t c, dL, da, db;
     } expected[] = {{0, 0, 0, 0},
@@ -159,7 +226,13 @@ TEST(BandSweep, SeparateBandsForChromaAndLightness) {
     });
     work->currentTable = 0;
     ClearDeltas(work.get(), 2);
-    BandSweep(work.get(), 1.3f, 1.0f, 1.0f, 0, 100, 150, 255);
+    BandSweep(work.get(), {.gamma = 1.3f,
+                           .deltaA = 1.0f,
+                           .deltaB = 1.0f,
+                           .chromaLow = 0,
+                           .chromaHigh = 100,
+                           .lightLow = 150,
+                           .lightHigh = 255});
     EXPECT_EQ(work->deltaGrid.At(0, 1, 1, 1).da, 1);
     EXPECT_EQ(work->deltaGrid.At(0, 1, 1, 1).dL, 0);
     EXPECT_EQ(work->deltaGrid.At(1, 1, 1, 1).da, 0);

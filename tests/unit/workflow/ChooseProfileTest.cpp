@@ -12,6 +12,7 @@
 #include "fixtures/TableBytes.h"
 #include "fixtures/TempDir.h"
 #include "work/ProfileTables.h"
+#include "workflow/AdjustSession.h"
 
 namespace vellicor {
 namespace {
@@ -19,15 +20,10 @@ namespace {
 using fixtures::LoadedTables;
 using fixtures::TempDir;
 
-struct Sheets {
-    AccurateSheetState accurate;
-    SpotSheetState spot;
-};
-
-std::unique_ptr<AdjustWork> NewWork() {
-    auto work = std::make_unique<AdjustWork>();
-    InitAdjustWork(work.get());
-    return work;
+std::unique_ptr<AdjustSession> NewSession() {
+    auto session = AdjustSession::Create();
+    InitAdjustWork(&session->work);
+    return session;
 }
 
 std::string Generated(const TempDir& dir, int grid) {
@@ -56,14 +52,13 @@ TEST(ChooseProfileTest, QuickModeWritesTheExpectedNodesIntoAllThreeTables) {
     TempDir dir;
     const std::string input = Generated(dir, 9);
     const std::string output = dir.File("out.icm");
-    auto work = NewWork();
-    Sheets sheets;
+    auto session = NewSession();
+    AdjustWork* work = &session->work;
     // Dark Area (0 .. 84 in L bytes), Red +3 (a +4, b +3), lightness -3 (gamma 1.3).
-    SetQuick(work.get(), 0.0f, 33.3f, 40.0f, 2.0f, 1.3f);
-    const ChooseProfileResult result =
-        ChooseProfile(work.get(), sheets.accurate, sheets.spot, nullptr, input);
+    SetQuick(work, 0.0f, 33.3f, 40.0f, 2.0f, 1.3f);
+    const ChooseProfileResult result = ChooseProfile(session.get(), input);
     ASSERT_TRUE(result.Succeeded());
-    ASSERT_EQ(GenerateProfile(work.get(), output), 0) << work->lastError;
+    ASSERT_EQ(GenerateProfile(work, output), 0) << work->lastError;
 
     const auto before = LoadedTables(input);
     const auto after = LoadedTables(output);
@@ -98,17 +93,14 @@ TEST(ChooseProfileTest, QuickModeWritesTheExpectedNodesIntoAllThreeTables) {
 TEST(ChooseProfileTest, ChoosingAgainDoesNotAccumulate) {
     TempDir dir;
     const std::string input = Generated(dir, 9);
-    auto work = NewWork();
-    Sheets sheets;
-    SetQuick(work.get(), 0.0f, 100.0f, 220.0f, 1.2f, 0.8f);
-    ASSERT_TRUE(
-        ChooseProfile(work.get(), sheets.accurate, sheets.spot, nullptr, input).Succeeded());
-    ASSERT_EQ(GenerateProfile(work.get(), dir.File("first.icm")), 0);
-    ASSERT_TRUE(
-        ChooseProfile(work.get(), sheets.accurate, sheets.spot, nullptr, input).Succeeded());
-    ASSERT_TRUE(
-        ChooseProfile(work.get(), sheets.accurate, sheets.spot, nullptr, input).Succeeded());
-    ASSERT_EQ(GenerateProfile(work.get(), dir.File("third.icm")), 0);
+    auto session = NewSession();
+    AdjustWork* work = &session->work;
+    SetQuick(work, 0.0f, 100.0f, 220.0f, 1.2f, 0.8f);
+    ASSERT_TRUE(ChooseProfile(session.get(), input).Succeeded());
+    ASSERT_EQ(GenerateProfile(work, dir.File("first.icm")), 0);
+    ASSERT_TRUE(ChooseProfile(session.get(), input).Succeeded());
+    ASSERT_TRUE(ChooseProfile(session.get(), input).Succeeded());
+    ASSERT_EQ(GenerateProfile(work, dir.File("third.icm")), 0);
     EXPECT_EQ(LoadedTables(dir.File("first.icm")), LoadedTables(dir.File("third.icm")));
 }
 
@@ -126,30 +118,26 @@ TEST(ChooseProfileTest, SpotRowsWithAGapAreCompactedForTheCorrectionOnly) {
     TempDir dir;
     const std::string input = Generated(dir, 11);
     // Rows 1 and 3 (counting from 1) complete, row 2 empty.
-    auto gapped = NewWork();
-    Sheets gappedSheets;
+    auto gappedSession = NewSession();
+    AdjustWork* gapped = &gappedSession->work;
     gapped->adjustMode = kModeSpot;
     gapped->spotCount = 2;
-    SetSpotRow(gapped.get(), &gappedSheets.spot, 0, {0, 100, 100, 0}, {50, 60, 40}, {46, 56, 44});
-    SetSpotRow(gapped.get(), &gappedSheets.spot, 2, {100, 0, 0, 0}, {60, -30, -40}, {56, -35, -40});
+    SetSpotRow(gapped, &gappedSession->spot, 0, {0, 100, 100, 0}, {50, 60, 40}, {46, 56, 44});
+    SetSpotRow(gapped, &gappedSession->spot, 2, {100, 0, 0, 0}, {60, -30, -40}, {56, -35, -40});
     const auto dialogRows = gapped->spotEntries;
     // The same two spots, already at the front.
-    auto packed = NewWork();
-    Sheets packedSheets;
+    auto packedSession = NewSession();
+    AdjustWork* packed = &packedSession->work;
     packed->adjustMode = kModeSpot;
     packed->spotCount = 2;
-    SetSpotRow(packed.get(), &packedSheets.spot, 0, {0, 100, 100, 0}, {50, 60, 40}, {46, 56, 44});
-    SetSpotRow(packed.get(), &packedSheets.spot, 1, {100, 0, 0, 0}, {60, -30, -40}, {56, -35, -40});
+    SetSpotRow(packed, &packedSession->spot, 0, {0, 100, 100, 0}, {50, 60, 40}, {46, 56, 44});
+    SetSpotRow(packed, &packedSession->spot, 1, {100, 0, 0, 0}, {60, -30, -40}, {56, -35, -40});
 
-    ASSERT_TRUE(
-        ChooseProfile(packed.get(), packedSheets.accurate, packedSheets.spot, nullptr, input)
-            .Succeeded());
-    ASSERT_EQ(GenerateProfile(packed.get(), dir.File("packed.icm")), 0);
+    ASSERT_TRUE(ChooseProfile(packedSession.get(), input).Succeeded());
+    ASSERT_EQ(GenerateProfile(packed, dir.File("packed.icm")), 0);
     for (const char* name : {"gapped1.icm", "gapped2.icm"}) {
-        ASSERT_TRUE(
-            ChooseProfile(gapped.get(), gappedSheets.accurate, gappedSheets.spot, nullptr, input)
-                .Succeeded());
-        ASSERT_EQ(GenerateProfile(gapped.get(), dir.File(name)), 0);
+        ASSERT_TRUE(ChooseProfile(gappedSession.get(), input).Succeeded());
+        ASSERT_EQ(GenerateProfile(gapped, dir.File(name)), 0);
         EXPECT_EQ(gapped->spotEntries[2].cmyk, dialogRows[2].cmyk);  // the dialog's rows stay
         EXPECT_EQ(gapped->spotEntries[1].cmyk, dialogRows[1].cmyk);
     }
@@ -162,25 +150,24 @@ TEST(ChooseProfileTest, SpotRowsWithAGapAreCompactedForTheCorrectionOnly) {
 TEST(ChooseProfileTest, FailuresAreReported) {
     TempDir dir;
     const std::string input = Generated(dir, 5);
-    auto work = NewWork();
-    Sheets sheets;
-    SetQuick(work.get(), 0.0f, 100.0f, 40.0f, 200.0f, 1.0f);  // a level no dialog can set
-    const ChooseProfileResult failed =
-        ChooseProfile(work.get(), sheets.accurate, sheets.spot, nullptr, input);
+    auto session = NewSession();
+    AdjustWork* work = &session->work;
+    SetQuick(work, 0.0f, 100.0f, 40.0f, 200.0f, 1.0f);  // a level no dialog can set
+    const ChooseProfileResult failed = ChooseProfile(session.get(), input);
     EXPECT_TRUE(failed.Loaded());
     EXPECT_FALSE(failed.Succeeded());
     for (const TableChange& table : failed.tables) {
         EXPECT_EQ(table.status, 10);
         EXPECT_EQ(table.nodesChanged, 0);
     }
-    const ChooseProfileResult tooLong = ChooseProfile(work.get(), sheets.accurate, sheets.spot,
-                                                      nullptr, "/" + std::string(300, 'p'));
+    const ChooseProfileResult tooLong = ChooseProfile(session.get(), "/" + std::string(300, 'p'));
     EXPECT_EQ(tooLong.loadStatus, kProfileCannotOpen);
     EXPECT_TRUE(work->workProfile.tags.empty());
 }
 
 TEST(ChooseProfileTest, ProposedNameComesFromTheChosenProfile) {
-    auto work = NewWork();
+    auto session = NewSession();
+    AdjustWork* work = &session->work;
     ASSERT_TRUE(SetPathField(&work->inputPath, "/profiles/Studio Printer.icm"));
     std::tm date{};
     date.tm_year = 126;

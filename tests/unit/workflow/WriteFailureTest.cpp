@@ -16,6 +16,7 @@
 #include "fixtures/TempDir.h"
 #include "icc/AtomicFile.h"
 #include "work/ProfileTables.h"
+#include "workflow/AdjustSession.h"
 #include "workflow/ProfileWorkflow.h"
 
 namespace vellicor {
@@ -39,22 +40,21 @@ class WriteFailureTest : public ::testing::Test {
         options.gridPoints = 9;  // some 65 KB: more than the small file system holds
         const std::string input = scratch_.File("Printer.icc");
         ASSERT_TRUE(fixtures::WriteBytesToFile(input, fixtures::GenerateProfile(options)));
-        InitAdjustWork(work_.get());
+        InitAdjustWork(work_);
         work_->adjustMode = 0;  // the tables as stored: only the write is under test
-        ASSERT_TRUE(
-            ChooseProfile(work_.get(), AccurateSheetState{}, SpotSheetState{}, nullptr, input)
-                .Loaded());
+        ASSERT_TRUE(ChooseProfile(session_.get(), input).Loaded());
     }
 
     // The profile is still there to be saved somewhere else.
     void ExpectASaveElsewhereWorks() {
         EXPECT_FALSE(work_->workProfile.tags.empty());
-        EXPECT_EQ(GenerateProfile(work_.get(), scratch_.File("elsewhere.icm")), kProfileOk)
+        EXPECT_EQ(GenerateProfile(work_, scratch_.File("elsewhere.icm")), kProfileOk)
             << work_->lastError;
     }
 
     TempDir scratch_;
-    std::unique_ptr<AdjustWork> work_ = std::make_unique<AdjustWork>();
+    std::unique_ptr<AdjustSession> session_ = AdjustSession::Create();
+    AdjustWork* work_ = &session_->work;
 };
 
 TEST_F(WriteFailureTest, AReadOnlyFolderCannotTakeTheFile) {
@@ -63,7 +63,7 @@ TEST_F(WriteFailureTest, AReadOnlyFolderCannotTakeTheFile) {
         GTEST_SKIP() << "no read-only folder: cannot mount, and permissions do not bind root";
     }
     SCOPED_TRACE(folder.How());
-    EXPECT_EQ(GenerateProfile(work_.get(), folder.File("out.icm"), OnExisting::kReplace),
+    EXPECT_EQ(GenerateProfile(work_, folder.File("out.icm"), OnExisting::kReplace),
               kProfileCannotCreate);
     EXPECT_NE(work_->lastError.find(folder.File("out.icm")), std::string::npos) << work_->lastError;
     EXPECT_EQ(ReadFileBytes(folder.File("out.icm")), Bytes(kOld));
@@ -79,7 +79,7 @@ TEST_F(WriteFailureTest, AFullFileSystemKeepsTheOldFile) {
         const std::string path = dir.File("out.icm");
         ASSERT_TRUE(fixtures::WriteBytesToFile(path, Bytes(kOld)));
         SetAtomicWriteFault([](const char* step) { return std::string(step) != "write"; });
-        EXPECT_EQ(GenerateProfile(work_.get(), path, OnExisting::kReplace), kProfileCannotWrite);
+        EXPECT_EQ(GenerateProfile(work_, path, OnExisting::kReplace), kProfileCannotWrite);
         SetAtomicWriteFault(nullptr);
         EXPECT_NE(work_->lastError.find("No space left"), std::string::npos) << work_->lastError;
         EXPECT_EQ(ReadFileBytes(path), Bytes(kOld));
@@ -89,7 +89,7 @@ TEST_F(WriteFailureTest, AFullFileSystemKeepsTheOldFile) {
     }
     ASSERT_TRUE(fixtures::WriteBytesToFile(folder.File("out.icm"), Bytes(kOld)));
     ASSERT_TRUE(folder.Fill());
-    EXPECT_EQ(GenerateProfile(work_.get(), folder.File("out.icm"), OnExisting::kReplace),
+    EXPECT_EQ(GenerateProfile(work_, folder.File("out.icm"), OnExisting::kReplace),
               kProfileCannotWrite);
     EXPECT_NE(work_->lastError.find("No space left"), std::string::npos) << work_->lastError;
     EXPECT_EQ(ReadFileBytes(folder.File("out.icm")), Bytes(kOld));

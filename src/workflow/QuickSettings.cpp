@@ -1,4 +1,4 @@
-#include "measure/QuickSettings.h"
+#include "workflow/QuickSettings.h"
 
 #include <array>
 
