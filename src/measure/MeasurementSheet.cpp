@@ -190,6 +190,27 @@ SheetAction MeasurementSheet::LoadFile(FileDialogs* dialogs) {
     return action;
 }
 
+SheetAction MeasurementSheet::ImportRows(const PatchPicker& picker) {
+    SheetAction action;
+    const std::vector<int32_t> chosen = picker.ChosenPairs();
+    if (picker.Mode() != binding_.mode || chosen.empty() ||
+        static_cast<int32_t>(chosen.size()) > rows_) {
+        action.message = binding_.lessMessage;
+        return action;
+    }
+    if (StorePairsInRecord(&work_, binding_.mode, picker.Pairs(), chosen, picker.WithAdjusted(),
+                           &loadReport_) != 0) {
+        action.message = kImproperValueMessage;
+        return action;
+    }
+    MarkLoadedRows(&action);
+    *useAdjusted_ = picker.WithAdjusted() ? 1 : 0;
+    *selectedCell_ = Cell(picker.WithAdjusted() ? kAdjustedColumn : kTargetColumn,
+                          static_cast<int32_t>(chosen.size()) % rows_);
+    RepaintAll(&action);
+    return action;
+}
+
 SheetAction MeasurementSheet::Ok(FileDialogs* dialogs) {
     SheetAction action;
     BeforeOkChecks();

@@ -12,6 +12,7 @@
 #include "instrument/CalibrationSequence.h"
 #include "instrument/MeasurementRecord.h"
 #include "measure/MeasurementFile.h"
+#include "measure/PatchPicker.h"
 #include "measure/SheetInteraction.h"
 #include "work/AdjustWork.h"
 #include "work/SheetState.h"
@@ -55,6 +56,9 @@ class MeasurementSheet {
     // The "Printer(Adjusted)" check box.
     SheetAction ToggleUseAdjusted();
     SheetAction LoadFile(FileDialogs* dialogs);
+    // "Import...": the pairs chosen in the picker fill the grid from the first row, as if they
+    // had been measured; with an adjusted file the third column too.
+    SheetAction ImportRows(const PatchPicker& picker);
     SheetAction Ok(FileDialogs* dialogs);
     SheetAction Cancel();
     // "Calibration": polling stops and the view runs the calibration dialog over
