@@ -7,6 +7,7 @@
 
 #include "gui/CalibrateDlg.h"
 #include "gui/ColourPatch.h"
+#include "gui/ImportDlg.h"
 #include "gui/OverrideCursor.h"
 #include "gui/PromptFileDialogs.h"
 #include "gui/SimulatorPanel.h"
@@ -45,7 +46,8 @@ void CMeasurementDlg::AddPatch(ColourPatch* patch, int32_t column, int32_t row) 
 }
 
 void CMeasurementDlg::SetButtons(QPushButton* ok, QPushButton* cancel, QPushButton* loadFile,
-                                 QPushButton* calibration, QCheckBox* useAdjusted) {
+                                 QPushButton* import, QPushButton* calibration,
+                                 QCheckBox* useAdjusted) {
     useAdjusted_ = useAdjusted;
     connect(ok, &QPushButton::clicked, this, &CMeasurementDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CMeasurementDlg::reject);
@@ -53,6 +55,7 @@ void CMeasurementDlg::SetButtons(QPushButton* ok, QPushButton* cancel, QPushButt
         PromptFileDialogs dialogs(prompts_, this);
         Apply(sheet_->LoadFile(&dialogs));
     });
+    connect(import, &QPushButton::clicked, this, &CMeasurementDlg::RunImport);
     connect(calibration, &QPushButton::clicked, this,
             [this] { Apply(sheet_->BeginCalibration()); });
     // The box shows what the sheet decided, not what the click made of it.
@@ -176,6 +179,20 @@ void CMeasurementDlg::RunCalibration() {
         dialog.exec();
     }
     Apply(sheet_->EndCalibration());
+}
+
+void CMeasurementDlg::RunImport() {
+    // The instrument's button waits while the files are chosen.
+    const bool polling = timer_.isActive();
+    timer_.stop();
+    CImportDlg dialog(sheet_->Mode(), sheet_->Rows(), prompts_, this);
+    const bool imported = dialog.exec() == QDialog::Accepted;
+    if (polling) {
+        timer_.start();
+    }
+    if (imported) {
+        Apply(sheet_->ImportRows(dialog.Picker()));
+    }
 }
 
 void CMeasurementDlg::RepaintCell(int32_t cell, const SheetAction& action) {

@@ -39,6 +39,7 @@ class MeasurementSheet {
     MeasurementSheet& operator=(const MeasurementSheet&) = delete;
 
     int32_t Rows() const { return rows_; }
+    int32_t Mode() const { return binding_.mode; }
     int32_t CellCount() const { return kSheetColumns * rows_; }
     int32_t Cell(int32_t column, int32_t row) const { return column * rows_ + row; }
 
