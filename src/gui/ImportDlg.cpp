@@ -59,6 +59,8 @@ CImportDlg::CImportDlg(int32_t mode, int32_t rowLimit, ViewPrompts* prompts, QWi
     summary_ = new QLabel(QStringLiteral("Choose a target and a printer file."), this);
     summary_->setObjectName(QStringLiteral("labelSummary"));
     summary_->setWordWrap(true);
+    summary_->setMinimumHeight(2 * summary_->fontMetrics().lineSpacing() + 4);
+    summary_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(summary_);
 
     table_ = new QTableWidget(0, static_cast<int>(kPickerColumns.size()), this);
@@ -71,7 +73,7 @@ CImportDlg::CImportDlg(int32_t mode, int32_t rowLimit, ViewPrompts* prompts, QWi
     table_->verticalHeader()->hide();
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().lineSpacing() + 6);
     connect(table_, &QTableWidget::itemChanged, this, &CImportDlg::ItemChanged);
     layout->addWidget(table_, 1);
 
@@ -84,7 +86,7 @@ CImportDlg::CImportDlg(int32_t mode, int32_t rowLimit, ViewPrompts* prompts, QWi
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    resize(760, 520);
+    resize(720, 520);
 }
 
 void CImportDlg::Browse(size_t file) {
@@ -142,6 +144,8 @@ void CImportDlg::FillTable() {
     // The largest differences first: where a correction matters most.
     table_->sortItems(static_cast<int>(PickerColumn::kDeltaE), Qt::DescendingOrder);
     table_->resizeColumnsToContents();
+    table_->horizontalHeader()->setSectionResizeMode(static_cast<int>(PickerColumn::kPatch),
+                                                     QHeaderView::Stretch);
     filling_ = false;
     ShowChoice();
 }
@@ -163,10 +167,10 @@ void CImportDlg::ItemChanged(QTableWidgetItem* item) {
 void CImportDlg::ShowChoice() {
     QString text = QString::fromStdString(picker_.Summary());
     if (picker_.PairCount() > picker_.RowLimit()) {
-        text += QStringLiteral(" (pre-chosen: ") +
+        text += QStringLiteral(".\nFirst chosen: ") +
                 QString::fromLatin1(picker_.Mode() == kModeAccurate ? kAccurateRowChoice
                                                                     : kSpotRowChoice) +
-                QLatin1Char(')');
+                QLatin1Char('.');
     }
     summary_->setText(text);
     ok_->setEnabled(picker_.ChosenCount() > 0);

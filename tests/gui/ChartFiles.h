@@ -3,6 +3,7 @@
 // the printer drifts from the target by a different amount on each patch, the adjusted
 // printer by a tenth of that.
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -12,6 +13,24 @@ namespace vellicor::guitest {
 
 inline constexpr int kChartPatches = 24;
 
+// A rough colour for a CMYK value, so that the pictures look like the inks: naive RGB, then
+// sRGB to L*a*b* (D65).
+inline std::array<double, 3> RoughLab(const std::array<double, 4>& cmyk) {
+    std::array<double, 3> linear{};
+    for (size_t i = 0; i < 3; ++i) {
+        const double v = (1.0 - cmyk[i] / 100.0) * (1.0 - cmyk[3] / 100.0);
+        linear[i] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    }
+    const double x = 0.4124 * linear[0] + 0.3576 * linear[1] + 0.1805 * linear[2];
+    const double y = 0.2126 * linear[0] + 0.7152 * linear[1] + 0.0722 * linear[2];
+    const double z = 0.0193 * linear[0] + 0.1192 * linear[1] + 0.9505 * linear[2];
+    auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116.0; };
+    const double fx = f(x / 0.9505);
+    const double fy = f(y);
+    const double fz = f(z / 1.089);
+    return {116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz)};
+}
+
 inline CgatsExport Chart(double drift) {
     CgatsExport chart;
     chart.descriptor = "import test chart";
@@ -19,11 +38,12 @@ inline CgatsExport Chart(double drift) {
         CgatsPatch patch;
         patch.id = "A" + std::to_string(i + 1);
         patch.cmyk = {static_cast<double>((i * 35) % 100), static_cast<double>((i * 55) % 100),
-                      static_cast<double>((i * 75) % 100), static_cast<double>((i % 4) * 20)};
+                      static_cast<double>((i * 75) % 100), static_cast<double>((i / 6) * 20)};
         const double shift = drift * ((i * 7) % 5);
-        const double hue = i * 0.7;
-        patch.lab = {90.0 - 3.0 * i + shift * 0.5, 45.0 * std::cos(hue) + shift,
-                     45.0 * std::sin(hue) - shift};
+        patch.lab = RoughLab(patch.cmyk);
+        patch.lab[0] -= shift * 0.5;
+        patch.lab[1] += shift;
+        patch.lab[2] -= shift;
         chart.patches.push_back(patch);
     }
     return chart;
