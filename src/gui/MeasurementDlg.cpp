@@ -46,8 +46,8 @@ void CMeasurementDlg::AddPatch(ColourPatch* patch, int32_t column, int32_t row) 
 }
 
 void CMeasurementDlg::SetButtons(QPushButton* ok, QPushButton* cancel, QPushButton* loadFile,
-                                 QPushButton* import, QPushButton* calibration,
-                                 QCheckBox* useAdjusted) {
+                                 QPushButton* import, QPushButton* exportCgats,
+                                 QPushButton* calibration, QCheckBox* useAdjusted) {
     useAdjusted_ = useAdjusted;
     connect(ok, &QPushButton::clicked, this, &CMeasurementDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CMeasurementDlg::reject);
@@ -56,6 +56,10 @@ void CMeasurementDlg::SetButtons(QPushButton* ok, QPushButton* cancel, QPushButt
         Apply(sheet_->LoadFile(&dialogs));
     });
     connect(import, &QPushButton::clicked, this, &CMeasurementDlg::RunImport);
+    connect(exportCgats, &QPushButton::clicked, this, [this] {
+        PromptFileDialogs dialogs(prompts_, this);
+        Apply(sheet_->ExportCgats(&dialogs));
+    });
     connect(calibration, &QPushButton::clicked, this,
             [this] { Apply(sheet_->BeginCalibration()); });
     // The box shows what the sheet decided, not what the click made of it.

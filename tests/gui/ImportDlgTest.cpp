@@ -5,6 +5,7 @@
 #include "gui/ImportDlg.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -123,6 +124,27 @@ class ImportDlgTest : public QObject {
                 QVERIFY(shown != QColor(Qt::white));
             }
         }
+        // Export writes the three columns as .ti3.
+        prompts_.saveAnswers = {QString::fromStdString(dir_->File("t.ti3")),
+                                QString::fromStdString(dir_->File("p.ti3")),
+                                QString::fromStdString(dir_->File("a.ti3"))};
+        Click(&dialog, "button1003");
+        QCOMPARE(prompts_.errors, QStringList());
+        // Accurate rows carry no CMYK: ids and L*a*b* only.
+        const CgatsExport adjustedChart = guitest::Chart(0.25);
+        QFile file(QString::fromStdString(dir_->File("a.ti3")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromLatin1(file.readAll());
+        QVERIFY(text.contains(QStringLiteral("SAMPLE_ID LAB_L LAB_A LAB_B")));
+        QVERIFY(text.contains(QStringLiteral("NUMBER_OF_SETS 3")));
+        for (int row = 0; row < kAccurateRows; ++row) {
+            const auto& lab = adjustedChart.patches[static_cast<size_t>(chosen[row])].lab;
+            const QString line = QString::number(row + 1) + QLatin1Char(' ') +
+                                 QString::number(lab[0], 'f', 4) + QLatin1Char(' ') +
+                                 QString::number(lab[1], 'f', 4);
+            QVERIFY2(text.contains(line), qPrintable(line));
+        }
+
         // As if measured: OK saves them.
         prompts_.saveAnswers = {QString::fromStdString(dir_->File("saved.txt"))};
         Click(&dialog, "button1");

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -139,6 +140,27 @@ TEST_F(PatchPickerTest, ChosenPairsFillTheSpotGridAndItsCmykFields) {
         }
         ExpectLabNear(work_->spotEntries[static_cast<size_t>(row)].printerLab, pair.printer, 1e-4);
     }
+    // Export writes the rows OK would keep, once every name is chosen.
+    ScriptedFileDialogs cancelled;
+    cancelled.answers = {folder_.File("t.ti3"), std::nullopt};
+    EXPECT_EQ(sheet.ExportCgats(&cancelled).message, "");
+    EXPECT_EQ(cancelled.requests.size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(folder_.File("t.ti3")));
+    ScriptedFileDialogs exported;
+    exported.answers = {folder_.File("t.ti3"), folder_.File("p.ti3")};
+    EXPECT_EQ(sheet.ExportCgats(&exported).message, "");
+    ASSERT_EQ(exported.requests.size(), 2u);
+    EXPECT_EQ(exported.requests[1].initialName, "VellicorPrinter.ti3");
+    const CgatsData printer = ReadCgatsOk(folder_.File("p.ti3"));
+    ASSERT_EQ(printer.patches.size(), 3u);
+    for (size_t row = 0; row < 3; ++row) {
+        const MeasurementPair& pair = picker.Pairs()[static_cast<size_t>(chosen[row])];
+        ExpectLabNear(printer.patches[row].lab, pair.printer, 1e-3);
+        for (size_t channel = 0; channel < 4; ++channel) {
+            EXPECT_EQ(printer.patches[row].cmyk[channel], std::round(pair.cmyk[channel]));
+        }
+    }
+
     // As if measured: OK accepts the rows and saves them.
     ScriptedFileDialogs dialogs;
     dialogs.answers.push_back(folder_.File("saved.txt"));
