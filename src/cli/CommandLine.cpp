@@ -122,12 +122,101 @@ const CommandSpec* SpecOf(Command command) {
     return nullptr;
 }
 
-size_t OperandCount(const CommandSpec& command) {
-    if (command.operands.empty()) {
-        return 0;
+struct OperandRange {
+    size_t least = 0;
+    size_t most = 0;
+};
+
+// A word in brackets may be left out.
+OperandRange OperandCount(const CommandSpec& command) {
+    OperandRange range;
+    std::string_view operands = command.operands;
+    while (!operands.empty()) {
+        const size_t blank = std::min(operands.find(' '), operands.size());
+        range.least += operands.front() == '[' ? 0 : 1;
+        ++range.most;
+        operands.remove_prefix(std::min(blank + 1, operands.size()));
     }
-    return static_cast<size_t>(std::count(command.operands.begin(), command.operands.end(), ' ')) +
-           1;
+    return range;
+}
+
+const OptionSpec* Named(std::string_view name) {
+    for (const OptionSpec& option : OptionTable()) {
+        if (option.name == name) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+bool Given(const Options& o, const OptionSpec& option) {
+    return option.text != nullptr && !(o.*option.text).empty();
+}
+
+bool GivenByName(const Options& o, std::string_view name) {
+    const OptionSpec* option = Named(name);
+    return option != nullptr && Given(o, *option);
+}
+
+// The option that opens `option`'s way of giving the input: itself, or the one it goes with.
+const OptionSpec& Leader(const OptionSpec& option) {
+    const OptionSpec* leader = option.with.empty() ? &option : Named(option.with);
+    return leader != nullptr ? *leader : option;
+}
+
+// Whether no other option of `command` on the same way comes before (or after) `option`.
+bool EndOfWay(const OptionSpec& option, Command command, bool first) {
+    const OptionSpec* leader = &Leader(option);
+    for (const OptionSpec& other : OptionTable()) {
+        const bool before = &other < &option;
+        if (&other != &option && before == first && AppliesTo(other, command) &&
+            &Leader(other) == leader) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// "--target FILE and --printer FILE": an alternative way with what it needs.
+std::string WayWords(const OptionSpec& leader) {
+    std::string words = std::string(leader.name) + " " + std::string(leader.argument);
+    for (const OptionSpec& option : OptionTable()) {
+        if (option.required && option.with == leader.name) {
+            words += " and " + std::string(option.name) + " " + std::string(option.argument);
+        }
+    }
+    return words;
+}
+
+// Empty when the options given fit together and nothing required is missing, else why not.
+std::string CheckCombination(const Options& o, const std::string& first) {
+    for (const OptionSpec& option : OptionTable()) {
+        if (!AppliesTo(option, o.command) || !Given(o, option)) {
+            continue;
+        }
+        if (!option.with.empty() && !GivenByName(o, option.with)) {
+            return std::string(option.name) + " goes with " + std::string(option.with);
+        }
+        if (!option.unless.empty() && GivenByName(o, option.unless) &&
+            &option < Named(option.unless)) {
+            return first + " takes " + std::string(option.name) + " or " +
+                   std::string(option.unless) + ", not both";
+        }
+    }
+    for (const OptionSpec& option : OptionTable()) {
+        if (!option.required || !AppliesTo(option, o.command) || Given(o, option) ||
+            (!option.with.empty() && !GivenByName(o, option.with)) ||
+            (!option.unless.empty() && GivenByName(o, option.unless))) {
+            continue;
+        }
+        std::string error = first + " needs " + std::string(option.name) + " " +
+                            std::string(option.argument) + ", " + std::string(option.help);
+        if (const OptionSpec* other = option.unless.empty() ? nullptr : Named(option.unless)) {
+            error += ", or " + WayWords(*other);
+        }
+        return error;
+    }
+    return {};
 }
 
 // Stores the value of `option` given as `arg`; the value, when it takes one, is the next
@@ -180,7 +269,19 @@ std::vector<std::string> Synopsis(Command command, bool ownUsage) {
             continue;
         }
         if (option.group == OptionGroup::kSetting) {
-            items.push_back(SynopsisItem(option));
+            std::string item = SynopsisItem(option);
+            const OptionSpec& leader = Leader(option);
+            if (!leader.unless.empty()) {
+                // Two ways of giving the input: "(--data FILE | --target FILE ...)".
+                const bool firstWay = &leader < Named(leader.unless);
+                if (firstWay && EndOfWay(option, command, true)) {
+                    item = "(" + item;
+                }
+                if (EndOfWay(option, command, false)) {
+                    item += firstWay ? " |" : ")";
+                }
+            }
+            items.push_back(std::move(item));
         }
         preferences = preferences || option.group == OptionGroup::kPreference;
     }
@@ -364,19 +465,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (o.help) {
         return result;
     }
-    const size_t wanted = OperandCount(*command);
-    if (o.inputs.size() != wanted) {
-        result.error = first + " takes " + (wanted == 2 ? "two profiles" : "one profile") + ", " +
+    const OperandRange wanted = OperandCount(*command);
+    if (o.inputs.size() < wanted.least || o.inputs.size() > wanted.most) {
+        result.error = first + " takes " + std::string(command->operandWords) + ", " +
                        std::to_string(o.inputs.size()) + " given";
         return result;
     }
-    for (const OptionSpec& option : OptionTable()) {
-        if (option.required && AppliesTo(option, o.command) && (o.*option.text).empty()) {
-            result.error = first + " needs " + std::string(option.name) + " " +
-                           std::string(option.argument) + ", " + std::string(option.help);
-            return result;
-        }
-    }
+    result.error = CheckCombination(o, first);
     return result;
 }
 

@@ -9,8 +9,19 @@ namespace vellicor::cli {
 
 inline constexpr char kProgramName[] = "vellicor-cli";
 
-enum class Command { kNone, kHelp, kVersion, kQuick, kAccurate, kSpot, kInfo, kCompare };
+enum class Command {
+    kNone,
+    kHelp,
+    kVersion,
+    kQuick,
+    kAccurate,
+    kSpot,
+    kInfo,
+    kCompare,
+    kMeasurements
+};
 enum class ReducePolicy { kUnset, kYes, kNo, kAsk };
+enum class ConvertTo { kNone, kCgats, kData };
 
 struct Options {
     Command command = Command::kNone;
@@ -28,6 +39,17 @@ struct Options {
     bool smooth = false;
 
     std::string data;  // measurement data file
+    // Or measurement files of other programs: a target, a printer and, for a second pass, an
+    // adjusted printer; `rows` chooses how many pairs become the rows ("all" or a number).
+    std::string target;
+    std::string printer;
+    std::string adjusted;
+    std::string rows;
+
+    // measurements: what to convert to, and which column of a data file becomes the CGATS
+    // file.
+    ConvertTo convertTo = ConvertTo::kNone;
+    int column = 0;  // 0 target, 1 printer, 2 adjusted
     ReducePolicy reduceStrong = ReducePolicy::kUnset;
     std::string output;
     bool force = false;

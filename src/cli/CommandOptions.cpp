@@ -8,15 +8,18 @@ namespace {
 constexpr CommandSet kQuick = CommandBit(Command::kQuick);
 constexpr CommandSet kMeasured = CommandBit(Command::kAccurate) | CommandBit(Command::kSpot);
 constexpr CommandSet kAdjusting = kQuick | kMeasured;
+constexpr CommandSet kMeasurements = CommandBit(Command::kMeasurements);
+constexpr CommandSet kWriting = kAdjusting | kMeasurements;
 
-constexpr std::array<CommandSpec, 7> kCommands = {{
-    {Command::kHelp, "help", "--help", "-h", ""},
-    {Command::kVersion, "", "--version", "-V", ""},
-    {Command::kQuick, "quick", "", "", "INPUT"},
-    {Command::kAccurate, "accurate", "", "", "INPUT"},
-    {Command::kSpot, "spot", "", "", "INPUT"},
-    {Command::kInfo, "info", "", "", "PROFILE"},
-    {Command::kCompare, "compare", "", "", "ORIGINAL ADJUSTED"},
+constexpr std::array<CommandSpec, 8> kCommands = {{
+    {Command::kHelp, "help", "--help", "-h", "", ""},
+    {Command::kVersion, "", "--version", "-V", "", ""},
+    {Command::kQuick, "quick", "", "", "INPUT", "one profile"},
+    {Command::kAccurate, "accurate", "", "", "INPUT", "one profile"},
+    {Command::kSpot, "spot", "", "", "INPUT", "one profile"},
+    {Command::kInfo, "info", "", "", "PROFILE", "one profile"},
+    {Command::kCompare, "compare", "", "", "ORIGINAL ADJUSTED", "two profiles"},
+    {Command::kMeasurements, "measurements", "", "", "FILE [FILE]", "one or two files"},
 }};
 
 constexpr std::array<OptionChoice, 4> kAreas = {{
@@ -38,9 +41,18 @@ constexpr std::array<OptionChoice, 3> kReducePolicies = {{
     {"no", static_cast<int>(ReducePolicy::kNo)},
     {"ask", static_cast<int>(ReducePolicy::kAsk)},
 }};
+constexpr std::array<OptionChoice, 2> kConversions = {{
+    {"cgats", static_cast<int>(ConvertTo::kCgats)},
+    {"data", static_cast<int>(ConvertTo::kData)},
+}};
+constexpr std::array<OptionChoice, 3> kColumns = {{
+    {"target", 0},
+    {"printer", 1},
+    {"adjusted", 2},
+}};
 
 // The synopses show the options in this order.
-constexpr std::array<OptionSpec, 12> kOptions = {{
+constexpr std::array<OptionSpec, 18> kOptions = {{
     {.name = "--area",
      .value = OptionValue::kChoice,
      .choices = kAreas,
@@ -65,12 +77,51 @@ constexpr std::array<OptionSpec, 12> kOptions = {{
      .help = "a measurement data file",
      .commands = kMeasured,
      .required = true,
+     .unless = "--target",
      .text = &Options::data},
+    {.name = "--target",
+     .value = OptionValue::kText,
+     .argument = "FILE",
+     .help = "the target's measurements (CGATS, IT8 or .ti3)",
+     .commands = kMeasured,
+     .required = true,
+     .unless = "--data",
+     .text = &Options::target},
+    {.name = "--printer",
+     .value = OptionValue::kText,
+     .argument = "FILE",
+     .help = "the printer's measurements of the same chart",
+     .commands = kMeasured,
+     .required = true,
+     .with = "--target",
+     .text = &Options::printer},
+    {.name = "--adjusted",
+     .value = OptionValue::kText,
+     .argument = "FILE",
+     .commands = kMeasured,
+     .with = "--target",
+     .text = &Options::adjusted},
+    {.name = "--rows",
+     .value = OptionValue::kText,
+     .argument = "all|N",
+     .commands = kMeasured,
+     .with = "--target",
+     .text = &Options::rows},
     {.name = "--reduce-strong",
      .value = OptionValue::kChoice,
      .choices = kReducePolicies,
      .commands = CommandBit(Command::kSpot),
      .store = [](Options& o, int v) { o.reduceStrong = static_cast<ReducePolicy>(v); }},
+    {.name = "--to",
+     .value = OptionValue::kChoice,
+     .choices = kConversions,
+     .commands = kMeasurements,
+     .store = [](Options& o, int v) { o.convertTo = static_cast<ConvertTo>(v); }},
+    {.name = "--column",
+     .value = OptionValue::kChoice,
+     .choices = kColumns,
+     .commands = kMeasurements,
+     .store = [](Options& o, int v) { o.column = v; }},
     {.name = "--keep-paper-white",
      .negation = "--ignore-paper-white",
      .commands = kAdjusting,
@@ -91,14 +142,14 @@ constexpr std::array<OptionSpec, 12> kOptions = {{
      .value = OptionValue::kText,
      .argument = "FILE",
      .operand = "OUTPUT",
-     .help = "where to write; default: the input's name without extension,\n"
-             "a blank and today's date as yymmdd, plus .icm",
-     .commands = kAdjusting,
+     .help = "where to write; a profile's default: the input's name without\n"
+             "extension, a blank and today's date as yymmdd, plus .icm",
+     .commands = kWriting,
      .group = OptionGroup::kOutput,
      .text = &Options::output},
     {.name = "--force",
      .help = "replace an existing output file",
-     .commands = kAdjusting,
+     .commands = kWriting,
      .group = OptionGroup::kOutput,
      .synopsis = SynopsisShown::kCommandUsage,
      .flag = &Options::force},

@@ -23,8 +23,11 @@ struct CommandSpec {
     std::string_view word;         // picks the command as the first argument, or empty
     std::string_view option;       // picks it in the form of an option, or empty
     std::string_view shortOption;  // the option's short form, or empty
-    // What the command works on, as its synopsis names them; one input per word.
+    // What the command works on, as its synopsis names them; one input per word, a word in
+    // brackets may be left out.
     std::string_view operands;
+    // The operands in words, for the message that counts them ("one profile").
+    std::string_view operandWords;
 };
 
 enum class OptionValue {
@@ -64,6 +67,12 @@ struct OptionSpec {
     OptionGroup group = OptionGroup::kSetting;
     SynopsisShown synopsis = SynopsisShown::kEverywhere;
     bool required = false;  // a text the command cannot do without
+    // A required text that this other option stands in for: one of the two is given, never
+    // both. The synopsis shows the two as alternatives.
+    std::string_view unless = {};
+    // A text that belongs to this other option's way of giving the input: taken only with it,
+    // and (when required) needed with it.
+    std::string_view with = {};
 
     bool Options::*flag = nullptr;           // a switch
     std::string Options::*text = nullptr;    // a text

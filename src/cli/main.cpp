@@ -2,11 +2,14 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/CommandLine.h"
@@ -16,7 +19,10 @@
 #include "icc/ProfileNames.h"
 #include "icc/TagTypes.h"
 #include "measure/AccurateSheet.h"
+#include "measure/CgatsFile.h"
 #include "measure/MeasurementFile.h"
+#include "measure/MeasurementImport.h"
+#include "measure/MeasurementSummary.h"
 #include "measure/SpotSheet.h"
 #include "work/ProfileTables.h"
 #include "workflow/AdjustSession.h"
@@ -42,6 +48,12 @@ int Fail(const std::string& message, const std::string& cause) {
         std::fprintf(stderr, "%s: %s\n", kProgram, cause.c_str());
     }
     return kExitFailed;
+}
+
+// A line that parses but does not fit together: said like a parse error.
+int Usage(const Options& o, const std::string& error) {
+    std::fprintf(stderr, "%s: %s\n%s", kProgram, error.c_str(), CommandUsage(o.command).c_str());
+    return kExitUsage;
 }
 
 std::string SignatureText(uint32_t signature) {
@@ -129,27 +141,84 @@ std::tm Today() {
     return local;
 }
 
-// Reads the measurement file and marks every complete row of the section the mode needs.
+// Words in lines of at most `columns`, each line starting with `indent`.
+std::string WrappedWords(const std::vector<std::string>& words, const std::string& indent,
+                         size_t columns) {
+    std::string text;
+    std::string line = indent;
+    for (const std::string& word : words) {
+        if (line.size() > indent.size() && line.size() + 1 + word.size() > columns) {
+            text += line + "\n";
+            line = indent;
+        }
+        line += (line.size() > indent.size() ? " " : "") + word;
+    }
+    return text + line + "\n";
+}
+
+// What the pairing found and which pairs became the rows, and why those.
+void PrintImport(const MeasurementImportReport& report, bool accurateMode) {
+    const PairingReport& pairing = report.pairing;
+    std::printf("%d pairs by %s", report.pairs, pairing.byId ? "SAMPLE_ID" : "CMYK");
+    if (!pairing.keyNote.empty()) {
+        std::printf(" (%s)", pairing.keyNote.c_str());
+    }
+    std::printf("\n");
+    const size_t used = report.rows.size();
+    if (static_cast<int32_t>(used) == report.pairs) {
+        std::printf("rows: all %zu pairs\n", used);
+        return;
+    }
+    std::printf("rows: %zu of %d pairs, %s (--rows all|N chooses):\n", used, report.pairs,
+                accurateMode ? kAccurateRowChoice : kSpotRowChoice);
+    std::vector<std::string> labels;
+    for (const int32_t row : report.rows) {
+        labels.push_back(PairLabel(report.paired[static_cast<size_t>(row)]));
+    }
+    std::fputs(WrappedWords(labels, "  ", 78).c_str(), stdout);
+}
+
+// Reads the measurement file, or pairs a target and a printer file, and marks every complete
+// row of the section the mode needs.
 int LoadMeasurements(const Options& o, AdjustSession* session) {
+    AdjustWork* work = &session->work;
+    const bool accurateMode = o.command == Command::kAccurate;
     MeasurementFileReport report;
-    const int32_t status = ReadMeasurementFile(&session->work, o.data, &report);
-    if (status != 0) {
+    std::string source = o.data;
+    if (!o.target.empty()) {
+        MeasurementImport request;
+        request.mode = accurateMode ? kModeAccurate : kModeSpot;
+        request.targetPath = o.target;
+        request.printerPath = o.printer;
+        request.adjustedPath = o.adjusted;
+        std::string reason;
+        if (!o.rows.empty() && !ParseRowRequest(o.rows, &request.rows, &reason)) {
+            return Usage(o, "--rows: " + reason);
+        }
+        MeasurementImportReport imported;
+        if (const int32_t status = ImportMeasurements(work, request, &imported); status != 0) {
+            return Fail(status == kRowSelectionRefused ? kImproperValueMessage : kReadError,
+                        imported.reason);
+        }
+        PrintImport(imported, accurateMode);
+        report = imported.stored;
+        source = o.target;
+    } else if (const int32_t status = ReadMeasurementFile(work, o.data, &report); status != 0) {
         std::string cause = o.data + ": " + report.reason;
         if (report.line > 0) {
             cause = o.data + ", line " + std::to_string(report.line) + ": " + report.reason;
         }
         return Fail(kReadError, cause);
     }
-    const bool accurateMode = o.command == Command::kAccurate;
     const char* section = accurateMode ? "labRev" : "pointRev";
     const int32_t n = accurateMode ? report.labRevN : report.pointRevN;
     const int32_t k = accurateMode ? report.labRevK : report.pointRevK;
     const int32_t rows = accurateMode ? report.labRevRows : report.pointRevRows;
     if (k <= 0) {
-        return Fail(kLessData, o.data + ": the " + section + " section holds no rows");
+        return Fail(kLessData, source + ": the " + section + " section holds no rows");
     }
     if (rows != k) {
-        return Fail(kLessData, o.data + ": the " + section + " section announces " +
+        return Fail(kLessData, source + ": the " + section + " section announces " +
                                    std::to_string(k) + " rows but holds " + std::to_string(rows));
     }
     // Every row of the file takes part, not only the rows a dialog can show.
@@ -167,17 +236,18 @@ constexpr const char* kForceHint = " (use --force to replace it)";
 
 // Refuses an output path before anything is loaded or corrected for it; the write itself
 // decides for good.
-int CheckOutput(const std::string& output, OnExisting onExisting) {
+int CheckOutput(const std::string& output, OnExisting onExisting,
+                const char* message = kSaveError) {
     if (output.size() > static_cast<size_t>(kPathCapacity - 1)) {
-        return Fail(kSaveError, output + ": the path is longer than " +
-                                    std::to_string(kPathCapacity - 1) + " bytes");
+        return Fail(message, output + ": the path is longer than " +
+                                 std::to_string(kPathCapacity - 1) + " bytes");
     }
     std::string cause;
     const AtomicWriteResult checked = CheckOutputFile(output, onExisting, &cause);
     if (checked == AtomicWriteResult::kOk) {
         return 0;
     }
-    return Fail(kSaveError, checked == AtomicWriteResult::kExists ? cause + kForceHint : cause);
+    return Fail(message, checked == AtomicWriteResult::kExists ? cause + kForceHint : cause);
 }
 
 int RunAdjustment(const Options& o) {
@@ -330,6 +400,197 @@ int RunCompare(const Options& o) {
     return status;
 }
 
+// By its first line, read no further than the header's length: a device may never end.
+bool IsDataFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string start(sizeof kMeasurementFileHeader, '\0');
+    in.read(start.data(), static_cast<std::streamsize>(start.size()));
+    start.resize(static_cast<size_t>(in.gcount()));
+    const std::string_view header = kMeasurementFileHeader;
+    return start.starts_with(header) &&
+           (start.size() == header.size() || start[header.size()] == '\n' ||
+            start[header.size()] == '\r');
+}
+
+constexpr std::array<const char*, 3> kColumnNames = {"target", "printer", "adjusted"};
+
+// The record's section as pairs of its target and printer colours.
+std::vector<MeasurementPair> SectionPairs(const AdjustWork& work, bool labRev,
+                                          const MeasurementFileSection& section) {
+    std::vector<MeasurementPair> pairs;
+    CgatsExport target;
+    CgatsExport printer;
+    const auto exporter = labRev ? CgatsExportFromLabRev : CgatsExportFromPointRev;
+    if (!exporter(work, section.rows, MeasurementColumn::kTarget, &target, nullptr) ||
+        !exporter(work, section.rows, MeasurementColumn::kPrinter, &printer, nullptr)) {
+        return pairs;
+    }
+    for (size_t i = 0; i < target.patches.size() && i < printer.patches.size(); ++i) {
+        MeasurementPair pair;
+        pair.target = target.patches[i].lab;
+        pair.printer = printer.patches[i].lab;
+        pairs.push_back(pair);
+    }
+    return pairs;
+}
+
+void PrintDataFileSummary(const std::string& path, const AdjustWork& work) {
+    std::printf("%s: measurement data file\n", path.c_str());
+    for (const bool labRev : {true, false}) {
+        const MeasurementFileSection section =
+            labRev ? RecordLabRevSection(work) : RecordPointRevSection(work);
+        std::printf("  %s: %zu rows (%s)\n", labRev ? "labRev" : "pointRev", section.rows.size(),
+                    section.n == 2 ? "target, printer, adjusted" : "target, printer");
+        if (section.rows.empty()) {
+            continue;
+        }
+        const DeltaEStatistics d = TargetPrinterDeltaE(SectionPairs(work, labRev, section));
+        std::printf("  dE00 target - printer: mean %.2f, 95th percentile %.2f, max %.2f\n", d.mean,
+                    d.p95, d.max);
+    }
+}
+
+int ReadData(const std::string& path, AdjustWork* work) {
+    MeasurementFileReport report;
+    if (ReadMeasurementFile(work, path, &report) != 0) {
+        std::string cause = path + ": " + report.reason;
+        if (report.line > 0) {
+            cause = path + ", line " + std::to_string(report.line) + ": " + report.reason;
+        }
+        return Fail(kReadError, cause);
+    }
+    return 0;
+}
+
+int ReadCgats(const std::string& path, CgatsData* data) {
+    CgatsReport report;
+    if (ReadCgatsFile(path, data, &report) != 0) {
+        std::string cause = path + ": " + report.reason;
+        if (report.line > 0) {
+            cause = path + ", line " + std::to_string(report.line) + ": " + report.reason;
+        }
+        return Fail(kReadError, cause);
+    }
+    return 0;
+}
+
+// One column of the data file's section as a CGATS file: the spot colours' section when it
+// has rows, for it carries the CMYK another program pairs by, else the accurate one.
+int WriteDataAsCgats(const Options& o, const AdjustWork& work, OnExisting onExisting) {
+    bool labRev = false;
+    MeasurementFileSection section = RecordPointRevSection(work);
+    if (section.rows.empty()) {
+        labRev = true;
+        section = RecordLabRevSection(work);
+    }
+    const char* sectionName = labRev ? "labRev" : "pointRev";
+    const char* column = kColumnNames[static_cast<size_t>(o.column)];
+    if (section.rows.empty()) {
+        return Fail(kLessData, o.inputs[0] + ": the file holds no rows");
+    }
+    if (o.column == 2 && section.n != 2) {
+        return Fail(kLessData,
+                    o.inputs[0] + ": the " + sectionName + " section holds no adjusted column");
+    }
+    CgatsExport content;
+    std::string reason;
+    const auto exporter = labRev ? CgatsExportFromLabRev : CgatsExportFromPointRev;
+    const auto which = static_cast<MeasurementColumn>(o.column);
+    if (!exporter(work, section.rows, which, &content, &reason)) {
+        return Fail(kGenerateErrorMessage, o.inputs[0] + ": " + reason);
+    }
+    content.descriptor = std::string(column) + " colours of " + o.inputs[0];
+    if (WriteCgatsFile(o.output, content, &reason, onExisting) != 0) {
+        return Fail(kGenerateErrorMessage, o.output + ": " + reason);
+    }
+    std::printf("%s: the %s column of the %s section, %zu patches%s\n", o.output.c_str(), column,
+                sectionName, content.patches.size(), labRev ? ", without CMYK" : "");
+    return 0;
+}
+
+// A target and a printer file as a data file: both sections, each with the rows its mode
+// would choose.
+int WriteCgatsAsData(const Options& o, OnExisting onExisting) {
+    auto work = std::make_unique<AdjustWork>();
+    InitAdjustWork(work.get());
+    for (const int32_t mode : {kModeAccurate, kModeSpot}) {
+        MeasurementImport request;
+        request.mode = mode;
+        request.targetPath = o.inputs[0];
+        request.printerPath = o.inputs[1];
+        MeasurementImportReport report;
+        if (ImportMeasurements(work.get(), request, &report) != 0) {
+            return Fail(kGenerateErrorMessage, report.reason);
+        }
+        std::printf("%s: %zu of %d pairs", mode == kModeAccurate ? "labRev" : "pointRev",
+                    report.rows.size(), report.pairs);
+        if (static_cast<int32_t>(report.rows.size()) < report.pairs) {
+            std::printf(", %s", mode == kModeAccurate ? kAccurateRowChoice : kSpotRowChoice);
+        }
+        std::printf("\n");
+    }
+    const MeasurementFileLayout layout{RecordLabRevSection(*work), RecordPointRevSection(*work)};
+    std::string reason;
+    if (WriteMeasurementFile(*work, o.output, layout, &reason, onExisting) != 0) {
+        return Fail(kGenerateErrorMessage, o.output + ": " + reason);
+    }
+    std::printf("%s\n", o.output.c_str());
+    return 0;
+}
+
+// Shows what one or two measurement files hold and converts between the data file and CGATS.
+int RunMeasurements(const Options& o) {
+    if (o.convertTo == ConvertTo::kNone && !o.output.empty()) {
+        return Usage(o, "-o goes with --to");
+    }
+    if (o.convertTo != ConvertTo::kNone && o.output.empty()) {
+        return Usage(o, "--to needs -o FILE");
+    }
+    const bool dataFile = IsDataFile(o.inputs[0]);
+    if (o.inputs.size() == 2 && (dataFile || IsDataFile(o.inputs[1]))) {
+        return Usage(o, "a measurement data file is shown on its own");
+    }
+    if (o.convertTo == ConvertTo::kCgats && !dataFile) {
+        return Usage(o, "--to cgats converts a measurement data file");
+    }
+    if (o.convertTo == ConvertTo::kData && o.inputs.size() != 2) {
+        return Usage(o, "--to data needs a target and a printer file");
+    }
+    const OnExisting onExisting = o.force ? OnExisting::kReplace : OnExisting::kRefuse;
+    if (!o.output.empty()) {
+        if (const int refused = CheckOutput(o.output, onExisting, kGenerateErrorMessage);
+            refused != 0) {
+            return refused;
+        }
+    }
+    if (dataFile) {
+        auto work = std::make_unique<AdjustWork>();
+        InitAdjustWork(work.get());
+        if (const int failed = ReadData(o.inputs[0], work.get()); failed != 0) {
+            return failed;
+        }
+        PrintDataFileSummary(o.inputs[0], *work);
+        return o.convertTo == ConvertTo::kCgats ? WriteDataAsCgats(o, *work, onExisting) : 0;
+    }
+    CgatsData target;
+    CgatsData printer;
+    const bool two = o.inputs.size() == 2;
+    if (const int failed = ReadCgats(o.inputs[0], &target); failed != 0) {
+        return failed;
+    }
+    if (two) {
+        if (const int failed = ReadCgats(o.inputs[1], &printer); failed != 0) {
+            return failed;
+        }
+    }
+    const MeasurementSummary summary = SummariseMeasurements(
+        o.inputs[0], target, two ? o.inputs[1] : "", two ? &printer : nullptr, PairingKey::kAuto);
+    for (const std::string& line : FormatMeasurementSummary(summary)) {
+        std::printf("%s\n", line.c_str());
+    }
+    return o.convertTo == ConvertTo::kData ? WriteCgatsAsData(o, onExisting) : 0;
+}
+
 }  // namespace
 
 int Main(int argc, char** argv) {
@@ -353,6 +614,8 @@ int Main(int argc, char** argv) {
             return RunInfo(o);
         case Command::kCompare:
             return RunCompare(o);
+        case Command::kMeasurements:
+            return RunMeasurements(o);
         default:
             return RunAdjustment(o);
     }

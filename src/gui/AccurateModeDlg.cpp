@@ -56,11 +56,13 @@ CAccurateModeDlg::CAccurateModeDlg(AdjustSession* session, ViewPrompts* prompts,
                   kColumnX[2], 116, 70, 10);
 
     QPushButton* loadFile = AddDialogButton(this, du, 1000, "Load File", 7, 144);
+    QPushButton* import = AddDialogButton(this, du, 1002, "Import...", 7, 124);
+    QPushButton* exportCgats = AddDialogButton(this, du, 1003, "Export...", 60, 124);
     QPushButton* calibration = AddDialogButton(this, du, 1001, "Calibration", 60, 144);
     QPushButton* ok = AddDialogButton(this, du, 1, "OK", 124, 144);
     ok->setDefault(true);
     QPushButton* cancel = AddDialogButton(this, du, 2, "Cancel", 177, 144);
-    SetButtons(ok, cancel, loadFile, calibration, useAdjusted);
+    SetButtons(ok, cancel, loadFile, import, exportCgats, calibration, useAdjusted);
 }
 
 }  // namespace vellicor

@@ -7,6 +7,7 @@
 
 #include "gui/CalibrateDlg.h"
 #include "gui/ColourPatch.h"
+#include "gui/ImportDlg.h"
 #include "gui/OverrideCursor.h"
 #include "gui/PromptFileDialogs.h"
 #include "gui/SimulatorPanel.h"
@@ -45,6 +46,7 @@ void CMeasurementDlg::AddPatch(ColourPatch* patch, int32_t column, int32_t row) 
 }
 
 void CMeasurementDlg::SetButtons(QPushButton* ok, QPushButton* cancel, QPushButton* loadFile,
+                                 QPushButton* import, QPushButton* exportCgats,
                                  QPushButton* calibration, QCheckBox* useAdjusted) {
     useAdjusted_ = useAdjusted;
     connect(ok, &QPushButton::clicked, this, &CMeasurementDlg::accept);
@@ -52,6 +54,11 @@ void CMeasurementDlg::SetButtons(QPushButton* ok, QPushButton* cancel, QPushButt
     connect(loadFile, &QPushButton::clicked, this, [this] {
         PromptFileDialogs dialogs(prompts_, this);
         Apply(sheet_->LoadFile(&dialogs));
+    });
+    connect(import, &QPushButton::clicked, this, &CMeasurementDlg::RunImport);
+    connect(exportCgats, &QPushButton::clicked, this, [this] {
+        PromptFileDialogs dialogs(prompts_, this);
+        Apply(sheet_->ExportCgats(&dialogs));
     });
     connect(calibration, &QPushButton::clicked, this,
             [this] { Apply(sheet_->BeginCalibration()); });
@@ -176,6 +183,20 @@ void CMeasurementDlg::RunCalibration() {
         dialog.exec();
     }
     Apply(sheet_->EndCalibration());
+}
+
+void CMeasurementDlg::RunImport() {
+    // The instrument's button waits while the files are chosen.
+    const bool polling = timer_.isActive();
+    timer_.stop();
+    CImportDlg dialog(sheet_->Mode(), sheet_->Rows(), prompts_, this);
+    const bool imported = dialog.exec() == QDialog::Accepted;
+    if (polling) {
+        timer_.start();
+    }
+    if (imported) {
+        Apply(sheet_->ImportRows(dialog.Picker()));
+    }
 }
 
 void CMeasurementDlg::RepaintCell(int32_t cell, const SheetAction& action) {

@@ -52,7 +52,8 @@ class CMeasurementDlg : public QDialog {
     void SetSheet(std::unique_ptr<MeasurementSheet> sheet);
     void AddPatch(ColourPatch* patch, int32_t column, int32_t row);
     void SetButtons(QPushButton* ok, QPushButton* cancel, QPushButton* loadFile,
-                    QPushButton* calibration, QCheckBox* useAdjusted);
+                    QPushButton* import, QPushButton* exportCgats, QPushButton* calibration,
+                    QCheckBox* useAdjusted);
     void Apply(const SheetAction& action);
     // Spot colours show their typed CMYK texts again; the accurate dialog has none.
     virtual void RefreshCmykFields() {}
@@ -65,6 +66,7 @@ class CMeasurementDlg : public QDialog {
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void RunCalibration();
+    void RunImport();
     void RedrawFrames();
     void RepaintCell(int32_t cell, const SheetAction& action);
 

@@ -87,11 +87,13 @@ CSpotColorDlg::CSpotColorDlg(AdjustSession* session, ViewPrompts* prompts, QWidg
                   kColumnX[2], RowY(kSpotRows) - 2, 62, 10);
 
     QPushButton* loadFile = AddDialogButton(this, du, 1000, "Load File", 7, 284);
+    QPushButton* import = AddDialogButton(this, du, 1002, "Import...", 7, 264);
+    QPushButton* exportCgats = AddDialogButton(this, du, 1003, "Export...", 60, 264);
     QPushButton* calibration = AddDialogButton(this, du, 1001, "Calibration", 60, 284);
     QPushButton* ok = AddDialogButton(this, du, 1, "OK", 168, 284);
     ok->setDefault(true);
     QPushButton* cancel = AddDialogButton(this, du, 2, "Cancel", 222, 284);
-    SetButtons(ok, cancel, loadFile, calibration, useAdjusted);
+    SetButtons(ok, cancel, loadFile, import, exportCgats, calibration, useAdjusted);
 }
 
 void CSpotColorDlg::RefreshCmykFields() {

@@ -1,5 +1,9 @@
 #include "measure/MeasurementImport.h"
 
+#include <array>
+
+#include "measure/NumberText.h"
+
 namespace vellicor {
 namespace {
 
@@ -18,8 +22,7 @@ int32_t ReadOne(const std::string& path, CgatsData* data, MeasurementImportRepor
 
 }  // namespace
 
-int32_t ImportMeasurements(AdjustWork* work, const MeasurementImport& request,
-                           MeasurementImportReport* report) {
+int32_t ReadMeasurementPairs(const MeasurementImport& request, MeasurementImportReport* report) {
     *report = MeasurementImportReport{};
     CgatsData target;
     CgatsData printer;
@@ -35,18 +38,43 @@ int32_t ImportMeasurements(AdjustWork* work, const MeasurementImport& request,
     if (status != 0) {
         return status;
     }
-    std::vector<MeasurementPair> pairs;
-    status = PairPatches(target, printer, withAdjusted ? &adjusted : nullptr, request.key, &pairs,
-                         &report->pairing);
+    status = PairPatches(target, printer, withAdjusted ? &adjusted : nullptr, request.key,
+                         &report->paired, &report->pairing);
     if (status != 0) {
         report->reason = report->pairing.reason;
         return status;
     }
-    report->pairs = static_cast<int32_t>(pairs.size());
+    report->pairs = static_cast<int32_t>(report->paired.size());
+    return 0;
+}
+
+std::string PairLabel(const MeasurementPair& pair) {
+    if (!pair.id.empty()) {
+        return pair.id;
+    }
+    if (!pair.name.empty()) {
+        return pair.name;
+    }
+    std::string label;
+    static constexpr std::array<const char*, 4> kInks = {"C ", " M ", " Y ", " K "};
+    for (size_t i = 0; i < kInks.size(); ++i) {
+        label += kInks[i] + ShortText(pair.cmyk[i]);
+    }
+    return label;
+}
+
+int32_t ImportMeasurements(AdjustWork* work, const MeasurementImport& request,
+                           MeasurementImportReport* report) {
+    int32_t status = ReadMeasurementPairs(request, report);
+    if (status != 0) {
+        return status;
+    }
+    const std::vector<MeasurementPair>& pairs = report->paired;
     status = SelectRows(pairs, request.mode, request.rows, &report->rows, &report->reason);
     if (status != 0) {
         return status;
     }
+    const bool withAdjusted = !request.adjustedPath.empty();
     status =
         StorePairsInRecord(work, request.mode, pairs, report->rows, withAdjusted, &report->stored);
     if (status != 0) {

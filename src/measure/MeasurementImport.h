@@ -30,7 +30,8 @@ struct MeasurementImportReport {
     CgatsReport read;        // that file's read report
     PairingReport pairing;
     int32_t pairs = 0;
-    std::vector<int32_t> rows;     // the pairs stored, as indexes into the pairs
+    std::vector<MeasurementPair> paired;  // the pairs, so that a face can name the rows
+    std::vector<int32_t> rows;            // the pairs stored, as indexes into `paired`
     MeasurementFileReport stored;  // the section's n, k and rows, as a data file's read leaves them
 };
 
@@ -39,5 +40,12 @@ struct MeasurementImportReport {
 // and the cause is in the report's reason.
 int32_t ImportMeasurements(AdjustWork* work, const MeasurementImport& request,
                            MeasurementImportReport* report);
+
+// Reads the files and pairs their patches into the report's `paired`, leaving the choice of
+// rows to a face that lets the user pick them. Returns 0, 30, 31 or 32 as ImportMeasurements.
+int32_t ReadMeasurementPairs(const MeasurementImport& request, MeasurementImportReport* report);
+
+// How a face names a pair: its id, else its name, else its CMYK ("C 10 M 0 Y 40 K 0").
+std::string PairLabel(const MeasurementPair& pair);
 
 }  // namespace vellicor

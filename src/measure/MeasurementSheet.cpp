@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "instrument/InstrumentControl.h"
+#include "measure/CgatsFile.h"
 
 namespace vellicor {
 
@@ -190,10 +191,29 @@ SheetAction MeasurementSheet::LoadFile(FileDialogs* dialogs) {
     return action;
 }
 
-SheetAction MeasurementSheet::Ok(FileDialogs* dialogs) {
+SheetAction MeasurementSheet::ImportRows(const PatchPicker& picker) {
     SheetAction action;
+    const std::vector<int32_t> chosen = picker.ChosenPairs();
+    if (picker.Mode() != binding_.mode || chosen.empty() ||
+        static_cast<int32_t>(chosen.size()) > rows_) {
+        action.message = binding_.lessMessage;
+        return action;
+    }
+    if (StorePairsInRecord(&work_, binding_.mode, picker.Pairs(), chosen, picker.WithAdjusted(),
+                           &loadReport_) != 0) {
+        action.message = kImproperValueMessage;
+        return action;
+    }
+    MarkLoadedRows(&action);
+    *useAdjusted_ = picker.WithAdjusted() ? 1 : 0;
+    *selectedCell_ = Cell(picker.WithAdjusted() ? kAdjustedColumn : kTargetColumn,
+                          static_cast<int32_t>(chosen.size()) % rows_);
+    RepaintAll(&action);
+    return action;
+}
+
+bool MeasurementSheet::CompleteRows(SheetAction* action, std::vector<int32_t>* complete) {
     BeforeOkChecks();
-    std::vector<int32_t> complete;
     for (int32_t row = 0; row < rows_; ++row) {
         const bool target = Flag(kTargetColumn, row) != 0;
         const bool printer = Flag(kPrinterColumn, row) != 0;
@@ -201,13 +221,13 @@ SheetAction MeasurementSheet::Ok(FileDialogs* dialogs) {
         if (target && printer && FieldsFilled(row)) {
             std::string refusal = AcceptCompleteRow(row);
             if (!refusal.empty()) {
-                action.message = std::move(refusal);
-                return action;
+                action->message = std::move(refusal);
+                return false;
             }
-            complete.push_back(row);
+            complete->push_back(row);
         } else if (target || printer || adjusted || !FieldsEmpty(row)) {
-            action.message = binding_.lessMessage;
-            return action;
+            action->message = binding_.lessMessage;
+            return false;
         }
     }
     if (UseAdjusted()) {
@@ -215,17 +235,72 @@ SheetAction MeasurementSheet::Ok(FileDialogs* dialogs) {
         for (int32_t row = 0; row < rows_; ++row) {
             adjustedRows += Flag(kAdjustedColumn, row) != 0 ? 1 : 0;
         }
-        if (adjustedRows != 0 && adjustedRows != static_cast<int32_t>(complete.size())) {
-            action.message = binding_.lessMessage;
-            return action;
+        if (adjustedRows != 0 && adjustedRows != static_cast<int32_t>(complete->size())) {
+            action->message = binding_.lessMessage;
+            return false;
         }
         if (adjustedRows == 0) {
             *useAdjusted_ = 0;
-            RepaintColumn(&action, kAdjustedColumn);
+            RepaintColumn(action, kAdjustedColumn);
         }
     }
-    if (complete.empty()) {
-        action.message = binding_.lessMessage;
+    if (complete->empty()) {
+        action->message = binding_.lessMessage;
+        return false;
+    }
+    return true;
+}
+
+SheetAction MeasurementSheet::ExportCgats(FileDialogs* dialogs) {
+    SheetAction action;
+    std::vector<int32_t> complete;
+    if (!CompleteRows(&action, &complete)) {
+        return action;
+    }
+    struct Column {
+        MeasurementColumn column;
+        const char* name;
+    };
+    std::vector<Column> columns = {{MeasurementColumn::kTarget, "Target"},
+                                   {MeasurementColumn::kPrinter, "Printer"}};
+    if (UseAdjusted()) {
+        columns.push_back({MeasurementColumn::kAdjusted, "Adjusted"});
+    }
+    // Every name first: a cancel writes nothing.
+    std::vector<std::string> paths;
+    for (const Column& column : columns) {
+        const std::string proposed = std::string("Vellicor") + column.name + ".ti3";
+        const std::optional<std::string> path =
+            dialogs->ChoosePath({true, proposed, "ti3", "*.ti3|*.ti3||",
+                                 kFileDialogHideReadOnly | kFileDialogOverwritePrompt});
+        if (!path) {
+            AfterSaveCancelled(&action);
+            return action;
+        }
+        paths.push_back(*path);
+    }
+    const auto exporter = binding_.ownsLabRev ? CgatsExportFromLabRev : CgatsExportFromPointRev;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        CgatsExport content;
+        if (!exporter(work_, complete, columns[i].column, &content, &writeProblem_)) {
+            action.message = kGenerateErrorMessage;
+            return action;
+        }
+        content.descriptor = std::string(columns[i].name) + " measurements";
+        if (WriteCgatsFile(paths[i], content, &writeProblem_, AnsweredBySaveDialog(paths[i])) !=
+            0) {
+            action.message = kGenerateErrorMessage;
+            return action;
+        }
+    }
+    action.refreshCmykFields = true;
+    return action;
+}
+
+SheetAction MeasurementSheet::Ok(FileDialogs* dialogs) {
+    SheetAction action;
+    std::vector<int32_t> complete;
+    if (!CompleteRows(&action, &complete)) {
         return action;
     }
     *binding_.completeCount = static_cast<int32_t>(complete.size());

@@ -12,6 +12,7 @@
 #include "instrument/CalibrationSequence.h"
 #include "instrument/MeasurementRecord.h"
 #include "measure/MeasurementFile.h"
+#include "measure/PatchPicker.h"
 #include "measure/SheetInteraction.h"
 #include "work/AdjustWork.h"
 #include "work/SheetState.h"
@@ -38,6 +39,7 @@ class MeasurementSheet {
     MeasurementSheet& operator=(const MeasurementSheet&) = delete;
 
     int32_t Rows() const { return rows_; }
+    int32_t Mode() const { return binding_.mode; }
     int32_t CellCount() const { return kSheetColumns * rows_; }
     int32_t Cell(int32_t column, int32_t row) const { return column * rows_ + row; }
 
@@ -55,7 +57,13 @@ class MeasurementSheet {
     // The "Printer(Adjusted)" check box.
     SheetAction ToggleUseAdjusted();
     SheetAction LoadFile(FileDialogs* dialogs);
+    // "Import...": the pairs chosen in the picker fill the grid from the first row, as if they
+    // had been measured; with an adjusted file the third column too.
+    SheetAction ImportRows(const PatchPicker& picker);
     SheetAction Ok(FileDialogs* dialogs);
+    // "Export...": the rows OK would save, as CGATS (.ti3) files other programs read: one file
+    // each for Target, Printer and, while in use, Printer(Adjusted). The same checks as OK.
+    SheetAction ExportCgats(FileDialogs* dialogs);
     SheetAction Cancel();
     // "Calibration": polling stops and the view runs the calibration dialog over
     // Calibration(); when that dialog has closed, EndCalibration discards the presses made
@@ -69,7 +77,7 @@ class MeasurementSheet {
     bool Measured(int32_t cell) const;
     Rgb8 CellColour(int32_t cell) const;
     MeasurementRecord& Measurement() { return measurement_; }
-    // Why the last Load File or OK could not read or write the file.
+    // Why the last Load File, Export or OK could not read or write the file.
     const MeasurementFileReport& LastLoadReport() const { return loadReport_; }
     const std::string& LastWriteProblem() const { return writeProblem_; }
 
@@ -117,6 +125,8 @@ class MeasurementSheet {
     }
     bool CellInGrid(int32_t cell) const { return cell >= 0 && cell < CellCount(); }
     void RepaintColumn(SheetAction* action, int32_t column) const;
+    // The rows OK keeps, after its checks; false with the refusal in the action.
+    bool CompleteRows(SheetAction* action, std::vector<int32_t>* complete);
     void RepaintAll(SheetAction* action) const;
     // Complete rows go first, in their order, with their flags; the counts then say exactly
     // how many rows each column holds, for every later writer and for the corrections.

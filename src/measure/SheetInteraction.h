@@ -65,6 +65,12 @@ inline FileDialogRequest MeasurementFileSaveRequest() {
             kFileDialogHideReadOnly | kFileDialogOverwritePrompt};
 }
 
+// A target, printer or adjusted-printer file of another program, for "Import...".
+inline FileDialogRequest MeasurementImportOpenRequest() {
+    return {false, "", "ti3", "Measurements|*.ti3 *.txt *.it8 *.cgats *.cie|All files|*||",
+            kFileDialogHideReadOnly};
+}
+
 class FileDialogs {
   public:
     virtual ~FileDialogs() = default;

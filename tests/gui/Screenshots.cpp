@@ -17,7 +17,9 @@
 #include "gui/AccurateModeDlg.h"
 #include "gui/CalibrateDlg.h"
 #include "gui/CalibrationPictures.h"
+#include "gui/ChartFiles.h"
 #include "gui/GuiTestSupport.h"
+#include "gui/ImportDlg.h"
 #include "gui/MainFrm.h"
 #include "gui/MeasurementDlgSupport.h"
 #include "gui/QuickModeDlg.h"
@@ -118,6 +120,34 @@ void Measure(CMeasurementDlg* dialog, int patchId, double l, double a, double b)
     }
 }
 
+// The import list over a small chart, then the spot dialog it filled.
+void RenderImport(const QDir& dir, AdjustSession* session) {
+    fixtures::TempDir temp;
+    guitest::ChartFiles files;
+    if (!guitest::WriteChartFiles(temp.path().string(), &files)) {
+        std::fprintf(stderr, "gui_screenshots: cannot write the chart files\n");
+        ++failures;
+        return;
+    }
+    guitest::ScriptedPrompts prompts;
+    CSpotColorDlg spot(session, &prompts, nullptr);
+    spot.OpenInstrument();
+    spot.show();
+    guitest::ModalAnswer<CImportDlg> answer([&](CImportDlg* import) {
+        prompts.openAnswers = {QString::fromStdString(files.target),
+                               QString::fromStdString(files.printer)};
+        guitest::Click(import, "browseTarget");
+        guitest::Click(import, "browsePrinter");
+        Save(import, dir, "import.png");
+        guitest::Click(import, "buttonImport");
+    });
+    guitest::Click(&spot, "button1002");
+    if (!answer.Answered()) {
+        ++failures;
+    }
+    Save(&spot, dir, "spot-color-imported.png");
+}
+
 void RenderMeasuringDialogs(const QDir& dir) {
     guitest::FreshSimulator();
     const auto session = AdjustSession::Create();
@@ -159,6 +189,9 @@ void RenderMeasuringDialogs(const QDir& dir) {
         Measure(&spot, 1049 + 3 * row, labs[row][0] + 2, labs[row][1] * 0.9, labs[row][2] * 0.9);
     }
     Save(&spot, dir, "spot-color.png");
+
+    spot.hide();
+    RenderImport(dir, session.get());
 
     for (int picture = kPictureBlack; picture <= kPictureDone; ++picture) {
         const QString name = QStringLiteral("calibration-picture-%1.png").arg(picture);

@@ -14,11 +14,15 @@
 #include <fstream>
 #include <memory>
 
+#include "../measure/ArgyllSupport.h"
 #include "cli/CommandOptions.h"
 #include "fixtures/ProfileGenerator.h"
 #include "fixtures/TableBytes.h"
 #include "fixtures/TempDir.h"
+#include "measure/AccurateSheet.h"
 #include "measure/MeasurementFile.h"
+#include "measure/MeasurementImport.h"
+#include "measure/SpotSheet.h"
 #include "work/ProfileTables.h"
 #include "workflow/AdjustSession.h"
 #include "workflow/ProfileWorkflow.h"
@@ -206,6 +210,155 @@ TEST(CliTest, AFailedCorrectionSaysWhatSmoothingChanged) {
     const auto after = fixtures::LoadedTables(output);
     ASSERT_EQ(before[0].size(), after[0].size());
     EXPECT_NE(before[0], after[0]);
+}
+
+// A chart measured twice by ArgyllCMS's fakeread: the target from ISO Coated v2, the printer
+// from a quick-adjusted copy of it.
+struct ChartFiles {
+    std::string profile = kIsoCoatedProfile;
+    std::string target;
+    std::string printer;
+};
+
+ChartFiles MakeChartFiles(const TempDir& dir) {
+    ChartFiles files;
+    const std::string printerProfile = dir.File("printer.icc");
+    const CliRun quick = Cli({"quick", "--hue", "red", "--level", "+2", "--lightness", "-1",
+                              files.profile, "-o", printerProfile},
+                             dir);
+    EXPECT_EQ(quick.status, 0) << quick.err;
+    files.target = FakeRead(dir.path(), "ECI2002.ti2", "target", "");
+    files.printer = FakeRead(dir.path(), "ECI2002.ti2", "printer", "", printerProfile);
+    return files;
+}
+
+// The record ImportMeasurements leaves, marked as the command line marks a data file's rows.
+void ImportInto(AdjustWork* w, AccurateSheetState* a, SpotSheetState* s,
+                const MeasurementImport& request) {
+    MeasurementImportReport report;
+    ASSERT_EQ(ImportMeasurements(w, request, &report), 0) << report.reason;
+    w->adjustMode = request.mode;
+    if (request.mode == kModeAccurate) {
+        w->accurateLightBandHigh = w->accurateChromaBandHigh = 100.0f;
+        w->accurateLightBandHighByte = w->accurateChromaBandHighByte = 255;
+        MarkAccurateRowsFromCounts(*w, a, kSheetRows);
+    } else {
+        MarkSpotRowsFromCounts(*w, s, kSheetRows);
+    }
+}
+
+TEST(CliTest, ChartMeasurementsAdjustARealProfileInBothModes) {
+    SKIP_WITHOUT_ARGYLL();
+    TempDir dir;
+    const ChartFiles files = MakeChartFiles(dir);
+    const auto original = fixtures::LoadedTables(files.profile);
+
+    // ECI2002 holds far more patches than the rows: 256 spread over the chart are taken.
+    const std::string accurateOut = dir.File("accurate.icm");
+    const CliRun accurate = Cli({"accurate", "--target", files.target, "--printer", files.printer,
+                                 files.profile, "-o", accurateOut},
+                                dir);
+    ASSERT_EQ(accurate.status, 0) << accurate.err;
+    EXPECT_NE(accurate.out.find("rows: 256 of "), std::string::npos) << accurate.out;
+    MeasurementImport request;
+    request.targetPath = files.target;
+    request.printerPath = files.printer;
+    const auto accurateTables = fixtures::LoadedTables(accurateOut);
+    EXPECT_EQ(accurateTables,
+              Expected(files.profile, [&](AdjustWork* w, AccurateSheetState* a, SpotSheetState* s) {
+                  ImportInto(w, a, s, request);
+              }));
+    EXPECT_NE(accurateTables, original);
+
+    // Spot mode with the five rows that differ most, named on the way.
+    const std::string spotOut = dir.File("spot.icm");
+    const CliRun spot = Cli({"spot", "--target", files.target, "--printer", files.printer, "--rows",
+                             "5", "--reduce-strong", "no", files.profile, "-o", spotOut},
+                            dir);
+    ASSERT_EQ(spot.status, 0) << spot.err;
+    request.mode = kModeSpot;
+    request.rows = RowRequest{RowRequest::Kind::kCount, 5};
+    MeasurementImportReport chosen;
+    auto scratch = std::make_unique<AdjustWork>();
+    ASSERT_EQ(ImportMeasurements(scratch.get(), request, &chosen), 0);
+    ASSERT_EQ(chosen.rows.size(), 5u);
+    const size_t listed = spot.out.find("rows: 5 of ");
+    ASSERT_NE(listed, std::string::npos) << spot.out;
+    for (const int32_t row : chosen.rows) {
+        const std::string label = PairLabel(chosen.paired[static_cast<size_t>(row)]);
+        EXPECT_NE(spot.out.find(" " + label, listed), std::string::npos) << label;
+    }
+    const auto spotTables = fixtures::LoadedTables(spotOut);
+    EXPECT_EQ(spotTables,
+              Expected(files.profile, [&](AdjustWork* w, AccurateSheetState* a, SpotSheetState* s) {
+                  ImportInto(w, a, s, request);
+              }));
+    EXPECT_NE(spotTables, original);
+    EXPECT_NE(spotTables, accurateTables);
+
+    // Every pair at once does not fit the record.
+    const CliRun all = Cli({"spot", "--target", files.target, "--printer", files.printer, "--rows",
+                            "all", files.profile, "-o", dir.File("all.icm")},
+                           dir);
+    EXPECT_EQ(all.status, 1);
+    EXPECT_NE(all.err.find("Error: Improper value."), std::string::npos) << all.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("all.icm")));
+}
+
+// Chart files into a data file and back out as CGATS that ArgyllCMS reads: the differences
+// colverify finds are those the summary printed.
+TEST(CliTest, MeasurementsConvertBetweenTheDataFileAndCgats) {
+    SKIP_WITHOUT_ARGYLL();
+    TempDir dir;
+    const ChartFiles files = MakeChartFiles(dir);
+    const CliRun summary = Cli({"measurements", files.target, files.printer}, dir);
+    ASSERT_EQ(summary.status, 0) << summary.err;
+    EXPECT_NE(summary.out.find("1539 patches"), std::string::npos) << summary.out;
+    EXPECT_NE(summary.out.find("dE00 target - printer: mean "), std::string::npos);
+
+    const std::string data = dir.File("data.txt");
+    const CliRun toData =
+        Cli({"measurements", "--to", "data", files.target, files.printer, "-o", data}, dir);
+    ASSERT_EQ(toData.status, 0) << toData.err;
+    auto work = std::make_unique<AdjustWork>();
+    MeasurementFileReport read;
+    ASSERT_EQ(ReadMeasurementFile(work.get(), data, &read), 0) << read.reason;
+    EXPECT_EQ(read.labRevK, 256);
+    EXPECT_GT(read.pointRevK, 0);
+
+    const std::string target = dir.File("target-out.ti3");
+    const std::string printer = dir.File("printer-out.ti3");
+    const CliRun toTarget = Cli({"measurements", "--to", "cgats", data, "-o", target}, dir);
+    ASSERT_EQ(toTarget.status, 0) << toTarget.err;
+    const CliRun toPrinter =
+        Cli({"measurements", "--to", "cgats", "--column", "printer", data, "-o", printer}, dir);
+    ASSERT_EQ(toPrinter.status, 0) << toPrinter.err;
+    // The spot section is written: it carries the CMYK.
+    const size_t section = toPrinter.out.find("pointRev: ");
+    ASSERT_NE(section, std::string::npos) << toPrinter.out;
+    double mean = 0;
+    ASSERT_EQ(std::sscanf(toPrinter.out.c_str() + toPrinter.out.find("mean ", section), "mean %lf",
+                          &mean),
+              1);
+    const ColverifyResult verified = Colverify(target, printer);
+    ASSERT_TRUE(verified.read) << verified.output;
+    EXPECT_NEAR(verified.average, mean, 0.006);
+
+    const CliRun twice = Cli({"measurements", "--to", "cgats", data, "-o", target}, dir);
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_NE(twice.err.find("--force"), std::string::npos) << twice.err;
+    const CliRun noAdjusted = Cli(
+        {"measurements", "--to", "cgats", "--column", "adjusted", data, "-o", dir.File("a")}, dir);
+    EXPECT_EQ(noAdjusted.status, 1);
+    EXPECT_NE(noAdjusted.err.find("no adjusted column"), std::string::npos) << noAdjusted.err;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"measurements", "--to", "data", files.target, "-o", data},
+          {"measurements", "--to", "cgats", files.target, "-o", data},
+          {"measurements", data, "-o", data},
+          {"measurements", "--to", "cgats", data}}) {
+        SCOPED_TRACE(args[1] + " " + args[2]);
+        EXPECT_EQ(Cli(args, dir).status, 2);
+    }
 }
 
 TEST(CliTest, StrongSpotNeedsAnAnswerWhenNobodyCanBeAsked) {
@@ -460,6 +613,13 @@ TEST(CliTest, EndlessInputsAreRefusedByTheirStart) {
     EXPECT_EQ(accurate.status, 1);
     EXPECT_NE(accurate.err.find("line 1: line longer than"), std::string::npos) << accurate.err;
     EXPECT_FALSE(std::filesystem::exists(dir.File("o.icm")));
+    const CliRun measurements = Cli({"measurements", "/dev/zero"}, dir);
+    EXPECT_EQ(measurements.status, 1);
+    const CliRun target = Cli({"accurate", "--target", "/dev/zero", "--printer", "/dev/zero", input,
+                               "-o", dir.File("o.icm")},
+                              dir);
+    EXPECT_EQ(target.status, 1);
+    EXPECT_NE(target.err.find("/dev/zero"), std::string::npos) << target.err;
 }
 
 TEST(CliTest, InfoDescribesTheTables) {

@@ -34,11 +34,41 @@ std::string GoodValue(const OptionSpec& option) {
     }
 }
 
-// The command with everything it needs, `extra` in front of its operands.
-std::vector<std::string> Line(const CommandSpec& command, std::vector<std::string> extra) {
+const OptionSpec& Named(std::string_view name) {
+    for (const OptionSpec& option : OptionTable()) {
+        if (option.name == name) {
+            return option;
+        }
+    }
+    ADD_FAILURE() << name;
+    return OptionTable().front();
+}
+
+// The option that opens the way of giving the input `option` belongs to.
+const OptionSpec& Leader(const OptionSpec& option) {
+    return option.with.empty() ? option : Named(option.with);
+}
+
+// Whether `option` belongs to the way of giving the input that `tested` needs: its own way,
+// or the first of two when it belongs to none.
+bool OnWay(const OptionSpec& option, const OptionSpec* tested) {
+    const OptionSpec& leader = Leader(option);
+    if (leader.unless.empty()) {
+        return true;
+    }
+    if (tested != nullptr && !Leader(*tested).unless.empty()) {
+        return &leader == &Leader(*tested);
+    }
+    return &leader < &Named(leader.unless);
+}
+
+// The command with everything it needs for `tested`, `extra` in front of its operands.
+std::vector<std::string> Line(const CommandSpec& command, std::vector<std::string> extra,
+                              const OptionSpec* tested = nullptr) {
     std::vector<std::string> args{std::string(command.word)};
     for (const OptionSpec& option : OptionTable()) {
-        if (option.required && (option.commands & CommandBit(command.command)) != 0) {
+        if (option.required && (option.commands & CommandBit(command.command)) != 0 &&
+            OnWay(option, tested)) {
             args.insert(args.end(), {std::string(option.name), "data.txt"});
         }
     }
@@ -67,7 +97,7 @@ TEST(CommandLineTest, EveryOptionIsTakenByItsCommandsAndRefusedByTheOthers) {
                 if (option.value != OptionValue::kSwitch) {
                     extra.push_back(GoodValue(option));
                 }
-                const ParseResult parsed = ParseCommandLine(Line(command, extra));
+                const ParseResult parsed = ParseCommandLine(Line(command, extra, &option));
                 if (!applies) {
                     EXPECT_EQ(parsed.error, "unknown option '" + std::string(spelling) + "' for " +
                                                 std::string(command.word));
@@ -111,7 +141,23 @@ TEST(CommandLineTest, ValuesAreStoredOrRefusedWithTheirList) {
         {{"quick", "--level", "+0", "p.icc"}, "--level must be a step from -3 to +3, not '+0'"},
         {{"spot", "--reduce-strong", "maybe", "--data", "d.txt", "p.icc"},
          "--reduce-strong must be yes, no or ask, not 'maybe'"},
-        {{"spot", "p.icc", "--data", ""}, "spot needs --data FILE, a measurement data file"},
+        {{"spot", "p.icc", "--data", ""},
+         "spot needs --data FILE, a measurement data file, or --target FILE and --printer FILE"},
+        {{"accurate", "--data", "d.txt", "--target", "t.ti3", "--printer", "p.ti3", "p.icc"},
+         "accurate takes --data or --target, not both"},
+        {{"spot", "--target", "t.ti3", "p.icc"},
+         "spot needs --printer FILE, the printer's measurements of the same chart"},
+        {{"spot", "--data", "d.txt", "--adjusted", "a.ti3", "p.icc"},
+         "--adjusted goes with --target"},
+        {{"accurate", "--data", "d.txt", "--rows", "all", "p.icc"}, "--rows goes with --target"},
+        {{"measurements"}, "measurements takes one or two files, 0 given"},
+        {{"measurements", "a.ti3", "b.ti3", "c.ti3"},
+         "measurements takes one or two files, 3 given"},
+        {{"measurements", "--to", "xml", "a.ti3"}, "--to must be cgats or data, not 'xml'"},
+        {{"measurements", "--column", "printer", "--to", "cgats", "d.txt", "-o", "p.ti3"},
+         "",
+         &Options::column,
+         1},
         {{"compare", "p.icc"}, "compare takes two profiles, 1 given"},
         // A negative step where a profile belongs is a name, not an option.
         {{"quick", "-3", "p.icc"}, "quick takes one profile, 2 given"},
@@ -130,6 +176,19 @@ TEST(CommandLineTest, ValuesAreStoredOrRefusedWithTheirList) {
     const ParseResult ask =
         ParseCommandLine({"spot", "--reduce-strong", "ask", "--data", "d.txt", "p.icc"});
     EXPECT_EQ(ask.options.reduceStrong, ReducePolicy::kAsk);
+
+    const ParseResult files = ParseCommandLine({"spot", "--target", "t.ti3", "--printer", "p.ti3",
+                                                "--adjusted", "a.ti3", "--rows", "7", "p.icc"});
+    ASSERT_EQ(files.error, "");
+    EXPECT_EQ(files.options.target, "t.ti3");
+    EXPECT_EQ(files.options.printer, "p.ti3");
+    EXPECT_EQ(files.options.adjusted, "a.ti3");
+    EXPECT_EQ(files.options.rows, "7");
+    const ParseResult convert =
+        ParseCommandLine({"measurements", "--to", "data", "t.ti3", "p.ti3"});
+    ASSERT_EQ(convert.error, "");
+    EXPECT_EQ(convert.options.convertTo, ConvertTo::kData);
+    EXPECT_EQ(convert.options.inputs.size(), 2u);
 }
 
 TEST(CommandLineTest, EveryOptionIsShownInTheUsageOfItsCommands) {
@@ -166,12 +225,15 @@ TEST(CommandLineTest, UsageTexts) {
 Adjusts the colour of a CMYK printer profile and saves an adjusted copy.
 
 commands:
-  quick     [--area all|bright|medium|dark] [--hue cyan|magenta|yellow|red|green|blue]
-            [--level -3..3] [--lightness -3..3] [PREFS] INPUT [-o OUTPUT]
-  accurate  --data FILE [PREFS] INPUT [-o OUTPUT]
-  spot      --data FILE [--reduce-strong yes|no|ask] [PREFS] INPUT [-o OUTPUT]
-  info      PROFILE
-  compare   ORIGINAL ADJUSTED
+  quick         [--area all|bright|medium|dark] [--hue cyan|magenta|yellow|red|green|blue]
+                [--level -3..3] [--lightness -3..3] [PREFS] INPUT [-o OUTPUT]
+  accurate      (--data FILE | --target FILE --printer FILE [--adjusted FILE] [--rows all|N])
+                [PREFS] INPUT [-o OUTPUT]
+  spot          (--data FILE | --target FILE --printer FILE [--adjusted FILE] [--rows all|N])
+                [--reduce-strong yes|no|ask] [PREFS] INPUT [-o OUTPUT]
+  info          PROFILE
+  compare       ORIGINAL ADJUSTED
+  measurements  [--to cgats|data] [--column target|printer|adjusted] FILE [FILE] [-o OUTPUT]
 
 PREFS:
   --keep-paper-white | --ignore-paper-white   (default keep)
@@ -179,8 +241,8 @@ PREFS:
   --smooth           | --no-smooth            (default no)
 
 output:
-  -o, --output FILE   where to write; default: the input's name without extension,
-                      a blank and today's date as yymmdd, plus .icm
+  -o, --output FILE   where to write; a profile's default: the input's name without
+                      extension, a blank and today's date as yymmdd, plus .icm
   --force             replace an existing output file
   --allow-unchanged   write even when a table's correction failed or was refused;
                       that table is written as it was, or as smoothing left it
@@ -192,10 +254,15 @@ output:
               "       [--hue cyan|magenta|yellow|red|green|blue] [--level -3..3]\n"
               "       [--lightness -3..3] [PREFS] INPUT [-o OUTPUT] [--force]\n");
     EXPECT_EQ(CommandUsage(Command::kAccurate),
-              "usage: vellicor-cli accurate --data FILE [PREFS] INPUT [-o OUTPUT] [--force]\n");
+              "usage: vellicor-cli accurate (--data FILE | --target FILE --printer FILE\n"
+              "       [--adjusted FILE] [--rows all|N]) [PREFS] INPUT [-o OUTPUT] [--force]\n");
     EXPECT_EQ(CommandUsage(Command::kSpot),
-              "usage: vellicor-cli spot --data FILE [--reduce-strong yes|no|ask] [PREFS]\n"
+              "usage: vellicor-cli spot (--data FILE | --target FILE --printer FILE\n"
+              "       [--adjusted FILE] [--rows all|N]) [--reduce-strong yes|no|ask] [PREFS]\n"
               "       INPUT [-o OUTPUT] [--force]\n");
+    EXPECT_EQ(CommandUsage(Command::kMeasurements),
+              "usage: vellicor-cli measurements [--to cgats|data]\n"
+              "       [--column target|printer|adjusted] FILE [FILE] [-o OUTPUT] [--force]\n");
     EXPECT_EQ(CommandUsage(Command::kCompare), "usage: vellicor-cli compare ORIGINAL ADJUSTED\n");
     EXPECT_EQ(CommandUsage(Command::kNone), UsageText());
 }
