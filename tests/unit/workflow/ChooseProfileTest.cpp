@@ -169,7 +169,8 @@ TEST(ChooseProfileTest, FailuresAreReported) {
 }
 
 std::unique_ptr<AdjustWork> Loaded(const std::string& path) {
-    auto work = NewWork();
+    auto work = std::make_unique<AdjustWork>();
+    InitAdjustWork(work.get());
     EXPECT_TRUE(SetPathField(&work->inputPath, path));
     EXPECT_EQ(LoadProfileTables(work.get()), kProfileOk) << work->lastError;
     return work;
@@ -198,13 +199,12 @@ TEST(ChooseProfileTest, SummariesTellWhatTheWrittenTableHolds) {
         const std::string input = dir.File("in.icc");
         const std::string output = dir.File("out.icm");
         ASSERT_TRUE(fixtures::WriteBytesToFile(input, fixtures::GenerateProfile(c.options)));
-        auto work = NewWork();
-        Sheets sheets;
-        SetQuick(work.get(), 0.0f, 66.6f, 40.0f, 2.0f, 1.2f);
-        const ChooseProfileResult result =
-            ChooseProfile(work.get(), sheets.accurate, sheets.spot, nullptr, input);
+        auto session = NewSession();
+        AdjustWork* work = &session->work;
+        SetQuick(work, 0.0f, 66.6f, 40.0f, 2.0f, 1.2f);
+        const ChooseProfileResult result = ChooseProfile(session.get(), input);
         ASSERT_TRUE(result.Succeeded()) << result.tables[0].reason;
-        ASSERT_EQ(GenerateProfile(work.get(), output, OnExisting::kReplace), 0) << work->lastError;
+        ASSERT_EQ(GenerateProfile(work, output, OnExisting::kReplace), 0) << work->lastError;
         const auto before = Loaded(input);
         const auto after = Loaded(output);
         for (size_t t = 0; t < kTableCount; ++t) {
@@ -246,9 +246,10 @@ TEST(ChooseProfileTest, EncodingsThatCannotCarryTheChangeAreRefused) {
     // Nearly singular: one part in 65536 of a colour moves the codes past their whole range.
     ASSERT_TRUE(fixtures::WriteBytesToFile(
         input, WithA2B0Matrix({1, 0, 0, 0, 1, 1, 0, 1, 1 + 1.0 / 65536, 0, 0, 0})));
-    auto work = NewWork();
+    auto session = NewSession();
+    AdjustWork* work = &session->work;
     ASSERT_TRUE(SetPathField(&work->inputPath, input));
-    EXPECT_EQ(LoadProfileTables(work.get()), kProfileCannotRead);
+    EXPECT_EQ(LoadProfileTables(work), kProfileCannotRead);
     EXPECT_NE(work->lastError.find("A2B0 cannot be adjusted: its matrix is so nearly singular"),
               std::string::npos)
         << work->lastError;
@@ -258,10 +259,8 @@ TEST(ChooseProfileTest, EncodingsThatCannotCarryTheChangeAreRefused) {
     ASSERT_TRUE(fixtures::WriteBytesToFile(
         input, WithA2B0Matrix({1, 0, 0, 0, 0.5, 0.499, 0, 0.499, 0.5, 0, 0, 0})));
     const auto original = Loaded(input);
-    Sheets sheets;
-    SetQuick(work.get(), 0.0f, 100.0f, 40.0f, 2.0f, 1.0f);
-    const ChooseProfileResult result =
-        ChooseProfile(work.get(), sheets.accurate, sheets.spot, nullptr, input);
+    SetQuick(work, 0.0f, 100.0f, 40.0f, 2.0f, 1.0f);
+    const ChooseProfileResult result = ChooseProfile(session.get(), input);
     ASSERT_TRUE(result.Loaded()) << work->lastError;
     EXPECT_FALSE(result.Succeeded());
     const TableChange& refused = result.tables[0];
@@ -276,7 +275,7 @@ TEST(ChooseProfileTest, EncodingsThatCannotCarryTheChangeAreRefused) {
     EXPECT_GT(result.tables[1].nodesChanged, 0);
     // Written anyway, the refused table is its old self.
     const std::string output = dir.File("out.icm");
-    ASSERT_EQ(GenerateProfile(work.get(), output), 0) << work->lastError;
+    ASSERT_EQ(GenerateProfile(work, output), 0) << work->lastError;
     EXPECT_EQ(fixtures::LoadedTables(output)[0], fixtures::LoadedTables(input)[0]);
     EXPECT_NE(fixtures::LoadedTables(output)[1], fixtures::LoadedTables(input)[1]);
 }
