@@ -33,26 +33,22 @@
 namespace vellicor::cli {
 namespace {
 
-constexpr const char* kProgram = kProgramName;
-constexpr const char* kReadError = kReadErrorMessage;
-constexpr const char* kSaveError = kSaveErrorMessage;
-constexpr const char* kLessData = kLessDataMessage;
-
 // Exit statuses: 0 success, 1 the work failed, 2 the command line was not understood.
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 int Fail(const std::string& message, const std::string& cause) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+    std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
     if (!cause.empty()) {
-        std::fprintf(stderr, "%s: %s\n", kProgram, cause.c_str());
+        std::fprintf(stderr, "%s: %s\n", kProgramName, cause.c_str());
     }
     return kExitFailed;
 }
 
 // A line that parses but does not fit together: said like a parse error.
 int Usage(const Options& o, const std::string& error) {
-    std::fprintf(stderr, "%s: %s\n%s", kProgram, error.c_str(), CommandUsage(o.command).c_str());
+    std::fprintf(stderr, "%s: %s\n%s", kProgramName, error.c_str(),
+                 CommandUsage(o.command).c_str());
     return kExitUsage;
 }
 
@@ -197,7 +193,7 @@ int LoadMeasurements(const Options& o, AdjustSession* session) {
         }
         MeasurementImportReport imported;
         if (const int32_t status = ImportMeasurements(work, request, &imported); status != 0) {
-            return Fail(status == kRowSelectionRefused ? kImproperValueMessage : kReadError,
+            return Fail(status == kRowSelectionRefused ? kImproperValueMessage : kReadErrorMessage,
                         imported.reason);
         }
         PrintImport(imported, accurateMode);
@@ -208,18 +204,19 @@ int LoadMeasurements(const Options& o, AdjustSession* session) {
         if (report.line > 0) {
             cause = o.data + ", line " + std::to_string(report.line) + ": " + report.reason;
         }
-        return Fail(kReadError, cause);
+        return Fail(kReadErrorMessage, cause);
     }
     const char* section = accurateMode ? "labRev" : "pointRev";
     const int32_t n = accurateMode ? report.labRevN : report.pointRevN;
     const int32_t k = accurateMode ? report.labRevK : report.pointRevK;
     const int32_t rows = accurateMode ? report.labRevRows : report.pointRevRows;
     if (k <= 0) {
-        return Fail(kLessData, source + ": the " + section + " section holds no rows");
+        return Fail(kLessDataMessage, source + ": the " + section + " section holds no rows");
     }
     if (rows != k) {
-        return Fail(kLessData, source + ": the " + section + " section announces " +
-                                   std::to_string(k) + " rows but holds " + std::to_string(rows));
+        return Fail(kLessDataMessage, source + ": the " + section + " section announces " +
+                                          std::to_string(k) + " rows but holds " +
+                                          std::to_string(rows));
     }
     // Every row of the file takes part, not only the rows a dialog can show.
     if (accurateMode) {
@@ -237,7 +234,7 @@ constexpr const char* kForceHint = " (use --force to replace it)";
 // Refuses an output path before anything is loaded or corrected for it; the write itself
 // decides for good.
 int CheckOutput(const std::string& output, OnExisting onExisting,
-                const char* message = kSaveError) {
+                const char* message = kSaveErrorMessage) {
     if (output.size() > static_cast<size_t>(kPathCapacity - 1)) {
         return Fail(message, output + ": the path is longer than " +
                                  std::to_string(kPathCapacity - 1) + " bytes");
@@ -289,7 +286,7 @@ int RunAdjustment(const Options& o) {
 
     const ChooseProfileResult chosen = ChooseProfile(session.get(), input);
     if (!chosen.Loaded()) {
-        return Fail(kReadError, input + ": " + work->lastError);
+        return Fail(kReadErrorMessage, input + ": " + work->lastError);
     }
     if (prompt.unanswered()) {
         return Fail("a spot needs a strong adjustment and standard input is not a terminal",
@@ -309,7 +306,7 @@ int RunAdjustment(const Options& o) {
         if (CheckOutputFile(output, onExisting) == AtomicWriteResult::kExists) {
             cause += kForceHint;  // it appeared while the profile was being made
         }
-        return Fail(kSaveError, cause);
+        return Fail(kSaveErrorMessage, cause);
     }
     std::printf("%s\n", output.c_str());
     return failed ? kExitFailed : 0;
@@ -319,7 +316,7 @@ int LoadForReport(const std::string& path, AdjustSession* session) {
     session->work.adjustMode = 0;  // no correction: the tables as stored
     const ChooseProfileResult chosen = ChooseProfile(session, path);
     if (!chosen.Loaded()) {
-        return Fail(kReadError, path + ": " + session->work.lastError);
+        return Fail(kReadErrorMessage, path + ": " + session->work.lastError);
     }
     return 0;
 }
@@ -329,14 +326,14 @@ int RunInfo(const Options& o) {
     std::vector<uint8_t> bytes;
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        return Fail(kReadError, path + ": cannot open");
+        return Fail(kReadErrorMessage, path + ": cannot open");
     }
     IccProfile profile;
     std::string reason;
     const int32_t status = IccReadProfile(file, &profile, &reason);
     std::fclose(file);
     if (status != kIccOk) {
-        return Fail(kReadError, path + ": " + reason);
+        return Fail(kReadErrorMessage, path + ": " + reason);
     }
     std::printf("profile:      %s\n", path.c_str());
     std::printf("description:  %s\n", ReadDescription(profile).c_str());
@@ -457,7 +454,7 @@ int ReadData(const std::string& path, AdjustWork* work) {
         if (report.line > 0) {
             cause = path + ", line " + std::to_string(report.line) + ": " + report.reason;
         }
-        return Fail(kReadError, cause);
+        return Fail(kReadErrorMessage, cause);
     }
     return 0;
 }
@@ -469,7 +466,7 @@ int ReadCgats(const std::string& path, CgatsData* data) {
         if (report.line > 0) {
             cause = path + ", line " + std::to_string(report.line) + ": " + report.reason;
         }
-        return Fail(kReadError, cause);
+        return Fail(kReadErrorMessage, cause);
     }
     return 0;
 }
@@ -486,10 +483,10 @@ int WriteDataAsCgats(const Options& o, const AdjustWork& work, OnExisting onExis
     const char* sectionName = labRev ? "labRev" : "pointRev";
     const char* column = kColumnNames[static_cast<size_t>(o.column)];
     if (section.rows.empty()) {
-        return Fail(kLessData, o.inputs[0] + ": the file holds no rows");
+        return Fail(kLessDataMessage, o.inputs[0] + ": the file holds no rows");
     }
     if (o.column == 2 && section.n != 2) {
-        return Fail(kLessData,
+        return Fail(kLessDataMessage,
                     o.inputs[0] + ": the " + sectionName + " section holds no adjusted column");
     }
     CgatsExport content;
@@ -598,7 +595,7 @@ int Main(int argc, char** argv) {
     const ParseResult parsed = ParseCommandLine(args);
     const Options& o = parsed.options;
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "%s: %s\n%s", kProgram, parsed.error.c_str(),
+        std::fprintf(stderr, "%s: %s\n%s", kProgramName, parsed.error.c_str(),
                      CommandUsage(o.command).c_str());
         return kExitUsage;
     }
@@ -608,7 +605,7 @@ int Main(int argc, char** argv) {
     }
     switch (o.command) {
         case Command::kVersion:
-            std::printf("%s %s\n", kProgram, kProductVersion);
+            std::printf("%s %s\n", kProgramName, kProductVersion);
             return 0;
         case Command::kInfo:
             return RunInfo(o);
