@@ -458,6 +458,11 @@ class FileComposer {
                 return Refuse(std::string(word) + " row " + std::to_string(row) +
                               " outside the record");
             }
+            if (!labRev && !CmykInRange(work_.spotEntries[static_cast<size_t>(row)].cmyk)) {
+                // The reader holds a file to the dialog's percentages; so does the writer.
+                return Refuse(std::string(word) + " row " + std::to_string(row) +
+                              " holds a C, M, Y or K outside 0..100");
+            }
             std::string line;
             if (!(labRev ? LabRevRow(row, section.n, &line) : PointRevRow(row, section.n, &line))) {
                 return Refuse(std::string(word) + " row " + std::to_string(row) +
@@ -477,6 +482,10 @@ class FileComposer {
         return AppendLab(line, work_.accurateTargetLab[r]) &&
                AppendLab(line, work_.accuratePrinterLab[r]) &&
                (n != 2 || AppendLab(line, work_.accurateAdjustedLab[r]));
+    }
+
+    static bool CmykInRange(const std::array<int32_t, 4>& cmyk) {
+        return std::all_of(cmyk.begin(), cmyk.end(), [](int32_t v) { return v >= 0 && v <= 100; });
     }
 
     bool PointRevRow(int32_t row, int32_t n, std::string* line) const {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
@@ -46,6 +47,23 @@ TEST_F(MeasurementFileWriteTest, ARecordWithoutSpotsStillWritesThePointRevLine) 
     MeasurementFileLayout layout{RecordLabRevSection(*work_), RecordPointRevSection(*work_)};
     ASSERT_EQ(WriteMeasurementFile(*work_, path, layout), 0);
     EXPECT_EQ(ReadText(path), "% VARNO Vellicor Ver 1.0\n% labRev\t1\t0\n% pointRev\t1\t0\n");
+}
+
+// A record can hold spot rows the reader would refuse (a count announced without its rows
+// leaves older rows in place); writing them would make a file that does not read back.
+TEST_F(MeasurementFileWriteTest, CmykOutsideThePercentagesIsNotWritten) {
+    for (const std::array<int32_t, 4>& cmyk :
+         {std::array<int32_t, 4>{0, 0, 0, 140}, std::array<int32_t, 4>{-1, 0, 0, 0}}) {
+        work_->spotEntries[1].cmyk = cmyk;
+        const std::string path = folder_.File("spots.txt");
+        std::string reason;
+        EXPECT_EQ(WriteMeasurementFile(*work_, path, {{1, {}}, {1, {0, 1}}}, &reason),
+                  kMeasurementFileCannotOpen);
+        EXPECT_EQ(reason, "pointRev row 1 holds a C, M, Y or K outside 0..100");
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+    work_->spotEntries[1].cmyk = {100, 0, 0, 100};
+    EXPECT_EQ(WriteMeasurementFile(*work_, folder_.File("spots.txt"), {{1, {}}, {1, {0, 1}}}), 0);
 }
 
 TEST_F(MeasurementFileWriteTest, WhatIsWrittenReadsBackIntoTheSameValues) {
