@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "cli/PrintableText.h"
 #include "engine/AccurateAdjust.h"
 #include "icc/AtomicFile.h"
 #include "icc/DescTag.h"
@@ -40,14 +41,14 @@ constexpr int kExitUsage = 2;
 int Fail(const std::string& message, const std::string& cause) {
     std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
     if (!cause.empty()) {
-        std::fprintf(stderr, "%s: %s\n", kProgramName, cause.c_str());
+        std::fprintf(stderr, "%s: %s\n", kProgramName, Printable(cause).c_str());
     }
     return kExitFailed;
 }
 
 // A line that parses but does not fit together: said like a parse error.
 int Usage(const Options& o, const std::string& error) {
-    std::fprintf(stderr, "%s: %s\n%s", kProgramName, error.c_str(),
+    std::fprintf(stderr, "%s: %s\n%s", kProgramName, Printable(error).c_str(),
                  CommandUsage(o.command).c_str());
     return kExitUsage;
 }
@@ -109,7 +110,7 @@ void PrintChange(const char* name, const TableChange& change) {
     }
     if (change.status != 0 && !change.reason.empty()) {
         std::printf("%s: correction refused (status %d), table unchanged: %s\n", name,
-                    change.status, change.reason.c_str());
+                    change.status, Printable(change.reason).c_str());
         return;
     }
     if (change.status != 0 && change.nodesChanged == 0) {
@@ -157,7 +158,7 @@ void PrintImport(const MeasurementImportReport& report, bool accurateMode) {
     const PairingReport& pairing = report.pairing;
     std::printf("%d pairs by %s", report.pairs, pairing.byId ? "SAMPLE_ID" : "CMYK");
     if (!pairing.keyNote.empty()) {
-        std::printf(" (%s)", pairing.keyNote.c_str());
+        std::printf(" (%s)", Printable(pairing.keyNote).c_str());
     }
     std::printf("\n");
     const size_t used = report.rows.size();
@@ -169,7 +170,7 @@ void PrintImport(const MeasurementImportReport& report, bool accurateMode) {
                 accurateMode ? kAccurateRowChoice : kSpotRowChoice);
     std::vector<std::string> labels;
     for (const int32_t row : report.rows) {
-        labels.push_back(PairLabel(report.paired[static_cast<size_t>(row)]));
+        labels.push_back(Printable(PairLabel(report.paired[static_cast<size_t>(row)])));
     }
     std::fputs(WrappedWords(labels, "  ", 78).c_str(), stdout);
 }
@@ -308,7 +309,7 @@ int RunAdjustment(const Options& o) {
         }
         return Fail(kSaveErrorMessage, cause);
     }
-    std::printf("%s\n", output.c_str());
+    std::printf("%s\n", Printable(output).c_str());
     return failed ? kExitFailed : 0;
 }
 
@@ -335,8 +336,8 @@ int RunInfo(const Options& o) {
     if (status != kIccOk) {
         return Fail(kReadErrorMessage, path + ": " + reason);
     }
-    std::printf("profile:      %s\n", path.c_str());
-    std::printf("description:  %s\n", ReadDescription(profile).c_str());
+    std::printf("profile:      %s\n", Printable(path).c_str());
+    std::printf("description:  %s\n", Printable(ReadDescription(profile)).c_str());
     std::printf("class:        %s\n", SignatureText(profile.deviceClass).c_str());
     std::printf("colour space: %s -> %s\n", SignatureText(profile.colorSpace).c_str(),
                 SignatureText(profile.pcs).c_str());
@@ -351,12 +352,13 @@ int RunInfo(const Options& o) {
             std::printf("%s:         missing\n", TableName(table));
             continue;
         }
-        std::printf("%s:         %s, %d inputs, %d outputs, %d grid points: %s\n", TableName(table),
-                    SignatureText(info.type).c_str(), info.inputChannels, info.outputChannels,
-                    info.gridPoints,
-                    info.adjustable ? "adjustable" : ("not adjustable: " + info.reason).c_str());
+        std::printf(
+            "%s:         %s, %d inputs, %d outputs, %d grid points: %s\n", TableName(table),
+            SignatureText(info.type).c_str(), info.inputChannels, info.outputChannels,
+            info.gridPoints,
+            info.adjustable ? "adjustable" : Printable("not adjustable: " + info.reason).c_str());
         std::printf("              %s, %d-bit values, input curves %s, output curves %s",
-                    TableTypeName(info.type).c_str(), info.precision * 8,
+                    Printable(TableTypeName(info.type)).c_str(), info.precision * 8,
                     info.inputCurvesShaped ? "shaped" : "identity",
                     info.outputCurvesShaped ? "shaped" : "identity");
         if (info.sharedWith >= 0) {
@@ -432,7 +434,7 @@ std::vector<MeasurementPair> SectionPairs(const AdjustWork& work, bool labRev,
 }
 
 void PrintDataFileSummary(const std::string& path, const AdjustWork& work) {
-    std::printf("%s: measurement data file\n", path.c_str());
+    std::printf("%s: measurement data file\n", Printable(path).c_str());
     for (const bool labRev : {true, false}) {
         const MeasurementFileSection section =
             labRev ? RecordLabRevSection(work) : RecordPointRevSection(work);
@@ -500,8 +502,8 @@ int WriteDataAsCgats(const Options& o, const AdjustWork& work, OnExisting onExis
     if (WriteCgatsFile(o.output, content, &reason, onExisting) != 0) {
         return Fail(kGenerateErrorMessage, o.output + ": " + reason);
     }
-    std::printf("%s: the %s column of the %s section, %zu patches%s\n", o.output.c_str(), column,
-                sectionName, content.patches.size(), labRev ? ", without CMYK" : "");
+    std::printf("%s: the %s column of the %s section, %zu patches%s\n", Printable(o.output).c_str(),
+                column, sectionName, content.patches.size(), labRev ? ", without CMYK" : "");
     return 0;
 }
 
@@ -531,7 +533,7 @@ int WriteCgatsAsData(const Options& o, OnExisting onExisting) {
     if (WriteMeasurementFile(*work, o.output, layout, &reason, onExisting) != 0) {
         return Fail(kGenerateErrorMessage, o.output + ": " + reason);
     }
-    std::printf("%s\n", o.output.c_str());
+    std::printf("%s\n", Printable(o.output).c_str());
     return 0;
 }
 
@@ -583,7 +585,7 @@ int RunMeasurements(const Options& o) {
     const MeasurementSummary summary = SummariseMeasurements(
         o.inputs[0], target, two ? o.inputs[1] : "", two ? &printer : nullptr, PairingKey::kAuto);
     for (const std::string& line : FormatMeasurementSummary(summary)) {
-        std::printf("%s\n", line.c_str());
+        std::printf("%s\n", Printable(line).c_str());
     }
     return o.convertTo == ConvertTo::kData ? WriteCgatsAsData(o, onExisting) : 0;
 }
@@ -595,7 +597,7 @@ int Main(int argc, char** argv) {
     const ParseResult parsed = ParseCommandLine(args);
     const Options& o = parsed.options;
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "%s: %s\n%s", kProgramName, parsed.error.c_str(),
+        std::fprintf(stderr, "%s: %s\n%s", kProgramName, Printable(parsed.error).c_str(),
                      CommandUsage(o.command).c_str());
         return kExitUsage;
     }

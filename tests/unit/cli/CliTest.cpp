@@ -622,6 +622,41 @@ TEST(CliTest, EndlessInputsAreRefusedByTheirStart) {
     EXPECT_NE(target.err.find("/dev/zero"), std::string::npos) << target.err;
 }
 
+// A description or a file name holding an escape sequence reaches the terminal escaped: it
+// once recoloured the terminal that ran info.
+TEST(CliTest, NamesFromOutsideAreShownEscaped) {
+    TempDir dir;
+    fixtures::GeneratorOptions options;
+    options.gridPoints = 5;
+    options.description = "Press\x1b[31m red\x1b]0;owned\x07";
+    const std::string input = dir.File("in\x1b[2Jput\n.icc");
+    ASSERT_TRUE(fixtures::WriteBytesToFile(input, fixtures::GenerateProfile(options)));
+    const std::string missing = dir.File("gone\x1b[5m.icc");
+    const std::vector<std::vector<std::string>> runs = {
+        {"info", input},
+        {"info", missing},
+        {"compare", input, missing},
+        {"quick", "--bogus\x1b[1m", input},
+    };
+    for (const auto& args : runs) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        const CliRun run = Cli(args, dir);
+        const std::string all = run.out + run.err;
+        EXPECT_FALSE(all.empty());
+        for (const char c : all) {
+            const auto byte = static_cast<unsigned char>(c);
+            ASSERT_TRUE(byte >= 0x20 || c == '\n') << "raw control byte " << int{byte} << " in\n"
+                                                   << all;
+        }
+        EXPECT_NE(all.find("\\x1b["), std::string::npos) << all;
+    }
+    const CliRun info = Cli({"info", input}, dir);
+    EXPECT_NE(info.out.find("description:  Press\\x1b[31m red\\x1b]0;owned\\x07\n"),
+              std::string::npos)
+        << info.out;
+    EXPECT_NE(info.out.find("put\\n.icc\n"), std::string::npos) << info.out;
+}
+
 TEST(CliTest, InfoDescribesTheTables) {
     TempDir dir;
     const std::string input = Sample(dir);

@@ -1,0 +1,16 @@
+#pragma once
+// Text from outside (file names, profile descriptions, causes that quote either) on its way to
+// a terminal: a description holding an escape sequence must not recolour the user's terminal,
+// move the cursor or fake a line of our own output.
+
+#include <string>
+#include <string_view>
+
+namespace vellicor::cli {
+
+// `text` with every control character escaped: C0 controls and DEL as \n, \t, \r or \xNN, C1
+// controls and the bidirectional overrides as \uNNNN, bytes that are not UTF-8 as \xNN.
+// Printable UTF-8, Japanese names included, passes unchanged.
+std::string Printable(std::string_view text);
+
+}  // namespace vellicor::cli
