@@ -21,9 +21,10 @@ int32_t CorrectableSlot(const AdjustWork* work) {
         return -1;
     }
     const int32_t n = LutTableView(&work->lutSlots[static_cast<size_t>(table)]).GridPoints();
-    const size_t nodes = static_cast<size_t>(n) * static_cast<size_t>(n) * static_cast<size_t>(n) *
-                         static_cast<size_t>(n);
-    if (n > work->deltaGrid.Points() || work->smoothingScratch.size() < kSmoothingArrays * nodes) {
+    const size_t sliceNodes =
+        static_cast<size_t>(n) * static_cast<size_t>(n) * static_cast<size_t>(n);
+    if (n > work->deltaGrid.Points() ||
+        work->smoothingScratch.size() < kSmoothingArrays * sliceNodes) {
         return -1;
     }
     return table;

@@ -108,8 +108,9 @@ class DeltaGrid {
     std::vector<NodeDelta> nodes_;
 };
 
-// Working arrays of the smoothing pass, one value per node each.
-inline constexpr size_t kSmoothingArrays = 4;
+// Working arrays of the smoothing pass, one value per node of one C slice (the nodes that share
+// a cyan index) each.
+inline constexpr size_t kSmoothingArrays = 8;
 
 struct AdjustWork {
     // Head and preferences.
@@ -164,10 +165,10 @@ struct AdjustWork {
     // Tables and paths.
     int32_t currentTable = 0;
     std::array<LutSlot, kLutSlotCount> lutSlots{};
-    // The smoothing pass's working space: kSmoothingArrays values per node of the largest
-    // table the record holds. Sized with the slots, so that smoothing allocates nothing.
-    std::vector<int32_t> smoothingScratch = std::vector<int32_t>(
-        kSmoothingArrays * kMaxGridPoints * kMaxGridPoints * kMaxGridPoints * kMaxGridPoints);
+    // The smoothing pass's working space: kSmoothingArrays values per node of a C slice of the
+    // largest table the record holds. Sized with the slots, so that smoothing allocates nothing.
+    std::vector<int32_t> smoothingScratch =
+        std::vector<int32_t>(kSmoothingArrays * kMaxGridPoints * kMaxGridPoints * kMaxGridPoints);
     std::array<char, kPathCapacity> outputPath{};
     std::array<char, kPathCapacity> inputPath{};
 
