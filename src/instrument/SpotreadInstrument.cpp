@@ -51,10 +51,21 @@ SpotreadInstrument::SpotreadInstrument(std::string program, SpotreadTimeouts tim
     : program_(std::move(program)), timeouts_(timeouts) {}
 
 SpotreadInstrument::~SpotreadInstrument() {
+    Quit();
+}
+
+void SpotreadInstrument::Quit() {
     if (child_.Running()) {
-        child_.Write(kQuitKey);
-        child_.WaitExit(timeouts_.close);
+        // At a calibration prompt the first "q" only abandons the calibration.
+        const auto half = timeouts_.close / 2;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            child_.Write(kQuitKey);
+            if (child_.WaitExit(half)) {
+                break;
+            }
+        }
     }
+    // Whatever did not take the key ends by its process id, with its group.
     child_.Kill();
 }
 
@@ -123,14 +134,21 @@ void SpotreadInstrument::Handle(const SpotreadEvent& event) {
             if (awaitingReading_ && !requested_) {
                 requested_ = event.xyz;
             } else {
-                pressed_.push_back(event.xyz);
+                pressed_.push_back({event.xyz, {}});
             }
             break;
         case K::kReadFailed:
-            readFailure_ = event.text;
+            if (awaitingReading_) {
+                readFailure_ = event.text;
+            } else {
+                // The switch's reading failed: the press is still reported, with its cause.
+                pressed_.push_back({{}, event.text});
+            }
             break;
         case K::kFailureDetail:
-            if (readFailure_) {
+            if (!awaitingReading_ && !pressed_.empty() && !pressed_.back().failure.empty()) {
+                pressed_.back().failure += " " + event.text;
+            } else if (readFailure_) {
                 *readFailure_ += " " + event.text;
             } else if (calibrationFailure_) {
                 *calibrationFailure_ += " " + event.text;
@@ -148,7 +166,14 @@ void SpotreadInstrument::Handle(const SpotreadEvent& event) {
                 calibrationStep_.clear();
                 calibrationDark_ = false;
             }
-            calibrationStep_ += calibrationStep_.empty() ? event.text : " " + event.text;
+            {
+                std::string_view step = event.text;
+                while (!step.empty() && step.back() == ',') {
+                    step.remove_suffix(1);
+                }
+                calibrationStep_ += calibrationStep_.empty() ? "" : "; ";
+                calibrationStep_ += step;
+            }
             calibrationDark_ = calibrationDark_ || event.dark;
             break;
         case K::kCalibrationPrompt:
@@ -338,14 +363,7 @@ int32_t SpotreadInstrument::Close() {
         return kBusyStatus;
     }
     opened_ = false;
-    if (child_.Running()) {
-        child_.Write(kQuitKey);
-        if (!child_.WaitExit(timeouts_.close)) {
-            // It did not take the key: end it, and whatever it started, by its process id.
-            child_.Kill();
-        }
-    }
-    child_.Kill();
+    Quit();
     state_ = State::kStopped;
     pressed_.clear();
     return 0;
@@ -373,15 +391,24 @@ int32_t SpotreadInstrument::ButtonPressed(uint32_t* state) {
     return 0;
 }
 
+int32_t SpotreadInstrument::TakePress(MeasurementRecord* record) {
+    const Press press = pressed_.front();
+    pressed_.pop_front();
+    if (!press.failure.empty()) {
+        problem_ = press.failure;
+        return kFailedStatus;
+    }
+    FillRecord(record, press.xyz);
+    return 0;
+}
+
 int32_t SpotreadInstrument::Measure(MeasurementRecord* record) {
     const CallGuard guard(&inCall_);
     if (!guard.Entered()) {
         return kBusyStatus;
     }
     if (!pressed_.empty()) {
-        FillRecord(record, pressed_.front());
-        pressed_.pop_front();
-        return 0;
+        return TakePress(record);
     }
     if (state_ == State::kStopped || state_ == State::kEnded) {
         problem_ = fatal_.value_or("spotread is not running");
@@ -390,9 +417,7 @@ int32_t SpotreadInstrument::Measure(MeasurementRecord* record) {
     // Whatever arrived meanwhile decides where the program stands.
     Pump(std::chrono::milliseconds(0), [] { return false; });
     if (!pressed_.empty()) {
-        FillRecord(record, pressed_.front());
-        pressed_.pop_front();
-        return 0;
+        return TakePress(record);
     }
     if (NeedsCalibration()) {
         problem_ = "the instrument needs a calibration first";
@@ -401,11 +426,18 @@ int32_t SpotreadInstrument::Measure(MeasurementRecord* record) {
         }
         return kFailedStatus;
     }
+    if (state_ == State::kRetry) {
+        // Out of a failed reading first, back to the prompt the reading is taken from.
+        Send(kReadKey);
+    }
     if (state_ == State::kBusy) {
         // A retry key or a skipped prompt is still being answered.
         Pump(timeouts_.reading, [this] { return state_ != State::kBusy; });
     }
-    if (state_ != State::kReady && state_ != State::kRetry) {
+    if (!pressed_.empty()) {
+        return TakePress(record);
+    }
+    if (state_ != State::kReady) {
         return Fail(kTimeoutStatus, "spotread did not come back to its prompt within " +
                                         Seconds(timeouts_.reading));
     }

@@ -86,6 +86,8 @@ class SpotreadInstrument final : public InstrumentDriver {
     bool Pump(std::chrono::milliseconds limit, Done done);
     void Handle(const SpotreadEvent& event);
     void Ended();
+    // "q", then the child's end by its process id if it has not gone within the close time.
+    void Quit();
     bool Send(std::string_view keys);
     // Ends the child after a failure that leaves its state unknown.
     int32_t Fail(int32_t status, std::string problem);
@@ -107,7 +109,14 @@ class SpotreadInstrument final : public InstrumentDriver {
     bool needsCalibration_ = false;
     bool calibrationDark_ = false;
     std::string calibrationStep_;
-    std::deque<std::array<double, 3>> pressed_;  // readings taken with the switch
+    // Readings taken with the switch, and switch readings that failed (with their cause).
+    struct Press {
+        std::array<double, 3> xyz{};
+        std::string failure;
+    };
+    std::deque<Press> pressed_;
+    // Hands out the oldest press as Measure's answer.
+    int32_t TakePress(MeasurementRecord* record);
     std::optional<std::array<double, 3>> requested_;
     std::optional<std::string> readFailure_;
     std::optional<std::string> calibrationFailure_;
