@@ -142,6 +142,18 @@ INSTANTIATE_TEST_SUITE_P(
                       "should be in measuring position)"}),
     [](const auto& info) { return std::string(info.param.scenario); });
 
+TEST_F(SpotreadInstrumentTest, AReadingRightAfterAFailureLeavesTheRetryPromptFirst) {
+    const fixtures::StubSpotread stub("misread", "50 50 50");
+    Use();
+    ASSERT_EQ(InstrumentOpenForMeasuring(), 1) << InstrumentProblem();
+    MeasurementRecord record;
+    EXPECT_EQ(InstrumentMeasure(&record), 0);
+    EXPECT_FLOAT_EQ(RecordFloat(MeasureOk(), kRecordWordX), 0.5f);
+    // The reading, the answer to the retry prompt, the reading again.
+    const std::string log = stub.LogText();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\''), 6) << log;
+}
+
 TEST_F(SpotreadInstrumentTest, AFatalErrorFailsEvenThoughTheProgramExitsWithZero) {
     const fixtures::StubSpotread stub("fatal");
     Use();
