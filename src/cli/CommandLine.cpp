@@ -484,7 +484,7 @@ std::string UsageText() {
 
 std::string CommandUsage(Command command) {
     const CommandSpec* spec = SpecOf(command);
-    if (spec == nullptr || spec->operands.empty()) {
+    if (spec == nullptr || command == Command::kHelp || command == Command::kVersion) {
         return UsageText();
     }
     return Wrapped(std::string(kUsagePrefix) + kProgramName + " " + std::string(spec->word),

@@ -18,7 +18,8 @@ enum class Command {
     kSpot,
     kInfo,
     kCompare,
-    kMeasurements
+    kMeasurements,
+    kMeasure
 };
 enum class ReducePolicy { kUnset, kYes, kNo, kAsk };
 enum class ConvertTo { kNone, kCgats, kData };
@@ -51,6 +52,8 @@ struct Options {
     ConvertTo convertTo = ConvertTo::kNone;
     int column = 0;  // 0 target, 1 printer, 2 adjusted
     ReducePolicy reduceStrong = ReducePolicy::kUnset;
+    // measure: how many patches to read ("1" when not given).
+    std::string count;
     std::string output;
     bool force = false;
     bool allowUnchanged = false;

@@ -9,9 +9,10 @@ constexpr CommandSet kQuick = CommandBit(Command::kQuick);
 constexpr CommandSet kMeasured = CommandBit(Command::kAccurate) | CommandBit(Command::kSpot);
 constexpr CommandSet kAdjusting = kQuick | kMeasured;
 constexpr CommandSet kMeasurements = CommandBit(Command::kMeasurements);
-constexpr CommandSet kWriting = kAdjusting | kMeasurements;
+constexpr CommandSet kMeasure = CommandBit(Command::kMeasure);
+constexpr CommandSet kWriting = kAdjusting | kMeasurements | kMeasure;
 
-constexpr std::array<CommandSpec, 8> kCommands = {{
+constexpr std::array<CommandSpec, 9> kCommands = {{
     {Command::kHelp, "help", "--help", "-h", "", ""},
     {Command::kVersion, "", "--version", "-V", "", ""},
     {Command::kQuick, "quick", "", "", "INPUT", "one profile"},
@@ -20,6 +21,7 @@ constexpr std::array<CommandSpec, 8> kCommands = {{
     {Command::kInfo, "info", "", "", "PROFILE", "one profile"},
     {Command::kCompare, "compare", "", "", "ORIGINAL ADJUSTED", "two profiles"},
     {Command::kMeasurements, "measurements", "", "", "FILE [FILE]", "one or two files"},
+    {Command::kMeasure, "measure", "", "", "", "no operands"},
 }};
 
 constexpr std::array<OptionChoice, 4> kAreas = {{
@@ -52,7 +54,7 @@ constexpr std::array<OptionChoice, 3> kColumns = {{
 }};
 
 // The synopses show the options in this order.
-constexpr std::array<OptionSpec, 18> kOptions = {{
+constexpr std::array<OptionSpec, 19> kOptions = {{
     {.name = "--area",
      .value = OptionValue::kChoice,
      .choices = kAreas,
@@ -122,6 +124,11 @@ constexpr std::array<OptionSpec, 18> kOptions = {{
      .choices = kColumns,
      .commands = kMeasurements,
      .store = [](Options& o, int v) { o.column = v; }},
+    {.name = "--count",
+     .value = OptionValue::kText,
+     .argument = "N",
+     .commands = kMeasure,
+     .text = &Options::count},
     {.name = "--keep-paper-white",
      .negation = "--ignore-paper-white",
      .commands = kAdjusting,

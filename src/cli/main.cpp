@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "cli/MeasureCommand.h"
 #include "cli/PrintableText.h"
 #include "engine/AccurateAdjust.h"
 #include "icc/AtomicFile.h"
@@ -615,6 +616,8 @@ int Main(int argc, char** argv) {
             return RunCompare(o);
         case Command::kMeasurements:
             return RunMeasurements(o);
+        case Command::kMeasure:
+            return RunMeasure(o);
         default:
             return RunAdjustment(o);
     }

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "gui/DialogUnits.h"
+#include "gui/InstrumentMenu.h"
 #include "gui/VellicorView.h"
 #include "workflow/SystemTexts.h"
 
@@ -48,6 +49,8 @@ void CMainFrame::CreateMenus() {
         preference->addAction(items[i]);
     }
     connect(preference, &QMenu::aboutToShow, view_, &CVellicorView::UpdatePreferenceChecks);
+    preference->addSeparator();
+    AddInstrumentChoice(preference);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("menuHelp"));

@@ -15,6 +15,18 @@
 #include "instrument/SimulatedInstrument.h"
 
 namespace vellicor {
+namespace {
+
+// The system's message, and below it the cause when there is one.
+QString MessageText(const SheetAction& action) {
+    QString text = QString::fromStdString(action.message);
+    if (!action.detail.empty()) {
+        text += QStringLiteral("\n\n") + QString::fromStdString(action.detail);
+    }
+    return text;
+}
+
+}  // namespace
 
 CMeasurementDlg::CMeasurementDlg(ViewPrompts* prompts, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -75,7 +87,7 @@ bool CMeasurementDlg::OpenInstrument() {
     }
     if (opened.end == SheetEnd::kCancel) {
         if (!opened.message.empty()) {
-            prompts_->ShowError(this, QString::fromStdString(opened.message));
+            prompts_->ShowError(this, MessageText(opened));
         }
         ended_ = true;
         setResult(QDialog::Rejected);
@@ -158,7 +170,7 @@ void CMeasurementDlg::Apply(const SheetAction& action) {
         timer_.stop();
     }
     if (!action.message.empty()) {
-        prompts_->ShowError(this, QString::fromStdString(action.message));
+        prompts_->ShowError(this, MessageText(action));
         // Whatever was typed but not yet taken stays visible after the box.
         RefreshCmykFields();
     }

@@ -57,6 +57,7 @@ void MeasurementSheet::RepaintAll(SheetAction* action) const {
 
 SheetAction MeasurementSheet::Open() {
     calibration_.reset();
+    calibrationOffered_ = false;
     *selectedCell_ = 0;
     *useAdjusted_ = 0;
     work_.adjustMode = binding_.mode;
@@ -74,6 +75,7 @@ SheetAction MeasurementSheet::Open() {
     action.refreshCmykFields = true;
     if (InstrumentOpenForMeasuring() == 0) {
         action.message = kDeviceErrorMessage;
+        action.detail = InstrumentProblem();
         action.end = SheetEnd::kCancel;
         return action;
     }
@@ -82,6 +84,16 @@ SheetAction MeasurementSheet::Open() {
 }
 
 SheetAction MeasurementSheet::Tick() {
+    // An instrument that asks for a calibration gets the calibration dialog, once each time
+    // it asks: a user who cancels it is not asked again at every tick.
+    if (!calibration_ && InstrumentNeedsCalibration() == 1) {
+        if (!calibrationOffered_) {
+            calibrationOffered_ = true;
+            return BeginCalibration();
+        }
+    } else if (!calibration_) {
+        calibrationOffered_ = false;
+    }
     SheetAction action;
     const int32_t cell = *selectedCell_;
     if (calibration_ || !CellInGrid(cell) || InstrumentButtonPressed(1) != 1) {
@@ -94,6 +106,7 @@ SheetAction MeasurementSheet::Tick() {
     // A reading that is not a number is a failed measurement: it must not reach a correction.
     if (!measured || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
         action.message = kDeviceErrorMessage;
+        action.detail = InstrumentProblem();
         return action;
     }
     std::array<float, 3> lab{};
@@ -328,6 +341,7 @@ SheetAction MeasurementSheet::Ok(FileDialogs* dialogs) {
     RepaintAll(&action);
     if (InstrumentClose() == 0) {
         action.message = kDeviceErrorMessage;
+        action.detail = InstrumentProblem();
     }
     action.end = SheetEnd::kOk;
     return action;
@@ -361,6 +375,7 @@ SheetAction MeasurementSheet::Cancel() {
     SheetAction action;
     if (InstrumentClose() == 0) {
         action.message = kDeviceErrorMessage;
+        action.detail = InstrumentProblem();
     }
     for (auto* flags : binding_.measured) {
         flags->fill(0);

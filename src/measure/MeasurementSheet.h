@@ -47,7 +47,8 @@ class MeasurementSheet {
     // carries the device error and ends the dialog as cancelled.
     SheetAction Open();
     // One tick of the polling timer: a press of the measuring button measures into the
-    // selected cell and moves the selection on.
+    // selected cell and moves the selection on. An instrument that asks for a calibration
+    // starts the calibration as the Calibration button does.
     SheetAction Tick();
     // A click on a patch, mapped to its cell by the view. The third column only answers while
     // it is in use.
@@ -138,6 +139,7 @@ class MeasurementSheet {
     int32_t* selectedCell_;
     int32_t* useAdjusted_;
     std::optional<CalibrationSequence> calibration_;
+    bool calibrationOffered_ = false;
     MeasurementFileReport loadReport_;
     std::string writeProblem_;
 };

@@ -158,6 +158,8 @@ TEST(CommandLineTest, ValuesAreStoredOrRefusedWithTheirList) {
          "",
          &Options::column,
          1},
+        {{"measure", "x.ti3"}, "measure takes no operands, 1 given"},
+        {{"measure", "--data", "d.txt"}, "unknown option '--data' for measure"},
         {{"compare", "p.icc"}, "compare takes two profiles, 1 given"},
         // A negative step where a profile belongs is a name, not an option.
         {{"quick", "-3", "p.icc"}, "quick takes one profile, 2 given"},
@@ -234,6 +236,7 @@ commands:
   info          PROFILE
   compare       ORIGINAL ADJUSTED
   measurements  [--to cgats|data] [--column target|printer|adjusted] FILE [FILE] [-o OUTPUT]
+  measure       [--count N] [-o OUTPUT]
 
 PREFS:
   --keep-paper-white | --ignore-paper-white   (default keep)
