@@ -18,7 +18,8 @@ enum class Command {
     kSpot,
     kInfo,
     kCompare,
-    kMeasurements
+    kMeasurements,
+    kReport
 };
 enum class ReducePolicy { kUnset, kYes, kNo, kAsk };
 enum class ConvertTo { kNone, kCgats, kData };
@@ -52,6 +53,7 @@ struct Options {
     int column = 0;  // 0 target, 1 printer, 2 adjusted
     ReducePolicy reduceStrong = ReducePolicy::kUnset;
     std::string output;
+    std::string report;  // an adjusting command's report page
     bool force = false;
     bool allowUnchanged = false;
 

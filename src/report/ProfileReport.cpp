@@ -3,8 +3,8 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -264,12 +264,6 @@ Cmyk PlacePatch(const std::vector<Cmyk>& points, const std::vector<LabColour>& l
     return points.empty() ? Cmyk{} : points[best];
 }
 
-std::string Fixed1(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
-}
-
 std::string SummaryLine(const ProfileReport& report) {
     const int table = TableOfIntent(report.intent);
     const TableReport& t = report.tables[static_cast<size_t>(table)];
@@ -280,13 +274,13 @@ std::string SummaryLine(const ProfileReport& report) {
         line = GroupedNumber(t.change.nodesChanged) + " of " + GroupedNumber(t.change.nodes) +
                " nodes moved";
         if (t.change.nodesChanged > 0) {
-            line += ", mean " + Fixed1(t.movedNodes.mean) + ", max " + Fixed1(t.movedNodes.max) +
-                    " delta E00";
+            line += ", mean " + FixedText(t.movedNodes.mean, 1) + ", max " +
+                    FixedText(t.movedNodes.max, 1) + " delta E00";
         }
     }
     if (!report.patches.empty()) {
-        line += "; measured patches: " + Fixed1(report.patchMeanBefore) + " -> " +
-                Fixed1(report.patchMeanAfter) + " mean";
+        line += "; measured patches: " + FixedText(report.patchMeanBefore, 1) + " -> " +
+                FixedText(report.patchMeanAfter, 1) + " mean";
     }
     return line;
 }
@@ -315,6 +309,21 @@ const char* IntentName(int intent) {
         default:
             return "absolute colorimetric";
     }
+}
+
+std::string FixedText(double value, int decimals) {
+    if (!std::isfinite(value)) {
+        return "-";
+    }
+    char text[64];
+    const auto done =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    std::string out(text, done.ptr);
+    // No "-0.0": a difference that rounds to nothing has no sign.
+    if (out.find_first_not_of("-0.") == std::string::npos && out.front() == '-') {
+        out.erase(0, 1);
+    }
+    return out;
 }
 
 std::string GroupedNumber(int64_t value) {

@@ -127,6 +127,8 @@ int32_t BuildProfileReport(const ReportRequest& request, ProfileReport* report,
 int TableOfIntent(int intent);
 const char* IntentName(int intent);
 
+// Fixed-point text whatever the process's locale: pictures and pages need a full stop.
+std::string FixedText(double value, int decimals);
 // 14641 -> "14,641".
 std::string GroupedNumber(int64_t value);
 

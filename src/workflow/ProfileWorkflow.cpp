@@ -12,19 +12,20 @@
 #include "work/ProfileTables.h"
 
 namespace vellicor {
-namespace {
 
-bool RowIsComplete(const SpotSheetState& spot, size_t row) {
+bool SpotRowIsComplete(const SpotSheetState& spot, size_t row) {
     return spot.spotTargetMeasured[row] == 1 && spot.spotPrinterMeasured[row] == 1 &&
            spot.spotCmykEntered[row] == 1 &&
            (spot.spotUseAdjusted == 0 || spot.spotAdjustedMeasured[row] == 1);
 }
 
+namespace {
+
 // Moves the complete spot rows, in their order, to the front; the rest is cleared.
 void CompactSpotEntries(AdjustWork* work, const SpotSheetState& spot) {
     size_t kept = 0;
     for (size_t row = 0; row < static_cast<size_t>(kSheetRows); ++row) {
-        if (RowIsComplete(spot, row)) {
+        if (SpotRowIsComplete(spot, row)) {
             work->spotEntries[kept++] = work->spotEntries[row];
         }
     }

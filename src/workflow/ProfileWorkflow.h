@@ -24,6 +24,9 @@ struct ChooseProfileResult {
     bool Succeeded() const;
 };
 
+// Whether a spot row takes part in the correction: measured, with its CMYK entered.
+bool SpotRowIsComplete(const SpotSheetState& spot, size_t row);
+
 // Loads `path` into the session's record and corrects its three tables in the record's mode,
 // from the measuring dialogs' state; the session's prompt answers the strong-adjustment
 // warning. The spot rows are given to the correction compacted (complete rows first, in their
