@@ -38,7 +38,7 @@ class LabLookup {
         lab_.reset(cmsCreateLab4Profile(nullptr));
         transform_.reset(cmsCreateTransform(profile_.get(), TYPE_CMYK_DBL, lab_.get(), TYPE_Lab_DBL,
                                             static_cast<cmsUInt32Number>(intent),
-                                            cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE));
+                                            cmsFLAGS_NOCACHE));
         if (!transform_) {
             *reason = std::string("LittleCMS gives no CMYK to Lab transform for the ") +
                       IntentName(intent) + " intent";
@@ -89,30 +89,11 @@ struct LookupPair {
     }
 };
 
-DeltaEStatistics2000 Statistics(std::vector<float> values) {
-    DeltaEStatistics2000 s;
-    s.count = static_cast<int64_t>(values.size());
-    if (values.empty()) {
-        return s;
-    }
-    double sum = 0;
-    for (const float v : values) {
-        sum += v;
-        s.max = std::max(s.max, static_cast<double>(v));
-    }
-    s.mean = sum / static_cast<double>(values.size());
-    // The nearest-rank 95th percentile.
-    const size_t rank = static_cast<size_t>(std::ceil(0.95 * static_cast<double>(values.size())));
-    const size_t index = std::max<size_t>(rank, 1) - 1;
-    std::nth_element(values.begin(), values.begin() + static_cast<long>(index), values.end());
-    s.p95 = values[index];
-    return s;
-}
+constexpr size_t kBlock = 4096;
 
 // Evaluates both profiles over `cmyk` in blocks, and gives each point's CIEDE2000.
 template <typename Visit>
 void CompareOver(const LookupPair& pair, std::span<const Cmyk> cmyk, Visit visit) {
-    constexpr size_t kBlock = 4096;
     std::vector<LabColour> before(kBlock);
     std::vector<LabColour> after(kBlock);
     for (size_t start = 0; start < cmyk.size(); start += kBlock) {
@@ -121,12 +102,51 @@ void CompareOver(const LookupPair& pair, std::span<const Cmyk> cmyk, Visit visit
         pair.before.Evaluate(block, std::span<LabColour>(before.data(), n));
         pair.after.Evaluate(block, std::span<LabColour>(after.data(), n));
         for (size_t i = 0; i < n; ++i) {
-            visit(start + i, before[i], after[i], DeltaE2000(before[i], after[i]));
+            const LabColour& b = before[i];
+            const LabColour& a = after[i];
+            // Most of a table is left alone by a correction: no need for the full formula.
+            const bool same = b.l == a.l && b.a == a.a && b.b == a.b;
+            visit(start + i, b, a, same ? 0.0 : DeltaE2000(b, a));
         }
     }
 }
 
-// Every combination of `steps` even levels per ink, 0..100 %, cyan slowest.
+// Every combination of `steps` even levels per ink, 0..100 %, cyan slowest, within the
+// total-ink limit; made and compared a block at a time, for a 33-point grid holds over a
+// million.
+template <typename Visit>
+void CompareGrid(const LookupPair& pair, int32_t steps, double totalInkLimit, Visit visit) {
+    std::vector<Cmyk> block;
+    block.reserve(kBlock);
+    size_t done = 0;
+    const auto flush = [&] {
+        CompareOver(pair, block, [&](size_t i, const LabColour& b, const LabColour& a, double dE) {
+            visit(done + i, b, a, dE);
+        });
+        done += block.size();
+        block.clear();
+    };
+    const double step = 100.0 / (steps - 1);
+    for (int32_t c = 0; c < steps; ++c) {
+        for (int32_t m = 0; m < steps; ++m) {
+            for (int32_t y = 0; y < steps; ++y) {
+                for (int32_t k = 0; k < steps; ++k) {
+                    const Cmyk p{c * step, m * step, y * step, k * step};
+                    if (p[0] + p[1] + p[2] + p[3] > totalInkLimit + 1e-9) {
+                        continue;
+                    }
+                    block.push_back(p);
+                    if (block.size() == kBlock) {
+                        flush();
+                    }
+                }
+            }
+        }
+    }
+    flush();
+}
+
+// Every combination of `steps` even levels per ink within the total-ink limit, as a list.
 std::vector<Cmyk> GridPoints(int32_t steps, double totalInkLimit) {
     std::vector<Cmyk> points;
     const double step = 100.0 / (steps - 1);
@@ -168,23 +188,14 @@ void EvaluateTable(const ReportRequest& request, int table, TableReport* out, st
         return;
     }
     out->evaluated = true;
-    const std::vector<Cmyk> nodes = GridPoints(out->gridPoints, 400);
-    std::vector<float> all(nodes.size());
-    std::vector<float> moved;
-    CompareOver(pair, nodes, [&](size_t i, const LabColour&, const LabColour&, double dE) {
-        all[i] = static_cast<float>(dE);
-        if (dE > 1e-9) {
-            moved.push_back(static_cast<float>(dE));
-        }
-    });
-    out->nodes = Statistics(std::move(all));
-    out->movedNodes = Statistics(std::move(moved));
-    const std::vector<Cmyk> limited = GridPoints(kEvaluationSteps, request.totalInkLimit);
-    std::vector<float> within(limited.size());
-    CompareOver(pair, limited, [&](size_t i, const LabColour&, const LabColour&, double dE) {
-        within[i] = static_cast<float>(dE);
-    });
-    out->inkLimited = Statistics(std::move(within));
+    out->nodes = out->change.nodes2000;
+    out->movedNodes = out->change.changed2000;
+    std::vector<float> within;
+    CompareGrid(pair, kEvaluationSteps, request.totalInkLimit,
+                [&](size_t, const LabColour&, const LabColour&, double dE) {
+                    within.push_back(static_cast<float>(dE));
+                });
+    out->inkLimited = StatisticsOf(std::move(within));
 }
 
 struct SwatchSpec {

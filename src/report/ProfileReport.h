@@ -48,20 +48,16 @@ struct ReportRequest {
     double totalInkLimit = 300;
 };
 
-struct DeltaEStatistics2000 {
-    int64_t count = 0;
-    double mean = 0;
-    double p95 = 0;
-    double max = 0;
-};
-
 struct TableReport {
     TableChange change;
     bool evaluated = false;  // false: the table is missing or was not corrected
     int32_t gridPoints = 0;
+    // The nodes' own colours as written, decoded by the program's reader: LittleCMS would
+    // give the same at a node, and a 33-point grid has over a million nodes.
     DeltaEStatistics2000 nodes;       // every node of the grid
     DeltaEStatistics2000 movedNodes;  // the nodes whose colour changed
-    DeltaEStatistics2000 inkLimited;  // the evaluation set within the total-ink limit
+    // Through LittleCMS: the evaluation set within the total-ink limit.
+    DeltaEStatistics2000 inkLimited;
 };
 
 struct Swatch {

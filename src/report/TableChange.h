@@ -3,10 +3,21 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "work/AdjustWork.h"
 
 namespace vellicor {
+
+struct DeltaEStatistics2000 {
+    int64_t count = 0;
+    double mean = 0;
+    double p95 = 0;  // nearest rank
+    double max = 0;
+};
+
+// Of `values` and `zeros` more values of 0.
+DeltaEStatistics2000 StatisticsOf(std::vector<float> values, int64_t zeros = 0);
 
 // What a correction did to one table, in CIELAB units (L* from the L byte by 100/255), as
 // the written table holds it.
@@ -24,6 +35,9 @@ struct TableChange {
     double maxDeltaL = 0;   // largest |dL*|
     double maxDeltaA = 0;   // largest |da*|
     double maxDeltaB = 0;   // largest |db*|
+    // CIEDE2000 between the nodes' colours, over every node and over the changed ones.
+    DeltaEStatistics2000 nodes2000;
+    DeltaEStatistics2000 changed2000;
 };
 
 // The change between two tables of the same grid, node by node, in node colours (whatever
