@@ -129,9 +129,9 @@ int32_t AdjustedProfileBytes(AdjustWork* work, std::vector<uint8_t>* bytes) {
     }
 }
 
-int32_t ReportChosenProfile(AdjustSession* session, const ChooseProfileResult& chosen,
-                            ProfileReport* report, std::string* reason, int intent) {
-    AdjustWork* work = &session->work;
+int32_t ReportOfWork(AdjustWork* work, const std::array<TableChange, kTableCount>& tables,
+                     const std::vector<MeasuredPatch>& patches, ProfileReport* report,
+                     std::string* reason, int intent) {
     const std::string input = PathText(work->inputPath);
     std::vector<uint8_t> original;
     if (!ReadWholeFile(input, &original, reason)) {
@@ -147,10 +147,16 @@ int32_t ReportChosenProfile(AdjustSession* session, const ChooseProfileResult& c
     request.adjusted = adjusted;
     request.originalName = FileName(input);
     request.adjustedName = "adjusted " + FileName(input);
-    request.tables = chosen.tables;
-    request.patches = SessionPatches(*session);
+    request.tables = tables;
+    request.patches = patches;
     request.intent = intent;
     return BuildProfileReport(request, report, reason);
+}
+
+int32_t ReportChosenProfile(AdjustSession* session, const ChooseProfileResult& chosen,
+                            ProfileReport* report, std::string* reason, int intent) {
+    return ReportOfWork(&session->work, chosen.tables, SessionPatches(*session), report, reason,
+                        intent);
 }
 
 int32_t ReportProfileFiles(const std::string& originalPath, const std::string& adjustedPath,

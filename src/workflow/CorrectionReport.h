@@ -21,6 +21,13 @@ std::vector<MeasuredPatch> SessionPatches(const AdjustSession& session);
 // 104 with the cause in `lastError`.
 int32_t AdjustedProfileBytes(AdjustWork* work, std::vector<uint8_t>* bytes);
 
+// The report of the corrected tables `work` holds (the record of a ChooseProfile, or a copy of
+// it), against the profile file it was loaded from, with the tables' changes as ChooseProfile
+// told them. Returns as ReportChosenProfile.
+int32_t ReportOfWork(AdjustWork* work, const std::array<TableChange, kTableCount>& tables,
+                     const std::vector<MeasuredPatch>& patches, ProfileReport* report,
+                     std::string* reason, int intent = 1);
+
 // The report of what ChooseProfile just did, with the session's measured patches. Returns 0;
 // 100 when the chosen file cannot be read again; 104 (AdjustedProfileBytes); 110
 // (BuildProfileReport). `reason` says why.
