@@ -11,6 +11,9 @@ packages=(
                    # Ghostscript's default_cmyk.icc (lut16, shared tables) and ps_cmyk.icc (XYZ)
     scribus-data   # ISO Coated v2 (lut16 with shaped curves), for the same tests
     qt6-base-dev   # the window: Qt Widgets, and Qt Test for its tests
+    qt6-svg-dev    # the window's preview shows the report's SVG pictures
+    chromium       # the report page checked as a reader sees it: headless Chromium renders it
+                   # for the browser test and for docs/report.png
     fonts-dejavu-core        # the window's sans; without a font every glyph is a box
     fonts-ipaexfont-gothic   # full-width parentheses and Japanese names, which DejaVu lacks
     clang libclang-rt-dev   # the sanitizer build and the fuzz harnesses (libFuzzer's runtime)

@@ -19,7 +19,8 @@ enum class Command {
     kInfo,
     kCompare,
     kMeasurements,
-    kMeasure
+    kMeasure,
+    kReport
 };
 enum class ReducePolicy { kUnset, kYes, kNo, kAsk };
 enum class ConvertTo { kNone, kCgats, kData };
@@ -55,6 +56,7 @@ struct Options {
     // measure: how many patches to read ("1" when not given).
     std::string count;
     std::string output;
+    std::string report;  // an adjusting command's report page
     bool force = false;
     bool allowUnchanged = false;
 

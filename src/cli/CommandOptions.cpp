@@ -10,9 +10,10 @@ constexpr CommandSet kMeasured = CommandBit(Command::kAccurate) | CommandBit(Com
 constexpr CommandSet kAdjusting = kQuick | kMeasured;
 constexpr CommandSet kMeasurements = CommandBit(Command::kMeasurements);
 constexpr CommandSet kMeasure = CommandBit(Command::kMeasure);
-constexpr CommandSet kWriting = kAdjusting | kMeasurements | kMeasure;
+constexpr CommandSet kReport = CommandBit(Command::kReport);
+constexpr CommandSet kWriting = kAdjusting | kMeasurements | kMeasure | kReport;
 
-constexpr std::array<CommandSpec, 9> kCommands = {{
+constexpr std::array<CommandSpec, 10> kCommands = {{
     {Command::kHelp, "help", "--help", "-h", "", ""},
     {Command::kVersion, "", "--version", "-V", "", ""},
     {Command::kQuick, "quick", "", "", "INPUT", "one profile"},
@@ -22,6 +23,7 @@ constexpr std::array<CommandSpec, 9> kCommands = {{
     {Command::kCompare, "compare", "", "", "ORIGINAL ADJUSTED", "two profiles"},
     {Command::kMeasurements, "measurements", "", "", "FILE [FILE]", "one or two files"},
     {Command::kMeasure, "measure", "", "", "", "no operands"},
+    {Command::kReport, "report", "", "", "ORIGINAL ADJUSTED", "two profiles"},
 }};
 
 constexpr std::array<OptionChoice, 4> kAreas = {{
@@ -77,23 +79,25 @@ constexpr std::array<OptionSpec, 19> kOptions = {{
      .value = OptionValue::kText,
      .argument = "FILE",
      .help = "a measurement data file",
-     .commands = kMeasured,
+     .commands = kMeasured | kReport,
      .required = true,
+     .optionalFor = kReport,
      .unless = "--target",
      .text = &Options::data},
     {.name = "--target",
      .value = OptionValue::kText,
      .argument = "FILE",
      .help = "the target's measurements (CGATS, IT8 or .ti3)",
-     .commands = kMeasured,
+     .commands = kMeasured | kReport,
      .required = true,
+     .optionalFor = kReport,
      .unless = "--data",
      .text = &Options::target},
     {.name = "--printer",
      .value = OptionValue::kText,
      .argument = "FILE",
      .help = "the printer's measurements of the same chart",
-     .commands = kMeasured,
+     .commands = kMeasured | kReport,
      .required = true,
      .with = "--target",
      .text = &Options::printer},
@@ -150,10 +154,19 @@ constexpr std::array<OptionSpec, 19> kOptions = {{
      .argument = "FILE",
      .operand = "OUTPUT",
      .help = "where to write; a profile's default: the input's name without\n"
-             "extension, a blank and today's date as yymmdd, plus .icm",
+             "extension, a blank and today's date as yymmdd, plus .icm;\n"
+             "a report's: the adjusted profile's name with .html",
      .commands = kWriting,
      .group = OptionGroup::kOutput,
      .text = &Options::output},
+    {.name = "--report",
+     .value = OptionValue::kText,
+     .argument = "FILE",
+     .help = "also write what the correction does as an HTML page",
+     .commands = kAdjusting,
+     .group = OptionGroup::kOutput,
+     .synopsis = SynopsisShown::kCommandUsage,
+     .text = &Options::report},
     {.name = "--force",
      .help = "replace an existing output file",
      .commands = kWriting,

@@ -26,8 +26,10 @@
 #include "measure/MeasurementImport.h"
 #include "measure/MeasurementSummary.h"
 #include "measure/SpotSheet.h"
+#include "report/ReportPage.h"
 #include "work/ProfileTables.h"
 #include "workflow/AdjustSession.h"
+#include "workflow/CorrectionReport.h"
 #include "workflow/ProfileWorkflow.h"
 #include "workflow/QuickSettings.h"
 #include "workflow/SystemTexts.h"
@@ -249,6 +251,22 @@ int CheckOutput(const std::string& output, OnExisting onExisting,
     return Fail(message, checked == AtomicWriteResult::kExists ? cause + kForceHint : cause);
 }
 
+// What the adjusted profile does against its original, as an HTML page at `page`.
+int WriteReport(const std::string& original, const std::string& adjusted,
+                const std::vector<MeasuredPatch>& patches, const std::string& page,
+                OnExisting onExisting) {
+    ProfileReport report;
+    std::string reason;
+    if (ReportProfileFiles(original, adjusted, patches, &report, &reason) != 0) {
+        return Fail(kGenerateErrorMessage, reason);
+    }
+    if (WriteReportHtml(page, report, onExisting, &reason) != AtomicWriteResult::kOk) {
+        return Fail(kGenerateErrorMessage, page + ": " + reason);
+    }
+    std::printf("%s\nreport: %s\n", Printable(report.summary).c_str(), Printable(page).c_str());
+    return 0;
+}
+
 int RunAdjustment(const Options& o) {
     const std::string& input = o.inputs[0];
     const std::string output =
@@ -257,6 +275,12 @@ int RunAdjustment(const Options& o) {
     const OnExisting onExisting = o.force ? OnExisting::kReplace : OnExisting::kRefuse;
     if (const int refused = CheckOutput(output, onExisting); refused != 0) {
         return refused;
+    }
+    if (!o.report.empty()) {
+        if (const int refused = CheckOutput(o.report, onExisting, kGenerateErrorMessage);
+            refused != 0) {
+            return refused;
+        }
     }
     CliStrongPrompt prompt(o.reduceStrong);
     const std::unique_ptr<AdjustSession> session = AdjustSession::Create();
@@ -311,6 +335,13 @@ int RunAdjustment(const Options& o) {
         return Fail(kSaveErrorMessage, cause);
     }
     std::printf("%s\n", Printable(output).c_str());
+    if (!o.report.empty()) {
+        if (const int reported =
+                WriteReport(input, output, SessionPatches(*session), o.report, onExisting);
+            reported != 0) {
+            return reported;
+        }
+    }
     return failed ? kExitFailed : 0;
 }
 
@@ -450,7 +481,7 @@ void PrintDataFileSummary(const std::string& path, const AdjustWork& work) {
     }
 }
 
-int ReadData(const std::string& path, AdjustWork* work) {
+int ReadData(const std::string& path, AdjustWork* work, MeasurementFileReport* read = nullptr) {
     MeasurementFileReport report;
     if (ReadMeasurementFile(work, path, &report) != 0) {
         std::string cause = path + ": " + report.reason;
@@ -458,6 +489,9 @@ int ReadData(const std::string& path, AdjustWork* work) {
             cause = path + ", line " + std::to_string(report.line) + ": " + report.reason;
         }
         return Fail(kReadErrorMessage, cause);
+    }
+    if (read != nullptr) {
+        *read = report;
     }
     return 0;
 }
@@ -591,6 +625,77 @@ int RunMeasurements(const Options& o) {
     return o.convertTo == ConvertTo::kData ? WriteCgatsAsData(o, onExisting) : 0;
 }
 
+LabColour LabOf(const std::array<double, 3>& lab) {
+    return LabColour{lab[0], lab[1], lab[2]};
+}
+
+// The patches of a data file: the spot colours' section with its CMYK, the accurate one
+// without.
+std::vector<MeasuredPatch> DataFilePatches(const AdjustWork& work,
+                                           const MeasurementFileReport& read) {
+    std::vector<MeasuredPatch> patches;
+    for (int32_t row = 0; row < read.pointRevRows && row < kMeasurementRows; ++row) {
+        const SpotEntry& e = work.spotEntries[static_cast<size_t>(row)];
+        MeasuredPatch p;
+        p.name = "Spot " + std::to_string(row + 1);
+        p.hasCmyk = true;
+        for (size_t ink = 0; ink < 4; ++ink) {
+            p.cmyk[ink] = e.cmyk[ink];
+        }
+        p.target = LabOf(e.targetLab);
+        p.printer = LabOf(e.printerLab);
+        patches.push_back(p);
+    }
+    for (int32_t row = 0; row < read.labRevRows && row < kMeasurementRows; ++row) {
+        const size_t r = static_cast<size_t>(row);
+        MeasuredPatch p;
+        p.name = "Patch " + std::to_string(row + 1);
+        p.target = {work.accurateTargetLab[r][0], work.accurateTargetLab[r][1],
+                    work.accurateTargetLab[r][2]};
+        p.printer = {work.accuratePrinterLab[r][0], work.accuratePrinterLab[r][1],
+                     work.accuratePrinterLab[r][2]};
+        patches.push_back(p);
+    }
+    return patches;
+}
+
+int RunReport(const Options& o) {
+    // Beside the adjusted profile, by its name, unless told otherwise.
+    const std::string output = o.output.empty() ? CutExtension(o.inputs[1]) + ".html" : o.output;
+    const OnExisting onExisting = o.force ? OnExisting::kReplace : OnExisting::kRefuse;
+    if (const int refused = CheckOutput(output, onExisting, kGenerateErrorMessage); refused != 0) {
+        return refused;
+    }
+    std::vector<MeasuredPatch> patches;
+    if (!o.target.empty()) {
+        MeasurementImport request;
+        request.targetPath = o.target;
+        request.printerPath = o.printer;
+        MeasurementImportReport read;
+        if (ReadMeasurementPairs(request, &read) != 0) {
+            return Fail(kReadErrorMessage, read.reason);
+        }
+        for (const MeasurementPair& pair : read.paired) {
+            MeasuredPatch p;
+            p.name = PairLabel(pair);
+            p.hasCmyk = true;
+            p.cmyk = pair.cmyk;
+            p.target = LabOf(pair.target);
+            p.printer = LabOf(pair.printer);
+            patches.push_back(p);
+        }
+    } else if (!o.data.empty()) {
+        auto work = std::make_unique<AdjustWork>();
+        InitAdjustWork(work.get());
+        MeasurementFileReport read;
+        if (const int failed = ReadData(o.data, work.get(), &read); failed != 0) {
+            return failed;
+        }
+        patches = DataFilePatches(*work, read);
+    }
+    return WriteReport(o.inputs[0], o.inputs[1], patches, output, onExisting);
+}
+
 }  // namespace
 
 int Main(int argc, char** argv) {
@@ -618,6 +723,8 @@ int Main(int argc, char** argv) {
             return RunMeasurements(o);
         case Command::kMeasure:
             return RunMeasure(o);
+        case Command::kReport:
+            return RunReport(o);
         default:
             return RunAdjustment(o);
     }

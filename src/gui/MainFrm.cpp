@@ -1,6 +1,7 @@
 #include "gui/MainFrm.h"
 
 #include <QAction>
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -8,6 +9,7 @@
 
 #include "gui/DialogUnits.h"
 #include "gui/InstrumentMenu.h"
+#include "gui/ReportPreview.h"
 #include "gui/VellicorView.h"
 #include "workflow/SystemTexts.h"
 
@@ -17,17 +19,26 @@ CMainFrame::CMainFrame(AdjustSession* session, ViewPrompts* prompts)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                Qt::WindowCloseButtonHint),
-      view_(new CVellicorView(session, prompts, this)) {
+      view_(new CVellicorView(session, prompts)),
+      preview_(new CReportPreview(session)) {
     setObjectName(QStringLiteral("mainFrame"));
     setFont(DialogFont());
-    setCentralWidget(view_);
+    // The form as it always was, the preview beside it.
+    auto* central = new QWidget(this);
+    auto* layout = new QHBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(view_, 0, Qt::AlignTop);
+    layout->addWidget(preview_, 1);
+    setCentralWidget(central);
+    view_->SetPreview(preview_);
     CreateMenus();
 
     // The window keeps its size; the form is never cut, whatever the font.
     const QSize form = view_->FormSize();
     const int menuHeight = menuBar()->sizeHint().height();
-    setFixedSize(std::max(kFrameWidth, form.width()),
-                 std::max(kFrameHeight, menuHeight + form.height()));
+    setFixedSize(std::max(kFrameWidth, form.width()) + kPreviewWidth,
+                 std::max(kFrameHeight + kPreviewExtraHeight, menuHeight + form.height()));
     move(kFrameX, kFrameY);
 }
 

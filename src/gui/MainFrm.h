@@ -8,6 +8,7 @@
 
 namespace vellicor {
 
+class CReportPreview;
 class CVellicorView;
 class ViewPrompts;
 
@@ -16,6 +17,9 @@ inline constexpr int kFrameX = 150;
 inline constexpr int kFrameY = 150;
 inline constexpr int kFrameWidth = 357;
 inline constexpr int kFrameHeight = 345;
+// What the preview beside the form adds.
+inline constexpr int kPreviewWidth = 480;
+inline constexpr int kPreviewExtraHeight = 175;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -24,11 +28,13 @@ class CMainFrame : public QMainWindow {
     CMainFrame(AdjustSession* session, ViewPrompts* prompts);
 
     CVellicorView* View() const { return view_; }
+    CReportPreview* Preview() const { return preview_; }
 
   private:
     void CreateMenus();
 
     CVellicorView* view_;
+    CReportPreview* preview_;
 };
 
 }  // namespace vellicor

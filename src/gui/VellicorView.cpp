@@ -16,6 +16,8 @@
 #include "gui/DialogUnits.h"
 #include "gui/OverrideCursor.h"
 #include "gui/QuickModeDlg.h"
+#include "gui/ReportPreview.h"
+#include "gui/SavedProfileDlg.h"
 #include "gui/SpotColorDlg.h"
 #include "gui/StrongAdjustDlg.h"
 #include "gui/ViewPrompts.h"
@@ -256,6 +258,9 @@ void CVellicorView::OnChooseProfile() {
         prompts_->ShowError(window(), QString::fromUtf8(kReadErrorMessage));
         profileEdit_->clear();
         generateButton_->setEnabled(false);
+        if (preview_ != nullptr) {
+            preview_->Clear();
+        }
         return;
     }
     // A table whose correction failed would be written as if it had been adjusted.
@@ -263,9 +268,15 @@ void CVellicorView::OnChooseProfile() {
         prompts_->ShowError(window(), FailedTablesText(result));
         profileEdit_->clear();
         generateButton_->setEnabled(false);
+        if (preview_ != nullptr) {
+            preview_->Clear();
+        }
         return;
     }
     generateButton_->setEnabled(true);
+    if (preview_ != nullptr) {
+        preview_->OnCorrectionChanged(result);
+    }
 }
 
 void CVellicorView::OnGenerateProfile() {
@@ -281,8 +292,20 @@ void CVellicorView::OnGenerateProfile() {
     }
     // The dialog asked before replacing a file that exists now; one that appears later is kept.
     const std::string output = LocalPath(path);
+    if (preview_ != nullptr) {
+        // The report of what is about to be written; the writing releases the profiles.
+        const OverrideCursor wait(Qt::WaitCursor);
+        preview_->WaitForReport();
+    }
     if (GenerateProfile(&session_->work, output, AnsweredBySaveDialog(output)) != kProfileOk) {
         prompts_->ShowError(window(), QString::fromUtf8(kSaveErrorMessage));
+        return;
+    }
+    if (preview_ != nullptr) {
+        // Not modal: the form stays usable, and the note can be read while it is.
+        auto* saved = new CSavedProfileDlg(path, preview_->Report(), prompts_, window());
+        saved->setAttribute(Qt::WA_DeleteOnClose);
+        saved->show();
     }
 }
 

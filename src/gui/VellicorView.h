@@ -20,6 +20,7 @@ class QPushButton;
 
 namespace vellicor {
 
+class CReportPreview;
 class ViewPrompts;
 
 class CVellicorView : public QWidget {
@@ -51,6 +52,9 @@ class CVellicorView : public QWidget {
     // Sets the check marks from the record.
     void UpdatePreferenceChecks();
 
+    // The preview that is told of every correction the form makes; none by default.
+    void SetPreview(CReportPreview* preview) { preview_ = preview; }
+
   private:
     void RunModeDialog(int32_t mode);
     void SetPreference(int32_t AdjustWork::*field, int32_t value);
@@ -61,6 +65,7 @@ class CVellicorView : public QWidget {
     ModeDialog accurateDialog_;
     ModeDialog spotDialog_;
 
+    CReportPreview* preview_ = nullptr;
     QPushButton* chooseButton_ = nullptr;
     QPushButton* generateButton_ = nullptr;
     QLineEdit* modeEdit_ = nullptr;

@@ -1,7 +1,9 @@
 #include "gui/ViewPrompts.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QUrl>
 
 #include "gui/SplashDlg.h"
 #include "workflow/SystemTexts.h"
@@ -47,6 +49,10 @@ void DialogPrompts::ShowError(QWidget* owner, const QString& text) {
                     owner);
     box.setObjectName(QStringLiteral("errorBox"));
     box.exec();
+}
+
+void ViewPrompts::OpenDocument(const QString& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 void DialogPrompts::ShowVersionBox(QWidget* owner) {

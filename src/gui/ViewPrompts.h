@@ -26,6 +26,8 @@ class ViewPrompts {
     virtual void ShowError(QWidget* owner, const QString& text) = 0;
     // The version box, modal, until it closes itself or the user closes it.
     virtual void ShowVersionBox(QWidget* owner) = 0;
+    // Opens a file the program wrote (a report page) with the desktop's application for it.
+    virtual void OpenDocument(const QString& path);
 };
 
 // The program's own dialogs.

@@ -132,6 +132,8 @@ class ScriptedPrompts : public ViewPrompts {
         errors << text;
     }
     void ShowVersionBox(QWidget*) override { ++versionBoxes; }
+    QStringList opened;  // documents the program asked the desktop to open
+    void OpenDocument(const QString& path) override { opened << path; }
 };
 
 // A profile file with its header's creation date cleared: two writes of the same

@@ -23,6 +23,8 @@
 #include "gui/MainFrm.h"
 #include "gui/MeasurementDlgSupport.h"
 #include "gui/QuickModeDlg.h"
+#include "gui/ReportPreview.h"
+#include "gui/SavedProfileDlg.h"
 #include "gui/SimulatorPanel.h"
 #include "gui/SplashDlg.h"
 #include "gui/SpotColorDlg.h"
@@ -64,12 +66,29 @@ void RenderMainWindow(const QDir& dir) {
     CMainFrame* frame = app.MainFrame();
     Save(frame, dir, "main-start.png");
 
-    guitest::ModalAnswer<CQuickModeDlg> quick(
-        [](CQuickModeDlg* dialog) { guitest::Click(dialog, "button1"); });
+    // Red +3, so that the preview has something to show.
+    guitest::ModalAnswer<CQuickModeDlg> quick([](CQuickModeDlg* dialog) {
+        guitest::Click(dialog, "radio1012");
+        guitest::Click(dialog, "radio1021");
+        guitest::Click(dialog, "button1");
+    });
     guitest::Click(frame->View(), "button1000");
     prompts.openAnswers << QString::fromStdString(profile);
     guitest::Click(frame->View(), "button1003");
+    frame->Preview()->WaitForReport();
+    QApplication::processEvents();
     Save(frame, dir, "main-chosen.png");
+    Save(frame->Preview(), dir, "report-preview.png");
+
+    prompts.saveAnswers << QString::fromStdString(temp.File("Studio Printer adjusted.icm"));
+    guitest::Click(frame->View(), "button1007");
+    if (auto* saved = frame->findChild<CSavedProfileDlg*>()) {
+        Save(saved, dir, "saved-profile.png");
+        saved->close();
+    } else {
+        std::fprintf(stderr, "gui_screenshots: no confirmation after Generate Profile\n");
+        ++failures;
+    }
 
     auto* menu = frame->findChild<QMenu*>(QStringLiteral("menuPreference"));
     frame->View()->UpdatePreferenceChecks();

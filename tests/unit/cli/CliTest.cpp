@@ -673,3 +673,54 @@ TEST(CliTest, InfoDescribesTheTables) {
 
 }  // namespace
 }  // namespace vellicor
+
+namespace vellicor {
+namespace {
+
+TEST(CliTest, ReportsComeFromTheAdjustingCommandAndFromTwoProfiles) {
+    TempDir dir;
+    const std::string input = Sample(dir, 9);
+    const std::string data = dir.File("spots.txt");
+    WriteText(data,
+              "% VARNO Vellicor Ver 1.0\n% labRev\t1\t0\n% pointRev\t1\t1\n"
+              "0\t100\t100\t0\t50\t60\t40\t48\t58\t42\n");
+    const std::string output = dir.File("spot.icm");
+    const std::string page = dir.File("spot.html");
+    const CliRun spot = Cli(
+        {"spot", "--data", data, "--reduce-strong", "no", input, "-o", output, "--report", page},
+        dir);
+    ASSERT_EQ(spot.status, 0) << spot.err;
+    EXPECT_NE(spot.out.find("report: " + page), std::string::npos) << spot.out;
+    EXPECT_NE(spot.out.find("measured patches: "), std::string::npos) << spot.out;
+    const std::string html = ReadText(page);
+    EXPECT_NE(html.find("<td>Spot 1</td><td>0 100 100 0</td>"), std::string::npos);
+
+    // The same report from the two files, the page beside the adjusted profile by default.
+    const CliRun report = Cli({"report", "--data", data, "--force", input, output}, dir);
+    ASSERT_EQ(report.status, 0) << report.err;
+    EXPECT_EQ(ReadText(dir.File("spot.html")), html);
+    // Without measurements the patches are left out.
+    const std::string bare = dir.File("bare.html");
+    ASSERT_EQ(Cli({"report", input, output, "-o", bare}, dir).status, 0);
+    EXPECT_EQ(ReadText(bare).find("Measured patches"), std::string::npos);
+    EXPECT_NE(ReadText(bare).find(" nodes moved, mean "), std::string::npos);
+
+    // An existing page is kept unless --force; the profile is not written either.
+    const CliRun again =
+        Cli({"quick", "--level", "+2", input, "-o", dir.File("quick.icm"), "--report", page}, dir);
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("--force"), std::string::npos) << again.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("quick.icm")));
+    EXPECT_EQ(ReadText(page), html);
+    // Profiles of different grids are no original and adjusted.
+    const std::string eleven = dir.File("eleven.icc");
+    fixtures::GeneratorOptions options;
+    options.gridPoints = 11;
+    ASSERT_TRUE(fixtures::WriteBytesToFile(eleven, fixtures::GenerateProfile(options)));
+    const CliRun differ = Cli({"report", input, eleven, "-o", dir.File("x.html")}, dir);
+    EXPECT_EQ(differ.status, 1);
+    EXPECT_NE(differ.err.find("not the same table"), std::string::npos) << differ.err;
+}
+
+}  // namespace
+}  // namespace vellicor
