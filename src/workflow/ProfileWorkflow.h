@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/ChartAdjust.h"
 #include "icc/AtomicFile.h"
 #include "work/AdjustWork.h"
 #include "workflow/AdjustSession.h"
@@ -30,6 +31,11 @@ struct TableChange {
     double maxDeltaL = 0;   // largest |dL*|
     double maxDeltaA = 0;   // largest |da*|
     double maxDeltaB = 0;   // largest |db*|
+    // Chart mode: nodes whose change reached past what the table encodes (clamped), and the
+    // CIEDE2000 at the chart's patches as measured and as the written table predicts them.
+    int32_t clampedNodes = 0;
+    ChartStatistics chartBefore;
+    ChartStatistics chartAfter;
 };
 
 struct ChooseProfileResult {
