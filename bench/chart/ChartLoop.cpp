@@ -326,7 +326,11 @@ int main(int argc, char** argv) {
 
     const std::string q = "'";
     const std::string target = work + "/target.ti3";
+    const char* only = std::getenv("CHART_LOOP_DRIFT");  // one drift by its name's start
     for (const Drift& drift : Drifts()) {
+        if (only != nullptr && std::string(drift.name).rfind(only, 0) != 0) {
+            continue;
+        }
         std::mt19937 random(15);
         std::printf("\n%s\n", drift.name);
         WriteTi3(target, chart, Noisy(pressChart, &random));
@@ -348,6 +352,34 @@ int main(int argc, char** argv) {
             profile = out;
             Row(pass == 1 ? "chart pass 1" : "chart pass 2",
                 Compare(pressEval, loop.Print(loop.ProfileLab(profile, "", eval), drift)), seconds);
+            if (std::getenv("CHART_LOOP_WORST") != nullptr && pass == 1) {
+                const auto after = loop.Print(loop.ProfileLab(profile, "", eval), drift);
+                const auto bound = loop.Print(pressEval, drift, true);
+                std::vector<std::pair<double, size_t>> worse;
+                for (size_t i = 0; i < eval.size(); ++i) {
+                    const cmsCIELab w{pressEval[i][0], pressEval[i][1], pressEval[i][2]};
+                    const cmsCIELab a{after[i][0], after[i][1], after[i][2]};
+                    const cmsCIELab b{bound[i][0], bound[i][1], bound[i][2]};
+                    worse.push_back(
+                        {cmsCIE2000DeltaE(&w, &a, 1, 1, 1) - cmsCIE2000DeltaE(&w, &b, 1, 1, 1), i});
+                }
+                std::sort(worse.rbegin(), worse.rend());
+                for (size_t j = 0; j < 30; ++j) {
+                    const size_t i = worse[j].second;
+                    std::printf(
+                        "    +%.2f  %3.0f %3.0f %3.0f %3.0f  want %6.2f %6.2f %6.2f  got %6.2f "
+                        "%6.2f %6.2f  bound %6.2f %6.2f %6.2f\n",
+                        worse[j].first, eval[i][0], eval[i][1], eval[i][2], eval[i][3],
+                        pressEval[i][0], pressEval[i][1], pressEval[i][2], after[i][0], after[i][1],
+                        after[i][2], bound[i][0], bound[i][1], bound[i][2]);
+                }
+                std::printf("    median excess %.2f\n", worse[worse.size() / 2].first);
+            }
+            if (std::getenv("CHART_LOOP_AT_PATCHES") != nullptr) {
+                Row("  at the patches",
+                    Compare(pressChart,
+                            loop.Print(loop.ProfileLab(profile, "", chart.cmyk), drift)));
+            }
             if (pass == 1 && !large.empty()) {
                 const double big =
                     Run(q + cli + q + " chart --force --target " + target + " --printer " +

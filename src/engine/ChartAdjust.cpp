@@ -19,9 +19,9 @@
 //     (the data term, one per patch, so that many patches in a region outvote their noise);
 //   - a second-difference penalty along each axis keeps the field smooth and lets it carry a
 //     gradient across cells without data;
-//   - a pull toward zero, small where patches are near and strong on coarse nodes that no
-//     patch touches, makes the field fade to nothing outside the chart's coverage instead of
-//     extrapolating its slope.
+//   - a pull toward zero, negligible within a cell and a half of the nearest patch and strong
+//     beyond two and a half, makes the field fade to nothing outside the chart's coverage
+//     instead of extrapolating its slope.
 // The normal equations are symmetric positive definite and sparse; conjugate gradients with a
 // diagonal preconditioner solve them for L*, a* and b* in a few milliseconds. The field is then
 // interpolated multilinearly to every node of the real table.
@@ -48,9 +48,11 @@ constexpr double kSmoothness = 0.5;
 constexpr double kSmoothnessWhenSmoothing = 2.0;  // the Smoothing preference: a stiffer field
 constexpr double kPullNearData = 0.002;
 constexpr double kPullAwayFromData = 100.0;
-// Summed weight of the patches on a coarse node from which the node counts as covered: a
-// node that only a patch or two in a far corner of its cells touch is still pulled.
-constexpr double kCoveredSupport = 1e-4;
+// Distances, in coarse cells, from a coarse node to the nearest patch: within kNearReach the
+// node is free to follow the data (and the smoothness carries the field that far), beyond
+// kFarReach it is held at zero, and the pull grows in between.
+constexpr double kNearReach = 1.5;
+constexpr double kFarReach = 2.5;
 constexpr int32_t kMaxIterations = 1000;
 constexpr double kTolerance = 1e-7;  // relative residual at which the solver stops
 constexpr double kBytesPerLightness = 255.0 / 100.0;
@@ -118,7 +120,9 @@ bool Usable(const ChartPatch& patch) {
 // The normal equations of the fit and their solution on the coarse grid.
 class CoarseFit {
   public:
-    CoarseFit(int32_t points, std::vector<Stencil> stencils, double smoothness)
+    // `places` are the patches' coordinates on the coarse grid, in the order of `stencils`.
+    CoarseFit(int32_t points, std::vector<Stencil> stencils,
+              const std::vector<std::array<double, 4>>& places, double smoothness)
         : points_(points),
           nodes_(static_cast<size_t>(points) * static_cast<size_t>(points) *
                  static_cast<size_t>(points) * static_cast<size_t>(points)),
@@ -130,19 +134,29 @@ class CoarseFit {
           z_(nodes_),
           p_(nodes_),
           q_(nodes_) {
-        std::vector<double> support(nodes_, 0.0);
         for (const Stencil& s : stencils_) {
             for (size_t c = 0; c < kCorners; ++c) {
                 const size_t j = static_cast<size_t>(s.index[c]);
-                support[j] += s.weight[c];
                 diagonal_[j] += s.weight[c] * s.weight[c];
             }
         }
         const double density = static_cast<double>(stencils_.size()) / static_cast<double>(nodes_);
+        const size_t g = static_cast<size_t>(points);
         for (size_t j = 0; j < nodes_; ++j) {
-            const double gap = std::max(0.0, 1.0 - support[j] / kCoveredSupport);
-            const double uncovered = gap * gap;
-            pull_[j] = density * (kPullNearData + kPullAwayFromData * uncovered);
+            const std::array<double, 4> node = {
+                static_cast<double>(j / (g * g * g)), static_cast<double>((j / (g * g)) % g),
+                static_cast<double>((j / g) % g), static_cast<double>(j % g)};
+            double nearest = kFarReach * kFarReach;
+            for (const auto& place : places) {
+                double d = 0;
+                for (size_t axis = 0; axis < 4 && d < nearest; ++axis) {
+                    d += (place[axis] - node[axis]) * (place[axis] - node[axis]);
+                }
+                nearest = std::min(nearest, d);
+            }
+            const double reach =
+                std::clamp((std::sqrt(nearest) - kNearReach) / (kFarReach - kNearReach), 0.0, 1.0);
+            pull_[j] = density * (kPullNearData + kPullAwayFromData * reach * reach);
             diagonal_[j] += pull_[j];
         }
         ForEachSecondDifference([this](size_t before, size_t centre, size_t after) {
@@ -295,8 +309,10 @@ int32_t ChartAdjust(AdjustWork* work) {
     const int32_t g = std::min(n, kCoarsePoints);
 
     std::vector<Stencil> stencils;
+    std::vector<std::array<double, 4>> places;
     std::array<std::vector<double>, kNodeChannels> residuals;
     stencils.reserve(work->chartPatches.size());
+    places.reserve(work->chartPatches.size());
     for (auto& channel : residuals) {
         channel.reserve(work->chartPatches.size());
     }
@@ -306,10 +322,13 @@ int32_t ChartAdjust(AdjustWork* work) {
             continue;
         }
         std::array<AxisPlace, 4> place{};
+        std::array<double, 4> coordinates{};
         for (size_t axis = 0; axis < 4; ++axis) {
-            place[axis] = PlaceOn(GridCoordinate(slot, n, axis, patch.cmyk[axis]) * toCoarse, g);
+            coordinates[axis] = GridCoordinate(slot, n, axis, patch.cmyk[axis]) * toCoarse;
+            place[axis] = PlaceOn(coordinates[axis], g);
         }
         stencils.push_back(StencilAt(place, g));
+        places.push_back(coordinates);
         for (size_t ch = 0; ch < kNodeChannels; ++ch) {
             residuals[ch].push_back(patch.targetLab[ch] - patch.printerLab[ch]);
         }
@@ -321,7 +340,7 @@ int32_t ChartAdjust(AdjustWork* work) {
 
     const double density = static_cast<double>(stencils.size()) / std::pow(g, 4.0);
     const double stiffness = work->applySmoothing == 1 ? kSmoothnessWhenSmoothing : kSmoothness;
-    CoarseFit fit(g, std::move(stencils), stiffness * density);
+    CoarseFit fit(g, std::move(stencils), places, stiffness * density);
     std::array<std::vector<double>, kNodeChannels> field;
     for (size_t ch = 0; ch < kNodeChannels; ++ch) {
         fit.Solve(residuals[ch], &field[ch]);
@@ -331,47 +350,73 @@ int32_t ChartAdjust(AdjustWork* work) {
         v *= kBytesPerLightness;
     }
 
-    // Every node of the table from the coarse field, and what its encoding will clamp.
-    std::array<AxisPlace, kEngineMaxGridPoints> places{};
+    // Every node of the table from the coarse field, and what its encoding will clamp. The
+    // weights of the C, M and Y corners are shared by a row of K nodes.
+    std::array<AxisPlace, kEngineMaxGridPoints> at{};
     for (int32_t i = 0; i < n; ++i) {
-        places[static_cast<size_t>(i)] = PlaceOn(i * toCoarse, g);
+        at[static_cast<size_t>(i)] = PlaceOn(i * toCoarse, g);
     }
+    const int32_t upper = g > 1 ? 1 : 0;
     const bool keepLightness = work->keepLightness == 1;
     const bool keepWhite = work->keepPaperWhite == 1;
     const int64_t scale = table.Scale();
     int32_t clamped = 0;
-    ForEachNode(n, [&](const GridNode& node) {
-        const std::array<AxisPlace, 4> place = {
-            places[static_cast<size_t>(node.c)], places[static_cast<size_t>(node.m)],
-            places[static_cast<size_t>(node.y)], places[static_cast<size_t>(node.k)]};
-        const Stencil s = StencilAt(place, g);
-        std::array<double, kNodeChannels> value{};
-        for (size_t c = 0; c < kCorners; ++c) {
-            if (s.weight[c] == 0.0) {
-                continue;
-            }
-            const size_t j = static_cast<size_t>(s.index[c]);
-            for (size_t ch = 0; ch < kNodeChannels; ++ch) {
-                value[ch] += s.weight[c] * field[ch][j];
+    GridNode node;
+    for (node.c = 0; node.c < n; ++node.c) {
+        for (node.m = 0; node.m < n; ++node.m) {
+            for (node.y = 0; node.y < n; ++node.y) {
+                // The eight C, M, Y corners: their coarse index (before K) and weight.
+                std::array<size_t, 8> base{};
+                std::array<double, 8> weight{};
+                const std::array<AxisPlace, 3> cmy = {at[static_cast<size_t>(node.c)],
+                                                      at[static_cast<size_t>(node.m)],
+                                                      at[static_cast<size_t>(node.y)]};
+                for (size_t corner = 0; corner < 8; ++corner) {
+                    size_t index = 0;
+                    double w = 1.0;
+                    for (size_t axis = 0; axis < 3; ++axis) {
+                        const bool high = ((corner >> (2 - axis)) & 1) != 0;
+                        index = index * static_cast<size_t>(g) +
+                                static_cast<size_t>(cmy[axis].cell + (high ? upper : 0));
+                        w *= high ? cmy[axis].fraction : 1.0 - cmy[axis].fraction;
+                    }
+                    base[corner] = index * static_cast<size_t>(g);
+                    weight[corner] = w;
+                }
+                for (node.k = 0; node.k < n; ++node.k, ++node.index) {
+                    const AxisPlace k = at[static_cast<size_t>(node.k)];
+                    const size_t kLow = static_cast<size_t>(k.cell);
+                    const size_t kHigh = static_cast<size_t>(k.cell + upper);
+                    std::array<double, kNodeChannels> value{};
+                    for (size_t corner = 0; corner < 8; ++corner) {
+                        const double low = weight[corner] * (1.0 - k.fraction);
+                        const double high = weight[corner] * k.fraction;
+                        for (size_t ch = 0; ch < kNodeChannels; ++ch) {
+                            value[ch] += low * field[ch][base[corner] + kLow] +
+                                         high * field[ch][base[corner] + kHigh];
+                        }
+                    }
+                    NodeDelta& delta = DeltaAt(work, node);
+                    delta.dL = keepLightness ? 0 : ToFine(value[0]);
+                    delta.da = ToFine(value[1]);
+                    delta.db = ToFine(value[2]);
+                    if (keepWhite && node.index == 0) {
+                        continue;
+                    }
+                    const std::array<int32_t, kNodeChannels> change = {delta.dL, delta.da,
+                                                                       delta.db};
+                    for (size_t ch = 0; ch < kNodeChannels; ++ch) {
+                        const int64_t v = table.Stored(node.index, static_cast<int32_t>(ch)) +
+                                          FineDeltaToStored(change[ch], scale);
+                        if (v < slot.valueMin[ch] || v > slot.valueMax[ch]) {
+                            ++clamped;
+                            break;
+                        }
+                    }
+                }
             }
         }
-        NodeDelta& delta = DeltaAt(work, node);
-        delta.dL = keepLightness ? 0 : ToFine(value[0]);
-        delta.da = ToFine(value[1]);
-        delta.db = ToFine(value[2]);
-        if (keepWhite && node.index == 0) {
-            return;
-        }
-        const std::array<int32_t, kNodeChannels> change = {delta.dL, delta.da, delta.db};
-        for (size_t ch = 0; ch < kNodeChannels; ++ch) {
-            const int64_t v = table.Stored(node.index, static_cast<int32_t>(ch)) +
-                              FineDeltaToStored(change[ch], scale);
-            if (v < slot.valueMin[ch] || v > slot.valueMax[ch]) {
-                ++clamped;
-                break;
-            }
-        }
-    });
+    }
     work->chartClampedNodes = clamped;
     return 0;
 }

@@ -162,7 +162,7 @@ TEST(ChartAdjustTest, LeavesTheTableAloneWhereTheChartHasNoPatches) {
         if (node.c <= 3 && node.m <= 3 && node.y <= 3 && node.k <= 3) {
             nearChange = std::max(nearChange, change);
         }
-        if (node.c >= 7 || node.m >= 7 || node.y >= 7 || node.k >= 7) {
+        if (node.c >= 8 || node.m >= 8 || node.y >= 8 || node.k >= 8) {
             farChange = std::max(farChange, change);
         }
     });
