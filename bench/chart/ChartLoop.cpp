@@ -235,7 +235,10 @@ void WriteTi3(const std::string& path, const Chart& chart, const std::vector<Lab
 
 std::vector<Lab> Noisy(std::vector<Lab> lab, std::mt19937* random) {
     // 0.18 per component: about 0.3 delta E per patch.
-    std::normal_distribution<double> noise(0, 0.18);
+    static const double sigma = std::getenv("CHART_LOOP_NOISE") != nullptr
+                                    ? std::atof(std::getenv("CHART_LOOP_NOISE"))
+                                    : 0.18;
+    std::normal_distribution<double> noise(0, sigma);
     for (Lab& v : lab) {
         for (double& c : v) {
             c += noise(*random);

@@ -19,9 +19,9 @@
 //     (the data term, one per patch, so that many patches in a region outvote their noise);
 //   - a second-difference penalty along each axis keeps the field smooth and lets it carry a
 //     gradient across cells without data;
-//   - a pull toward zero, negligible within a cell and a half of the nearest patch and strong
-//     beyond two and a half, makes the field fade to nothing outside the chart's coverage
-//     instead of extrapolating its slope.
+//   - a pull toward zero, negligible within two cells of the nearest patch and strong beyond
+//     three, makes the field fade to nothing outside the chart's coverage instead of
+//     extrapolating its slope.
 // The normal equations are symmetric positive definite and sparse; conjugate gradients with a
 // diagonal preconditioner solve them for L*, a* and b* in a few milliseconds. The field is then
 // interpolated multilinearly to every node of the real table.
@@ -44,15 +44,15 @@ namespace {
 constexpr int32_t kCoarsePoints = 7;
 // Weights of the fit, per unit of data density (patches per coarse node), so that a larger
 // chart is trusted as much as a small one where both have the same patches per cell.
-constexpr double kSmoothness = 0.5;
-constexpr double kSmoothnessWhenSmoothing = 2.0;  // the Smoothing preference: a stiffer field
+constexpr double kSmoothness = 0.1;
+constexpr double kSmoothnessWhenSmoothing = 1.0;  // the Smoothing preference: a stiffer field
 constexpr double kPullNearData = 0.002;
 constexpr double kPullAwayFromData = 100.0;
 // Distances, in coarse cells, from a coarse node to the nearest patch: within kNearReach the
 // node is free to follow the data (and the smoothness carries the field that far), beyond
 // kFarReach it is held at zero, and the pull grows in between.
-constexpr double kNearReach = 1.5;
-constexpr double kFarReach = 2.5;
+constexpr double kNearReach = 2.0;
+constexpr double kFarReach = 3.0;
 constexpr int32_t kMaxIterations = 1000;
 constexpr double kTolerance = 1e-7;  // relative residual at which the solver stops
 constexpr double kBytesPerLightness = 255.0 / 100.0;
