@@ -9,8 +9,8 @@ namespace {
 
 // Stores the patches, with the adjusted printer's colours in place of the printer's when
 // there are any, and the statistics of both.
-void StorePatches(AdjustWork* work, std::vector<ChartPatch> asPrinted,
-                  const std::vector<std::array<double, 3>>& adjusted, ChartImportReport* report) {
+void KeepPatches(std::vector<ChartPatch> asPrinted,
+                 const std::vector<std::array<double, 3>>& adjusted, ChartImportReport* report) {
     report->withAdjusted = !adjusted.empty();
     report->printer = MeasuredChartDeltaE(asPrinted);
     if (report->withAdjusted) {
@@ -19,7 +19,7 @@ void StorePatches(AdjustWork* work, std::vector<ChartPatch> asPrinted,
         }
         report->adjusted = MeasuredChartDeltaE(asPrinted);
     }
-    work->chartPatches = std::move(asPrinted);
+    report->patches = std::move(asPrinted);
 }
 
 }  // namespace
@@ -43,12 +43,21 @@ int32_t ChartPatchesFromSpotRows(AdjustWork* work, int32_t rows, bool withAdjust
             adjusted.push_back(entry.adjustedLab);
         }
     }
-    StorePatches(work, std::move(patches), adjusted, report);
+    KeepPatches(std::move(patches), adjusted, report);
+    work->chartPatches = report->patches;
     return 0;
 }
 
 int32_t ImportChartPatches(AdjustWork* work, const MeasurementImport& request,
                            ChartImportReport* report) {
+    const int32_t status = ReadChartPatches(request, report);
+    if (status == 0) {
+        work->chartPatches = report->patches;
+    }
+    return status;
+}
+
+int32_t ReadChartPatches(const MeasurementImport& request, ChartImportReport* report) {
     *report = ChartImportReport{};
     const int32_t status = ReadMeasurementPairs(request, &report->import);
     if (status != 0) {
@@ -67,7 +76,7 @@ int32_t ImportChartPatches(AdjustWork* work, const MeasurementImport& request,
             adjusted.push_back(pair.adjusted);
         }
     }
-    StorePatches(work, std::move(patches), adjusted, report);
+    KeepPatches(std::move(patches), adjusted, report);
     return 0;
 }
 

@@ -6,6 +6,7 @@
 // tells how far the first pass came.
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/ChartAdjust.h"
 #include "measure/MeasurementImport.h"
@@ -18,7 +19,12 @@ struct ChartImportReport {
     ChartStatistics printer;         // target against printer
     ChartStatistics adjusted;        // target against adjusted printer, with that file
     bool withAdjusted = false;
+    std::vector<ChartPatch> patches;  // as ImportChartPatches stores them
 };
+
+// Reads and pairs the files of `request` into the report's patches, leaving the record to
+// whoever decides to use them. Returns 0, 30, 31 or 32 as ReadMeasurementPairs.
+int32_t ReadChartPatches(const MeasurementImport& request, ChartImportReport* report);
 
 // Reads and pairs the files of `request` (its mode and rows are not used) and stores every
 // pair in work->chartPatches. Returns 0, or 30, 31, 32 as ReadMeasurementPairs with the record
