@@ -33,7 +33,6 @@
 #include <cmath>
 #include <vector>
 
-#include "colour/ColourConversions.h"
 #include "colour/DeltaE.h"
 #include "engine/LutGrid.h"
 
@@ -271,7 +270,9 @@ class CoarseFit {
 
 int32_t ToFine(double nodeUnits) {
     const double bound = static_cast<double>(kNodeValueMax) * kFineDeltaScale;
-    return RoundHalfAway(std::clamp(nodeUnits * kFineDeltaScale, -bound, bound));
+    // Plain rounding to the nearest step: the fit's value has no decimal digit to honour.
+    return static_cast<int32_t>(
+        std::lround(std::clamp(nodeUnits * kFineDeltaScale, -bound, bound)));
 }
 
 ChartStatistics Statistics(std::vector<double> values) {
