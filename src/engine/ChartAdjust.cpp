@@ -27,7 +27,10 @@
 // interpolated multilinearly to every node of the real table.
 //
 // A second pass is the same fit on the first pass's table with the proof made through it: its
-// differences are what is left, so it refines the first correction and cannot undo it.
+// differences are what is left, so it refines the first correction and cannot undo it. Where
+// the table already departs from the target and the proof did not follow (a colour the printer
+// cannot reach), the patch counts less (ResponseWeight), so that asking it again does not push
+// its reachable neighbours past their aim.
 
 #include <algorithm>
 #include <cmath>
@@ -52,6 +55,11 @@ constexpr double kPullAwayFromData = 100.0;
 // kFarReach it is held at zero, and the pull grows in between.
 constexpr double kNearReach = 2.0;
 constexpr double kFarReach = 3.0;
+// Response weighting (ResponseWeight): a departure below this (CIE76) is the measuring's own
+// scatter; a printer that took this share of it counts fully; none counts less than this.
+constexpr double kSettledDeparture = 1.0;
+constexpr double kFullResponse = 0.8;
+constexpr double kLeastWeight = 0.0;
 constexpr int32_t kMaxIterations = 1000;
 constexpr double kTolerance = 1e-7;  // relative residual at which the solver stops
 constexpr double kBytesPerLightness = 255.0 / 100.0;
@@ -120,12 +128,13 @@ bool Usable(const ChartPatch& patch) {
 class CoarseFit {
   public:
     // `places` are the patches' coordinates on the coarse grid, in the order of `stencils`.
-    CoarseFit(int32_t points, std::vector<Stencil> stencils,
+    CoarseFit(int32_t points, std::vector<Stencil> stencils, std::vector<double> weights,
               const std::vector<std::array<double, 4>>& places, double smoothness)
         : points_(points),
           nodes_(static_cast<size_t>(points) * static_cast<size_t>(points) *
                  static_cast<size_t>(points) * static_cast<size_t>(points)),
           stencils_(std::move(stencils)),
+          weights_(std::move(weights)),
           smoothness_(smoothness),
           pull_(nodes_),
           diagonal_(nodes_),
@@ -133,10 +142,11 @@ class CoarseFit {
           z_(nodes_),
           p_(nodes_),
           q_(nodes_) {
-        for (const Stencil& s : stencils_) {
+        for (size_t i = 0; i < stencils_.size(); ++i) {
+            const Stencil& s = stencils_[i];
             for (size_t c = 0; c < kCorners; ++c) {
                 const size_t j = static_cast<size_t>(s.index[c]);
-                diagonal_[j] += s.weight[c] * s.weight[c];
+                diagonal_[j] += weights_[i] * s.weight[c] * s.weight[c];
             }
         }
         const double density = static_cast<double>(stencils_.size()) / static_cast<double>(nodes_);
@@ -175,7 +185,7 @@ class CoarseFit {
         for (size_t i = 0; i < stencils_.size(); ++i) {
             const Stencil& s = stencils_[i];
             for (size_t c = 0; c < kCorners; ++c) {
-                r_[static_cast<size_t>(s.index[c])] += s.weight[c] * residuals[i];
+                r_[static_cast<size_t>(s.index[c])] += weights_[i] * s.weight[c] * residuals[i];
             }
         }
         const double goal = kTolerance * kTolerance * Dot(r_, r_);
@@ -239,11 +249,13 @@ class CoarseFit {
         for (size_t j = 0; j < nodes_; ++j) {
             y[j] = pull_[j] * x[j];
         }
-        for (const Stencil& s : stencils_) {
+        for (size_t i = 0; i < stencils_.size(); ++i) {
+            const Stencil& s = stencils_[i];
             double v = 0;
             for (size_t c = 0; c < kCorners; ++c) {
                 v += s.weight[c] * x[static_cast<size_t>(s.index[c])];
             }
+            v *= weights_[i];
             for (size_t c = 0; c < kCorners; ++c) {
                 y[static_cast<size_t>(s.index[c])] += s.weight[c] * v;
             }
@@ -259,6 +271,7 @@ class CoarseFit {
     int32_t points_;
     size_t nodes_;
     std::vector<Stencil> stencils_;
+    std::vector<double> weights_;  // one per stencil
     double smoothness_;
     std::vector<double> pull_;
     std::vector<double> diagonal_;
@@ -299,6 +312,33 @@ LabColour Lab(const std::array<double, 3>& v) {
 
 }  // namespace
 
+namespace {
+
+// How much a patch counts in the fit, from how the printer answered the table's earlier
+// corrections. Where the table already departs from the target by d (a first pass moved it
+// there to meet a printer that was d short), a printer that follows leaves little of d in
+// target - printer; one that cannot reach the colour (outside its gamut, beyond its ink limit)
+// still shows about d. Asking such a patch again would only push its neighbours further, so
+// it counts by the share of d the printer took. A table that still holds the target's colours
+// (a first pass) gives every patch its full weight.
+double ResponseWeight(const LutSlot& slot, const ChartPatch& patch) {
+    const std::array<double, 3> table = TableLabAt(slot, patch.cmyk);
+    double departure = 0;
+    double along = 0;
+    for (size_t ch = 0; ch < 3; ++ch) {
+        const double d = table[ch] - patch.targetLab[ch];
+        departure += d * d;
+        along += (patch.targetLab[ch] - patch.printerLab[ch]) * d;
+    }
+    if (departure < kSettledDeparture * kSettledDeparture) {
+        return 1.0;
+    }
+    const double taken = 1.0 - along / departure;
+    return std::clamp(taken / kFullResponse, kLeastWeight, 1.0);
+}
+
+}  // namespace
+
 int32_t ChartAdjust(AdjustWork* work) {
     work->chartClampedNodes = 0;
     const LutTableView table = CurrentTable(static_cast<const AdjustWork*>(work));
@@ -310,6 +350,7 @@ int32_t ChartAdjust(AdjustWork* work) {
     const int32_t g = std::min(n, kCoarsePoints);
 
     std::vector<Stencil> stencils;
+    std::vector<double> weights;
     std::vector<std::array<double, 4>> places;
     std::array<std::vector<double>, kNodeChannels> residuals;
     stencils.reserve(work->chartPatches.size());
@@ -333,6 +374,7 @@ int32_t ChartAdjust(AdjustWork* work) {
         for (size_t ch = 0; ch < kNodeChannels; ++ch) {
             residuals[ch].push_back(patch.targetLab[ch] - patch.printerLab[ch]);
         }
+        weights.push_back(ResponseWeight(slot, patch));
     }
     if (stencils.empty()) {
         ClearDeltas(work, n);
@@ -341,7 +383,7 @@ int32_t ChartAdjust(AdjustWork* work) {
 
     const double density = static_cast<double>(stencils.size()) / std::pow(g, 4.0);
     const double stiffness = work->applySmoothing == 1 ? kSmoothnessWhenSmoothing : kSmoothness;
-    CoarseFit fit(g, std::move(stencils), places, stiffness * density);
+    CoarseFit fit(g, std::move(stencils), std::move(weights), places, stiffness * density);
     std::array<std::vector<double>, kNodeChannels> field;
     for (size_t ch = 0; ch < kNodeChannels; ++ch) {
         fit.Solve(residuals[ch], &field[ch]);

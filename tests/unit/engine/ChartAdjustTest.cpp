@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -187,6 +188,38 @@ TEST(ChartAdjustTest, ASecondPassRefinesTheFirst) {
     const double afterSecond = MeanError(table, w->lutSlots[0], chart, kColourDependent);
     EXPECT_GT(afterFirst, 0.1);
     EXPECT_LT(afterSecond, afterFirst * 0.5);
+}
+
+// A printer that cannot print darker than L* 30: its darkest patches ask for the same change
+// on every pass. The second pass must not push their reachable neighbours far past their aim:
+// weighted by how the printer answered, those patches still bend the field a little (12 % here),
+// where taken at full weight they cost a third of the first pass's accuracy.
+TEST(ChartAdjustTest, ASecondPassLeansLessOnColoursThePrinterCannotReach) {
+    const Drift clipped = [](const Lab3& lab, const Cmyk& cmyk) {
+        Lab3 v = kGlobal(lab, cmyk);
+        v[0] = std::max(v[0], 30.0);
+        return v;
+    };
+    auto work = test::NewWork();
+    FillWideTable(work.get(), 11);
+    const LutSlot& table = work->lutSlots[0];
+    const std::vector<Cmyk> chart = Chart(1500);
+    std::vector<Cmyk> reachable;
+    for (const Cmyk& cmyk : chart) {
+        if (TableLabAt(table, cmyk)[0] > 40.0) {
+            reachable.push_back(cmyk);
+        }
+    }
+    ASSERT_GT(reachable.size(), 300u);
+    ASSERT_LT(reachable.size(), 1400u);
+    const Corrected first = CorrectOnce(11, Measure(table, table, chart, clipped));
+    AdjustWork* w = first.work.get();
+    const double afterFirst = MeanError(table, w->lutSlots[0], reachable, clipped);
+    const LutSlot firstTable = w->lutSlots[0];
+    w->chartPatches = Measure(table, firstTable, chart, clipped);
+    ASSERT_EQ(ChartAdjust(w), 0);
+    ApplyDeltas(w);
+    EXPECT_LE(MeanError(table, w->lutSlots[0], reachable, clipped), afterFirst * 1.15);
 }
 
 TEST(ChartAdjustTest, PreferencesAndRefusals) {
