@@ -16,6 +16,7 @@ enum class Command {
     kQuick,
     kAccurate,
     kSpot,
+    kChart,
     kInfo,
     kCompare,
     kMeasurements,

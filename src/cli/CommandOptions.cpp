@@ -6,19 +6,21 @@ namespace vellicor::cli {
 namespace {
 
 constexpr CommandSet kQuick = CommandBit(Command::kQuick);
-constexpr CommandSet kMeasured = CommandBit(Command::kAccurate) | CommandBit(Command::kSpot);
+constexpr CommandSet kSheets = CommandBit(Command::kAccurate) | CommandBit(Command::kSpot);
+constexpr CommandSet kMeasured = kSheets | CommandBit(Command::kChart);
 constexpr CommandSet kAdjusting = kQuick | kMeasured;
 constexpr CommandSet kMeasurements = CommandBit(Command::kMeasurements);
 constexpr CommandSet kMeasure = CommandBit(Command::kMeasure);
 constexpr CommandSet kReport = CommandBit(Command::kReport);
 constexpr CommandSet kWriting = kAdjusting | kMeasurements | kMeasure | kReport;
 
-constexpr std::array<CommandSpec, 10> kCommands = {{
+constexpr std::array<CommandSpec, 11> kCommands = {{
     {Command::kHelp, "help", "--help", "-h", "", ""},
     {Command::kVersion, "", "--version", "-V", "", ""},
     {Command::kQuick, "quick", "", "", "INPUT", "one profile"},
     {Command::kAccurate, "accurate", "", "", "INPUT", "one profile"},
     {Command::kSpot, "spot", "", "", "INPUT", "one profile"},
+    {Command::kChart, "chart", "", "", "INPUT", "one profile"},
     {Command::kInfo, "info", "", "", "PROFILE", "one profile"},
     {Command::kCompare, "compare", "", "", "ORIGINAL ADJUSTED", "two profiles"},
     {Command::kMeasurements, "measurements", "", "", "FILE [FILE]", "one or two files"},
@@ -110,7 +112,7 @@ constexpr std::array<OptionSpec, 19> kOptions = {{
     {.name = "--rows",
      .value = OptionValue::kText,
      .argument = "all|N",
-     .commands = kMeasured,
+     .commands = kSheets,
      .with = "--target",
      .text = &Options::rows},
     {.name = "--reduce-strong",

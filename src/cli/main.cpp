@@ -22,6 +22,7 @@
 #include "icc/TagTypes.h"
 #include "measure/AccurateSheet.h"
 #include "measure/CgatsFile.h"
+#include "measure/ChartImport.h"
 #include "measure/MeasurementFile.h"
 #include "measure/MeasurementImport.h"
 #include "measure/MeasurementSummary.h"
@@ -233,6 +234,63 @@ int LoadMeasurements(const Options& o, AdjustSession* session) {
     return 0;
 }
 
+void PrintChartStatistics(const char* label, const ChartStatistics& stats) {
+    std::printf("%s dE00 mean %.2f, 95th percentile %.2f, max %.2f\n", label, stats.mean, stats.p95,
+                stats.max);
+}
+
+// Chart mode: every pair of the target and printer files (or every spot row of a data file)
+// becomes a patch of the correction.
+int LoadChartMeasurements(const Options& o, AdjustWork* work) {
+    ChartImportReport report;
+    if (!o.target.empty()) {
+        MeasurementImport request;
+        request.targetPath = o.target;
+        request.printerPath = o.printer;
+        request.adjustedPath = o.adjusted;
+        if (ImportChartPatches(work, request, &report) != 0) {
+            return Fail(kReadErrorMessage, report.import.reason);
+        }
+        const PairingReport& pairing = report.import.pairing;
+        std::printf("%d pairs by %s", report.import.pairs, pairing.byId ? "SAMPLE_ID" : "CMYK");
+        if (!pairing.keyNote.empty()) {
+            std::printf(" (%s)", Printable(pairing.keyNote).c_str());
+        }
+        std::printf("\n");
+    } else {
+        MeasurementFileReport read;
+        if (const int32_t status = ReadMeasurementFile(work, o.data, &read); status != 0) {
+            std::string cause = o.data + ": " + read.reason;
+            if (read.line > 0) {
+                cause = o.data + ", line " + std::to_string(read.line) + ": " + read.reason;
+            }
+            return Fail(kReadErrorMessage, cause);
+        }
+        if (read.pointRevK <= 0 || read.pointRevRows != read.pointRevK) {
+            return Fail(kLessDataMessage,
+                        o.data + ": the pointRev section holds no complete rows of CMYK");
+        }
+        ChartPatchesFromSpotRows(work, read.pointRevRows, read.pointRevN == 2, &report);
+        std::printf("%d patches from the pointRev section\n", read.pointRevRows);
+    }
+    PrintChartStatistics("target - printer at the patches:", report.printer);
+    if (report.withAdjusted) {
+        PrintChartStatistics("target - adjusted printer at the patches:", report.adjusted);
+    }
+    return 0;
+}
+
+void PrintChartChange(const char* name, const TableChange& change) {
+    if (change.sharedWith >= 0 || !change.adjustable || change.status != 0) {
+        return;
+    }
+    std::printf("%s: at the patches, predicted", name);
+    PrintChartStatistics("", change.chartAfter);
+    if (change.clampedNodes > 0) {
+        std::printf("%s: %d nodes clamped to what the table encodes\n", name, change.clampedNodes);
+    }
+}
+
 constexpr const char* kForceHint = " (use --force to replace it)";
 
 // Refuses an output path before anything is loaded or corrected for it; the write itself
@@ -299,6 +357,11 @@ int RunAdjustment(const Options& o) {
         if (work->keepLightness == 0) {
             SetQuickLightness(work, o.lightness);
         }
+    } else if (o.command == Command::kChart) {
+        work->adjustMode = kModeChart;
+        if (const int loaded = LoadChartMeasurements(o, work); loaded != 0) {
+            return loaded;
+        }
     } else {
         work->adjustMode = o.command == Command::kAccurate ? kModeAccurate : kModeSpot;
         if (o.command == Command::kAccurate) {
@@ -320,6 +383,9 @@ int RunAdjustment(const Options& o) {
     }
     for (int table = 0; table < kTableCount; ++table) {
         PrintChange(TableName(table), chosen.tables[static_cast<size_t>(table)]);
+        if (o.command == Command::kChart) {
+            PrintChartChange(TableName(table), chosen.tables[static_cast<size_t>(table)]);
+        }
     }
     const bool failed = !chosen.Succeeded();
     if (failed && !o.allowUnchanged) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "gui/AccurateModeDlg.h"
+#include "gui/ChartModeDlg.h"
 #include "gui/DialogHeading.h"
 #include "gui/DialogUnits.h"
 #include "gui/OverrideCursor.h"
@@ -27,7 +28,10 @@
 namespace vellicor {
 namespace {
 
-constexpr int kFormWidthDlu = 227;
+// Four mode buttons of 70 units, 3 apart, with 6 on either side; the rest of the form is
+// centred under them.
+constexpr int kFormWidthDlu = 301;
+constexpr int kCentre = 37;  // what centres the controls laid out for a form 227 units wide
 constexpr int kFormHeightDlu = 171;
 
 QPushButton* AddButton(QWidget* parent, const DialogUnits& du, int id, const QString& text, int x,
@@ -122,21 +126,25 @@ CVellicorView::CVellicorView(AdjustSession* session, ViewPrompts* prompts, QWidg
         this, du, 1001, QStringLiteral("Adjust All Color\n(Accurate Mode)"), 79, 43, 70, 25);
     auto* spotButton =
         AddButton(this, du, 1002, QStringLiteral("Adjust Spot Color"), 152, 43, 70, 25);
-    chooseButton_ = AddButton(this, du, 1003, QStringLiteral("Choose Profile"), 55, 98, 117, 19);
+    auto* chartButton =
+        AddButton(this, du, 1010, QString::fromUtf8(ModeName(kModeChart)), 225, 43, 70, 25);
+    chooseButton_ =
+        AddButton(this, du, 1003, QStringLiteral("Choose Profile"), kCentre + 55, 98, 117, 19);
     generateButton_ =
-        AddButton(this, du, 1007, QStringLiteral("Generate Profile"), 55, 146, 117, 19);
+        AddButton(this, du, 1007, QStringLiteral("Generate Profile"), kCentre + 55, 146, 117, 19);
 
     // The rules lie under the fields, which cover their upper edge.
-    AddRule(this, du, "ruleMode", 80, 85, 105, 5);
-    AddRule(this, du, "ruleProfile", 80, 131, 105, 5);
-    modeEdit_ = AddField(this, du, 1004, 80, 78, 105);
-    AddText(this, du, "labelMode", "Adjustment Mode :", 23, 79, 60, 10);
-    profileEdit_ = AddField(this, du, 1008, 74, 124, 119);
-    AddText(this, du, "labelProfile", "Target Profile :", 23, 127, 47, 10);
+    AddRule(this, du, "ruleMode", kCentre + 80, 85, 105, 5);
+    AddRule(this, du, "ruleProfile", kCentre + 80, 131, 105, 5);
+    modeEdit_ = AddField(this, du, 1004, kCentre + 80, 78, 105);
+    AddText(this, du, "labelMode", "Adjustment Mode :", kCentre + 23, 79, 60, 10);
+    profileEdit_ = AddField(this, du, 1008, kCentre + 74, 124, 119);
+    AddText(this, du, "labelProfile", "Target Profile :", kCentre + 23, 127, 47, 10);
 
     connect(quick, &QPushButton::clicked, this, &CVellicorView::OnAdjustQuick);
     connect(accurateButton, &QPushButton::clicked, this, &CVellicorView::OnAdjustAccurate);
     connect(spotButton, &QPushButton::clicked, this, &CVellicorView::OnAdjustSpot);
+    connect(chartButton, &QPushButton::clicked, this, &CVellicorView::OnAdjustChart);
     connect(chooseButton_, &QPushButton::clicked, this, &CVellicorView::OnChooseProfile);
     connect(generateButton_, &QPushButton::clicked, this, &CVellicorView::OnGenerateProfile);
 
@@ -150,6 +158,10 @@ CVellicorView::CVellicorView(AdjustSession* session, ViewPrompts* prompts, QWidg
     };
     spotDialog_ = [session, prompts](QWidget* owner) {
         CSpotColorDlg dialog(session, prompts, owner);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    chartDialog_ = [session, prompts](QWidget* owner) {
+        CChartModeDlg dialog(session, prompts, owner);
         return dialog.exec() == QDialog::Accepted;
     };
 
@@ -205,6 +217,9 @@ void CVellicorView::SetModeDialog(int32_t mode, ModeDialog dialog) {
         case kModeSpot:
             spotDialog_ = std::move(dialog);
             break;
+        case kModeChart:
+            chartDialog_ = std::move(dialog);
+            break;
         default:
             break;
     }
@@ -222,9 +237,15 @@ void CVellicorView::OnAdjustSpot() {
     RunModeDialog(kModeSpot);
 }
 
+void CVellicorView::OnAdjustChart() {
+    RunModeDialog(kModeChart);
+}
+
 void CVellicorView::RunModeDialog(int32_t mode) {
-    const ModeDialog& dialog =
-        mode == kModeQuick ? quickDialog_ : (mode == kModeAccurate ? accurateDialog_ : spotDialog_);
+    const ModeDialog& dialog = mode == kModeQuick      ? quickDialog_
+                               : mode == kModeAccurate ? accurateDialog_
+                               : mode == kModeSpot     ? spotDialog_
+                                                       : chartDialog_;
     modeEdit_->setText(QString::fromUtf8(ModeName(mode)));
     profileEdit_->clear();
     // A mode without its dialog cannot be set up: as good as cancelled.

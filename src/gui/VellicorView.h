@@ -1,5 +1,5 @@
 #pragma once
-// The main form: the three mode buttons, Choose Profile and Generate Profile with
+// The main form: the four mode buttons, Choose Profile and Generate Profile with
 // their fields, and the Preference and About commands. It decides nothing about
 // colour: every step goes through the workflow over the one session.
 
@@ -37,12 +37,13 @@ class CVellicorView : public QWidget {
 
     // Fresh record, the version box, empty fields, only the mode buttons enabled.
     void OnInitialUpdate();
-    // The dialogs of the accurate and spot-colour modes; the quick mode has its own.
+    // Replaces the dialog a mode button opens (tests answer in place of the user).
     void SetModeDialog(int32_t mode, ModeDialog dialog);
 
     void OnAdjustQuick();
     void OnAdjustAccurate();
     void OnAdjustSpot();
+    void OnAdjustChart();
     void OnChooseProfile();
     void OnGenerateProfile();
     void OnAppAbout();
@@ -64,6 +65,7 @@ class CVellicorView : public QWidget {
     ModeDialog quickDialog_;
     ModeDialog accurateDialog_;
     ModeDialog spotDialog_;
+    ModeDialog chartDialog_;
 
     CReportPreview* preview_ = nullptr;
     QPushButton* chooseButton_ = nullptr;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ChartAdjust.h"
 #include "work/AdjustWork.h"
 
 namespace vellicor {
@@ -38,6 +39,11 @@ struct TableChange {
     // CIEDE2000 between the nodes' colours, over every node and over the changed ones.
     DeltaEStatistics2000 nodes2000;
     DeltaEStatistics2000 changed2000;
+    // Chart mode: nodes whose change reached past what the table encodes (clamped), and the
+    // CIEDE2000 at the chart's patches as measured and as the written table predicts them.
+    int32_t clampedNodes = 0;
+    ChartStatistics chartBefore;
+    ChartStatistics chartAfter;
 };
 
 // The change between two tables of the same grid, node by node, in node colours (whatever

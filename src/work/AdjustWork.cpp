@@ -18,6 +18,8 @@ int32_t InitAdjustWork(AdjustWork* work) {
     work->spotTargetCount = 0;
     work->spotPrinterCount = 0;
     work->spotAdjustedCount = 0;
+    work->chartPatches.clear();
+    work->chartClampedNodes = 0;
     return 0;
 }
 

@@ -17,6 +17,7 @@ namespace vellicor {
 inline constexpr int32_t kModeAccurate = 1;
 inline constexpr int32_t kModeQuick = 2;
 inline constexpr int32_t kModeSpot = 4;
+inline constexpr int32_t kModeChart = 8;
 
 // Capacities of a record before any profile is loaded; a load grows them to what its
 // tables need.
@@ -75,6 +76,14 @@ struct SpotEntry {
     std::array<double, 3> gain{};
     std::array<int32_t, 4> cmyk{};
     int32_t reduceStrength = 0;
+};
+
+// One patch of a measured chart: its CMYK and the colours measured on the target and on the
+// printer. A chart holds as many as its files do, not a sheet's rows.
+struct ChartPatch {
+    std::array<double, 4> cmyk{};  // percent, 0..100
+    std::array<double, 3> targetLab{};
+    std::array<double, 3> printerLab{};
 };
 
 using LabRows = std::array<std::array<float, 3>, kMeasurementRows>;
@@ -161,6 +170,11 @@ struct AdjustWork {
     int32_t spotPrinterCount = 0;
     int32_t spotAdjustedCount = 0;
     std::array<SpotEntry, kMeasurementRows> spotEntries{};
+
+    // Chart mode: every paired patch of the target and printer files, and how many nodes of
+    // the table last corrected asked for more than its encoding holds.
+    std::vector<ChartPatch> chartPatches;
+    int32_t chartClampedNodes = 0;
 
     // Tables and paths.
     int32_t currentTable = 0;

@@ -42,6 +42,8 @@ int32_t RunCorrection(AdjustSession* session) {
             return RunQuickAdjustment(work);
         case kModeSpot:
             return SpotAdjust(work, session->spot, session->strongPrompt);
+        case kModeChart:
+            return ChartAdjust(work);
         default:
             return 0;
     }
@@ -106,6 +108,11 @@ ChooseProfileResult ChooseProfile(AdjustSession* session, std::string_view path)
         }
         change = CompareTables(*before, *written);
         change.status = status;
+        if (work->adjustMode == kModeChart) {
+            change.clampedNodes = work->chartClampedNodes;
+            change.chartBefore = MeasuredChartDeltaE(work->chartPatches);
+            change.chartAfter = PredictedChartDeltaE(work->chartPatches, *before, *written);
+        }
     }
     if (dialogRows) {
         work->spotEntries = *dialogRows;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/ChartAdjust.h"
 #include "icc/AtomicFile.h"
 #include "report/TableChange.h"
 #include "work/AdjustWork.h"

@@ -18,6 +18,7 @@
 #include "gui/CalibrateDlg.h"
 #include "gui/CalibrationPictures.h"
 #include "gui/ChartFiles.h"
+#include "gui/ChartModeDlg.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/ImportDlg.h"
 #include "gui/MainFrm.h"
@@ -167,6 +168,29 @@ void RenderImport(const QDir& dir, AdjustSession* session) {
     Save(&spot, dir, "spot-color-imported.png");
 }
 
+// The chart dialog over the small chart, with an adjusted printer for a second pass.
+void RenderChartDialog(const QDir& dir) {
+    fixtures::TempDir temp;
+    guitest::ChartFiles files;
+    if (!guitest::WriteChartFiles(temp.path().string(), &files)) {
+        std::fprintf(stderr, "gui_screenshots: cannot write the chart files\n");
+        ++failures;
+        return;
+    }
+    const auto session = AdjustSession::Create();
+    InitAdjustWork(&session->work);
+    guitest::ScriptedPrompts prompts;
+    CChartModeDlg chart(session.get(), &prompts, nullptr);
+    Save(&chart, dir, "chart-mode-empty.png");
+    prompts.openAnswers = {QString::fromStdString(files.target),
+                           QString::fromStdString(files.printer),
+                           QString::fromStdString(files.adjusted)};
+    guitest::Click(&chart, "button1101");
+    guitest::Click(&chart, "button1111");
+    guitest::Click(&chart, "button1121");
+    Save(&chart, dir, "chart-mode.png");
+}
+
 void RenderMeasuringDialogs(const QDir& dir) {
     guitest::FreshSimulator();
     const auto session = AdjustSession::Create();
@@ -237,5 +261,6 @@ int main(int argc, char** argv) {
     vellicor::RenderMainWindow(dir);
     vellicor::RenderDialogs(dir);
     vellicor::RenderMeasuringDialogs(dir);
+    vellicor::RenderChartDialog(dir);
     return vellicor::failures == 0 ? 0 : 1;
 }

@@ -239,6 +239,8 @@ commands:
                 [PREFS] INPUT [-o OUTPUT]
   spot          (--data FILE | --target FILE --printer FILE [--adjusted FILE] [--rows all|N])
                 [--reduce-strong yes|no|ask] [PREFS] INPUT [-o OUTPUT]
+  chart         (--data FILE | --target FILE --printer FILE [--adjusted FILE]) [PREFS] INPUT
+                [-o OUTPUT]
   info          PROFILE
   compare       ORIGINAL ADJUSTED
   measurements  [--to cgats|data] [--column target|printer|adjusted] FILE [FILE] [-o OUTPUT]
@@ -273,6 +275,9 @@ output:
               "usage: vellicor-cli spot (--data FILE | --target FILE --printer FILE\n"
               "       [--adjusted FILE] [--rows all|N]) [--reduce-strong yes|no|ask] [PREFS]\n"
               "       INPUT [-o OUTPUT] [--report FILE] [--force]\n");
+    EXPECT_EQ(CommandUsage(Command::kChart),
+              "usage: vellicor-cli chart (--data FILE | --target FILE --printer FILE\n"
+              "       [--adjusted FILE]) [PREFS] INPUT [-o OUTPUT] [--report FILE] [--force]\n");
     EXPECT_EQ(CommandUsage(Command::kMeasurements),
               "usage: vellicor-cli measurements [--to cgats|data]\n"
               "       [--column target|printer|adjusted] FILE [FILE] [-o OUTPUT] [--force]\n");
