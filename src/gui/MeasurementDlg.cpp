@@ -68,6 +68,7 @@ void CMeasurementDlg::SetButtons(QPushButton* ok, QPushButton* cancel, QPushButt
 
 bool CMeasurementDlg::OpenInstrument() {
     ended_ = false;
+    taken_ = false;
     SheetAction opened;
     {
         const OverrideCursor wait(Qt::WaitCursor);
@@ -116,6 +117,24 @@ void CMeasurementDlg::reject() {
     if (ended_) {
         return;
     }
+    if (HoldsTakenMeasurements()) {
+        // No press is taken while the question is open.
+        const bool polling = timer_.isActive();
+        timer_.stop();
+        const SaveChoice choice = prompts_->AskSaveChanges(
+            this, QStringLiteral("The measurements taken have not been saved. Save them first?"));
+        if (polling) {
+            timer_.start();
+        }
+        if (choice == SaveChoice::kCancel) {
+            return;
+        }
+        if (choice == SaveChoice::kSave) {
+            // OK's own road: its checks, the data file, and the dialog ends when that worked.
+            accept();
+            return;
+        }
+    }
     SheetAction action;
     {
         const OverrideCursor wait(Qt::WaitCursor);
@@ -137,7 +156,22 @@ bool CMeasurementDlg::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
+bool CMeasurementDlg::HoldsTakenMeasurements() const {
+    if (!taken_) {
+        return false;
+    }
+    for (int32_t cell = 0; cell < sheet_->CellCount(); ++cell) {
+        if (sheet_->Measured(cell)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void CMeasurementDlg::Apply(const SheetAction& action) {
+    if (action.measuredCell >= 0) {
+        taken_ = true;
+    }
     for (int32_t cell = 0; cell < sheet_->CellCount(); ++cell) {
         if (action.Repaints(cell) || cell == action.measuredCell) {
             RepaintCell(cell, action);

@@ -20,7 +20,6 @@
 #include "gui/StrongAdjustDlg.h"
 #include "gui/ViewPrompts.h"
 #include "work/ProfileTables.h"
-#include "workflow/ProfileWorkflow.h"
 
 namespace vellicor {
 namespace {
@@ -187,9 +186,24 @@ void CVellicorView::OnInitialUpdate() {
     UpdatePreferenceChecks();
     prompts_->ShowVersionBox(window());
     modeEdit_->clear();
-    profileEdit_->clear();
     chooseButton_->setEnabled(false);
+    ForgetProfile();
+}
+
+void CVellicorView::OnFileNew() {
+    if (ConfirmDiscard()) {
+        OnInitialUpdate();
+    }
+}
+
+void CVellicorView::ForgetProfile() {
+    profileEdit_->clear();
     generateButton_->setEnabled(false);
+    unsaved_ = false;
+    if (!chosenPath_.isEmpty()) {
+        chosenPath_.clear();
+        emit profileChosen(QString());
+    }
 }
 
 void CVellicorView::SetModeDialog(int32_t mode, ModeDialog dialog) {
@@ -228,21 +242,45 @@ void CVellicorView::RunModeDialog(int32_t mode) {
     // A mode without its dialog cannot be set up: as good as cancelled.
     if (dialog && dialog(window())) {
         chooseButton_->setEnabled(true);
+        // The correction made before was for other settings: it is made again for these.
+        RerunCorrection();
         return;
     }
     modeEdit_->clear();
-    profileEdit_->clear();
     chooseButton_->setEnabled(false);
-    generateButton_->setEnabled(false);
+    ForgetProfile();
 }
 
 void CVellicorView::OnChooseProfile() {
     const QString path = prompts_->OpenFileName(
-        window(), {QStringLiteral("*.icm (*.icm)"), QStringLiteral("*.icc (*.icc)"),
-                   QStringLiteral("*.* (*)")});
+        window(), {QStringLiteral("*.icc, *.icm (*.icc *.icm)"), QStringLiteral("*.icm (*.icm)"),
+                   QStringLiteral("*.icc (*.icc)"), QStringLiteral("*.* (*)")});
     if (path.isEmpty()) {
         return;
     }
+    RunChoose(path);
+}
+
+bool CVellicorView::CanChooseProfile() const {
+    return chooseButton_->isEnabled();
+}
+
+bool CVellicorView::ChooseProfileFile(const QString& path) {
+    if (!CanChooseProfile() || path.isEmpty()) {
+        return false;
+    }
+    return RunChoose(path);
+}
+
+bool CVellicorView::RerunCorrection() {
+    if (chosenPath_.isEmpty()) {
+        return false;
+    }
+    const QString path = chosenPath_;
+    return RunChoose(path);
+}
+
+bool CVellicorView::RunChoose(const QString& path) {
     ChooseProfileResult result;
     {
         const OverrideCursor wait(Qt::WaitCursor);
@@ -253,19 +291,27 @@ void CVellicorView::OnChooseProfile() {
         result = ChooseProfile(session_, LocalPath(path));
     }
     if (!result.Loaded()) {
-        prompts_->ShowError(window(), QString::fromUtf8(kReadErrorMessage));
-        profileEdit_->clear();
-        generateButton_->setEnabled(false);
-        return;
+        // The box keeps its one message; the cause the core found goes in its details.
+        prompts_->ShowErrorWithDetail(window(), QString::fromUtf8(kReadErrorMessage),
+                                      QFileInfo(path).fileName() + QStringLiteral(": ") +
+                                          QString::fromStdString(session_->work.lastError));
+        ForgetProfile();
+        return false;
     }
     // A table whose correction failed would be written as if it had been adjusted.
     if (!result.Succeeded()) {
         prompts_->ShowError(window(), FailedTablesText(result));
-        profileEdit_->clear();
-        generateButton_->setEnabled(false);
-        return;
+        ForgetProfile();
+        return false;
     }
     generateButton_->setEnabled(true);
+    unsaved_ = true;
+    if (chosenPath_ != path) {
+        chosenPath_ = path;
+        emit profileChosen(path);
+    }
+    emit correctionFinished(result);
+    return true;
 }
 
 void CVellicorView::OnGenerateProfile() {
@@ -282,8 +328,32 @@ void CVellicorView::OnGenerateProfile() {
     // The dialog asked before replacing a file that exists now; one that appears later is kept.
     const std::string output = LocalPath(path);
     if (GenerateProfile(&session_->work, output, AnsweredBySaveDialog(output)) != kProfileOk) {
-        prompts_->ShowError(window(), QString::fromUtf8(kSaveErrorMessage));
+        prompts_->ShowErrorWithDetail(window(), QString::fromUtf8(kSaveErrorMessage),
+                                      QString::fromStdString(session_->work.lastError));
+        return;
     }
+    // Writing hands the adjusted tables over to the file; another copy takes a new Choose
+    // Profile (or a change of settings, which corrects the chosen profile again).
+    unsaved_ = false;
+    generateButton_->setEnabled(false);
+    emit profileSaved(path);
+}
+
+bool CVellicorView::ConfirmDiscard() {
+    if (!unsaved_) {
+        return true;
+    }
+    switch (prompts_->AskSaveChanges(
+        window(), QStringLiteral("The adjusted profile has not been saved. Save it first?"))) {
+        case SaveChoice::kSave:
+            OnGenerateProfile();
+            return !unsaved_;
+        case SaveChoice::kDiscard:
+            return true;
+        case SaveChoice::kCancel:
+            return false;
+    }
+    return false;
 }
 
 void CVellicorView::OnAppAbout() {
@@ -291,8 +361,12 @@ void CVellicorView::OnAppAbout() {
 }
 
 void CVellicorView::SetPreference(int32_t AdjustWork::*field, int32_t value) {
+    const bool changed = session_->work.*field != value;
     session_->work.*field = value;
     UpdatePreferenceChecks();
+    if (changed) {
+        RerunCorrection();
+    }
 }
 
 void CVellicorView::UpdatePreferenceChecks() {

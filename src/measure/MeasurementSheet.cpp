@@ -240,8 +240,13 @@ bool MeasurementSheet::CompleteRows(SheetAction* action, std::vector<int32_t>* c
             return false;
         }
         if (adjustedRows == 0) {
+            // The column goes grey whatever OK does next; a press must not land in it.
             *useAdjusted_ = 0;
             RepaintColumn(action, kAdjustedColumn);
+            if (*selectedCell_ >= Cell(kAdjustedColumn, 0)) {
+                *selectedCell_ = 0;
+                action->redrawFrames = true;
+            }
         }
     }
     if (complete->empty()) {

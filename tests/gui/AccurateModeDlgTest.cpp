@@ -2,6 +2,7 @@
 // panel: the selection walk, Delete, clicks on the grid, OK, Load File and the calibration.
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -160,6 +161,68 @@ class AccurateModeDlgTest : public QObject {
         QVERIFY(text.str().find("% labRev\t1\t2\n") != std::string::npos);
         QVERIFY(text.str().find("% pointRev\t1\t0\n") != std::string::npos);
         QVERIFY(!simulator_->IsOpen());
+    }
+
+    // An OK that fails after switching the empty third column off must take the selection out
+    // of it: a press is never stored in a column that is off.
+    void aFailedOkMovesTheSelectionOutOfTheColumnItSwitchedOff() {
+        Click(dialog_.get(), "check1083");
+        MeasureRows(1);
+        QTest::mouseClick(Patch(dialog_.get(), 1050), Qt::LeftButton);  // row 0, third column
+        QCOMPARE(Selected(), 6);
+        prompts_.saveAnswers << QString::fromStdString(dir_->File("missing-folder/data.txt"));
+        Click(dialog_.get(), "button1");
+        QCOMPARE(prompts_.errors.size(), 1);
+        QVERIFY(dialog_->isVisible());
+        QVERIFY(!Child<QCheckBox>(dialog_.get(), "check1083")->isChecked());
+        QCOMPARE(PatchColour(1050), QColor(191, 191, 191));
+        QVERIFY(Selected() < 6);
+        QVERIFY(!Patch(dialog_.get(), 1050)->Selected());
+
+        MeasureWithPanel(dialog_.get(), 70.0, 5.0, 5.0);
+        QCOMPARE(state_->accurateAdjustedMeasured, (std::array<int32_t, kSheetRows>{}));
+        QCOMPARE(work_->accurateAdjustedCount, 0);
+        QCOMPARE(PatchColour(1050), QColor(191, 191, 191));
+    }
+
+    // Cancel, Escape or the close button with readings taken asks first; without readings, or
+    // with only what a file brought, it closes at once.
+    void cancelAsksBeforeTakenMeasurementsAreLost_data() {
+        QTest::addColumn<bool>("measure");
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<int>("result");  // -1: still open
+        QTest::newRow("nothing taken")
+            << false << int(SaveChoice::kCancel) << false << int(QDialog::Rejected);
+        QTest::newRow("cancel") << true << int(SaveChoice::kCancel) << true << -1;
+        QTest::newRow("discard") << true << int(SaveChoice::kDiscard) << true
+                                 << int(QDialog::Rejected);
+        QTest::newRow("save") << true << int(SaveChoice::kSave) << true << int(QDialog::Accepted);
+    }
+
+    void cancelAsksBeforeTakenMeasurementsAreLost() {
+        QFETCH(bool, measure);
+        QFETCH(int, choice);
+        QFETCH(bool, asked);
+        QFETCH(int, result);
+        if (measure) {
+            MeasureRows(1);
+        }
+        prompts_.saveChoices = {static_cast<SaveChoice>(choice)};
+        const QString path = QString::fromStdString(dir_->File("data.txt"));
+        prompts_.saveAnswers << path;
+        QTest::keyClick(dialog_.get(), Qt::Key_Escape);
+        QCOMPARE(prompts_.saveQuestions.size(), asked ? 1 : 0);
+        if (result < 0) {
+            QVERIFY(dialog_->isVisible());
+            QCOMPARE(state_->accurateTargetMeasured[0], 1);
+            QVERIFY(dialog_->Polling());
+            return;
+        }
+        QVERIFY(!dialog_->isVisible());
+        QCOMPARE(dialog_->result(), result);
+        // Saving is OK's road: the data file is written.
+        QCOMPARE(QFileInfo::exists(path), result == int(QDialog::Accepted));
     }
 
     void loadFileFillsTheGridAndAFailedLoadKeepsIt() {
