@@ -1,6 +1,7 @@
 #include "gui/VellicorView.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -196,8 +197,18 @@ void CVellicorView::OnFileNew() {
     }
 }
 
+void CVellicorView::ShowProfileName(const QString& path) {
+    // A long name is shortened in its middle, where names differ least; the tooltip has it all.
+    const QString name = QFileInfo(path).fileName();
+    const int room =
+        profileEdit_->contentsRect().width() - 2 * profileEdit_->textMargins().left() - 8;
+    profileEdit_->setText(profileEdit_->fontMetrics().elidedText(name, Qt::ElideMiddle, room));
+    profileEdit_->setToolTip(QDir::toNativeSeparators(path));
+}
+
 void CVellicorView::ForgetProfile() {
     profileEdit_->clear();
+    profileEdit_->setToolTip(QString());
     generateButton_->setEnabled(false);
     unsaved_ = false;
     if (!chosenPath_.isEmpty()) {
@@ -284,7 +295,7 @@ bool CVellicorView::RunChoose(const QString& path) {
     ChooseProfileResult result;
     {
         const OverrideCursor wait(Qt::WaitCursor);
-        profileEdit_->setText(QFileInfo(path).fileName());
+        ShowProfileName(path);
         // One warning dialog per run, over the window as it is now.
         StrongAdjustDialogPrompt prompt(window());
         const LentPrompt lent(session_, &prompt);

@@ -81,6 +81,7 @@ class CVellicorView : public QWidget {
     void RunModeDialog(int32_t mode);
     bool RunChoose(const QString& path);
     void ForgetProfile();
+    void ShowProfileName(const QString& path);
     void SetPreference(int32_t AdjustWork::*field, int32_t value);
 
     AdjustSession* session_;

@@ -5,16 +5,20 @@
 #include <QAction>
 #include <QDate>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTest>
+#include <QUrl>
 
 #include <algorithm>
 #include <filesystem>
@@ -513,6 +517,53 @@ class MainWindowTest : public QObject {
         QCOMPARE(Text("edit1008"), QString());
         QVERIFY(!Button("button1007")->isEnabled());
         QVERIFY(Button("button1003")->isEnabled());
+    }
+
+    // The title names the chosen profile; a name too long for its field is shortened there,
+    // with the whole path in the field's tooltip.
+    void titleAndFieldNameTheChosenProfile() {
+        const std::string longPath = dir_->File(std::string(100, 'n') + " printer.icc");
+        std::filesystem::copy_file(profile_, longPath);
+        AnswerQuickDialog("button1");
+        Choose(profile_);
+        QCOMPARE(Frame()->windowTitle(), QStringLiteral("printer.icc - VARNO Vellicor"));
+        Choose(longPath);
+        auto* field = Child<QLineEdit>(View(), "edit1008");
+        QVERIFY(field->text().contains(QChar(0x2026)));
+        QVERIFY(field->text().endsWith(QStringLiteral("printer.icc")));
+        QVERIFY(field->fontMetrics().horizontalAdvance(field->text()) < field->width());
+        QCOMPARE(field->toolTip(), QDir::toNativeSeparators(Q(longPath)));
+        QVERIFY(Frame()->windowTitle().startsWith(QString(100, QLatin1Char('n'))));
+
+        Frame()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Frame()));
+        QTest::keyClick(Frame(), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(Frame()->windowTitle(), QStringLiteral("VARNO Vellicor"));
+        QCOMPARE(field->toolTip(), QString());
+    }
+
+    // A profile dropped on the window goes the way Choose Profile goes, once a mode is set.
+    void droppedProfileIsChosen() {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(Q(profile_))});
+        const auto drag = [&] {
+            QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(Frame(), &enter);
+            return enter.isAccepted();
+        };
+        QVERIFY(!drag());
+        AnswerQuickDialog("button1", [](CQuickModeDlg* dialog) { Click(dialog, "radio1010"); });
+        QVERIFY(drag());
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(Frame(), &drop);
+        QCOMPARE(prompts_->openAsked, 0);
+        QCOMPARE(Text("edit1008"), QStringLiteral("printer.icc"));
+        QVERIFY(Button("button1007")->isEnabled());
+        const std::string written = Generate("dropped.icm");
+        QCOMPARE(ProfileWithoutDate(written),
+                 ProfileWithoutDate(Reference("dropped.icm", [](AdjustWork* work) {
+                     SetQuickHue(work, QuickHue::Magenta);
+                 })));
     }
 
     // Four different faults share the one message; the box's details say which it was.
