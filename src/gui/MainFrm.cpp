@@ -61,20 +61,35 @@ void CMainFrame::PlaceWindow() {
     if (saved.canConvert<QPoint>()) {
         place = saved.toPoint();
     }
+    move(place);
+    KeepOnScreen();
+}
+
+void CMainFrame::KeepOnScreen() {
     // A place remembered on a screen that is gone, or now smaller, is pulled back inside the
-    // screen nearest to it.
-    QScreen* screen = QGuiApplication::screenAt(place);
+    // screen nearest to it, frame and all.
+    QScreen* screen = QGuiApplication::screenAt(pos());
     if (screen == nullptr) {
         screen = QGuiApplication::primaryScreen();
     }
-    if (screen != nullptr) {
-        const QRect area = screen->availableGeometry();
-        place.setX(
-            std::clamp(place.x(), area.left(), std::max(area.left(), area.right() - width())));
-        place.setY(
-            std::clamp(place.y(), area.top(), std::max(area.top(), area.bottom() - height())));
+    if (screen == nullptr) {
+        return;
     }
-    move(place);
+    const QRect area = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    const int right = area.right() + 1 - frame.width();
+    const int bottom = area.bottom() + 1 - frame.height();
+    const QPoint place(std::clamp(frame.x(), area.left(), std::max(area.left(), right)),
+                       std::clamp(frame.y(), area.top(), std::max(area.top(), bottom)));
+    if (place != frame.topLeft()) {
+        move(place);
+    }
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // The frame's size is known only once the window is on the screen.
+    KeepOnScreen();
 }
 
 void CMainFrame::ShowProfileInTitle(const QString& path) {

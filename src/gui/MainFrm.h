@@ -30,6 +30,7 @@ class CMainFrame : public QMainWindow {
     // Quit and the window's close button ask before an unsaved profile is lost; the window's
     // place is remembered for the next start.
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     // A profile file dropped on the window is chosen as Choose Profile would choose it.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -37,6 +38,7 @@ class CMainFrame : public QMainWindow {
   private:
     void CreateMenus();
     void PlaceWindow();
+    void KeepOnScreen();
     void ShowProfileInTitle(const QString& path);
 
     CVellicorView* view_;

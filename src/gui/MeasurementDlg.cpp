@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
+#include "colour/DeltaE.h"
 #include "gui/CalibrateDlg.h"
 #include "gui/ColourPatch.h"
 #include "gui/ImportDlg.h"
@@ -186,6 +187,7 @@ void CMeasurementDlg::Apply(const SheetAction& action) {
     if (action.redrawFrames || action.repaintCells != 0) {
         RedrawFrames();
     }
+    UpdateCellTips();
     if (action.timer == SheetTimer::kStart) {
         timer_.start();
     } else if (action.timer == SheetTimer::kStop) {
@@ -241,6 +243,34 @@ void CMeasurementDlg::RepaintCell(int32_t cell, const SheetAction& action) {
     const Rgb8 colour =
         cell == action.measuredCell ? action.measuredColour : sheet_->CellColour(cell);
     patch->SetColour(QColor(colour.r, colour.g, colour.b));
+}
+
+void CMeasurementDlg::UpdateCellTips() {
+    const int32_t rows = sheet_->Rows();
+    for (int32_t cell = 0; cell < sheet_->CellCount(); ++cell) {
+        ColourPatch* patch = patches_.at(static_cast<size_t>(cell));
+        if (patch == nullptr) {
+            continue;
+        }
+        const auto lab = sheet_->MeasuredLab(cell);
+        if (!lab) {
+            patch->setToolTip(QString());
+            continue;
+        }
+        QString tip = QStringLiteral("L* %1  a* %2  b* %3")
+                          .arg((*lab)[0], 0, 'f', 2)
+                          .arg((*lab)[1], 0, 'f', 2)
+                          .arg((*lab)[2], 0, 'f', 2);
+        const int32_t row = cell % rows;
+        const auto target = sheet_->MeasuredLab(sheet_->Cell(kTargetColumn, row));
+        const auto printer = sheet_->MeasuredLab(sheet_->Cell(kPrinterColumn, row));
+        if (target && printer) {
+            const double difference = DeltaE2000({(*target)[0], (*target)[1], (*target)[2]},
+                                                 {(*printer)[0], (*printer)[1], (*printer)[2]});
+            tip += QStringLiteral("\nTarget - Printer: delta E00 %1").arg(difference, 0, 'f', 2);
+        }
+        patch->setToolTip(tip);
+    }
 }
 
 void CMeasurementDlg::RedrawFrames() {

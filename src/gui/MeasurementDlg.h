@@ -69,6 +69,8 @@ class CMeasurementDlg : public QDialog {
     void RunImport();
     void RedrawFrames();
     void RepaintCell(int32_t cell, const SheetAction& action);
+    // Each measured cell tells its L*a*b* and its row's target-printer delta E00 as a tooltip.
+    void UpdateCellTips();
     // Measurements taken here and still in the grid would be lost by a cancel.
     bool HoldsTakenMeasurements() const;
 

@@ -21,12 +21,14 @@
 #include "gui/StrongAdjustDlg.h"
 #include "gui/ViewPrompts.h"
 #include "work/ProfileTables.h"
+#include "workflow/QuickSettings.h"
 
 namespace vellicor {
 namespace {
 
 constexpr int kFormWidthDlu = 227;
-constexpr int kFormHeightDlu = 171;
+// One line under Generate Profile shows the settings in force.
+constexpr int kFormHeightDlu = 181;
 
 QPushButton* AddButton(QWidget* parent, const DialogUnits& du, int id, const QString& text, int x,
                        int y, int cx, int cy) {
@@ -131,6 +133,11 @@ CVellicorView::CVellicorView(AdjustSession* session, ViewPrompts* prompts, QWidg
     AddText(this, du, "labelMode", "Adjustment Mode :", 23, 79, 60, 10);
     profileEdit_ = AddField(this, du, 1008, 74, 124, 119);
     AddText(this, du, "labelProfile", "Target Profile :", 23, 127, 47, 10);
+    settingsLine_ = new QLabel(this);
+    settingsLine_->setObjectName(QStringLiteral("settingsLine"));
+    settingsLine_->setAlignment(Qt::AlignCenter);
+    settingsLine_->setEnabled(false);  // read as a note, not as a control
+    du.Place(settingsLine_, 4, 169, 219, 9);
 
     connect(quick, &QPushButton::clicked, this, &CVellicorView::OnAdjustQuick);
     connect(accurateButton, &QPushButton::clicked, this, &CVellicorView::OnAdjustAccurate);
@@ -185,6 +192,8 @@ QSize CVellicorView::FormSize() const {
 void CVellicorView::OnInitialUpdate() {
     InitAdjustWork(&session_->work);
     UpdatePreferenceChecks();
+    modeSet_ = false;
+    UpdateSettingsLine();
     prompts_->ShowVersionBox(window());
     modeEdit_->clear();
     chooseButton_->setEnabled(false);
@@ -251,7 +260,9 @@ void CVellicorView::RunModeDialog(int32_t mode) {
     modeEdit_->setText(QString::fromUtf8(ModeName(mode)));
     profileEdit_->clear();
     // A mode without its dialog cannot be set up: as good as cancelled.
-    if (dialog && dialog(window())) {
+    modeSet_ = dialog && dialog(window());
+    UpdateSettingsLine();
+    if (modeSet_) {
         chooseButton_->setEnabled(true);
         // The correction made before was for other settings: it is made again for these.
         RerunCorrection();
@@ -375,9 +386,45 @@ void CVellicorView::SetPreference(int32_t AdjustWork::*field, int32_t value) {
     const bool changed = session_->work.*field != value;
     session_->work.*field = value;
     UpdatePreferenceChecks();
+    UpdateSettingsLine();
     if (changed) {
         RerunCorrection();
     }
+}
+
+QString CVellicorView::SettingsText() const {
+    const AdjustWork& work = session_->work;
+    QString mode;
+    if (modeSet_) {
+        switch (work.adjustMode) {
+            case kModeQuick:
+                mode = QStringLiteral("Quick: ") + QString::fromStdString(QuickSettingsText(work));
+                break;
+            case kModeAccurate:
+                mode = QStringLiteral("Accurate: %1 rows").arg(work.accuratePatchCount);
+                break;
+            case kModeSpot:
+                mode = QStringLiteral("Spot: %1 colours").arg(work.spotCount);
+                break;
+            default:
+                break;
+        }
+    }
+    const QString preferences = QStringLiteral("%1, %2, %3")
+                                    .arg(work.keepPaperWhite == 1 ? QStringLiteral("white kept")
+                                                                  : QStringLiteral("white ignored"),
+                                         work.keepLightness == 1 ? QStringLiteral("lightness kept")
+                                                                 : QStringLiteral("lightness free"),
+                                         work.applySmoothing == 1 ? QStringLiteral("smoothing")
+                                                                  : QStringLiteral("no smoothing"));
+    return mode.isEmpty() ? preferences : mode + QStringLiteral("; ") + preferences;
+}
+
+void CVellicorView::UpdateSettingsLine() {
+    const QString text = SettingsText();
+    settingsLine_->setText(
+        settingsLine_->fontMetrics().elidedText(text, Qt::ElideRight, settingsLine_->width()));
+    settingsLine_->setToolTip(text);
 }
 
 void CVellicorView::UpdatePreferenceChecks() {

@@ -16,6 +16,7 @@
 #include "workflow/SystemTexts.h"
 
 class QAction;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -67,6 +68,8 @@ class CVellicorView : public QWidget {
     const std::array<QAction*, 6>& PreferenceActions() const { return preferences_; }
     // Sets the check marks from the record.
     void UpdatePreferenceChecks();
+    // The settings Choose Profile would use, as the line under Generate Profile shows them.
+    QString SettingsText() const;
 
   signals:
     // A correction of the chosen profile finished without a failed table, from Choose Profile
@@ -82,6 +85,7 @@ class CVellicorView : public QWidget {
     bool RunChoose(const QString& path);
     void ForgetProfile();
     void ShowProfileName(const QString& path);
+    void UpdateSettingsLine();
     void SetPreference(int32_t AdjustWork::*field, int32_t value);
 
     AdjustSession* session_;
@@ -95,6 +99,8 @@ class CVellicorView : public QWidget {
     QLineEdit* modeEdit_ = nullptr;
     QLineEdit* profileEdit_ = nullptr;
     std::array<QAction*, 6> preferences_{};
+    QLabel* settingsLine_ = nullptr;
+    bool modeSet_ = false;  // a mode's dialog ended with OK since the form was reset
     QString chosenPath_;
     // The correction in the record has not been written anywhere yet.
     bool unsaved_ = false;

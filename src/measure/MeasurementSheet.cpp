@@ -27,6 +27,13 @@ bool MeasurementSheet::Measured(int32_t cell) const {
     return CellInGrid(cell) && Flag(cell / rows_, cell % rows_) != 0;
 }
 
+std::optional<std::array<float, 3>> MeasurementSheet::MeasuredLab(int32_t cell) const {
+    if (!Measured(cell) || (cell / rows_ == kAdjustedColumn && !UseAdjusted())) {
+        return std::nullopt;
+    }
+    return CellLab(cell / rows_, cell % rows_);
+}
+
 Rgb8 MeasurementSheet::CellColour(int32_t cell) const {
     if (!CellInGrid(cell)) {
         return kUnmeasuredColour;

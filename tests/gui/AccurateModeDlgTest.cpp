@@ -2,8 +2,10 @@
 // panel: the selection walk, Delete, clicks on the grid, OK, Load File and the calibration.
 
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -280,6 +282,56 @@ class AccurateModeDlgTest : public QObject {
         QCOMPARE(Selected(), 0);
         QCOMPARE(state_->accurateTargetMeasured[0], 0);
         QVERIFY(dialog_->isVisible());
+    }
+
+    // A measured patch tells its numbers; a row with both colours, how far apart they are.
+    void measuredPatchesTellTheirNumbers() {
+        MeasureRows(1);
+        QTest::mouseClick(Patch(dialog_.get(), 1051), Qt::LeftButton);  // row 1, Target
+        MeasureWithPanel(dialog_.get(), 60.0, -10.0, 30.0);
+        const QString target = Patch(dialog_.get(), 1048)->toolTip();
+        const QString printer = Patch(dialog_.get(), 1049)->toolTip();
+        QVERIFY2(target.startsWith(QStringLiteral("L* 40.00  a* 20.00  b* 10.00")),
+                 qPrintable(target));
+        QVERIFY2(printer.startsWith(QStringLiteral("L* 40.00  a* 15.00  b* 10.00")),
+                 qPrintable(printer));
+        // Only a* differs, by 5, at a chroma near 20: CIEDE2000 gives about 2.4 there.
+        const QString difference = target.section(QStringLiteral("delta E00 "), 1);
+        QVERIFY2(difference.toDouble() > 1.5 && difference.toDouble() < 3.5, qPrintable(target));
+        QVERIFY(printer.endsWith(difference));
+        QCOMPARE(Patch(dialog_.get(), 1051)->toolTip(),
+                 QStringLiteral("L* 60.00  a* -10.00  b* 30.00"));
+        QCOMPARE(Patch(dialog_.get(), 1052)->toolTip(), QString());
+        QCOMPARE(Patch(dialog_.get(), 1050)->toolTip(), QString());
+    }
+
+    // The panel gives the keys back after a press, shows an armed failure until it has struck,
+    // and applies a preset only when one is chosen, not when the focus passes through the list.
+    void simulatorPanelHabits() {
+        CSimulatorPanel* panel = dialog_->SimulatorPanel();
+        auto* presets = Child<QListWidget>(panel, "simPresets");
+        auto* lightness = Child<QDoubleSpinBox>(panel, "simL");
+        const double before = lightness->value();
+        presets->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(presets, Qt::Key_Down);
+        QCOMPARE(lightness->value(), before);
+        QTest::keyClick(presets, Qt::Key_Return);
+        QCOMPARE(lightness->value(),
+                 double(SimulatorPresets()[static_cast<size_t>(presets->currentRow())].l));
+
+        panel->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(panel));
+        MeasureWithPanel(dialog_.get(), 50.0, 0.0, 0.0);
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(dialog_.get()));
+
+        auto* fail = Child<QPushButton>(panel, "simFail");
+        Click(fail);
+        QVERIFY(fail->isChecked());
+        QCOMPARE(fail->text(), QStringLiteral("Armed: Measurement"));
+        MeasureWithPanel(dialog_.get(), 50.0, 0.0, 0.0);
+        QTRY_COMPARE(prompts_.errors, QStringList({kDeviceErrorMessage}));
+        QTRY_VERIFY(!fail->isChecked());
+        QCOMPARE(fail->text(), QStringLiteral("Fail Next"));
     }
 
     void calibrationOffersDoneOnlyAfterBothSteps() {

@@ -8,6 +8,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -517,6 +518,37 @@ class MainWindowTest : public QObject {
         QCOMPARE(Text("edit1008"), QString());
         QVERIFY(!Button("button1007")->isEnabled());
         QVERIFY(Button("button1003")->isEnabled());
+    }
+
+    // One line on the form says what Choose Profile will do.
+    void settingsLineShowsTheSettingsInForce() {
+        auto* line = Child<QLabel>(View(), "settingsLine");
+        QVERIFY(line != nullptr);
+        QCOMPARE(line->toolTip(), QStringLiteral("white kept, lightness free, no smoothing"));
+        AnswerQuickDialog("button1", [](CQuickModeDlg* dialog) {
+            Click(dialog, "radio1006");
+            Click(dialog, "radio1012");
+            Click(dialog, "radio1021");
+            Click(dialog, "radio1023");
+        });
+        Command("command32775")->trigger();
+        QCOMPARE(line->toolTip(),
+                 QStringLiteral("Quick: Bright, Red +3, lightness -2; white kept, lightness free, "
+                                "smoothing"));
+        QVERIFY(!line->text().isEmpty());
+        QVERIFY(line->fontMetrics().horizontalAdvance(line->text()) <= line->width());
+        QVERIFY(line->geometry().bottom() < View()->height());
+        QVERIFY(line->geometry().top() > Button("button1007")->geometry().bottom());
+
+        View()->SetModeDialog(kModeAccurate, [this](QWidget*) {
+            work_->adjustMode = kModeAccurate;
+            work_->accuratePatchCount = 5;
+            return true;
+        });
+        Click(View(), "button1001");
+        QVERIFY(line->toolTip().startsWith(QStringLiteral("Accurate: 5 rows; ")));
+        AnswerQuickDialog("button2");
+        QCOMPARE(line->toolTip(), QStringLiteral("white kept, lightness free, smoothing"));
     }
 
     // The title names the chosen profile; a name too long for its field is shortened there,
