@@ -58,7 +58,7 @@ constexpr std::array<OptionChoice, 3> kColumns = {{
 }};
 
 // The synopses show the options in this order.
-constexpr std::array<OptionSpec, 19> kOptions = {{
+constexpr std::array<OptionSpec, 20> kOptions = {{
     {.name = "--area",
      .value = OptionValue::kChoice,
      .choices = kAreas,

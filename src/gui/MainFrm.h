@@ -3,6 +3,7 @@
 // over the main form.
 
 #include <QMainWindow>
+#include <QString>
 
 #include "workflow/AdjustSession.h"
 
@@ -30,8 +31,20 @@ class CMainFrame : public QMainWindow {
     CVellicorView* View() const { return view_; }
     CReportPreview* Preview() const { return preview_; }
 
+  protected:
+    // Quit and the window's close button ask before an unsaved profile is lost; the window's
+    // place is remembered for the next start.
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    // A profile file dropped on the window is chosen as Choose Profile would choose it.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
   private:
     void CreateMenus();
+    void PlaceWindow();
+    void KeepOnScreen();
+    void ShowProfileInTitle(const QString& path);
 
     CVellicorView* view_;
     CReportPreview* preview_;

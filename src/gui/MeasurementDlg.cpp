@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
+#include "colour/DeltaE.h"
 #include "gui/CalibrateDlg.h"
 #include "gui/ColourPatch.h"
 #include "gui/ImportDlg.h"
@@ -80,6 +81,7 @@ void CMeasurementDlg::SetButtons(QPushButton* ok, QPushButton* cancel, QPushButt
 
 bool CMeasurementDlg::OpenInstrument() {
     ended_ = false;
+    taken_ = false;
     SheetAction opened;
     {
         const OverrideCursor wait(Qt::WaitCursor);
@@ -128,6 +130,24 @@ void CMeasurementDlg::reject() {
     if (ended_) {
         return;
     }
+    if (HoldsTakenMeasurements()) {
+        // No press is taken while the question is open.
+        const bool polling = timer_.isActive();
+        timer_.stop();
+        const SaveChoice choice = prompts_->AskSaveChanges(
+            this, QStringLiteral("The measurements taken have not been saved. Save them first?"));
+        if (polling) {
+            timer_.start();
+        }
+        if (choice == SaveChoice::kCancel) {
+            return;
+        }
+        if (choice == SaveChoice::kSave) {
+            // OK's own road: its checks, the data file, and the dialog ends when that worked.
+            accept();
+            return;
+        }
+    }
     SheetAction action;
     {
         const OverrideCursor wait(Qt::WaitCursor);
@@ -149,7 +169,22 @@ bool CMeasurementDlg::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
+bool CMeasurementDlg::HoldsTakenMeasurements() const {
+    if (!taken_) {
+        return false;
+    }
+    for (int32_t cell = 0; cell < sheet_->CellCount(); ++cell) {
+        if (sheet_->Measured(cell)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void CMeasurementDlg::Apply(const SheetAction& action) {
+    if (action.measuredCell >= 0) {
+        taken_ = true;
+    }
     for (int32_t cell = 0; cell < sheet_->CellCount(); ++cell) {
         if (action.Repaints(cell) || cell == action.measuredCell) {
             RepaintCell(cell, action);
@@ -164,6 +199,7 @@ void CMeasurementDlg::Apply(const SheetAction& action) {
     if (action.redrawFrames || action.repaintCells != 0) {
         RedrawFrames();
     }
+    UpdateCellTips();
     if (action.timer == SheetTimer::kStart) {
         timer_.start();
     } else if (action.timer == SheetTimer::kStop) {
@@ -219,6 +255,34 @@ void CMeasurementDlg::RepaintCell(int32_t cell, const SheetAction& action) {
     const Rgb8 colour =
         cell == action.measuredCell ? action.measuredColour : sheet_->CellColour(cell);
     patch->SetColour(QColor(colour.r, colour.g, colour.b));
+}
+
+void CMeasurementDlg::UpdateCellTips() {
+    const int32_t rows = sheet_->Rows();
+    for (int32_t cell = 0; cell < sheet_->CellCount(); ++cell) {
+        ColourPatch* patch = patches_.at(static_cast<size_t>(cell));
+        if (patch == nullptr) {
+            continue;
+        }
+        const auto lab = sheet_->MeasuredLab(cell);
+        if (!lab) {
+            patch->setToolTip(QString());
+            continue;
+        }
+        QString tip = QStringLiteral("L* %1  a* %2  b* %3")
+                          .arg((*lab)[0], 0, 'f', 2)
+                          .arg((*lab)[1], 0, 'f', 2)
+                          .arg((*lab)[2], 0, 'f', 2);
+        const int32_t row = cell % rows;
+        const auto target = sheet_->MeasuredLab(sheet_->Cell(kTargetColumn, row));
+        const auto printer = sheet_->MeasuredLab(sheet_->Cell(kPrinterColumn, row));
+        if (target && printer) {
+            const double difference = DeltaE2000({(*target)[0], (*target)[1], (*target)[2]},
+                                                 {(*printer)[0], (*printer)[1], (*printer)[2]});
+            tip += QStringLiteral("\nTarget - Printer: delta E00 %1").arg(difference, 0, 'f', 2);
+        }
+        patch->setToolTip(tip);
+    }
 }
 
 void CMeasurementDlg::RedrawFrames() {

@@ -27,6 +27,13 @@ bool MeasurementSheet::Measured(int32_t cell) const {
     return CellInGrid(cell) && Flag(cell / rows_, cell % rows_) != 0;
 }
 
+std::optional<std::array<float, 3>> MeasurementSheet::MeasuredLab(int32_t cell) const {
+    if (!Measured(cell) || (cell / rows_ == kAdjustedColumn && !UseAdjusted())) {
+        return std::nullopt;
+    }
+    return CellLab(cell / rows_, cell % rows_);
+}
+
 Rgb8 MeasurementSheet::CellColour(int32_t cell) const {
     if (!CellInGrid(cell)) {
         return kUnmeasuredColour;
@@ -253,8 +260,13 @@ bool MeasurementSheet::CompleteRows(SheetAction* action, std::vector<int32_t>* c
             return false;
         }
         if (adjustedRows == 0) {
+            // The column goes grey whatever OK does next; a press must not land in it.
             *useAdjusted_ = 0;
             RepaintColumn(action, kAdjustedColumn);
+            if (*selectedCell_ >= Cell(kAdjustedColumn, 0)) {
+                *selectedCell_ = 0;
+                action->redrawFrames = true;
+            }
         }
     }
     if (complete->empty()) {

@@ -76,6 +76,8 @@ class MeasurementSheet {
     int32_t SelectedCell() const { return *selectedCell_; }
     bool UseAdjusted() const { return *useAdjusted_ != 0; }
     bool Measured(int32_t cell) const;
+    // L*, a*, b* of a measured cell in a column in use; nothing for any other cell.
+    std::optional<std::array<float, 3>> MeasuredLab(int32_t cell) const;
     Rgb8 CellColour(int32_t cell) const;
     MeasurementRecord& Measurement() { return measurement_; }
     // Why the last Load File, Export or OK could not read or write the file.

@@ -404,7 +404,6 @@ int32_t BuildProfileReport(const ReportRequest& request, ProfileReport* report,
         sumBefore += p.deltaBefore;
         sumAfter += p.deltaAfter;
         r.patches.push_back(p);
-        r.swatches.push_back(MakeSwatch(pair, "Measured", patch.name, p.cmyk));
     }
     if (!r.patches.empty()) {
         r.patchMeanBefore = sumBefore / static_cast<double>(r.patches.size());
@@ -413,6 +412,13 @@ int32_t BuildProfileReport(const ReportRequest& request, ProfileReport* report,
     std::stable_sort(
         r.patches.begin(), r.patches.end(),
         [](const PatchResult& a, const PatchResult& b) { return a.deltaAfter > b.deltaAfter; });
+    // A chart has hundreds of patches: the swatches show the worst, which are the ones to look
+    // at; the statistics count them all.
+    const size_t shown = std::min(r.patches.size(), kMeasuredSwatchesShown);
+    for (size_t i = 0; i < shown; ++i) {
+        const PatchResult& p = r.patches[i];
+        r.swatches.push_back(MakeSwatch(pair, "Measured", p.patch.name, p.cmyk));
+    }
 
     for (const double black : kMapBlacks) {
         DeltaMap map;

@@ -24,6 +24,11 @@ inline constexpr int kIntentPerceptual = 0;
 inline constexpr int kIntentRelativeColorimetric = 1;
 inline constexpr int kIntentSaturation = 2;
 
+// Measured patches shown as swatches and as rows of the page, the worst after the correction
+// first; the rest are counted in the statistics only.
+inline constexpr size_t kMeasuredSwatchesShown = 48;
+inline constexpr size_t kPatchRowsShown = 100;
+
 // One patch measured for the correction: where the mode knew its CMYK (spot colours, chart
 // patches) `hasCmyk` is set; a patch of the accurate mode is placed where the original
 // profile gives the colour nearest its printer colour.

@@ -2,6 +2,7 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <span>
 
 #include "report/ReportPictures.h"
@@ -95,13 +96,19 @@ std::string TableRows(const ProfileReport& report) {
 
 std::string PatchRows(const ProfileReport& report) {
     std::string rows;
-    for (const PatchResult& p : report.patches) {
+    const size_t shown = std::min(report.patches.size(), kPatchRowsShown);
+    for (const PatchResult& p : std::span(report.patches).first(shown)) {
         rows += "<tr><td>" + EscapeMarkup(p.patch.name) + "</td><td>" + Cmyk(p.cmyk) +
                 (p.patch.hasCmyk ? "" : "*") + "</td><td>" + Chip(p.patch.target) +
                 Lab(p.patch.target) + "</td><td>" + Chip(p.patch.printer) + Lab(p.patch.printer) +
                 "</td><td>" + Chip(p.predicted) + Lab(p.predicted) + "</td><td>" +
                 FixedText(p.deltaBefore, 2) + "</td><td><b>" + FixedText(p.deltaAfter, 2) +
                 "</b></td></tr>\n";
+    }
+    if (shown < report.patches.size()) {
+        rows += "<tr><td colspan=\"7\">and " + std::to_string(report.patches.size() - shown) +
+                " more patches, each within " + FixedText(report.patches[shown - 1].deltaAfter, 2) +
+                " \u0394E00 of its target after the correction</td></tr>\n";
     }
     return rows;
 }

@@ -97,6 +97,18 @@ std::vector<MeasuredPatch> SessionPatches(const AdjustSession& session) {
             p.printer = LabOf(e.printerLab);
             patches.push_back(p);
         }
+    } else if (work.adjustMode == kModeChart) {
+        patches.reserve(work.chartPatches.size());
+        for (size_t i = 0; i < work.chartPatches.size(); ++i) {
+            const ChartPatch& chart = work.chartPatches[i];
+            MeasuredPatch p;
+            p.name = "Patch " + std::to_string(i + 1);
+            p.hasCmyk = true;
+            p.cmyk = chart.cmyk;
+            p.target = LabOf(chart.targetLab);
+            p.printer = LabOf(chart.printerLab);
+            patches.push_back(p);
+        }
     }
     return patches;
 }

@@ -3,10 +3,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QStringList>
 #include <QTest>
 
 #include <cstdio>
@@ -38,6 +43,8 @@ namespace vellicor {
 namespace {
 
 int failures = 0;
+// Windows known not to fit yet on the screen in use: noted, not counted as failures.
+QStringList allowedOversize;
 
 void Save(QWidget* widget, const QDir& dir, const char* name) {
     widget->show();
@@ -46,8 +53,51 @@ void Save(QWidget* widget, const QDir& dir, const char* name) {
         ++failures;
         return;
     }
+    // Every window opens whole on the screen's free area, also on a small or scaled screen.
+    if (const QScreen* screen = widget->screen();
+        screen != nullptr && !screen->availableGeometry().contains(widget->frameGeometry())) {
+        const QRect area = screen->availableGeometry();
+        const QRect frame = widget->frameGeometry();
+        const bool known = allowedOversize.contains(QString::fromLatin1(name));
+        std::fprintf(stderr,
+                     "gui_screenshots: %s%s (%d,%d %dx%d) does not fit on the screen (%dx%d)\n",
+                     known ? "note: " : "", name, frame.x(), frame.y(), frame.width(),
+                     frame.height(), area.width(), area.height());
+        failures += known ? 0 : 1;
+    }
     const QString path = dir.filePath(QString::fromLatin1(name));
     if (!widget->grab().save(path)) {
+        std::fprintf(stderr, "gui_screenshots: cannot write %s\n", qPrintable(path));
+        ++failures;
+        return;
+    }
+    std::printf("%s\n", qPrintable(path));
+}
+
+// The window with a caption bar drawn over it, as the offscreen platform has no frames: the
+// title is part of what is looked at.
+void SaveWithCaption(QWidget* window, const QDir& dir, const char* name) {
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window)) {
+        std::fprintf(stderr, "gui_screenshots: %s was not shown\n", name);
+        ++failures;
+        return;
+    }
+    const QPixmap body = window->grab();
+    const int bar = window->fontMetrics().height() + 10;
+    QPixmap out(body.width(), body.height() + bar);
+    out.setDevicePixelRatio(body.devicePixelRatio());
+    out.fill(QColor(64, 64, 64));
+    {
+        QPainter painter(&out);
+        painter.setPen(Qt::white);
+        painter.setFont(window->font());
+        painter.drawText(QRect(8, 0, window->width() - 16, bar), Qt::AlignVCenter | Qt::AlignLeft,
+                         window->windowTitle());
+        painter.drawPixmap(0, bar, body);
+    }
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    if (!out.save(path)) {
         std::fprintf(stderr, "gui_screenshots: cannot write %s\n", qPrintable(path));
         ++failures;
         return;
@@ -80,6 +130,14 @@ void RenderMainWindow(const QDir& dir) {
     QApplication::processEvents();
     Save(frame, dir, "main-chosen.png");
     Save(frame->Preview(), dir, "report-preview.png");
+    SaveWithCaption(frame, dir, "main-chosen-title.png");
+
+    // The open dialog as Choose Profile fills it: its first filter lists both endings.
+    guitest::ModalAnswer<QFileDialog> open([&dir](QFileDialog* dialog) {
+        Save(dialog, dir, "open-dialog.png");
+        dialog->reject();
+    });
+    DialogPrompts().OpenFileName(frame, prompts.openFilters);
 
     prompts.saveAnswers << QString::fromStdString(temp.File("Studio Printer adjusted.icm"));
     guitest::Click(frame->View(), "button1007");
@@ -90,6 +148,7 @@ void RenderMainWindow(const QDir& dir) {
         std::fprintf(stderr, "gui_screenshots: no confirmation after Generate Profile\n");
         ++failures;
     }
+    SaveWithCaption(frame, dir, "main-saved.png");
 
     auto* menu = frame->findChild<QMenu*>(QStringLiteral("menuPreference"));
     frame->View()->UpdatePreferenceChecks();
@@ -249,9 +308,13 @@ void RenderMeasuringDialogs(const QDir& dir) {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: gui_screenshots DIR\n");
+    QStandardPaths::setTestModeEnabled(true);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: gui_screenshots DIR [KNOWN-OVERSIZE,...]\n");
         return 2;
+    }
+    if (argc == 3) {
+        vellicor::allowedOversize = QString::fromLatin1(argv[2]).split(QLatin1Char(','));
     }
     const QDir dir(QString::fromLocal8Bit(argv[1]));
     if (!dir.mkpath(QStringLiteral("."))) {
