@@ -9,8 +9,6 @@ packages=(
                    # the measurements; in the tests, the independent ICC reader
     qt6-base-dev   # the window: Qt Widgets, and Qt Test for its tests
     qt6-svg-dev    # the window's preview shows the report's SVG pictures
-    chromium       # the report page checked as a reader sees it: headless Chromium renders it
-                   # for the browser test and for docs/report.png
     fonts-dejavu-core        # the window's sans; without a font every glyph is a box
     fonts-ipaexfont-gothic   # full-width parentheses and Japanese names, which DejaVu lacks
 )
@@ -25,6 +23,8 @@ if [ "${1:-all}" != "run" ]; then
         argyll       # .ti3 files made at test time (fakeread) and an independent reader of what
                      # we write (colverify)
         argyll-ref   # ArgyllCMS's chart definitions (ECI2002.ti2, FograStrip*.ti2) for those tests
+        chromium     # the report page checked as a reader sees it: headless Chromium renders it
+                     # for the browser test and for docs/report.png
     )
 fi
 

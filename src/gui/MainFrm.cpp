@@ -7,7 +7,6 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -15,6 +14,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -34,12 +34,12 @@ CMainFrame::CMainFrame(AdjustSession* session, ViewPrompts* prompts)
       preview_(new CReportPreview(session)) {
     setObjectName(QStringLiteral("mainFrame"));
     setFont(DialogFont());
-    // The form as it always was, the preview beside it.
+    // The form as it always was, the preview under it.
     auto* central = new QWidget(this);
-    auto* layout = new QHBoxLayout(central);
+    auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(view_, 0, Qt::AlignTop);
+    layout->addWidget(view_, 0, Qt::AlignHCenter);
     layout->addWidget(preview_, 1);
     setCentralWidget(central);
     view_->SetPreview(preview_);
@@ -51,8 +51,8 @@ CMainFrame::CMainFrame(AdjustSession* session, ViewPrompts* prompts)
     // The window keeps its size; the form is never cut, whatever the font.
     const QSize form = view_->FormSize();
     const int barsHeight = menuBar()->sizeHint().height() + statusBar()->sizeHint().height();
-    setFixedSize(std::max(kFrameWidth, form.width()) + kPreviewWidth,
-                 std::max(kFrameHeight + kPreviewExtraHeight, barsHeight + form.height()));
+    setFixedSize(std::max({kFrameWidth, form.width(), preview_->minimumSizeHint().width()}),
+                 std::max(kFrameHeight, barsHeight + form.height()) + kPreviewHeight);
     PlaceWindow();
 
     connect(view_, &CVellicorView::profileChosen, this, &CMainFrame::ShowProfileInTitle);

@@ -18,9 +18,8 @@ inline constexpr int kFrameX = 150;
 inline constexpr int kFrameY = 150;
 inline constexpr int kFrameWidth = 357;
 inline constexpr int kFrameHeight = 345;
-// What the preview beside the form adds.
-inline constexpr int kPreviewWidth = 480;
-inline constexpr int kPreviewExtraHeight = 175;
+// The preview under the form: its pictures scroll, so the window still fits a small screen.
+inline constexpr int kPreviewHeight = 270;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT

@@ -72,6 +72,8 @@ class CVellicorView : public QWidget {
     void UpdatePreferenceChecks();
     // The settings Choose Profile would use, as the line under Generate Profile shows them.
     QString SettingsText() const;
+    // The preview that is told of every correction the form makes; none by default.
+    void SetPreview(CReportPreview* preview) { preview_ = preview; }
 
   signals:
     // A correction of the chosen profile finished without a failed table, from Choose Profile
@@ -81,9 +83,6 @@ class CVellicorView : public QWidget {
     void profileChosen(const QString& path);
     // Generate Profile wrote the adjusted profile to `path`.
     void profileSaved(const QString& path);
-
-    // The preview that is told of every correction the form makes; none by default.
-    void SetPreview(CReportPreview* preview) { preview_ = preview; }
 
   private:
     void RunModeDialog(int32_t mode);
