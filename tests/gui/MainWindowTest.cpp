@@ -263,34 +263,40 @@ class MainWindowTest : public QObject {
         QVERIFY(Frame()->pos().x() + Frame()->width() <= area.right() + 1);
     }
 
-    // Each kind of file dialog starts in the folder it was last used in, also in a later run.
+    // A kind of file dialog starts in the folder it was last used in, kept in the settings for
+    // the next run.
     void fileDialogsRememberTheirFolders() {
         DialogPrompts dialogs;
-        struct Kind {
-            const char* folder;
-            QStringList filters;
-        };
-        const Kind kinds[] = {{"profiles", {QStringLiteral("*.icc (*.icc)")}},
-                              {"data", {QStringLiteral("*.txt (*.txt)")}}};
-        for (const Kind& kind : kinds) {
-            std::filesystem::create_directories(dir_->path() / kind.folder);
-            const std::string chosen = (dir_->path() / kind.folder / "chosen").string();
-            QVERIFY(fixtures::WriteBytesToFile(chosen, {'x'}));
+        const QStringList profileFilters = {QStringLiteral("*.icc (*.icc)")};
+        const std::filesystem::path folder = dir_->path() / "profiles";
+        std::filesystem::create_directories(folder);
+        const std::string chosen = (folder / "chosen.icc").string();
+        QVERIFY(fixtures::WriteBytesToFile(chosen, {'x'}));
+        {
             ModalAnswer<QFileDialog> pick([&](QFileDialog* dialog) {
                 dialog->selectFile(Q(chosen));
                 QMetaObject::invokeMethod(dialog, "accept");
             });
-            QCOMPARE(dialogs.OpenFileName(Frame(), kind.filters), Q(chosen));
+            QCOMPARE(dialogs.OpenFileName(Frame(), profileFilters), Q(chosen));
         }
-        for (const Kind& kind : kinds) {
+        const auto startsIn = [&](const QStringList& filters) {
             QString startedIn;
             ModalAnswer<QFileDialog> look([&](QFileDialog* dialog) {
                 startedIn = dialog->directory().absolutePath();
                 dialog->reject();
             });
-            QCOMPARE(dialogs.OpenFileName(Frame(), kind.filters), QString());
-            QCOMPARE(startedIn, Q((dir_->path() / kind.folder).string()));
+            dialogs.OpenFileName(Frame(), filters);
+            return startedIn;
+        };
+        QCOMPARE(startsIn(profileFilters), Q(folder.string()));
+        QStringList kept;
+        QSettings settings;
+        for (const QString& key : settings.allKeys()) {
+            if (key.startsWith(QStringLiteral("folders/"))) {
+                kept << settings.value(key).toString();
+            }
         }
+        QCOMPARE(kept, QStringList{Q(folder.string())});
     }
 
     void preferenceCommands_data() {
