@@ -701,26 +701,10 @@ std::vector<MeasuredPatch> DataFilePatches(const AdjustWork& work,
                                            const MeasurementFileReport& read) {
     std::vector<MeasuredPatch> patches;
     for (int32_t row = 0; row < read.pointRevRows && row < kMeasurementRows; ++row) {
-        const SpotEntry& e = work.spotEntries[static_cast<size_t>(row)];
-        MeasuredPatch p;
-        p.name = "Spot " + std::to_string(row + 1);
-        p.hasCmyk = true;
-        for (size_t ink = 0; ink < 4; ++ink) {
-            p.cmyk[ink] = e.cmyk[ink];
-        }
-        p.target = LabOf(e.targetLab);
-        p.printer = LabOf(e.printerLab);
-        patches.push_back(p);
+        patches.push_back(SpotPatch(work, static_cast<size_t>(row)));
     }
     for (int32_t row = 0; row < read.labRevRows && row < kMeasurementRows; ++row) {
-        const size_t r = static_cast<size_t>(row);
-        MeasuredPatch p;
-        p.name = "Patch " + std::to_string(row + 1);
-        p.target = {work.accurateTargetLab[r][0], work.accurateTargetLab[r][1],
-                    work.accurateTargetLab[r][2]};
-        p.printer = {work.accuratePrinterLab[r][0], work.accuratePrinterLab[r][1],
-                     work.accuratePrinterLab[r][2]};
-        patches.push_back(p);
+        patches.push_back(AccuratePatch(work, static_cast<size_t>(row)));
     }
     return patches;
 }

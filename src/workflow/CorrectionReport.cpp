@@ -64,6 +64,27 @@ int32_t LoadStored(const std::string& path, AdjustWork* work, std::string* reaso
 
 }  // namespace
 
+MeasuredPatch AccuratePatch(const AdjustWork& work, size_t row) {
+    MeasuredPatch p;
+    p.name = "Patch " + std::to_string(row + 1);
+    p.target = LabOf(work.accurateTargetLab[row]);
+    p.printer = LabOf(work.accuratePrinterLab[row]);
+    return p;
+}
+
+MeasuredPatch SpotPatch(const AdjustWork& work, size_t row) {
+    const SpotEntry& e = work.spotEntries[row];
+    MeasuredPatch p;
+    p.name = "Spot " + std::to_string(row + 1);
+    p.hasCmyk = true;
+    for (size_t ink = 0; ink < 4; ++ink) {
+        p.cmyk[ink] = e.cmyk[ink];
+    }
+    p.target = LabOf(e.targetLab);
+    p.printer = LabOf(e.printerLab);
+    return p;
+}
+
 std::vector<MeasuredPatch> SessionPatches(const AdjustSession& session) {
     std::vector<MeasuredPatch> patches;
     const AdjustWork& work = session.work;
@@ -75,27 +96,14 @@ std::vector<MeasuredPatch> SessionPatches(const AdjustSession& session) {
                 (sheet.accurateUseAdjusted != 0 && sheet.accurateAdjustedMeasured[i] != 1)) {
                 continue;
             }
-            MeasuredPatch p;
-            p.name = "Patch " + std::to_string(i + 1);
-            p.target = LabOf(work.accurateTargetLab[i]);
-            p.printer = LabOf(work.accuratePrinterLab[i]);
-            patches.push_back(p);
+            patches.push_back(AccuratePatch(work, i));
         }
     } else if (work.adjustMode == kModeSpot) {
         for (size_t i = 0; i < rows; ++i) {
             if (!SpotRowIsComplete(session.spot, i)) {
                 continue;
             }
-            const SpotEntry& e = work.spotEntries[i];
-            MeasuredPatch p;
-            p.name = "Spot " + std::to_string(i + 1);
-            p.hasCmyk = true;
-            for (size_t ink = 0; ink < 4; ++ink) {
-                p.cmyk[ink] = e.cmyk[ink];
-            }
-            p.target = LabOf(e.targetLab);
-            p.printer = LabOf(e.printerLab);
-            patches.push_back(p);
+            patches.push_back(SpotPatch(work, i));
         }
     } else if (work.adjustMode == kModeChart) {
         patches.reserve(work.chartPatches.size());

@@ -12,6 +12,11 @@
 
 namespace vellicor {
 
+// One row of the record's accurate measurements (without CMYK) or of its spot colours (with
+// it), as a patch of the report.
+MeasuredPatch AccuratePatch(const AdjustWork& work, size_t row);
+MeasuredPatch SpotPatch(const AdjustWork& work, size_t row);
+
 // The patches the session's mode measured: the complete rows of the accurate sheet (without
 // CMYK) or of the spot sheet (with it); none in quick mode.
 std::vector<MeasuredPatch> SessionPatches(const AdjustSession& session);
