@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "gui/BackgroundWork.h"
 #include "report/ReportPictures.h"
 #include "workflow/CorrectionReport.h"
 
@@ -82,6 +83,10 @@ bool CReportPreview::Busy() const {
 }
 
 void CReportPreview::WaitForReport() {
+    if (watcher_->isRunning()) {
+        BackgroundWork background(window(), QStringLiteral("Preparing the report..."));
+        background.Wait(*watcher_);
+    }
     watcher_->waitForFinished();
     if (watcher_->property("generation").toULongLong() == generation_ && progress_->isVisible()) {
         Show(watcher_->result());

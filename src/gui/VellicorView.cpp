@@ -13,6 +13,7 @@
 #include <string>
 
 #include "gui/AccurateModeDlg.h"
+#include "gui/BackgroundWork.h"
 #include "gui/ChartModeDlg.h"
 #include "gui/DialogHeading.h"
 #include "gui/DialogUnits.h"
@@ -95,6 +96,22 @@ class LentPrompt {
   private:
     AdjustSession* session_;
     StrongAdjustPrompt* before_;
+};
+
+// Asks the dialog's question on the interface thread for a correction running on another.
+class ForwardedPrompt : public StrongAdjustPrompt {
+  public:
+    ForwardedPrompt(BackgroundWork* background, StrongAdjustPrompt* dialog)
+        : background_(background), dialog_(dialog) {}
+
+    bool AskReduceStrength(const StrongSpotQuestion& question) override {
+        return background_->AskOnInterfaceThread(
+            [this, &question] { return dialog_->AskReduceStrength(question); });
+    }
+
+  private:
+    BackgroundWork* background_;
+    StrongAdjustPrompt* dialog_;
 };
 
 // One line naming every table whose correction failed, in the form's own words.
@@ -310,7 +327,7 @@ void CVellicorView::OnChooseProfile() {
 }
 
 bool CVellicorView::CanChooseProfile() const {
-    return chooseButton_->isEnabled();
+    return !busy_ && chooseButton_->isEnabled();
 }
 
 bool CVellicorView::ChooseProfileFile(const QString& path) {
@@ -333,10 +350,16 @@ bool CVellicorView::RunChoose(const QString& path) {
     {
         const OverrideCursor wait(Qt::WaitCursor);
         ShowProfileName(path);
-        // One warning dialog per run, over the window as it is now.
-        StrongAdjustDialogPrompt prompt(window());
+        busy_ = true;
+        BackgroundWork background(
+            window(), QStringLiteral("Adjusting %1...").arg(QFileInfo(path).fileName()));
+        // One warning dialog per run, over the window as it is now, asked on this thread.
+        StrongAdjustDialogPrompt dialog(window());
+        ForwardedPrompt prompt(&background, &dialog);
         const LentPrompt lent(session_, &prompt);
-        result = ChooseProfile(session_, LocalPath(path));
+        const std::string local = LocalPath(path);
+        result = background.Run([this, &local] { return ChooseProfile(session_, local); });
+        busy_ = false;
     }
     if (!result.Loaded()) {
         // The box keeps its one message; the cause the core found goes in its details.
@@ -402,6 +425,10 @@ void CVellicorView::OnGenerateProfile() {
 }
 
 bool CVellicorView::ConfirmDiscard() {
+    if (busy_) {
+        // The correction running holds the record: the window waits for it.
+        return false;
+    }
     if (!unsaved_) {
         return true;
     }

@@ -110,6 +110,7 @@ class CVellicorView : public QWidget {
     QString chosenPath_;
     // The correction in the record has not been written anywhere yet.
     bool unsaved_ = false;
+    bool busy_ = false;  // a correction is running off the interface thread
 };
 
 }  // namespace vellicor

@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -604,6 +605,41 @@ class MainWindowTest : public QObject {
                  ProfileWithoutDate(Reference("dropped.icm", [](AdjustWork* work) {
                      SetQuickHue(work, QuickHue::Magenta);
                  })));
+    }
+
+    // A large profile is corrected off the interface thread: the window's event loop goes on
+    // meanwhile (it paints and shows progress), and what would change or release the record
+    // (closing, choosing another profile) waits for the correction instead of racing it.
+    void correctionLeavesTheWindowAlive() {
+        fixtures::GeneratorOptions options;
+        options.gridPoints = 25;
+        options.tableType = fixtures::TableType::kLut16;
+        profile_ = dir_->File("large.icc");
+        QVERIFY(fixtures::WriteBytesToFile(profile_, fixtures::GenerateProfile(options)));
+        AnswerQuickDialog("button1");
+
+        int ticks = 0;
+        bool closed = true;
+        bool couldChoose = true;
+        QTimer tick;
+        tick.setInterval(0);
+        connect(&tick, &QTimer::timeout, [&] {
+            if (ticks++ == 0) {
+                closed = Frame()->close();
+                couldChoose = View()->CanChooseProfile();
+            }
+        });
+        tick.start();
+        Choose(profile_);
+        tick.stop();
+        QVERIFY(ticks > 0);
+        QVERIFY(!closed);
+        QVERIFY(!couldChoose);
+        QVERIFY(Frame()->isVisible());
+        QVERIFY(View()->CanChooseProfile());
+        QVERIFY(Button("button1007")->isEnabled());
+        const std::string written = Generate("large.icm");
+        QCOMPARE(ProfileWithoutDate(written), ProfileWithoutDate(Reference("large.icm")));
     }
 
     // Four different faults share the one message; the box's details say which it was.
