@@ -66,13 +66,19 @@ void CSavedProfileDlg::OnOpenReport() {
     named.adjustedName = QFileInfo(profilePath_).fileName().toStdString();
     const QString path = ReportPathFor(profilePath_);
     const QByteArray local = QFile::encodeName(path);
-    std::string reason;
-    // The page is this profile's: a page of an earlier save of the same name is replaced.
-    if (WriteReportHtml(std::string(local.constData(), static_cast<size_t>(local.size())), named,
-                        OnExisting::kReplace, &reason) != AtomicWriteResult::kOk) {
-        prompts_->ShowError(this, QString::fromUtf8(kSaveErrorMessage));
+    // A page of that name written here before is this profile's own and is brought up to date;
+    // any other file of that name is the user's, replaced only when they say so.
+    if (!written_ && QFileInfo::exists(path) && !prompts_->AskReplaceFile(this, path)) {
         return;
     }
+    std::string reason;
+    if (WriteReportHtml(std::string(local.constData(), static_cast<size_t>(local.size())), named,
+                        OnExisting::kReplace, &reason) != AtomicWriteResult::kOk) {
+        prompts_->ShowErrorWithDetail(this, QString::fromUtf8(kSaveErrorMessage),
+                                      QString::fromStdString(reason));
+        return;
+    }
+    written_ = true;
     prompts_->OpenDocument(path);
 }
 

@@ -34,6 +34,7 @@ class CSavedProfileDlg : public QDialog {
     QString profilePath_;
     std::optional<ProfileReport> report_;
     ViewPrompts* prompts_;
+    bool written_ = false;  // the page beside the profile is this dialog's
 };
 
 }  // namespace vellicor

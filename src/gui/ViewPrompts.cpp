@@ -1,6 +1,7 @@
 #include "gui/ViewPrompts.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -112,6 +113,17 @@ SaveChoice DialogPrompts::AskSaveChanges(QWidget* owner, const QString& question
         default:
             return SaveChoice::kCancel;
     }
+}
+
+bool DialogPrompts::AskReplaceFile(QWidget* owner, const QString& path) {
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kProductTitle),
+                    QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                        .arg(QFileInfo(path).fileName()),
+                    QMessageBox::Yes | QMessageBox::No, owner);
+    box.setObjectName(QStringLiteral("replaceFileBox"));
+    box.setDetailedText(QDir::toNativeSeparators(path));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void DialogPrompts::ShowVersionBox(QWidget* owner) {

@@ -32,6 +32,8 @@ class ViewPrompts {
                                      const QString& detail) = 0;
     // Asks, before unsaved work is thrown away, whether to save it first.
     virtual SaveChoice AskSaveChanges(QWidget* owner, const QString& question) = 0;
+    // Asks whether a file the program did not write in this session may be replaced.
+    virtual bool AskReplaceFile(QWidget* owner, const QString& path) = 0;
     // The version box, modal, until it closes itself or the user closes it.
     virtual void ShowVersionBox(QWidget* owner) = 0;
     // Opens a file the program wrote (a report page) with the desktop's application for it.
@@ -47,6 +49,7 @@ class DialogPrompts : public ViewPrompts {
     void ShowError(QWidget* owner, const QString& text) override;
     void ShowErrorWithDetail(QWidget* owner, const QString& text, const QString& detail) override;
     SaveChoice AskSaveChanges(QWidget* owner, const QString& question) override;
+    bool AskReplaceFile(QWidget* owner, const QString& path) override;
     void ShowVersionBox(QWidget* owner) override;
 };
 

@@ -148,6 +148,18 @@ class ScriptedPrompts : public ViewPrompts {
         saveChoices.erase(saveChoices.begin());
         return choice;
     }
+    // Answers to "replace this file?", taken in order; none left: no.
+    std::vector<bool> replaceAnswers;
+    QStringList replaceAsked;
+    bool AskReplaceFile(QWidget*, const QString& path) override {
+        replaceAsked << path;
+        if (replaceAnswers.empty()) {
+            return false;
+        }
+        const bool answer = replaceAnswers.front();
+        replaceAnswers.erase(replaceAnswers.begin());
+        return answer;
+    }
     void ShowVersionBox(QWidget*) override { ++versionBoxes; }
     QStringList opened;  // documents the program asked the desktop to open
     void OpenDocument(const QString& path) override { opened << path; }

@@ -136,6 +136,34 @@ class ReportPreviewTest : public QObject {
         QVERIFY(html.contains(QString::fromStdString(summary)));
         QVERIFY(prompts_->errors.isEmpty());
     }
+
+    // A file of the report's name that this window did not write is the user's: it is replaced
+    // only when they say so; the page written once is then brought up to date without asking.
+    void openReportAsksBeforeReplacingAFileItDidNotWrite() {
+        ChooseRed("studio.icc");
+        const QString output = QString::fromStdString(dir_->File("studio adjusted.icm"));
+        const QString page = CSavedProfileDlg::ReportPathFor(output);
+        QVERIFY(fixtures::WriteBytesToFile(page.toStdString(), {'m', 'i', 'n', 'e'}));
+        prompts_->saveAnswers << output;
+        guitest::Click(Frame()->View(), "button1007");
+        auto* saved = Frame()->findChild<CSavedProfileDlg*>();
+        QVERIFY(saved != nullptr);
+
+        prompts_->replaceAnswers = {false};
+        guitest::Click(saved, "openReport");
+        QCOMPARE(prompts_->replaceAsked, QStringList({page}));
+        QCOMPARE(fixtures::ReadFileBytes(page.toStdString()),
+                 std::vector<uint8_t>({'m', 'i', 'n', 'e'}));
+        QVERIFY(prompts_->opened.isEmpty());
+
+        prompts_->replaceAnswers = {true};
+        guitest::Click(saved, "openReport");
+        guitest::Click(saved, "openReport");
+        QCOMPARE(prompts_->replaceAsked.size(), 2);
+        QCOMPARE(prompts_->opened, QStringList({page, page}));
+        QVERIFY(fixtures::ReadFileBytes(page.toStdString()).size() > 1000);
+        QVERIFY(prompts_->errors.isEmpty());
+    }
 };
 
 }  // namespace vellicor
