@@ -1,4 +1,5 @@
 #include "gui/CalibrateDlg.h"
+#include "gui/ScreenFit.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -29,6 +30,7 @@ CCalibrateDlg::CCalibrateDlg(CalibrationSequence* sequence, ViewPrompts* prompts
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       sequence_(sequence),
       prompts_(prompts) {
+    FitOnScreenWhenShown(this);
     setObjectName(QStringLiteral("dialog133"));
     setWindowTitle(QStringLiteral("Calibrate Measurement device"));
     setFont(DialogFont());

@@ -1,4 +1,5 @@
 #include "gui/ChartModeDlg.h"
+#include "gui/ScreenFit.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -45,6 +46,7 @@ CChartModeDlg::CChartModeDlg(AdjustSession* session, ViewPrompts* prompts, QWidg
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       session_(session),
       prompts_(prompts) {
+    FitOnScreenWhenShown(this);
     setObjectName(QStringLiteral("dialog160"));
     setWindowTitle(QString::fromUtf8(kProductTitle));
     setFont(DialogFont());

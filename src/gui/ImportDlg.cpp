@@ -1,4 +1,5 @@
 #include "gui/ImportDlg.h"
+#include "gui/ScreenFit.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -33,6 +34,7 @@ class SortedItem : public QTableWidgetItem {
 
 CImportDlg::CImportDlg(int32_t mode, int32_t rowLimit, ViewPrompts* prompts, QWidget* parent)
     : QDialog(parent), picker_(mode, rowLimit), prompts_(prompts) {
+    FitOnScreenWhenShown(this);
     setObjectName(QStringLiteral("dialogImport"));
     setWindowTitle(QString::fromUtf8(kProductTitle) + QStringLiteral(" - Import"));
     auto* layout = new QVBoxLayout(this);

@@ -1,4 +1,5 @@
 #include "gui/MainFrm.h"
+#include "gui/ScreenFit.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -101,6 +102,7 @@ void CMainFrame::KeepOnScreen() {
 void CMainFrame::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // The frame's size is known only once the window is on the screen.
+    FitOnScreen(this);
     KeepOnScreen();
 }
 

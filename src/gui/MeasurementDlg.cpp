@@ -1,4 +1,5 @@
 #include "gui/MeasurementDlg.h"
+#include "gui/ScreenFit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,6 +34,7 @@ CMeasurementDlg::CMeasurementDlg(ViewPrompts* prompts, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       prompts_(prompts) {
+    FitOnScreenWhenShown(this);
     setModal(true);
     timer_.setInterval(kPollIntervalMs);
     connect(&timer_, &QTimer::timeout, this, [this] { Apply(sheet_->Tick()); });

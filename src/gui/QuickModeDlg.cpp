@@ -1,4 +1,5 @@
 #include "gui/QuickModeDlg.h"
+#include "gui/ScreenFit.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -81,6 +82,7 @@ CQuickModeDlg::CQuickModeDlg(AdjustWork* work, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       work_(work) {
+    FitOnScreenWhenShown(this);
     setObjectName(QStringLiteral("dialog130"));
     setWindowTitle(QString::fromUtf8(kProductTitle));
     setFont(DialogFont());

@@ -1,4 +1,5 @@
 #include "gui/SavedProfileDlg.h"
+#include "gui/ScreenFit.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -19,6 +20,7 @@ namespace vellicor {
 CSavedProfileDlg::CSavedProfileDlg(const QString& profilePath, const ProfileReport* report,
                                    ViewPrompts* prompts, QWidget* parent)
     : QDialog(parent), profilePath_(profilePath), prompts_(prompts) {
+    FitOnScreenWhenShown(this);
     if (report != nullptr) {
         report_ = *report;
     }

@@ -1,4 +1,5 @@
 #include "gui/SimulatorPanel.h"
+#include "gui/ScreenFit.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -69,6 +70,7 @@ const std::array<SimulatorPreset, 12>& SimulatorPresets() {
 CSimulatorPanel::CSimulatorPanel(SimulatedInstrument* simulator, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint),
       simulator_(simulator) {
+    FitOnScreenWhenShown(this);
     setObjectName(QStringLiteral("simulatorPanel"));
     setWindowTitle(QString::fromLatin1(kSimulatorPanelTitle));
 

@@ -1,4 +1,5 @@
 #include "gui/StrongAdjustDlg.h"
+#include "gui/ScreenFit.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +40,7 @@ QLabel* AddText(QWidget* parent, const DialogUnits& du, const char* name, const 
 CStrongAdjustDlg::CStrongAdjustDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+    FitOnScreenWhenShown(this);
     setObjectName(QStringLiteral("dialog155"));
     setWindowTitle(QString::fromUtf8(kStrongAdjustCaption));
     setFont(DialogFont());

@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QUrl>
 
+#include "gui/ScreenFit.h"
 #include "gui/SplashDlg.h"
 #include "workflow/SystemTexts.h"
 
@@ -51,6 +52,7 @@ QString FirstSelected(QFileDialog* dialog, const QString& key) {
 QString DialogPrompts::OpenFileName(QWidget* owner, const QStringList& filters) {
     QFileDialog dialog(owner);
     dialog.setObjectName(QStringLiteral("openFileDialog"));
+    FitOnScreenWhenShown(&dialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
@@ -64,6 +66,7 @@ QString DialogPrompts::SaveFileName(QWidget* owner, const QString& proposed,
                                     const QStringList& filters, const QString& defaultSuffix) {
     QFileDialog dialog(owner);
     dialog.setObjectName(QStringLiteral("saveFileDialog"));
+    FitOnScreenWhenShown(&dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::HideNameFilterDetails);

@@ -43,8 +43,6 @@ namespace vellicor {
 namespace {
 
 int failures = 0;
-// Windows known not to fit yet on the screen in use: noted, not counted as failures.
-QStringList allowedOversize;
 
 void Save(QWidget* widget, const QDir& dir, const char* name) {
     widget->show();
@@ -53,17 +51,17 @@ void Save(QWidget* widget, const QDir& dir, const char* name) {
         ++failures;
         return;
     }
-    // Every window opens whole on the screen's free area, also on a small or scaled screen.
+    // Every window opens whole on the screen's free area, also on a small or scaled screen (a
+    // part of a window is judged with its window).
     if (const QScreen* screen = widget->screen();
-        screen != nullptr && !screen->availableGeometry().contains(widget->frameGeometry())) {
+        screen != nullptr && widget->isWindow() &&
+        !screen->availableGeometry().contains(widget->frameGeometry())) {
         const QRect area = screen->availableGeometry();
         const QRect frame = widget->frameGeometry();
-        const bool known = allowedOversize.contains(QString::fromLatin1(name));
-        std::fprintf(stderr,
-                     "gui_screenshots: %s%s (%d,%d %dx%d) does not fit on the screen (%dx%d)\n",
-                     known ? "note: " : "", name, frame.x(), frame.y(), frame.width(),
-                     frame.height(), area.width(), area.height());
-        failures += known ? 0 : 1;
+        std::fprintf(
+            stderr, "gui_screenshots: %s (%d,%d %dx%d) does not fit on the screen (%dx%d)\n", name,
+            frame.x(), frame.y(), frame.width(), frame.height(), area.width(), area.height());
+        ++failures;
     }
     const QString path = dir.filePath(QString::fromLatin1(name));
     if (!widget->grab().save(path)) {
@@ -309,12 +307,9 @@ void RenderMeasuringDialogs(const QDir& dir) {
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: gui_screenshots DIR [KNOWN-OVERSIZE,...]\n");
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: gui_screenshots DIR\n");
         return 2;
-    }
-    if (argc == 3) {
-        vellicor::allowedOversize = QString::fromLatin1(argv[2]).split(QLatin1Char(','));
     }
     const QDir dir(QString::fromLocal8Bit(argv[1]));
     if (!dir.mkpath(QStringLiteral("."))) {
