@@ -23,10 +23,11 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# A first run builds only what it runs: the window, the command line and their libraries. A
-# build folder made before keeps its options, so `make run` after `make test` rebuilds nothing
-# the tests need.
-RUN_OPTIONS = $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,-DVELLICOR_BUILD_TESTS=OFF -DVELLICOR_BUILD_BENCH=OFF)
+# A first run builds only what it runs: the window, the command line and their libraries, the
+# same code without debugging information (a fifth of the compiler's time). A build folder made
+# before keeps its options, so `make run` after `make test` rebuilds nothing the tests need.
+RUN_OPTIONS = $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,-DVELLICOR_BUILD_TESTS=OFF \
+	-DVELLICOR_BUILD_BENCH=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG")
 
 run-configure: run-deps
 	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(RUN_OPTIONS) >/dev/null
