@@ -473,6 +473,9 @@ QString CVellicorView::SettingsText() const {
             case kModeSpot:
                 mode = QStringLiteral("Spot: %1 colours").arg(work.spotCount);
                 break;
+            case kModeChart:
+                mode = QStringLiteral("Chart: %1 patches").arg(work.chartPatches.size());
+                break;
             default:
                 break;
         }

@@ -556,6 +556,13 @@ class MainWindowTest : public QObject {
         });
         Click(View(), "button1001");
         QVERIFY(line->toolTip().startsWith(QStringLiteral("Accurate: 5 rows; ")));
+        View()->SetModeDialog(kModeChart, [this](QWidget*) {
+            work_->adjustMode = kModeChart;
+            work_->chartPatches.resize(3);
+            return true;
+        });
+        Click(View(), "button1010");
+        QVERIFY(line->toolTip().startsWith(QStringLiteral("Chart: 3 patches; ")));
         AnswerQuickDialog("button2");
         QCOMPARE(line->toolTip(), QStringLiteral("white kept, lightness free, smoothing"));
     }
