@@ -58,6 +58,7 @@ struct Options {
     std::string count;
     std::string output;
     std::string report;  // an adjusting command's report page
+    int intent = 1;      // the rendering intent a report looks through (ICC's numbers)
     bool force = false;
     bool allowUnchanged = false;
 

@@ -57,8 +57,15 @@ constexpr std::array<OptionChoice, 3> kColumns = {{
     {"adjusted", 2},
 }};
 
+constexpr std::array<OptionChoice, 4> kIntents = {{
+    {"perceptual", 0},
+    {"relative", 1},
+    {"saturation", 2},
+    {"absolute", 3},
+}};
+
 // The synopses show the options in this order.
-constexpr std::array<OptionSpec, 20> kOptions = {{
+constexpr std::array<OptionSpec, 21> kOptions = {{
     {.name = "--area",
      .value = OptionValue::kChoice,
      .choices = kAreas,
@@ -169,6 +176,16 @@ constexpr std::array<OptionSpec, 20> kOptions = {{
      .group = OptionGroup::kOutput,
      .synopsis = SynopsisShown::kCommandUsage,
      .text = &Options::report},
+    {.name = "--intent",
+     .value = OptionValue::kChoice,
+     .argument = "INTENT",
+     .choices = kIntents,
+     .help = "the rendering intent a report looks through: perceptual,\n"
+             "relative (the default), saturation or absolute",
+     .commands = kAdjusting | kReport,
+     .group = OptionGroup::kOutput,
+     .synopsis = SynopsisShown::kCommandUsage,
+     .store = [](Options& o, int v) { o.intent = v; }},
     {.name = "--force",
      .help = "replace an existing output file",
      .commands = kWriting,

@@ -312,10 +312,10 @@ int CheckOutput(const std::string& output, OnExisting onExisting,
 // What the adjusted profile does against its original, as an HTML page at `page`.
 int WriteReport(const std::string& original, const std::string& adjusted,
                 const std::vector<MeasuredPatch>& patches, const std::string& page,
-                OnExisting onExisting) {
+                OnExisting onExisting, int intent) {
     ProfileReport report;
     std::string reason;
-    if (ReportProfileFiles(original, adjusted, patches, &report, &reason) != 0) {
+    if (ReportProfileFiles(original, adjusted, patches, &report, &reason, intent) != 0) {
         return Fail(kGenerateErrorMessage, reason);
     }
     if (WriteReportHtml(page, report, onExisting, &reason) != AtomicWriteResult::kOk) {
@@ -402,8 +402,8 @@ int RunAdjustment(const Options& o) {
     }
     std::printf("%s\n", Printable(output).c_str());
     if (!o.report.empty()) {
-        if (const int reported =
-                WriteReport(input, output, SessionPatches(*session), o.report, onExisting);
+        if (const int reported = WriteReport(input, output, SessionPatches(*session), o.report,
+                                             onExisting, o.intent);
             reported != 0) {
             return reported;
         }
@@ -743,7 +743,7 @@ int RunReport(const Options& o) {
         }
         patches = DataFilePatches(*work, read);
     }
-    return WriteReport(o.inputs[0], o.inputs[1], patches, output, onExisting);
+    return WriteReport(o.inputs[0], o.inputs[1], patches, output, onExisting, o.intent);
 }
 
 }  // namespace

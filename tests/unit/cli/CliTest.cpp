@@ -865,5 +865,34 @@ TEST(CliTest, ReportsComeFromTheAdjustingCommandAndFromTwoProfiles) {
     EXPECT_NE(differ.err.find("not the same table"), std::string::npos) << differ.err;
 }
 
+// A report looks through the intent asked for (relative colorimetric unless told), on both
+// roads to a page; a word that names no intent is a usage error.
+TEST(CliTest, ReportsLookThroughTheIntentAskedFor) {
+    TempDir dir;
+    const std::string input = Sample(dir, 9);
+    const std::string output = dir.File("quick.icm");
+    const std::string relative = dir.File("relative.html");
+    ASSERT_EQ(
+        Cli({"quick", "--level", "+2", input, "-o", output, "--report", relative}, dir).status, 0);
+    EXPECT_NE(ReadText(relative).find("relative colorimetric intent"), std::string::npos);
+    const struct {
+        const char* word;
+        const char* shown;
+    } kIntents[] = {{"perceptual", "perceptual intent"},
+                    {"saturation", "saturation intent"},
+                    {"absolute", "absolute colorimetric intent"}};
+    for (const auto& intent : kIntents) {
+        const std::string page = dir.File(std::string(intent.word) + ".html");
+        ASSERT_EQ(Cli({"report", "--intent", intent.word, input, output, "-o", page}, dir).status,
+                  0)
+            << intent.word;
+        EXPECT_NE(ReadText(page).find(intent.shown), std::string::npos) << intent.word;
+    }
+    const CliRun vivid = Cli({"report", "--intent", "vivid", input, output, "-o", "x.html"}, dir);
+    EXPECT_EQ(vivid.status, 2);
+    EXPECT_NE(vivid.err.find("perceptual"), std::string::npos) << vivid.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("x.html")));
+}
+
 }  // namespace
 }  // namespace vellicor

@@ -257,6 +257,8 @@ output:
                       extension, a blank and today's date as yymmdd, plus .icm;
                       a report's: the adjusted profile's name with .html
   --report FILE       also write what the correction does as an HTML page
+  --intent INTENT     the rendering intent a report looks through: perceptual,
+                      relative (the default), saturation or absolute
   --force             replace an existing output file
   --allow-unchanged   write even when a table's correction failed or was refused;
                       that table is written as it was, or as smoothing left it
@@ -266,25 +268,30 @@ output:
     EXPECT_EQ(CommandUsage(Command::kQuick),
               "usage: vellicor-cli quick [--area all|bright|medium|dark]\n"
               "       [--hue cyan|magenta|yellow|red|green|blue] [--level -3..3]\n"
-              "       [--lightness -3..3] [PREFS] INPUT [-o OUTPUT] [--report FILE] [--force]\n");
+              "       [--lightness -3..3] [PREFS] INPUT [-o OUTPUT] [--report FILE]\n"
+              "       [--intent perceptual|relative|saturation|absolute] [--force]\n");
     EXPECT_EQ(CommandUsage(Command::kAccurate),
               "usage: vellicor-cli accurate (--data FILE | --target FILE --printer FILE\n"
               "       [--adjusted FILE] [--rows all|N]) [PREFS] INPUT [-o OUTPUT]\n"
-              "       [--report FILE] [--force]\n");
+              "       [--report FILE] [--intent perceptual|relative|saturation|absolute]\n"
+              "       [--force]\n");
     EXPECT_EQ(CommandUsage(Command::kSpot),
               "usage: vellicor-cli spot (--data FILE | --target FILE --printer FILE\n"
               "       [--adjusted FILE] [--rows all|N]) [--reduce-strong yes|no|ask] [PREFS]\n"
-              "       INPUT [-o OUTPUT] [--report FILE] [--force]\n");
+              "       INPUT [-o OUTPUT] [--report FILE]\n"
+              "       [--intent perceptual|relative|saturation|absolute] [--force]\n");
     EXPECT_EQ(CommandUsage(Command::kChart),
               "usage: vellicor-cli chart (--data FILE | --target FILE --printer FILE\n"
-              "       [--adjusted FILE]) [PREFS] INPUT [-o OUTPUT] [--report FILE] [--force]\n");
+              "       [--adjusted FILE]) [PREFS] INPUT [-o OUTPUT] [--report FILE]\n"
+              "       [--intent perceptual|relative|saturation|absolute] [--force]\n");
     EXPECT_EQ(CommandUsage(Command::kMeasurements),
               "usage: vellicor-cli measurements [--to cgats|data]\n"
               "       [--column target|printer|adjusted] FILE [FILE] [-o OUTPUT] [--force]\n");
     EXPECT_EQ(CommandUsage(Command::kCompare), "usage: vellicor-cli compare ORIGINAL ADJUSTED\n");
     EXPECT_EQ(CommandUsage(Command::kReport),
               "usage: vellicor-cli report [--data FILE | --target FILE --printer FILE]\n"
-              "       ORIGINAL ADJUSTED [-o OUTPUT] [--force]\n");
+              "       ORIGINAL ADJUSTED [-o OUTPUT]\n"
+              "       [--intent perceptual|relative|saturation|absolute] [--force]\n");
     EXPECT_EQ(CommandUsage(Command::kNone), UsageText());
 }
 
