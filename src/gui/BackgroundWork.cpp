@@ -4,6 +4,8 @@
 #include <QProgressDialog>
 #include <QThread>
 
+#include "workflow/SystemTexts.h"
+
 namespace vellicor {
 namespace {
 
@@ -58,7 +60,7 @@ bool BackgroundWork::AskOnInterfaceThread(const std::function<bool()>& ask) {
 void BackgroundWork::ShowProgress() {
     progress_ = std::make_unique<QProgressDialog>(label_, QString(), 0, 0, owner_);
     progress_->setObjectName(QStringLiteral("backgroundProgress"));
-    progress_->setWindowTitle(QStringLiteral("Vellicor"));
+    progress_->setWindowTitle(QString::fromUtf8(kProductTitle));
     progress_->setWindowModality(Qt::WindowModal);
     progress_->setCancelButton(nullptr);
     progress_->setMinimumDuration(0);
