@@ -114,8 +114,8 @@ bool CheckContainer(std::span<const uint8_t> bytes, IccProfile* parsed) {
     for (int table = 0; table < kTableCount; ++table) {
         InspectTable(*parsed, table);
     }
-    for (const char* name : {"B2A0", "B2A1", "B2A2"}) {
-        const uint32_t signature = IccSignature(name);
+    for (const uint32_t signature :
+         {IccSignature("B2A0"), IccSignature("B2A1"), IccSignature("B2A2")}) {
         const std::span<const uint8_t> tag = IccTagData(*parsed, signature);
         LutTag layout;
         std::string why;
