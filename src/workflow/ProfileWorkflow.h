@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/B2AFollow.h"
 #include "icc/AtomicFile.h"
 #include "work/AdjustWork.h"
 #include "workflow/AdjustSession.h"
@@ -35,6 +36,9 @@ struct TableChange {
 struct ChooseProfileResult {
     int32_t loadStatus = 0;  // 0, or the status of LoadProfileTables (100 .. 103)
     std::array<TableChange, kTableCount> tables{};
+    // What following did to the B2A tables, when the record asks them to follow.
+    B2AFollowResult b2a{};
+    int32_t b2aStatus = 0;  // 0, or 104 when a followed table could not be written
 
     bool Loaded() const { return loadStatus == 0; }
     // Loaded, and no table's correction failed.
@@ -45,7 +49,8 @@ struct ChooseProfileResult {
 // each table's precision).
 TableChange CompareTables(const LutSlot& before, const LutSlot& after);
 
-// Loads `path` into the session's record and corrects its three tables in the record's mode,
+// Loads `path` into the session's record and corrects its three tables in the record's mode
+// (then, when the record asks, has the B2A tables follow them),
 // from the measuring dialogs' state; the session's prompt answers the strong-adjustment
 // warning. The spot rows are given to the correction compacted (complete rows first, in their
 // order); the rows the dialog holds are left where they are, so choosing again gives the same
