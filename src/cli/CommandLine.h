@@ -51,6 +51,8 @@ struct Options {
     ConvertTo convertTo = ConvertTo::kNone;
     int column = 0;  // 0 target, 1 printer, 2 adjusted
     ReducePolicy reduceStrong = ReducePolicy::kUnset;
+    // Whether the B2A tables follow the corrected A2B tables or are carried over as they were.
+    bool followB2A = false;
     std::string output;
     bool force = false;
     bool allowUnchanged = false;
