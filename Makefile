@@ -4,21 +4,35 @@ SANITIZE_DIR ?= build-sanitize
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test clean sanitize-configure sanitize-build sanitize-test \
-	fuzz-smoke
+.PHONY: all deps run-deps configure run-configure build run test clean sanitize-configure \
+	sanitize-build sanitize-test fuzz-smoke
 
 all: build
 
 deps:
 	@scripts/install-deps.sh
 
+run-deps:
+	@scripts/install-deps.sh run
+
+# Everything: the program, the tests and the benchmarks.
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLICOR_BUILD_TESTS=ON \
+		-DVELLICOR_BUILD_BENCH=ON >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# A first run builds only what it runs: the window, the command line and their libraries. A
+# build folder made before keeps its options, so `make run` after `make test` rebuilds nothing
+# the tests need.
+RUN_OPTIONS = $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,-DVELLICOR_BUILD_TESTS=OFF -DVELLICOR_BUILD_BENCH=OFF)
+
+run-configure: run-deps
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(RUN_OPTIONS) >/dev/null
+
+run: run-configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target vellicor vellicor-cli
 	@scripts/run-sample.sh $(BUILD_DIR)
 
 # The unit tests, then the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer,

@@ -1,7 +1,9 @@
 // The memory a large profile costs: its peak resident size while it is read (IccReadProfile),
 // while it is chosen (LoadProfileTables: the profile as read and its working copy, the tables'
 // slots, the record's correction and smoothing grids) and while it is chosen and written back
-// unchanged (WriteAdjustedProfile), each in a process of its own, against the file's size. The
+// unchanged (WriteAdjustedProfile), and the whole road of a correction (chosen, corrected in
+// quick mode with smoothing, table after table, and written), each in a process of its own,
+// against the file's size. The
 // profile is made by the project's generator: three distinct tables of `grid` points, lut8 (61
 // points make a profile of about 124 MB) or lut16.
 //
@@ -18,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/LutGrid.h"
+#include "engine/QuickAdjust.h"
 #include "fixtures/ProfileGenerator.h"
 #include "icc/IccProfile.h"
 #include "work/ProfileTables.h"
@@ -55,9 +59,25 @@ int Measure(const std::string& what, const std::string& path) {
         }
     } else {
         auto work = std::make_unique<AdjustWork>();
+        InitAdjustWork(work.get());
         SetPathField(&work->inputPath, path);
-        if (LoadProfileTables(work.get()) != kProfileOk ||
-            (what == "write" && WriteAdjustedProfileTo(work.get(), path + ".out") != kProfileOk)) {
+        const bool loaded = LoadProfileTables(work.get()) == kProfileOk;
+        if (loaded && what == "quick") {
+            work->applySmoothing = 1;
+            work->quickHueAngle = 220;  // Cyan +3, lightness +2, all
+            work->quickLevel = 2.0f;
+            work->quickLightnessGamma = 0.8f;
+            work->quickChromaBandLow = work->quickLightBandLow = 0;
+            work->quickChromaBandHigh = work->quickLightBandHigh = 100;
+            for (int32_t table = 0; table < kTableCount; ++table) {
+                work->currentTable = table;
+                RunQuickAdjustment(work.get());
+                ApplyDeltas(work.get());
+            }
+        }
+        if (!loaded ||
+            (what != "load" && WriteAdjustedProfileTo(work.get(), path + ".out",
+                                                      OnExisting::kReplace) != kProfileOk)) {
             failure = work->lastError;
         }
     }
@@ -90,7 +110,7 @@ int Run(int grid, fixtures::TableType type) {
     std::printf("profile: %d grid points, %.1f MB\n", grid,
                 static_cast<double>(fs::file_size(path)) / 1e6);
     int status = 0;
-    for (const char* what : {"read", "load", "write"}) {
+    for (const char* what : {"read", "load", "write", "quick"}) {
         // A fresh process per measurement: the generator's memory is not counted.
         std::fflush(stdout);
         const pid_t child = fork();

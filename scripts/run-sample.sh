@@ -8,3 +8,5 @@ mkdir -p "$out"
 echo
 "$build/src/cli/vellicor-cli" quick --area all --hue red --level +2 --lightness +1 --force \
     samples/VellicorSample.icc -o "$out/VellicorSample adjusted.icm"
+echo
+echo "Open the window: $build/src/gui/vellicor"

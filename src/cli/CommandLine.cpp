@@ -149,6 +149,10 @@ const OptionSpec* Named(std::string_view name) {
     return nullptr;
 }
 
+bool RequiredFor(const OptionSpec& option, Command command) {
+    return option.required && (option.optionalFor & CommandBit(command)) == 0;
+}
+
 bool Given(const Options& o, const OptionSpec& option) {
     return option.text != nullptr && !(o.*option.text).empty();
 }
@@ -204,7 +208,7 @@ std::string CheckCombination(const Options& o, const std::string& first) {
         }
     }
     for (const OptionSpec& option : OptionTable()) {
-        if (!option.required || !AppliesTo(option, o.command) || Given(o, option) ||
+        if (!RequiredFor(option, o.command) || !AppliesTo(option, o.command) || Given(o, option) ||
             (!option.with.empty() && !GivenByName(o, option.with)) ||
             (!option.unless.empty() && GivenByName(o, option.unless))) {
             continue;
@@ -272,13 +276,15 @@ std::vector<std::string> Synopsis(Command command, bool ownUsage) {
             std::string item = SynopsisItem(option);
             const OptionSpec& leader = Leader(option);
             if (!leader.unless.empty()) {
-                // Two ways of giving the input: "(--data FILE | --target FILE ...)".
+                // Two ways of giving the input: "(--data FILE | --target FILE ...)", in brackets
+                // where the command may do without either.
                 const bool firstWay = &leader < Named(leader.unless);
+                const bool needed = RequiredFor(leader, command);
                 if (firstWay && EndOfWay(option, command, true)) {
-                    item = "(" + item;
+                    item = (needed ? "(" : "[") + item;
                 }
                 if (EndOfWay(option, command, false)) {
-                    item += firstWay ? " |" : ")";
+                    item += firstWay ? " |" : (needed ? ")" : "]");
                 }
             }
             items.push_back(std::move(item));
@@ -484,7 +490,7 @@ std::string UsageText() {
 
 std::string CommandUsage(Command command) {
     const CommandSpec* spec = SpecOf(command);
-    if (spec == nullptr || spec->operands.empty()) {
+    if (spec == nullptr || command == Command::kHelp || command == Command::kVersion) {
         return UsageText();
     }
     return Wrapped(std::string(kUsagePrefix) + kProgramName + " " + std::string(spec->word),

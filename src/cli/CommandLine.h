@@ -16,9 +16,12 @@ enum class Command {
     kQuick,
     kAccurate,
     kSpot,
+    kChart,
     kInfo,
     kCompare,
-    kMeasurements
+    kMeasurements,
+    kMeasure,
+    kReport
 };
 enum class ReducePolicy { kUnset, kYes, kNo, kAsk };
 enum class ConvertTo { kNone, kCgats, kData };
@@ -51,9 +54,12 @@ struct Options {
     ConvertTo convertTo = ConvertTo::kNone;
     int column = 0;  // 0 target, 1 printer, 2 adjusted
     ReducePolicy reduceStrong = ReducePolicy::kUnset;
+    // measure: how many patches to read ("1" when not given).
+    std::string count;
     // Whether the B2A tables follow the corrected A2B tables or are carried over as they were.
     bool followB2A = false;
     std::string output;
+    std::string report;  // an adjusting command's report page
     bool force = false;
     bool allowUnchanged = false;
 

@@ -6,20 +6,26 @@ namespace vellicor::cli {
 namespace {
 
 constexpr CommandSet kQuick = CommandBit(Command::kQuick);
-constexpr CommandSet kMeasured = CommandBit(Command::kAccurate) | CommandBit(Command::kSpot);
+constexpr CommandSet kSheets = CommandBit(Command::kAccurate) | CommandBit(Command::kSpot);
+constexpr CommandSet kMeasured = kSheets | CommandBit(Command::kChart);
 constexpr CommandSet kAdjusting = kQuick | kMeasured;
 constexpr CommandSet kMeasurements = CommandBit(Command::kMeasurements);
-constexpr CommandSet kWriting = kAdjusting | kMeasurements;
+constexpr CommandSet kMeasure = CommandBit(Command::kMeasure);
+constexpr CommandSet kReport = CommandBit(Command::kReport);
+constexpr CommandSet kWriting = kAdjusting | kMeasurements | kMeasure | kReport;
 
-constexpr std::array<CommandSpec, 8> kCommands = {{
+constexpr std::array<CommandSpec, 11> kCommands = {{
     {Command::kHelp, "help", "--help", "-h", "", ""},
     {Command::kVersion, "", "--version", "-V", "", ""},
     {Command::kQuick, "quick", "", "", "INPUT", "one profile"},
     {Command::kAccurate, "accurate", "", "", "INPUT", "one profile"},
     {Command::kSpot, "spot", "", "", "INPUT", "one profile"},
+    {Command::kChart, "chart", "", "", "INPUT", "one profile"},
     {Command::kInfo, "info", "", "", "PROFILE", "one profile"},
     {Command::kCompare, "compare", "", "", "ORIGINAL ADJUSTED", "two profiles"},
     {Command::kMeasurements, "measurements", "", "", "FILE [FILE]", "one or two files"},
+    {Command::kMeasure, "measure", "", "", "", "no operands"},
+    {Command::kReport, "report", "", "", "ORIGINAL ADJUSTED", "two profiles"},
 }};
 
 constexpr std::array<OptionChoice, 4> kAreas = {{
@@ -56,7 +62,7 @@ constexpr std::array<OptionChoice, 3> kColumns = {{
 }};
 
 // The synopses show the options in this order.
-constexpr std::array<OptionSpec, 19> kOptions = {{
+constexpr std::array<OptionSpec, 21> kOptions = {{
     {.name = "--area",
      .value = OptionValue::kChoice,
      .choices = kAreas,
@@ -79,23 +85,25 @@ constexpr std::array<OptionSpec, 19> kOptions = {{
      .value = OptionValue::kText,
      .argument = "FILE",
      .help = "a measurement data file",
-     .commands = kMeasured,
+     .commands = kMeasured | kReport,
      .required = true,
+     .optionalFor = kReport,
      .unless = "--target",
      .text = &Options::data},
     {.name = "--target",
      .value = OptionValue::kText,
      .argument = "FILE",
      .help = "the target's measurements (CGATS, IT8 or .ti3)",
-     .commands = kMeasured,
+     .commands = kMeasured | kReport,
      .required = true,
+     .optionalFor = kReport,
      .unless = "--data",
      .text = &Options::target},
     {.name = "--printer",
      .value = OptionValue::kText,
      .argument = "FILE",
      .help = "the printer's measurements of the same chart",
-     .commands = kMeasured,
+     .commands = kMeasured | kReport,
      .required = true,
      .with = "--target",
      .text = &Options::printer},
@@ -108,7 +116,7 @@ constexpr std::array<OptionSpec, 19> kOptions = {{
     {.name = "--rows",
      .value = OptionValue::kText,
      .argument = "all|N",
-     .commands = kMeasured,
+     .commands = kSheets,
      .with = "--target",
      .text = &Options::rows},
     {.name = "--reduce-strong",
@@ -131,6 +139,11 @@ constexpr std::array<OptionSpec, 19> kOptions = {{
      .choices = kColumns,
      .commands = kMeasurements,
      .store = [](Options& o, int v) { o.column = v; }},
+    {.name = "--count",
+     .value = OptionValue::kText,
+     .argument = "N",
+     .commands = kMeasure,
+     .text = &Options::count},
     {.name = "--keep-paper-white",
      .negation = "--ignore-paper-white",
      .commands = kAdjusting,
@@ -152,10 +165,19 @@ constexpr std::array<OptionSpec, 19> kOptions = {{
      .argument = "FILE",
      .operand = "OUTPUT",
      .help = "where to write; a profile's default: the input's name without\n"
-             "extension, a blank and today's date as yymmdd, plus .icm",
+             "extension, a blank and today's date as yymmdd, plus .icm;\n"
+             "a report's: the adjusted profile's name with .html",
      .commands = kWriting,
      .group = OptionGroup::kOutput,
      .text = &Options::output},
+    {.name = "--report",
+     .value = OptionValue::kText,
+     .argument = "FILE",
+     .help = "also write what the correction does as an HTML page",
+     .commands = kAdjusting,
+     .group = OptionGroup::kOutput,
+     .synopsis = SynopsisShown::kCommandUsage,
+     .text = &Options::report},
     {.name = "--force",
      .help = "replace an existing output file",
      .commands = kWriting,

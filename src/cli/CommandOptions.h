@@ -67,6 +67,8 @@ struct OptionSpec {
     OptionGroup group = OptionGroup::kSetting;
     SynopsisShown synopsis = SynopsisShown::kEverywhere;
     bool required = false;  // a text the command cannot do without
+    // Commands that may leave out a required text: for them the way it opens is optional.
+    CommandSet optionalFor = 0;
     // A required text that this other option stands in for: one of the two is given, never
     // both. The synopsis shows the two as alternatives.
     std::string_view unless = {};

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "cli/MeasureCommand.h"
 #include "cli/PrintableText.h"
 #include "engine/AccurateAdjust.h"
 #include "engine/B2AFollow.h"
@@ -23,13 +24,16 @@
 #include "icc/TagTypes.h"
 #include "measure/AccurateSheet.h"
 #include "measure/CgatsFile.h"
+#include "measure/ChartImport.h"
 #include "measure/MeasurementFile.h"
 #include "measure/MeasurementImport.h"
 #include "measure/MeasurementSummary.h"
 #include "measure/SpotSheet.h"
 #include "report/ProfileRoundTrip.h"
+#include "report/ReportPage.h"
 #include "work/ProfileTables.h"
 #include "workflow/AdjustSession.h"
+#include "workflow/CorrectionReport.h"
 #include "workflow/ProfileWorkflow.h"
 #include "workflow/QuickSettings.h"
 #include "workflow/SystemTexts.h"
@@ -233,6 +237,63 @@ int LoadMeasurements(const Options& o, AdjustSession* session) {
     return 0;
 }
 
+void PrintChartStatistics(const char* label, const ChartStatistics& stats) {
+    std::printf("%s dE00 mean %.2f, 95th percentile %.2f, max %.2f\n", label, stats.mean, stats.p95,
+                stats.max);
+}
+
+// Chart mode: every pair of the target and printer files (or every spot row of a data file)
+// becomes a patch of the correction.
+int LoadChartMeasurements(const Options& o, AdjustWork* work) {
+    ChartImportReport report;
+    if (!o.target.empty()) {
+        MeasurementImport request;
+        request.targetPath = o.target;
+        request.printerPath = o.printer;
+        request.adjustedPath = o.adjusted;
+        if (ImportChartPatches(work, request, &report) != 0) {
+            return Fail(kReadErrorMessage, report.import.reason);
+        }
+        const PairingReport& pairing = report.import.pairing;
+        std::printf("%d pairs by %s", report.import.pairs, pairing.byId ? "SAMPLE_ID" : "CMYK");
+        if (!pairing.keyNote.empty()) {
+            std::printf(" (%s)", Printable(pairing.keyNote).c_str());
+        }
+        std::printf("\n");
+    } else {
+        MeasurementFileReport read;
+        if (const int32_t status = ReadMeasurementFile(work, o.data, &read); status != 0) {
+            std::string cause = o.data + ": " + read.reason;
+            if (read.line > 0) {
+                cause = o.data + ", line " + std::to_string(read.line) + ": " + read.reason;
+            }
+            return Fail(kReadErrorMessage, cause);
+        }
+        if (read.pointRevK <= 0 || read.pointRevRows != read.pointRevK) {
+            return Fail(kLessDataMessage,
+                        o.data + ": the pointRev section holds no complete rows of CMYK");
+        }
+        ChartPatchesFromSpotRows(work, read.pointRevRows, read.pointRevN == 2, &report);
+        std::printf("%d patches from the pointRev section\n", read.pointRevRows);
+    }
+    PrintChartStatistics("target - printer at the patches:", report.printer);
+    if (report.withAdjusted) {
+        PrintChartStatistics("target - adjusted printer at the patches:", report.adjusted);
+    }
+    return 0;
+}
+
+void PrintChartChange(const char* name, const TableChange& change) {
+    if (change.sharedWith >= 0 || !change.adjustable || change.status != 0) {
+        return;
+    }
+    std::printf("%s: at the patches, predicted", name);
+    PrintChartStatistics("", change.chartAfter);
+    if (change.clampedNodes > 0) {
+        std::printf("%s: %d nodes clamped to what the table encodes\n", name, change.clampedNodes);
+    }
+}
+
 constexpr const char* kForceHint = " (use --force to replace it)";
 
 // Refuses an output path before anything is loaded or corrected for it; the write itself
@@ -272,6 +333,22 @@ void PrintFollowing(const B2AFollowResult& result) {
     }
 }
 
+// What the adjusted profile does against its original, as an HTML page at `page`.
+int WriteReport(const std::string& original, const std::string& adjusted,
+                const std::vector<MeasuredPatch>& patches, const std::string& page,
+                OnExisting onExisting) {
+    ProfileReport report;
+    std::string reason;
+    if (ReportProfileFiles(original, adjusted, patches, &report, &reason) != 0) {
+        return Fail(kGenerateErrorMessage, reason);
+    }
+    if (WriteReportHtml(page, report, onExisting, &reason) != AtomicWriteResult::kOk) {
+        return Fail(kGenerateErrorMessage, page + ": " + reason);
+    }
+    std::printf("%s\nreport: %s\n", Printable(report.summary).c_str(), Printable(page).c_str());
+    return 0;
+}
+
 int RunAdjustment(const Options& o) {
     const std::string& input = o.inputs[0];
     const std::string output =
@@ -280,6 +357,12 @@ int RunAdjustment(const Options& o) {
     const OnExisting onExisting = o.force ? OnExisting::kReplace : OnExisting::kRefuse;
     if (const int refused = CheckOutput(output, onExisting); refused != 0) {
         return refused;
+    }
+    if (!o.report.empty()) {
+        if (const int refused = CheckOutput(o.report, onExisting, kGenerateErrorMessage);
+            refused != 0) {
+            return refused;
+        }
     }
     CliStrongPrompt prompt(o.reduceStrong);
     const std::unique_ptr<AdjustSession> session = AdjustSession::Create();
@@ -298,6 +381,11 @@ int RunAdjustment(const Options& o) {
         SetQuickLevel(work, o.level);
         if (work->keepLightness == 0) {
             SetQuickLightness(work, o.lightness);
+        }
+    } else if (o.command == Command::kChart) {
+        work->adjustMode = kModeChart;
+        if (const int loaded = LoadChartMeasurements(o, work); loaded != 0) {
+            return loaded;
         }
     } else {
         work->adjustMode = o.command == Command::kAccurate ? kModeAccurate : kModeSpot;
@@ -320,6 +408,9 @@ int RunAdjustment(const Options& o) {
     }
     for (int table = 0; table < kTableCount; ++table) {
         PrintChange(TableName(table), chosen.tables[static_cast<size_t>(table)]);
+        if (o.command == Command::kChart) {
+            PrintChartChange(TableName(table), chosen.tables[static_cast<size_t>(table)]);
+        }
     }
     if (work->followB2A == 1) {
         PrintFollowing(chosen.b2a);
@@ -338,6 +429,13 @@ int RunAdjustment(const Options& o) {
         return Fail(kSaveErrorMessage, cause);
     }
     std::printf("%s\n", Printable(output).c_str());
+    if (!o.report.empty()) {
+        if (const int reported =
+                WriteReport(input, output, SessionPatches(*session), o.report, onExisting);
+            reported != 0) {
+            return reported;
+        }
+    }
     return failed ? kExitFailed : 0;
 }
 
@@ -494,7 +592,7 @@ void PrintDataFileSummary(const std::string& path, const AdjustWork& work) {
     }
 }
 
-int ReadData(const std::string& path, AdjustWork* work) {
+int ReadData(const std::string& path, AdjustWork* work, MeasurementFileReport* read = nullptr) {
     MeasurementFileReport report;
     if (ReadMeasurementFile(work, path, &report) != 0) {
         std::string cause = path + ": " + report.reason;
@@ -502,6 +600,9 @@ int ReadData(const std::string& path, AdjustWork* work) {
             cause = path + ", line " + std::to_string(report.line) + ": " + report.reason;
         }
         return Fail(kReadErrorMessage, cause);
+    }
+    if (read != nullptr) {
+        *read = report;
     }
     return 0;
 }
@@ -635,6 +736,61 @@ int RunMeasurements(const Options& o) {
     return o.convertTo == ConvertTo::kData ? WriteCgatsAsData(o, onExisting) : 0;
 }
 
+LabColour LabOf(const std::array<double, 3>& lab) {
+    return LabColour{lab[0], lab[1], lab[2]};
+}
+
+// The patches of a data file: the spot colours' section with its CMYK, the accurate one
+// without.
+std::vector<MeasuredPatch> DataFilePatches(const AdjustWork& work,
+                                           const MeasurementFileReport& read) {
+    std::vector<MeasuredPatch> patches;
+    for (int32_t row = 0; row < read.pointRevRows && row < kMeasurementRows; ++row) {
+        patches.push_back(SpotPatch(work, static_cast<size_t>(row)));
+    }
+    for (int32_t row = 0; row < read.labRevRows && row < kMeasurementRows; ++row) {
+        patches.push_back(AccuratePatch(work, static_cast<size_t>(row)));
+    }
+    return patches;
+}
+
+int RunReport(const Options& o) {
+    // Beside the adjusted profile, by its name, unless told otherwise.
+    const std::string output = o.output.empty() ? CutExtension(o.inputs[1]) + ".html" : o.output;
+    const OnExisting onExisting = o.force ? OnExisting::kReplace : OnExisting::kRefuse;
+    if (const int refused = CheckOutput(output, onExisting, kGenerateErrorMessage); refused != 0) {
+        return refused;
+    }
+    std::vector<MeasuredPatch> patches;
+    if (!o.target.empty()) {
+        MeasurementImport request;
+        request.targetPath = o.target;
+        request.printerPath = o.printer;
+        MeasurementImportReport read;
+        if (ReadMeasurementPairs(request, &read) != 0) {
+            return Fail(kReadErrorMessage, read.reason);
+        }
+        for (const MeasurementPair& pair : read.paired) {
+            MeasuredPatch p;
+            p.name = PairLabel(pair);
+            p.hasCmyk = true;
+            p.cmyk = pair.cmyk;
+            p.target = LabOf(pair.target);
+            p.printer = LabOf(pair.printer);
+            patches.push_back(p);
+        }
+    } else if (!o.data.empty()) {
+        auto work = std::make_unique<AdjustWork>();
+        InitAdjustWork(work.get());
+        MeasurementFileReport read;
+        if (const int failed = ReadData(o.data, work.get(), &read); failed != 0) {
+            return failed;
+        }
+        patches = DataFilePatches(*work, read);
+    }
+    return WriteReport(o.inputs[0], o.inputs[1], patches, output, onExisting);
+}
+
 }  // namespace
 
 int Main(int argc, char** argv) {
@@ -660,6 +816,10 @@ int Main(int argc, char** argv) {
             return RunCompare(o);
         case Command::kMeasurements:
             return RunMeasurements(o);
+        case Command::kMeasure:
+            return RunMeasure(o);
+        case Command::kReport:
+            return RunReport(o);
         default:
             return RunAdjustment(o);
     }

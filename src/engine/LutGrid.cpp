@@ -21,9 +21,10 @@ int32_t CorrectableSlot(const AdjustWork* work) {
         return -1;
     }
     const int32_t n = LutTableView(&work->lutSlots[static_cast<size_t>(table)]).GridPoints();
-    const size_t nodes = static_cast<size_t>(n) * static_cast<size_t>(n) * static_cast<size_t>(n) *
-                         static_cast<size_t>(n);
-    if (n > work->deltaGrid.Points() || work->smoothingScratch.size() < kSmoothingArrays * nodes) {
+    const size_t sliceNodes =
+        static_cast<size_t>(n) * static_cast<size_t>(n) * static_cast<size_t>(n);
+    if (n > work->deltaGrid.Points() ||
+        work->smoothingScratch.size() < kSmoothingArrays * sliceNodes) {
         return -1;
     }
     return table;
@@ -133,17 +134,33 @@ int32_t ApplyDeltas(AdjustWork* work) {
     }
     LutTableEditor table = CurrentTable(work);
     const int64_t scale = table.Scale();
+    // The chart correction's deltas are finer than a node unit (kFineDeltaScale steps of one),
+    // so that a 16-bit table keeps the fit's fractions.
+    const bool fine = work->adjustMode == kModeChart;
+    const auto stored = [fine, scale](int32_t delta) -> int64_t {
+        return fine ? FineDeltaToStored(delta, scale) : delta * scale;
+    };
     ForEachNode(table.GridPoints(), [&](const GridNode& node) {
         const NodeDelta& delta = DeltaAt(work, node);
         // Summed in 64 bits: a delta near the int32 limits must clamp, not wrap.
-        table.SetStored(node.index, 0, table.Stored(node.index, 0) + delta.dL * scale);
-        table.SetStored(node.index, 1, table.Stored(node.index, 1) + delta.da * scale);
-        table.SetStored(node.index, 2, table.Stored(node.index, 2) + delta.db * scale);
+        table.SetStored(node.index, 0, table.Stored(node.index, 0) + stored(delta.dL));
+        table.SetStored(node.index, 1, table.Stored(node.index, 1) + stored(delta.da));
+        table.SetStored(node.index, 2, table.Stored(node.index, 2) + stored(delta.db));
     });
     if (work->applySmoothing == 1) {
         SmoothTable(work);
     }
     return 0;
+}
+
+int64_t FineDeltaToStored(int32_t delta, int64_t scale) {
+    const int64_t d = delta;
+    if (scale == kFineDeltaScale) {
+        return d;
+    }
+    // Rounded half away from zero onto the table's coarser steps.
+    const int64_t step = kFineDeltaScale / scale;
+    return d >= 0 ? (d + step / 2) / step : -((-d + step / 2) / step);
 }
 
 int32_t PercentToNodeScale(float percent) {

@@ -25,6 +25,8 @@ inline constexpr int32_t kMaxTableNodes =
 inline constexpr int32_t kEngineMaxGridPoints = kLargestGridPoints;
 // Stored values of a 16-bit table are this many times finer than node units.
 inline constexpr int32_t kWideValueScale = 256;
+// Steps per node unit of the chart correction's deltas: those of the finest table.
+inline constexpr int32_t kFineDeltaScale = kWideValueScale;
 
 static_assert(kMaxGridPoints <= kDeltaGridPoints, "deltaGrid must cover a fresh slot's grid");
 static_assert(kMaxTableNodes * kNodeChannels <= kClutCapacity, "a fresh slot must hold its grid");
@@ -254,8 +256,12 @@ std::optional<BandParameters> CheckBand(const BandRequest& request);
 // Fills deltaGrid for the current table (cleared by the caller) with the band correction.
 void BandSweep(AdjustWork* work, const BandParameters& band);
 // Adds deltaGrid into the current table: Keep Paper White, clamping, then smoothing when
-// chosen. Returns 0.
+// chosen. In chart mode the deltas are in steps of 1 / kFineDeltaScale node unit. Returns 0.
 int32_t ApplyDeltas(AdjustWork* work);
+
+// A fine delta (kFineDeltaScale steps per node unit) in the stored units of a table whose
+// values are `scale` times finer than node units (1 or kWideValueScale).
+int64_t FineDeltaToStored(int32_t delta, int64_t scale);
 
 // A band end in percent as a value on the node scale 0..255: the product is rounded to
 // float32 before it is truncated, so 66.6 % lands on 169 and 33.3 % on 84.

@@ -1,5 +1,7 @@
 #include "engine/Smoothing.h"
 
+#include <algorithm>
+#include <array>
 #include <span>
 
 #include "engine/LutGrid.h"
@@ -15,21 +17,43 @@ namespace {
 // Since 4 minus that number is the number of axes on which the neighbour's offset is 0,
 //   S = sum over the four axes of (3-D block sum with that axis held) + 28 x node value,
 // and W likewise from the block sizes.
+//
+// The grid is walked one C slice (all nodes of one cyan index) at a time. Every sum that spans
+// C is a sum of per-slice sums of the slices c - 1, c, c + 1, so three slices' worth of them
+// is all the pass holds: the working space is a few slices, not a few tables. A slice is
+// written back only after the sums of the slice after it were taken, so every value read is
+// still the table as it was when the pass began. Integer sums do not depend on their order:
+// the results are those of summing over the whole grid at once.
 constexpr int32_t kCentreExtraWeight = 28;
 
 using Channel = std::span<int32_t>;
 
-// Four arrays of one value per node, laid in the record's smoothing space.
+// The slice arrays, laid in the record's smoothing space: the slice's values, two arrays for
+// box sums in progress, the C-spanning sums of three slices and the slice-local sums of two.
 struct Scratch {
-    Scratch(std::vector<int32_t>& space, size_t nodes)
-        : value(space.data(), nodes),
-          first(space.data() + nodes, nodes),
-          second(space.data() + 2 * nodes, nodes),
-          sum(space.data() + 3 * nodes, nodes) {}
+    Scratch(std::vector<int32_t>& space, size_t sliceNodes) {
+        static_assert(kSmoothingArrays == 8);
+        size_t at = 0;
+        const auto take = [&]() {
+            Channel array(space.data() + at, sliceNodes);
+            at += sliceNodes;
+            return array;
+        };
+        value = take();
+        first = take();
+        second = take();
+        for (Channel& ring : spanning) {
+            ring = take();
+        }
+        for (Channel& ring : local) {
+            ring = take();
+        }
+    }
     Channel value;
     Channel first;
     Channel second;
-    Channel sum;
+    std::array<Channel, 3> spanning;  // by slice index modulo 3
+    std::array<Channel, 2> local;     // by slice index modulo 2
 };
 
 enum class Filter { kNone, kWeighted, kPlainMean };
@@ -48,10 +72,10 @@ Filter SelectFilter(const AdjustWork* work) {
 }
 
 // out (or out +=) the sum of in over offsets -1, 0, 1 along the axis whose index step is
-// `stride`, leaving out neighbours beyond the grid.
+// `stride` inside one slice of n x n x n nodes, leaving out neighbours beyond the grid.
 template <bool kAccumulate>
 void BoxAlongAxis(Channel in, Channel out, int32_t n, int32_t stride) {
-    const int32_t count = n * n * n * n;
+    const int32_t count = n * n * n;
     const int32_t block = stride * n;
     for (int32_t base = 0; base < count; base += block) {
         for (int32_t a = 0; a < n; ++a) {
@@ -80,58 +104,107 @@ int32_t BlockSpan(int32_t a, int32_t n) {
     return 1 + (a > 0 ? 1 : 0) + (a < n - 1 ? 1 : 0);
 }
 
-void WeightedChannel(LutTableEditor& table, int32_t channel, Scratch& s) {
+void LoadSlice(const LutTableEditor& table, int32_t channel, int32_t c, Channel value) {
+    const int32_t sliceNodes = static_cast<int32_t>(value.size());
+    const int32_t base = c * sliceNodes;
+    for (int32_t i = 0; i < sliceNodes; ++i) {
+        value[static_cast<size_t>(i)] = table.Stored(base + i, channel);
+    }
+}
+
+// Sum over the slices c - 1, c, c + 1 (those inside the grid) of the per-slice sums.
+int32_t AcrossC(const Scratch& s, size_t i, int32_t c, int32_t n) {
+    int32_t sum = s.spanning[static_cast<size_t>(c % 3)][i];
+    if (c > 0) {
+        sum += s.spanning[static_cast<size_t>((c + 2) % 3)][i];
+    }
+    if (c < n - 1) {
+        sum += s.spanning[static_cast<size_t>((c + 1) % 3)][i];
+    }
+    return sum;
+}
+
+// Within slice c: the block sums with C held (and the centre's extra weight), and the sum of
+// the three 3-D sums with M, Y or K held before their C sum.
+void PrepareWeightedSlice(const LutTableEditor& table, int32_t channel, int32_t c, Scratch& s) {
     const int32_t n = table.GridPoints();
     const int32_t strideK = 1;
     const int32_t strideY = n;
     const int32_t strideM = n * n;
-    const int32_t strideC = n * n * n;
-    const int32_t count = table.NodeCount();
-    for (int32_t i = 0; i < count; ++i) {
-        s.value[static_cast<size_t>(i)] = table.Stored(i, channel);
-        s.sum[static_cast<size_t>(i)] = kCentreExtraWeight * table.Stored(i, channel);
+    Channel local = s.local[static_cast<size_t>(c % 2)];
+    Channel spanning = s.spanning[static_cast<size_t>(c % 3)];
+    LoadSlice(table, channel, c, s.value);
+    for (size_t i = 0; i < s.value.size(); ++i) {
+        local[i] = kCentreExtraWeight * s.value[i];
     }
     BoxAlongAxis<false>(s.value, s.first, n, strideK);
     BoxAlongAxis<false>(s.first, s.second, n, strideY);
-    BoxAlongAxis<true>(s.second, s.sum, n, strideM);  // C held
-    BoxAlongAxis<true>(s.second, s.sum, n, strideC);  // M held
-    BoxAlongAxis<false>(s.first, s.second, n, strideM);
-    BoxAlongAxis<true>(s.second, s.sum, n, strideC);  // Y held
+    BoxAlongAxis<true>(s.second, local, n, strideM);                // C held
+    std::copy(s.second.begin(), s.second.end(), spanning.begin());  // M held
+    BoxAlongAxis<true>(s.first, spanning, n, strideM);              // Y held
     BoxAlongAxis<false>(s.value, s.first, n, strideY);
-    BoxAlongAxis<false>(s.first, s.second, n, strideM);
-    BoxAlongAxis<true>(s.second, s.sum, n, strideC);  // K held
+    BoxAlongAxis<true>(s.first, spanning, n, strideM);  // K held
+}
 
-    ForEachNode(n, [&](const GridNode& node) {
-        const int32_t sc = BlockSpan(node.c, n);
-        const int32_t sm = BlockSpan(node.m, n);
-        const int32_t sy = BlockSpan(node.y, n);
-        const int32_t sk = BlockSpan(node.k, n);
-        const int32_t weight =
-            sm * sy * sk + sc * sy * sk + sc * sm * sk + sc * sm * sy + kCentreExtraWeight;
-        table.SetStored(node.index, channel, s.sum[static_cast<size_t>(node.index)] / weight);
-    });
+void WeightedChannel(LutTableEditor& table, int32_t channel, Scratch& s) {
+    const int32_t n = table.GridPoints();
+    const int32_t sliceNodes = n * n * n;
+    PrepareWeightedSlice(table, channel, 0, s);
+    for (int32_t c = 0; c < n; ++c) {
+        if (c + 1 < n) {
+            PrepareWeightedSlice(table, channel, c + 1, s);
+        }
+        const Channel local = s.local[static_cast<size_t>(c % 2)];
+        const int32_t sc = BlockSpan(c, n);
+        size_t i = 0;
+        for (int32_t m = 0; m < n; ++m) {
+            const int32_t sm = BlockSpan(m, n);
+            for (int32_t y = 0; y < n; ++y) {
+                const int32_t sy = BlockSpan(y, n);
+                for (int32_t k = 0; k < n; ++k, ++i) {
+                    const int32_t sk = BlockSpan(k, n);
+                    const int32_t weight = sm * sy * sk + sc * sy * sk + sc * sm * sk +
+                                           sc * sm * sy + kCentreExtraWeight;
+                    const int32_t sum = local[i] + AcrossC(s, i, c, n);
+                    table.SetStored(c * sliceNodes + static_cast<int32_t>(i), channel,
+                                    sum / weight);
+                }
+            }
+        }
+    }
 }
 
 void PlainMeanChannel(const AdjustWork* work, LutTableEditor& table, int32_t channel, Scratch& s) {
     const int32_t n = table.GridPoints();
-    const int32_t count = table.NodeCount();
-    for (int32_t i = 0; i < count; ++i) {
-        s.value[static_cast<size_t>(i)] = table.Stored(i, channel);
-    }
-    BoxAlongAxis<false>(s.value, s.first, n, 1);
-    BoxAlongAxis<false>(s.first, s.second, n, n);
-    BoxAlongAxis<false>(s.second, s.first, n, n * n);
-    BoxAlongAxis<false>(s.first, s.sum, n, n * n * n);
-
-    ForEachNode(n, [&](const GridNode& node) {
-        const NodeDelta& delta = DeltaAt(work, node);
-        if (delta.dL == 0 && delta.da == 0 && delta.db == 0) {
-            return;
+    const int32_t sliceNodes = n * n * n;
+    const auto prepare = [&](int32_t c) {
+        LoadSlice(table, channel, c, s.value);
+        BoxAlongAxis<false>(s.value, s.first, n, 1);
+        BoxAlongAxis<false>(s.first, s.second, n, n);
+        BoxAlongAxis<false>(s.second, s.spanning[static_cast<size_t>(c % 3)], n, n * n);
+    };
+    prepare(0);
+    GridNode node;
+    for (node.c = 0; node.c < n; ++node.c) {
+        if (node.c + 1 < n) {
+            prepare(node.c + 1);
         }
-        const int32_t size = BlockSpan(node.c, n) * BlockSpan(node.m, n) * BlockSpan(node.y, n) *
-                             BlockSpan(node.k, n);
-        table.SetStored(node.index, channel, s.sum[static_cast<size_t>(node.index)] / size);
-    });
+        size_t i = 0;
+        for (node.m = 0; node.m < n; ++node.m) {
+            for (node.y = 0; node.y < n; ++node.y) {
+                for (node.k = 0; node.k < n; ++node.k, ++i) {
+                    node.index = node.c * sliceNodes + static_cast<int32_t>(i);
+                    const NodeDelta& delta = DeltaAt(work, node);
+                    if (delta.dL == 0 && delta.da == 0 && delta.db == 0) {
+                        continue;
+                    }
+                    const int32_t size = BlockSpan(node.c, n) * BlockSpan(node.m, n) *
+                                         BlockSpan(node.y, n) * BlockSpan(node.k, n);
+                    table.SetStored(node.index, channel, AcrossC(s, i, node.c, n) / size);
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -145,7 +218,8 @@ void SmoothTable(AdjustWork* work) {
     // The record's working space, sized when the table was loaded: nothing is allocated.
     // Each channel's result depends on that channel alone, so the channels are done one by
     // one.
-    Scratch scratch(work->smoothingScratch, static_cast<size_t>(table.NodeCount()));
+    const size_t n = static_cast<size_t>(table.GridPoints());
+    Scratch scratch(work->smoothingScratch, n * n * n);
     for (int32_t channel = 0; channel < kNodeChannels; ++channel) {
         if (filter == Filter::kWeighted) {
             WeightedChannel(table, channel, scratch);

@@ -69,7 +69,11 @@ void CCalibrateDlg::OnCalibration() {
         });
     }
     if (outcome == CalibrationOutcome::kDeviceError) {
-        prompts_->ShowError(this, QString::fromLatin1(kDeviceErrorMessage));
+        QString text = QString::fromLatin1(kDeviceErrorMessage);
+        if (const std::string cause = InstrumentProblem(); !cause.empty()) {
+            text += QStringLiteral("\n\n") + QString::fromStdString(cause);
+        }
+        prompts_->ShowError(this, text);
         // The instrument keeps whatever calibration it completed; measuring goes on.
         sequence_->Cancel();
         QDialog::reject();

@@ -3,11 +3,13 @@
 // over the main form.
 
 #include <QMainWindow>
+#include <QString>
 
 #include "workflow/AdjustSession.h"
 
 namespace vellicor {
 
+class CReportPreview;
 class CVellicorView;
 class ViewPrompts;
 
@@ -16,6 +18,8 @@ inline constexpr int kFrameX = 150;
 inline constexpr int kFrameY = 150;
 inline constexpr int kFrameWidth = 357;
 inline constexpr int kFrameHeight = 345;
+// The preview under the form: its pictures scroll, so the window still fits a small screen.
+inline constexpr int kPreviewHeight = 270;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -24,11 +28,25 @@ class CMainFrame : public QMainWindow {
     CMainFrame(AdjustSession* session, ViewPrompts* prompts);
 
     CVellicorView* View() const { return view_; }
+    CReportPreview* Preview() const { return preview_; }
+
+  protected:
+    // Quit and the window's close button ask before an unsaved profile is lost; the window's
+    // place is remembered for the next start.
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    // A profile file dropped on the window is chosen as Choose Profile would choose it.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void CreateMenus();
+    void PlaceWindow();
+    void KeepOnScreen();
+    void ShowProfileInTitle(const QString& path);
 
     CVellicorView* view_;
+    CReportPreview* preview_;
 };
 
 }  // namespace vellicor

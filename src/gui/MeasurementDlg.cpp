@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
+#include "colour/DeltaE.h"
 #include "gui/CalibrateDlg.h"
 #include "gui/ColourPatch.h"
 #include "gui/ImportDlg.h"
@@ -15,6 +16,18 @@
 #include "instrument/SimulatedInstrument.h"
 
 namespace vellicor {
+namespace {
+
+// The system's message, and below it the cause when there is one.
+QString MessageText(const SheetAction& action) {
+    QString text = QString::fromStdString(action.message);
+    if (!action.detail.empty()) {
+        text += QStringLiteral("\n\n") + QString::fromStdString(action.detail);
+    }
+    return text;
+}
+
+}  // namespace
 
 CMeasurementDlg::CMeasurementDlg(ViewPrompts* prompts, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -68,6 +81,7 @@ void CMeasurementDlg::SetButtons(QPushButton* ok, QPushButton* cancel, QPushButt
 
 bool CMeasurementDlg::OpenInstrument() {
     ended_ = false;
+    taken_ = false;
     SheetAction opened;
     {
         const OverrideCursor wait(Qt::WaitCursor);
@@ -75,7 +89,7 @@ bool CMeasurementDlg::OpenInstrument() {
     }
     if (opened.end == SheetEnd::kCancel) {
         if (!opened.message.empty()) {
-            prompts_->ShowError(this, QString::fromStdString(opened.message));
+            prompts_->ShowError(this, MessageText(opened));
         }
         ended_ = true;
         setResult(QDialog::Rejected);
@@ -116,6 +130,24 @@ void CMeasurementDlg::reject() {
     if (ended_) {
         return;
     }
+    if (HoldsTakenMeasurements()) {
+        // No press is taken while the question is open.
+        const bool polling = timer_.isActive();
+        timer_.stop();
+        const SaveChoice choice = prompts_->AskSaveChanges(
+            this, QStringLiteral("The measurements taken have not been saved. Save them first?"));
+        if (polling) {
+            timer_.start();
+        }
+        if (choice == SaveChoice::kCancel) {
+            return;
+        }
+        if (choice == SaveChoice::kSave) {
+            // OK's own road: its checks, the data file, and the dialog ends when that worked.
+            accept();
+            return;
+        }
+    }
     SheetAction action;
     {
         const OverrideCursor wait(Qt::WaitCursor);
@@ -137,7 +169,22 @@ bool CMeasurementDlg::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
+bool CMeasurementDlg::HoldsTakenMeasurements() const {
+    if (!taken_) {
+        return false;
+    }
+    for (int32_t cell = 0; cell < sheet_->CellCount(); ++cell) {
+        if (sheet_->Measured(cell)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void CMeasurementDlg::Apply(const SheetAction& action) {
+    if (action.measuredCell >= 0) {
+        taken_ = true;
+    }
     for (int32_t cell = 0; cell < sheet_->CellCount(); ++cell) {
         if (action.Repaints(cell) || cell == action.measuredCell) {
             RepaintCell(cell, action);
@@ -152,13 +199,14 @@ void CMeasurementDlg::Apply(const SheetAction& action) {
     if (action.redrawFrames || action.repaintCells != 0) {
         RedrawFrames();
     }
+    UpdateCellTips();
     if (action.timer == SheetTimer::kStart) {
         timer_.start();
     } else if (action.timer == SheetTimer::kStop) {
         timer_.stop();
     }
     if (!action.message.empty()) {
-        prompts_->ShowError(this, QString::fromStdString(action.message));
+        prompts_->ShowError(this, MessageText(action));
         // Whatever was typed but not yet taken stays visible after the box.
         RefreshCmykFields();
     }
@@ -207,6 +255,34 @@ void CMeasurementDlg::RepaintCell(int32_t cell, const SheetAction& action) {
     const Rgb8 colour =
         cell == action.measuredCell ? action.measuredColour : sheet_->CellColour(cell);
     patch->SetColour(QColor(colour.r, colour.g, colour.b));
+}
+
+void CMeasurementDlg::UpdateCellTips() {
+    const int32_t rows = sheet_->Rows();
+    for (int32_t cell = 0; cell < sheet_->CellCount(); ++cell) {
+        ColourPatch* patch = patches_.at(static_cast<size_t>(cell));
+        if (patch == nullptr) {
+            continue;
+        }
+        const auto lab = sheet_->MeasuredLab(cell);
+        if (!lab) {
+            patch->setToolTip(QString());
+            continue;
+        }
+        QString tip = QStringLiteral("L* %1  a* %2  b* %3")
+                          .arg((*lab)[0], 0, 'f', 2)
+                          .arg((*lab)[1], 0, 'f', 2)
+                          .arg((*lab)[2], 0, 'f', 2);
+        const int32_t row = cell % rows;
+        const auto target = sheet_->MeasuredLab(sheet_->Cell(kTargetColumn, row));
+        const auto printer = sheet_->MeasuredLab(sheet_->Cell(kPrinterColumn, row));
+        if (target && printer) {
+            const double difference = DeltaE2000({(*target)[0], (*target)[1], (*target)[2]},
+                                                 {(*printer)[0], (*printer)[1], (*printer)[2]});
+            tip += QStringLiteral("\nTarget - Printer: delta E00 %1").arg(difference, 0, 'f', 2);
+        }
+        patch->setToolTip(tip);
+    }
 }
 
 void CMeasurementDlg::RedrawFrames() {

@@ -69,6 +69,10 @@ class CMeasurementDlg : public QDialog {
     void RunImport();
     void RedrawFrames();
     void RepaintCell(int32_t cell, const SheetAction& action);
+    // Each measured cell tells its L*a*b* and its row's target-printer delta E00 as a tooltip.
+    void UpdateCellTips();
+    // Measurements taken here and still in the grid would be lost by a cancel.
+    bool HoldsTakenMeasurements() const;
 
     std::unique_ptr<MeasurementSheet> sheet_;
     std::vector<ColourPatch*> patches_;  // by cell
@@ -76,6 +80,8 @@ class CMeasurementDlg : public QDialog {
     CSimulatorPanel* panel_ = nullptr;
     QTimer timer_;
     bool ended_ = false;
+    // The instrument measured into the grid since the dialog opened.
+    bool taken_ = false;
 };
 
 }  // namespace vellicor

@@ -67,6 +67,11 @@ QButtonGroup* NewExclusiveGroup(QObject* parent, const char* name) {
     auto* group = new QButtonGroup(parent);
     group->setObjectName(QString::fromLatin1(name));
     group->setExclusive(true);
+    // Tab stops at a group's checked button; the arrow keys move the check within the group.
+    QObject::connect(group, &QButtonGroup::buttonToggled, group,
+                     [](QAbstractButton* button, bool checked) {
+                         button->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+                     });
     return group;
 }
 

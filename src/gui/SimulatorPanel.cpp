@@ -9,7 +9,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "colour/ColourConversions.h"
 #include "gui/ColourPatch.h"
@@ -102,7 +105,12 @@ CSimulatorPanel::CSimulatorPanel(SimulatedInstrument* simulator, QWidget* parent
         presets_->addItem(QString::fromLatin1(preset.name));
     }
     presets_->setMinimumHeight(120);
-    connect(presets_, &QListWidget::currentRowChanged, this, &CSimulatorPanel::ChoosePreset);
+    // A preset applies when clicked or chosen with Enter; moving through the list (or Tab
+    // landing on it) leaves the colour alone.
+    connect(presets_, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { ChoosePreset(presets_->row(item)); });
+    connect(presets_, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) { ChoosePreset(presets_->row(item)); });
     layout->addWidget(presets_);
 
     auto* press = new QPushButton(QStringLiteral("Press Measuring Button"), this);
@@ -117,12 +125,21 @@ CSimulatorPanel::CSimulatorPanel(SimulatedInstrument* simulator, QWidget* parent
     for (const FailChoice& choice : kFailChoices) {
         failCall_->addItem(QString::fromLatin1(choice.text));
     }
-    auto* fail = new QPushButton(QStringLiteral("Fail Next"), this);
-    fail->setObjectName(QStringLiteral("simFail"));
-    fail->setAutoDefault(false);
-    connect(fail, &QPushButton::clicked, this, &CSimulatorPanel::FailNextCall);
+    failButton_ = new QPushButton(QStringLiteral("Fail Next"), this);
+    failButton_->setObjectName(QStringLiteral("simFail"));
+    failButton_->setAutoDefault(false);
+    failButton_->setCheckable(true);
+    connect(failButton_, &QPushButton::clicked, this, &CSimulatorPanel::FailNextCall);
     failRow->addWidget(failCall_, 1);
-    failRow->addWidget(fail);
+    failRow->addWidget(failButton_);
+    armedWatch_ = new QTimer(this);
+    armedWatch_->setInterval(100);
+    connect(armedWatch_, &QTimer::timeout, this, [this] {
+        if (simulator_->CallCount(kFailChoices[static_cast<size_t>(armedCall_)].call) !=
+            armedCount_) {
+            ShowArmed(false);
+        }
+    });
     layout->addLayout(failRow);
 
     // Start from what the simulator holds (paper white unless a caller set otherwise).
@@ -142,7 +159,20 @@ CSimulatorPanel::CSimulatorPanel(SimulatedInstrument* simulator, QWidget* parent
 void CSimulatorPanel::ShowBeside(QWidget* dialog) {
     adjustSize();
     const QRect frame = dialog->frameGeometry();
-    move(frame.right() + 8, frame.top());
+    QPoint place(frame.right() + 8, frame.top());
+    // On a small (or strongly scaled) screen the panel goes to the left of the dialog, or,
+    // where neither side has room, over it; it is never placed off the screen.
+    const QScreen* screen = dialog->screen();
+    if (screen != nullptr) {
+        const QRect area = screen->availableGeometry();
+        resize(std::min(width(), area.width()), std::min(height(), area.height()));
+        if (place.x() + width() > area.right() + 1) {
+            place.setX(frame.left() - 8 - width());
+        }
+        place.setX(std::clamp(place.x(), area.left(), area.right() + 1 - width()));
+        place.setY(std::clamp(place.y(), area.top(), area.bottom() + 1 - height()));
+    }
+    move(place);
     show();
 }
 
@@ -166,6 +196,22 @@ void CSimulatorPanel::ChoosePreset(int index) {
 
 void CSimulatorPanel::PressButton() {
     simulator_->PressButton();
+    // The next key belongs to the measuring dialog again (Delete, Enter), not to this panel.
+    if (QWidget* dialog = parentWidget()) {
+        dialog->activateWindow();
+    }
+}
+
+void CSimulatorPanel::ShowArmed(bool armed) {
+    failButton_->setChecked(armed);
+    failButton_->setText(armed ? QStringLiteral("Armed: %1").arg(failCall_->currentText())
+                               : QStringLiteral("Fail Next"));
+    failCall_->setEnabled(!armed);
+    if (armed) {
+        armedWatch_->start();
+    } else {
+        armedWatch_->stop();
+    }
 }
 
 void CSimulatorPanel::FailNextCall() {
@@ -173,7 +219,11 @@ void CSimulatorPanel::FailNextCall() {
     if (index < 0 || static_cast<size_t>(index) >= kFailChoices.size()) {
         return;
     }
-    simulator_->FailNext(kFailChoices[static_cast<size_t>(index)].call, kSimulatedFailureStatus);
+    const InstrumentCall call = kFailChoices[static_cast<size_t>(index)].call;
+    simulator_->FailNext(call, kSimulatedFailureStatus);
+    armedCall_ = index;
+    armedCount_ = simulator_->CallCount(call);
+    ShowArmed(true);
 }
 
 void CSimulatorPanel::SampleChanged() {

@@ -11,6 +11,7 @@ class QComboBox;
 class QDoubleSpinBox;
 class QListWidget;
 class QPushButton;
+class QTimer;
 
 namespace vellicor {
 
@@ -46,12 +47,19 @@ class CSimulatorPanel : public QWidget {
 
   private:
     void SampleChanged();
+    // Shows on the Fail Next button whether a failure waits for its call.
+    void ShowArmed(bool armed);
 
     SimulatedInstrument* simulator_;
     std::array<QDoubleSpinBox*, 3> lab_{};
     ColourPatch* swatch_ = nullptr;
     QListWidget* presets_ = nullptr;
     QComboBox* failCall_ = nullptr;
+    QPushButton* failButton_ = nullptr;
+    // While a failure is armed: the call it waits for, and how often that call had been made.
+    QTimer* armedWatch_ = nullptr;
+    int armedCall_ = -1;
+    int32_t armedCount_ = 0;
     bool settingFields_ = false;
 };
 

@@ -3,10 +3,12 @@
 #include <QApplication>
 
 #include "gui/Artwork.h"
+#include "gui/InstrumentMenu.h"
 #include "gui/MainFrm.h"
 #include "gui/VellicorView.h"
 #include "gui/ViewPrompts.h"
 #include "instrument/InstrumentControl.h"
+#include "instrument/InstrumentDriver.h"
 #include "workflow/SystemTexts.h"
 
 namespace vellicor {
@@ -16,12 +18,18 @@ CVellicorApp::CVellicorApp(AdjustSession* session, ViewPrompts* prompts)
 
 CVellicorApp::~CVellicorApp() {
     SetInstrumentBeepHook({});
+    SetInstrumentWaitHook({});
 }
 
 bool CVellicorApp::InitInstance() {
     // A press of the instrument's button that takes a measurement is acknowledged by the
     // system's beep.
     SetInstrumentBeepHook([] { QApplication::beep(); });
+    // A real instrument may take seconds to answer: the windows keep drawing meanwhile, but
+    // take no input that could call the instrument again.
+    SetInstrumentWaitHook(
+        [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    ApplyRememberedInstrument();
     frame_ = std::make_unique<CMainFrame>(session_, prompts_);
     frame_->setWindowIcon(AppIcon());
     // The version box shows, and the form is reset, before the window appears.

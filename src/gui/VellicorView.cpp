@@ -1,6 +1,7 @@
 #include "gui/VellicorView.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -12,21 +13,28 @@
 #include <string>
 
 #include "gui/AccurateModeDlg.h"
+#include "gui/ChartModeDlg.h"
 #include "gui/DialogHeading.h"
 #include "gui/DialogUnits.h"
 #include "gui/OverrideCursor.h"
 #include "gui/QuickModeDlg.h"
+#include "gui/ReportPreview.h"
+#include "gui/SavedProfileDlg.h"
 #include "gui/SpotColorDlg.h"
 #include "gui/StrongAdjustDlg.h"
 #include "gui/ViewPrompts.h"
 #include "work/ProfileTables.h"
-#include "workflow/ProfileWorkflow.h"
+#include "workflow/QuickSettings.h"
 
 namespace vellicor {
 namespace {
 
-constexpr int kFormWidthDlu = 227;
-constexpr int kFormHeightDlu = 171;
+// Four mode buttons of 70 units, 3 apart, with 6 on either side; the rest of the form is
+// centred under them.
+constexpr int kFormWidthDlu = 301;
+constexpr int kCentre = 37;  // what centres the controls laid out for a form 227 units wide
+// One line under Generate Profile shows the settings in force.
+constexpr int kFormHeightDlu = 181;
 
 QPushButton* AddButton(QWidget* parent, const DialogUnits& du, int id, const QString& text, int x,
                        int y, int cx, int cy) {
@@ -120,21 +128,30 @@ CVellicorView::CVellicorView(AdjustSession* session, ViewPrompts* prompts, QWidg
         this, du, 1001, QStringLiteral("Adjust All Color\n(Accurate Mode)"), 79, 43, 70, 25);
     auto* spotButton =
         AddButton(this, du, 1002, QStringLiteral("Adjust Spot Color"), 152, 43, 70, 25);
-    chooseButton_ = AddButton(this, du, 1003, QStringLiteral("Choose Profile"), 55, 98, 117, 19);
+    auto* chartButton =
+        AddButton(this, du, 1010, QString::fromUtf8(ModeName(kModeChart)), 225, 43, 70, 25);
+    chooseButton_ =
+        AddButton(this, du, 1003, QStringLiteral("Choose Profile"), kCentre + 55, 98, 117, 19);
     generateButton_ =
-        AddButton(this, du, 1007, QStringLiteral("Generate Profile"), 55, 146, 117, 19);
+        AddButton(this, du, 1007, QStringLiteral("Generate Profile"), kCentre + 55, 146, 117, 19);
 
     // The rules lie under the fields, which cover their upper edge.
-    AddRule(this, du, "ruleMode", 80, 85, 105, 5);
-    AddRule(this, du, "ruleProfile", 80, 131, 105, 5);
-    modeEdit_ = AddField(this, du, 1004, 80, 78, 105);
-    AddText(this, du, "labelMode", "Adjustment Mode :", 23, 79, 60, 10);
-    profileEdit_ = AddField(this, du, 1008, 74, 124, 119);
-    AddText(this, du, "labelProfile", "Target Profile :", 23, 127, 47, 10);
+    AddRule(this, du, "ruleMode", kCentre + 80, 85, 105, 5);
+    AddRule(this, du, "ruleProfile", kCentre + 80, 131, 105, 5);
+    modeEdit_ = AddField(this, du, 1004, kCentre + 80, 78, 105);
+    AddText(this, du, "labelMode", "Adjustment Mode :", kCentre + 23, 79, 60, 10);
+    profileEdit_ = AddField(this, du, 1008, kCentre + 74, 124, 119);
+    AddText(this, du, "labelProfile", "Target Profile :", kCentre + 23, 127, 47, 10);
+    settingsLine_ = new QLabel(this);
+    settingsLine_->setObjectName(QStringLiteral("settingsLine"));
+    settingsLine_->setAlignment(Qt::AlignCenter);
+    settingsLine_->setEnabled(false);  // read as a note, not as a control
+    du.Place(settingsLine_, 4, 169, kFormWidthDlu - 8, 9);
 
     connect(quick, &QPushButton::clicked, this, &CVellicorView::OnAdjustQuick);
     connect(accurateButton, &QPushButton::clicked, this, &CVellicorView::OnAdjustAccurate);
     connect(spotButton, &QPushButton::clicked, this, &CVellicorView::OnAdjustSpot);
+    connect(chartButton, &QPushButton::clicked, this, &CVellicorView::OnAdjustChart);
     connect(chooseButton_, &QPushButton::clicked, this, &CVellicorView::OnChooseProfile);
     connect(generateButton_, &QPushButton::clicked, this, &CVellicorView::OnGenerateProfile);
 
@@ -148,6 +165,10 @@ CVellicorView::CVellicorView(AdjustSession* session, ViewPrompts* prompts, QWidg
     };
     spotDialog_ = [session, prompts](QWidget* owner) {
         CSpotColorDlg dialog(session, prompts, owner);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    chartDialog_ = [session, prompts](QWidget* owner) {
+        CChartModeDlg dialog(session, prompts, owner);
         return dialog.exec() == QDialog::Accepted;
     };
 
@@ -185,11 +206,41 @@ QSize CVellicorView::FormSize() const {
 void CVellicorView::OnInitialUpdate() {
     InitAdjustWork(&session_->work);
     UpdatePreferenceChecks();
+    modeSet_ = false;
+    UpdateSettingsLine();
     prompts_->ShowVersionBox(window());
     modeEdit_->clear();
-    profileEdit_->clear();
     chooseButton_->setEnabled(false);
+    ForgetProfile();
+}
+
+void CVellicorView::OnFileNew() {
+    if (ConfirmDiscard()) {
+        OnInitialUpdate();
+    }
+}
+
+void CVellicorView::ShowProfileName(const QString& path) {
+    // A long name is shortened in its middle, where names differ least; the tooltip has it all.
+    const QString name = QFileInfo(path).fileName();
+    const int room =
+        profileEdit_->contentsRect().width() - 2 * profileEdit_->textMargins().left() - 8;
+    profileEdit_->setText(profileEdit_->fontMetrics().elidedText(name, Qt::ElideMiddle, room));
+    profileEdit_->setToolTip(QDir::toNativeSeparators(path));
+}
+
+void CVellicorView::ForgetProfile() {
+    profileEdit_->clear();
+    profileEdit_->setToolTip(QString());
     generateButton_->setEnabled(false);
+    unsaved_ = false;
+    if (preview_ != nullptr) {
+        preview_->Clear();
+    }
+    if (!chosenPath_.isEmpty()) {
+        chosenPath_.clear();
+        emit profileChosen(QString());
+    }
 }
 
 void CVellicorView::SetModeDialog(int32_t mode, ModeDialog dialog) {
@@ -202,6 +253,9 @@ void CVellicorView::SetModeDialog(int32_t mode, ModeDialog dialog) {
             break;
         case kModeSpot:
             spotDialog_ = std::move(dialog);
+            break;
+        case kModeChart:
+            chartDialog_ = std::move(dialog);
             break;
         default:
             break;
@@ -220,52 +274,95 @@ void CVellicorView::OnAdjustSpot() {
     RunModeDialog(kModeSpot);
 }
 
+void CVellicorView::OnAdjustChart() {
+    RunModeDialog(kModeChart);
+}
+
 void CVellicorView::RunModeDialog(int32_t mode) {
-    const ModeDialog& dialog =
-        mode == kModeQuick ? quickDialog_ : (mode == kModeAccurate ? accurateDialog_ : spotDialog_);
+    const ModeDialog& dialog = mode == kModeQuick      ? quickDialog_
+                               : mode == kModeAccurate ? accurateDialog_
+                               : mode == kModeSpot     ? spotDialog_
+                                                       : chartDialog_;
     modeEdit_->setText(QString::fromUtf8(ModeName(mode)));
     profileEdit_->clear();
     // A mode without its dialog cannot be set up: as good as cancelled.
-    if (dialog && dialog(window())) {
+    modeSet_ = dialog && dialog(window());
+    UpdateSettingsLine();
+    if (modeSet_) {
         chooseButton_->setEnabled(true);
+        // The correction made before was for other settings: it is made again for these.
+        RerunCorrection();
         return;
     }
     modeEdit_->clear();
-    profileEdit_->clear();
     chooseButton_->setEnabled(false);
-    generateButton_->setEnabled(false);
+    ForgetProfile();
 }
 
 void CVellicorView::OnChooseProfile() {
     const QString path = prompts_->OpenFileName(
-        window(), {QStringLiteral("*.icm (*.icm)"), QStringLiteral("*.icc (*.icc)"),
-                   QStringLiteral("*.* (*)")});
+        window(), {QStringLiteral("*.icc, *.icm (*.icc *.icm)"), QStringLiteral("*.icm (*.icm)"),
+                   QStringLiteral("*.icc (*.icc)"), QStringLiteral("*.* (*)")});
     if (path.isEmpty()) {
         return;
     }
+    RunChoose(path);
+}
+
+bool CVellicorView::CanChooseProfile() const {
+    return chooseButton_->isEnabled();
+}
+
+bool CVellicorView::ChooseProfileFile(const QString& path) {
+    if (!CanChooseProfile() || path.isEmpty()) {
+        return false;
+    }
+    return RunChoose(path);
+}
+
+bool CVellicorView::RerunCorrection() {
+    if (chosenPath_.isEmpty()) {
+        return false;
+    }
+    const QString path = chosenPath_;
+    return RunChoose(path);
+}
+
+bool CVellicorView::RunChoose(const QString& path) {
     ChooseProfileResult result;
     {
         const OverrideCursor wait(Qt::WaitCursor);
-        profileEdit_->setText(QFileInfo(path).fileName());
+        ShowProfileName(path);
         // One warning dialog per run, over the window as it is now.
         StrongAdjustDialogPrompt prompt(window());
         const LentPrompt lent(session_, &prompt);
         result = ChooseProfile(session_, LocalPath(path));
     }
     if (!result.Loaded()) {
-        prompts_->ShowError(window(), QString::fromUtf8(kReadErrorMessage));
-        profileEdit_->clear();
-        generateButton_->setEnabled(false);
-        return;
+        // The box keeps its one message; the cause the core found goes in its details.
+        prompts_->ShowErrorWithDetail(window(), QString::fromUtf8(kReadErrorMessage),
+                                      QFileInfo(path).fileName() + QStringLiteral(": ") +
+                                          QString::fromStdString(session_->work.lastError));
+        ForgetProfile();
+        return false;
     }
     // A table whose correction failed would be written as if it had been adjusted.
     if (!result.Succeeded()) {
         prompts_->ShowError(window(), FailedTablesText(result));
-        profileEdit_->clear();
-        generateButton_->setEnabled(false);
-        return;
+        ForgetProfile();
+        return false;
     }
     generateButton_->setEnabled(true);
+    if (preview_ != nullptr) {
+        preview_->OnCorrectionChanged(result);
+    }
+    unsaved_ = true;
+    if (chosenPath_ != path) {
+        chosenPath_ = path;
+        emit profileChosen(path);
+    }
+    emit correctionFinished(result);
+    return true;
 }
 
 void CVellicorView::OnGenerateProfile() {
@@ -281,9 +378,44 @@ void CVellicorView::OnGenerateProfile() {
     }
     // The dialog asked before replacing a file that exists now; one that appears later is kept.
     const std::string output = LocalPath(path);
-    if (GenerateProfile(&session_->work, output, AnsweredBySaveDialog(output)) != kProfileOk) {
-        prompts_->ShowError(window(), QString::fromUtf8(kSaveErrorMessage));
+    if (preview_ != nullptr) {
+        // The report of what is about to be written; the writing releases the profiles.
+        const OverrideCursor wait(Qt::WaitCursor);
+        preview_->WaitForReport();
     }
+    if (GenerateProfile(&session_->work, output, AnsweredBySaveDialog(output)) != kProfileOk) {
+        prompts_->ShowErrorWithDetail(window(), QString::fromUtf8(kSaveErrorMessage),
+                                      QString::fromStdString(session_->work.lastError));
+        return;
+    }
+    if (preview_ != nullptr) {
+        // Not modal: the form stays usable, and the note can be read while it is.
+        auto* saved = new CSavedProfileDlg(path, preview_->Report(), prompts_, window());
+        saved->setAttribute(Qt::WA_DeleteOnClose);
+        saved->show();
+    }
+    // Writing hands the adjusted tables over to the file; another copy takes a new Choose
+    // Profile (or a change of settings, which corrects the chosen profile again).
+    unsaved_ = false;
+    generateButton_->setEnabled(false);
+    emit profileSaved(path);
+}
+
+bool CVellicorView::ConfirmDiscard() {
+    if (!unsaved_) {
+        return true;
+    }
+    switch (prompts_->AskSaveChanges(
+        window(), QStringLiteral("The adjusted profile has not been saved. Save it first?"))) {
+        case SaveChoice::kSave:
+            OnGenerateProfile();
+            return !unsaved_;
+        case SaveChoice::kDiscard:
+            return true;
+        case SaveChoice::kCancel:
+            return false;
+    }
+    return false;
 }
 
 void CVellicorView::OnAppAbout() {
@@ -291,8 +423,48 @@ void CVellicorView::OnAppAbout() {
 }
 
 void CVellicorView::SetPreference(int32_t AdjustWork::*field, int32_t value) {
+    const bool changed = session_->work.*field != value;
     session_->work.*field = value;
     UpdatePreferenceChecks();
+    UpdateSettingsLine();
+    if (changed) {
+        RerunCorrection();
+    }
+}
+
+QString CVellicorView::SettingsText() const {
+    const AdjustWork& work = session_->work;
+    QString mode;
+    if (modeSet_) {
+        switch (work.adjustMode) {
+            case kModeQuick:
+                mode = QStringLiteral("Quick: ") + QString::fromStdString(QuickSettingsText(work));
+                break;
+            case kModeAccurate:
+                mode = QStringLiteral("Accurate: %1 rows").arg(work.accuratePatchCount);
+                break;
+            case kModeSpot:
+                mode = QStringLiteral("Spot: %1 colours").arg(work.spotCount);
+                break;
+            default:
+                break;
+        }
+    }
+    const QString preferences = QStringLiteral("%1, %2, %3")
+                                    .arg(work.keepPaperWhite == 1 ? QStringLiteral("white kept")
+                                                                  : QStringLiteral("white ignored"),
+                                         work.keepLightness == 1 ? QStringLiteral("lightness kept")
+                                                                 : QStringLiteral("lightness free"),
+                                         work.applySmoothing == 1 ? QStringLiteral("smoothing")
+                                                                  : QStringLiteral("no smoothing"));
+    return mode.isEmpty() ? preferences : mode + QStringLiteral("; ") + preferences;
+}
+
+void CVellicorView::UpdateSettingsLine() {
+    const QString text = SettingsText();
+    settingsLine_->setText(
+        settingsLine_->fontMetrics().elidedText(text, Qt::ElideRight, settingsLine_->width()));
+    settingsLine_->setToolTip(text);
 }
 
 void CVellicorView::UpdatePreferenceChecks() {

@@ -1,5 +1,5 @@
 #pragma once
-// The main form: the three mode buttons, Choose Profile and Generate Profile with
+// The main form: the four mode buttons, Choose Profile and Generate Profile with
 // their fields, and the Preference and About commands. It decides nothing about
 // colour: every step goes through the workflow over the one session.
 
@@ -12,14 +12,17 @@
 
 #include "work/AdjustWork.h"
 #include "workflow/AdjustSession.h"
+#include "workflow/ProfileWorkflow.h"
 #include "workflow/SystemTexts.h"
 
 class QAction;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace vellicor {
 
+class CReportPreview;
 class ViewPrompts;
 
 class CVellicorView : public QWidget {
@@ -36,23 +39,57 @@ class CVellicorView : public QWidget {
 
     // Fresh record, the version box, empty fields, only the mode buttons enabled.
     void OnInitialUpdate();
-    // The dialogs of the accurate and spot-colour modes; the quick mode has its own.
+    // Replaces the dialog a mode button opens (tests answer in place of the user).
     void SetModeDialog(int32_t mode, ModeDialog dialog);
 
     void OnAdjustQuick();
     void OnAdjustAccurate();
     void OnAdjustSpot();
+    void OnAdjustChart();
     void OnChooseProfile();
     void OnGenerateProfile();
     void OnAppAbout();
+    // Ctrl+N: the form starts over, after asking about an adjusted profile not yet saved.
+    void OnFileNew();
+
+    // Choose Profile is enabled: a mode is set up.
+    bool CanChooseProfile() const;
+    // Reads `path` and corrects it as Choose Profile does once its dialog has answered.
+    bool ChooseProfileFile(const QString& path);
+    // The settings changed after a profile was chosen: the same file is read and corrected
+    // again at once, so Generate Profile always writes what the form now says. False (and
+    // Generate Profile off) when no profile is chosen or the correction failed.
+    bool RerunCorrection();
+    // True when nothing unsaved would be lost, or the user agreed to lose it or saved it.
+    bool ConfirmDiscard();
+    // The chosen profile's full path; empty while none is chosen.
+    const QString& ChosenPath() const { return chosenPath_; }
+    bool HasUnsavedProfile() const { return unsaved_; }
 
     // The six Preference commands in menu order, in pairs.
     const std::array<QAction*, 6>& PreferenceActions() const { return preferences_; }
     // Sets the check marks from the record.
     void UpdatePreferenceChecks();
+    // The settings Choose Profile would use, as the line under Generate Profile shows them.
+    QString SettingsText() const;
+    // The preview that is told of every correction the form makes; none by default.
+    void SetPreview(CReportPreview* preview) { preview_ = preview; }
+
+  signals:
+    // A correction of the chosen profile finished without a failed table, from Choose Profile
+    // or from a re-run.
+    void correctionFinished(const vellicor::ChooseProfileResult& result);
+    // The chosen profile changed: its full path, or empty when none is chosen.
+    void profileChosen(const QString& path);
+    // Generate Profile wrote the adjusted profile to `path`.
+    void profileSaved(const QString& path);
 
   private:
     void RunModeDialog(int32_t mode);
+    bool RunChoose(const QString& path);
+    void ForgetProfile();
+    void ShowProfileName(const QString& path);
+    void UpdateSettingsLine();
     void SetPreference(int32_t AdjustWork::*field, int32_t value);
 
     AdjustSession* session_;
@@ -60,12 +97,19 @@ class CVellicorView : public QWidget {
     ModeDialog quickDialog_;
     ModeDialog accurateDialog_;
     ModeDialog spotDialog_;
+    ModeDialog chartDialog_;
 
+    CReportPreview* preview_ = nullptr;
     QPushButton* chooseButton_ = nullptr;
     QPushButton* generateButton_ = nullptr;
     QLineEdit* modeEdit_ = nullptr;
     QLineEdit* profileEdit_ = nullptr;
     std::array<QAction*, 6> preferences_{};
+    QLabel* settingsLine_ = nullptr;
+    bool modeSet_ = false;  // a mode's dialog ended with OK since the form was reset
+    QString chosenPath_;
+    // The correction in the record has not been written anywhere yet.
+    bool unsaved_ = false;
 };
 
 }  // namespace vellicor

@@ -1,7 +1,11 @@
 #include "gui/ViewPrompts.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QSettings>
+#include <QUrl>
 
 #include "gui/SplashDlg.h"
 #include "workflow/SystemTexts.h"
@@ -9,12 +13,36 @@
 namespace vellicor {
 namespace {
 
-QString FirstSelected(QFileDialog* dialog) {
+// Each kind of file dialog (open or save, and what it shows first) remembers its own last
+// folder across runs.
+QString FolderKey(bool save, const QStringList& filters) {
+    QString kind = filters.isEmpty() ? QStringLiteral("any") : filters.first();
+    for (QChar& c : kind) {
+        if (!c.isLetterOrNumber()) {
+            c = QLatin1Char('_');
+        }
+    }
+    return QStringLiteral("folders/") + (save ? QStringLiteral("save_") : QStringLiteral("open_")) +
+           kind;
+}
+
+void StartInRememberedFolder(QFileDialog* dialog, const QString& key) {
+    const QString folder = QSettings().value(key).toString();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+        dialog->setDirectory(folder);
+    }
+}
+
+QString FirstSelected(QFileDialog* dialog, const QString& key) {
     if (dialog->exec() != QDialog::Accepted) {
         return {};
     }
     const QStringList files = dialog->selectedFiles();
-    return files.isEmpty() ? QString() : files.first();
+    if (files.isEmpty()) {
+        return {};
+    }
+    QSettings().setValue(key, QFileInfo(files.first()).absolutePath());
+    return files.first();
 }
 
 }  // namespace
@@ -26,7 +54,9 @@ QString DialogPrompts::OpenFileName(QWidget* owner, const QStringList& filters) 
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilters(filters);
-    return FirstSelected(&dialog);
+    const QString key = FolderKey(false, filters);
+    StartInRememberedFolder(&dialog, key);
+    return FirstSelected(&dialog, key);
 }
 
 QString DialogPrompts::SaveFileName(QWidget* owner, const QString& proposed,
@@ -38,8 +68,14 @@ QString DialogPrompts::SaveFileName(QWidget* owner, const QString& proposed,
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(defaultSuffix);
+    const QString key = FolderKey(true, filters);
+    // A proposal with its own folder (beside the chosen profile) goes there; a bare name
+    // starts where this dialog last saved.
+    if (QFileInfo(proposed).isRelative()) {
+        StartInRememberedFolder(&dialog, key);
+    }
     dialog.selectFile(proposed);
-    return FirstSelected(&dialog);
+    return FirstSelected(&dialog, key);
 }
 
 void DialogPrompts::ShowError(QWidget* owner, const QString& text) {
@@ -47,6 +83,35 @@ void DialogPrompts::ShowError(QWidget* owner, const QString& text) {
                     owner);
     box.setObjectName(QStringLiteral("errorBox"));
     box.exec();
+}
+
+void ViewPrompts::OpenDocument(const QString& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void DialogPrompts::ShowErrorWithDetail(QWidget* owner, const QString& text,
+                                        const QString& detail) {
+    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kProductTitle), text, QMessageBox::Ok,
+                    owner);
+    box.setObjectName(QStringLiteral("errorBox"));
+    box.setDetailedText(detail);
+    box.exec();
+}
+
+SaveChoice DialogPrompts::AskSaveChanges(QWidget* owner, const QString& question) {
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kProductTitle), question,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, owner);
+    box.setObjectName(QStringLiteral("saveChangesBox"));
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+        case QMessageBox::Save:
+            return SaveChoice::kSave;
+        case QMessageBox::Discard:
+            return SaveChoice::kDiscard;
+        default:
+            return SaveChoice::kCancel;
+    }
 }
 
 void DialogPrompts::ShowVersionBox(QWidget* owner) {

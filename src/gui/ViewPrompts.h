@@ -10,6 +10,9 @@ class QWidget;
 
 namespace vellicor {
 
+// The answers to "save before this work is lost?".
+enum class SaveChoice { kSave, kDiscard, kCancel };
+
 class ViewPrompts {
   public:
     virtual ~ViewPrompts() = default;
@@ -24,8 +27,15 @@ class ViewPrompts {
                                  const QStringList& filters, const QString& defaultSuffix) = 0;
     // An error box: error icon, the product title as caption, one OK button.
     virtual void ShowError(QWidget* owner, const QString& text) = 0;
+    // The same box with the cause behind `text` in its detail part.
+    virtual void ShowErrorWithDetail(QWidget* owner, const QString& text,
+                                     const QString& detail) = 0;
+    // Asks, before unsaved work is thrown away, whether to save it first.
+    virtual SaveChoice AskSaveChanges(QWidget* owner, const QString& question) = 0;
     // The version box, modal, until it closes itself or the user closes it.
     virtual void ShowVersionBox(QWidget* owner) = 0;
+    // Opens a file the program wrote (a report page) with the desktop's application for it.
+    virtual void OpenDocument(const QString& path);
 };
 
 // The program's own dialogs.
@@ -35,6 +45,8 @@ class DialogPrompts : public ViewPrompts {
     QString SaveFileName(QWidget* owner, const QString& proposed, const QStringList& filters,
                          const QString& defaultSuffix) override;
     void ShowError(QWidget* owner, const QString& text) override;
+    void ShowErrorWithDetail(QWidget* owner, const QString& text, const QString& detail) override;
+    SaveChoice AskSaveChanges(QWidget* owner, const QString& question) override;
     void ShowVersionBox(QWidget* owner) override;
 };
 

@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
     const std::unique_ptr<vellicor::AdjustSession> session = vellicor::AdjustSession::Create();
     vellicor::InstallTemporaryFileCleanup();
     QApplication application(argc, argv);
+    // Where the window's remembered places and choices are kept.
+    QApplication::setOrganizationName(QStringLiteral("Vellicor"));
     QApplication::setApplicationName(QStringLiteral("Vellicor"));
     QApplication::setDesktopFileName(QStringLiteral("vellicor"));
     QApplication::setFont(vellicor::DialogFont());

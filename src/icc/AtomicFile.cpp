@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -433,6 +434,14 @@ OnExisting AnsweredBySaveDialog(const std::string& path) {
 
 AtomicWriteResult WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
                                       OnExisting onExisting, std::string* reason) {
+    const std::span<const uint8_t> pieces[] = {bytes};
+    return WriteFileAtomically(path, std::span<const std::span<const uint8_t>>(pieces), onExisting,
+                               reason);
+}
+
+AtomicWriteResult WriteFileAtomically(const std::string& path,
+                                      std::span<const std::span<const uint8_t>> pieces,
+                                      OnExisting onExisting, std::string* reason) {
     Target target;
     if (const AtomicWriteResult checked = Inspect(path, onExisting, &target, reason);
         checked != AtomicWriteResult::kOk) {
@@ -460,7 +469,9 @@ AtomicWriteResult WriteFileAtomically(const std::string& path, std::span<const u
             SetReason(reason, SystemError("cannot give the new file the mode of " + target.file));
             return AtomicWriteResult::kWriteFailed;
         }
-        if (!WriteAll(temp.fd(), bytes)) {
+        if (!std::all_of(pieces.begin(), pieces.end(), [&](std::span<const uint8_t> piece) {
+                return WriteAll(temp.fd(), piece);
+            })) {
             SetReason(reason, SystemError("write failed"));
             return AtomicWriteResult::kWriteFailed;
         }

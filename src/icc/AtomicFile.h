@@ -26,6 +26,10 @@ enum class AtomicWriteResult {
 
 AtomicWriteResult WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
                                       OnExisting onExisting, std::string* reason = nullptr);
+// The same for a file made of pieces written one after the other.
+AtomicWriteResult WriteFileAtomically(const std::string& path,
+                                      std::span<const std::span<const uint8_t>> pieces,
+                                      OnExisting onExisting, std::string* reason = nullptr);
 
 // The checks the write makes before it creates anything, so that a caller can refuse a path
 // before doing the work that would go into it: kOk, kExists or kCannotCreate. The write checks

@@ -377,7 +377,7 @@ int32_t IccReadProfile(std::FILE* file, IccProfile* profile, std::string* reason
     return kIccOk;
 }
 
-std::vector<uint8_t> IccSerializeProfile(const IccProfile& profile) {
+IccFileImage IccSerializeInPieces(const IccProfile& profile) {
     const uint64_t tableEnd = IccTagTableEnd(profile);
     const uint64_t start = IccDataBlockStart(profile);
     if (profile.tagCount != profile.tags.size() || start < tableEnd ||
@@ -388,13 +388,14 @@ std::vector<uint8_t> IccSerializeProfile(const IccProfile& profile) {
     if (length > 0xFFFFFFFF) {
         return {};
     }
-    std::vector<uint8_t> out;
+    IccFileImage image;
     try {
-        out.assign(static_cast<size_t>(length), 0);
+        image.head.assign(static_cast<size_t>(start), 0);
+        image.tail.assign(static_cast<size_t>(length - start - profile.data.size()), 0);
     } catch (const std::bad_alloc&) {
         return {};
     }
-    std::span<uint8_t> bytes(out);
+    std::span<uint8_t> bytes(image.head);
     EncodeHeader(profile, bytes.first(kIccHeaderSize));
     // The size field is what is written, whatever the profile was read with.
     StoreBe32(bytes, 0, static_cast<uint32_t>(length));
@@ -407,13 +408,40 @@ std::vector<uint8_t> IccSerializeProfile(const IccProfile& profile) {
     }
     // Any gap between the table and the block, and a version 4 profile's end padding, are
     // written as zeros, so every offset in the table stays true.
-    std::copy(profile.data.begin(), profile.data.end(), out.begin() + static_cast<long>(start));
+    image.block = profile.data;
+    return image;
+}
+
+std::vector<uint8_t> IccSerializeProfile(const IccProfile& profile) {
+    const IccFileImage image = IccSerializeInPieces(profile);
+    if (image.head.empty()) {
+        return {};
+    }
+    std::vector<uint8_t> out;
+    try {
+        out.reserve(image.head.size() + image.block.size() + image.tail.size());
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    out.insert(out.end(), image.head.begin(), image.head.end());
+    out.insert(out.end(), image.block.begin(), image.block.end());
+    out.insert(out.end(), image.tail.begin(), image.tail.end());
     return out;
 }
 
 int32_t IccCopyProfile(IccProfile* destination, const IccProfile& source) {
     try {
-        IccProfile copy = source;
+        IccProfile copy;
+        // The header goes through its encoding, which carries every field the profile holds.
+        std::array<uint8_t, kIccHeaderSize> header{};
+        EncodeHeader(source, header);
+        DecodeHeader(header, &copy);
+        copy.tagCount = source.tagCount;
+        copy.tags = source.tags;
+        // Room for what a copy is made for: a new description and the alignment padding, so
+        // that neither has to move a large block to a second buffer.
+        copy.data.reserve(source.data.size() + kIccCopySlack + 3 * source.tags.size());
+        copy.data.insert(copy.data.end(), source.data.begin(), source.data.end());
         *destination = std::move(copy);
     } catch (const std::bad_alloc&) {
         return kIccFailed;
@@ -502,23 +530,32 @@ int32_t IccReplaceTag(IccProfile* profile, uint32_t signature, uint32_t newSize,
                 return kIccFailed;
             }
         }
-        std::vector<uint8_t> block;
-        try {
-            block.reserve(profile->data.size() - oldSize + newSize);
-        } catch (const std::bad_alloc&) {
-            return kIccFailed;
+        // Moved inside the block's own buffer: a large profile is never held twice. The copy
+        // made for the work leaves room for this, so the buffer does not move either.
+        std::vector<uint8_t>& data = profile->data;
+        const size_t tailBegin = static_cast<size_t>(begin) + oldSize;
+        const size_t tailSize = data.size() - tailBegin;
+        if (newSize > oldSize) {
+            try {
+                // Exactly what is needed when there is no room: a grown block is not doubled.
+                data.reserve(data.size() + (newSize - oldSize));
+                data.resize(data.size() + (newSize - oldSize));
+            } catch (const std::bad_alloc&) {
+                return kIccFailed;
+            }
+            std::copy_backward(data.begin() + static_cast<long>(tailBegin),
+                               data.begin() + static_cast<long>(tailBegin + tailSize), data.end());
+        } else {
+            std::copy(data.begin() + static_cast<long>(tailBegin), data.end(),
+                      data.begin() + static_cast<long>(begin + newSize));
+            data.resize(data.size() - (oldSize - newSize));
         }
-        const auto tagBegin = profile->data.begin() + static_cast<long>(begin);
-        block.insert(block.end(), profile->data.begin(), tagBegin);
-        block.insert(block.end(), newSize, 0);
-        block.insert(block.end(), tagBegin + oldSize, profile->data.end());
         for (IccTagEntry& other : profile->tags) {
             if (other.offset > offset) {
                 other.offset = static_cast<uint32_t>(int64_t{other.offset} + change);
             }
         }
         entry->size = newSize;
-        profile->data = std::move(block);
     }
     std::copy_n(static_cast<const uint8_t*>(source), newSize,
                 profile->data.begin() + static_cast<long>(begin));
@@ -528,11 +565,12 @@ int32_t IccReplaceTag(IccProfile* profile, uint32_t signature, uint32_t newSize,
 int32_t IccAlignTags(IccProfile* profile) {
     // Tags are aligned in the order of their data, not of the table: padding inserted before a
     // tag moves every tag after it, so aligning a later tag first would see it moved off its
-    // boundary again. One pass over the distinct offsets keeps the work linear in the block
-    // however many tags a profile lists.
+    // boundary again. One pass over the distinct offsets finds every tag's new place; the bytes
+    // then move inside the block's own buffer, last segment first, so a large profile is never
+    // held twice and the work stays linear in the block however many tags a profile lists.
     std::vector<uint32_t> offsets;
     std::vector<uint32_t> moved;
-    std::vector<uint8_t> block;
+    std::vector<uint64_t> blockShift;  // padding inserted into the block up to each segment
     const uint32_t start = IccDataBlockStart(*profile);
     try {
         offsets.reserve(profile->tags.size());
@@ -542,26 +580,22 @@ int32_t IccAlignTags(IccProfile* profile) {
         std::sort(offsets.begin(), offsets.end());
         offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
         moved.resize(offsets.size());
-        block.reserve(profile->data.size() + 3 * offsets.size());
+        blockShift.resize(offsets.size());
     } catch (const std::bad_alloc&) {
         return kIccFailed;
     }
     uint64_t shift = 0;
-    uint64_t copied = 0;
+    uint64_t inserted = 0;
     for (size_t i = 0; i < offsets.size(); ++i) {
-        const uint64_t at = offsets[i] - start;
-        if (at > profile->data.size()) {
+        if (offsets[i] - start > profile->data.size()) {
             return kIccFailed;
         }
-        block.insert(block.end(), profile->data.begin() + static_cast<long>(copied),
-                     profile->data.begin() + static_cast<long>(at));
-        copied = at;
         const uint64_t now = offsets[i] + shift;
         if (now % 4 != 0) {
             const uint64_t pad = 4 - now % 4;
             // At the block's start the padding goes into the gap after the tag table.
             if (offsets[i] != start) {
-                block.insert(block.end(), pad, 0);
+                inserted += pad;
             }
             shift += pad;
         }
@@ -569,14 +603,39 @@ int32_t IccAlignTags(IccProfile* profile) {
             return kIccFailed;
         }
         moved[i] = static_cast<uint32_t>(offsets[i] + shift);
+        blockShift[i] = inserted;
     }
-    block.insert(block.end(), profile->data.begin() + static_cast<long>(copied),
-                 profile->data.end());
+    std::vector<uint8_t>& data = profile->data;
+    const size_t oldSize = data.size();
+    if (inserted > 0) {
+        try {
+            data.reserve(oldSize + static_cast<size_t>(inserted));
+            data.resize(oldSize + static_cast<size_t>(inserted));
+        } catch (const std::bad_alloc&) {
+            return kIccFailed;
+        }
+        // Segment i runs from its tag's old place to the next distinct offset (the last to
+        // the block's end) and moves by the padding inserted up to it; the bytes it leaves
+        // before it are that padding.
+        for (size_t i = offsets.size(); i-- > 0;) {
+            const size_t from = offsets[i] - start;
+            const size_t to = i + 1 < offsets.size() ? offsets[i + 1] - start : oldSize;
+            const size_t by = static_cast<size_t>(blockShift[i]);
+            if (by == 0) {
+                break;
+            }
+            std::copy_backward(data.begin() + static_cast<long>(from),
+                               data.begin() + static_cast<long>(to),
+                               data.begin() + static_cast<long>(to + by));
+            const size_t previousBy = i > 0 ? static_cast<size_t>(blockShift[i - 1]) : 0;
+            std::fill(data.begin() + static_cast<long>(from + previousBy),
+                      data.begin() + static_cast<long>(from + by), 0);
+        }
+    }
     for (IccTagEntry& entry : profile->tags) {
         const auto at = std::lower_bound(offsets.begin(), offsets.end(), entry.offset);
         entry.offset = moved[static_cast<size_t>(at - offsets.begin())];
     }
-    profile->data = std::move(block);
     const uint64_t length = SerializedLength(*profile);
     if (length > 0xFFFFFFFF) {
         return kIccFailed;

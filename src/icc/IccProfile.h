@@ -77,6 +77,22 @@ int32_t IccReadProfile(std::FILE* file, IccProfile* profile, std::string* reason
 // always the number of bytes written.
 std::vector<uint8_t> IccSerializeProfile(const IccProfile& profile);
 
+// The same bytes as three pieces written one after the other: the header and tag table (with
+// any gap before the block), the profile's own data block, not copied, and a version 4
+// profile's end padding. `head` is empty when the profile cannot be serialised. Writing the
+// pieces keeps a large profile from being held twice.
+struct IccFileImage {
+    std::vector<uint8_t> head;
+    std::span<const uint8_t> block;
+    std::vector<uint8_t> tail;
+};
+IccFileImage IccSerializeInPieces(const IccProfile& profile);
+
+// Bytes a copy reserves beyond the source's block (with 3 per tag for alignment padding): room
+// for a new description (at most 860 bytes for a 255-byte name), so that replacing it does not
+// move a large block.
+inline constexpr size_t kIccCopySlack = 1024;
+
 int32_t IccCopyProfile(IccProfile* destination, const IccProfile& source);
 int32_t IccFreeProfile(IccProfile* profile);
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "instrument/InstrumentDriver.h"
 #include "instrument/TorvexLib.h"
 
 namespace vellicor {
@@ -20,6 +21,16 @@ std::function<void()>& BeepHook() {
 
 void SetInstrumentBeepHook(std::function<void()> hook) {
     BeepHook() = std::move(hook);
+}
+
+std::string InstrumentProblem() {
+    const InstrumentDriver* driver = ActiveInstrumentDriver();
+    return driver != nullptr ? driver->Problem() : InstrumentDriverProblem();
+}
+
+int32_t InstrumentNeedsCalibration() {
+    const InstrumentDriver* driver = ActiveInstrumentDriver();
+    return driver != nullptr && driver->NeedsCalibration() ? 1 : 0;
 }
 
 int32_t InstrumentOpen(int32_t port) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "instrument/MeasurementRecord.h"
 
@@ -47,6 +48,12 @@ int32_t InstrumentConfigure(int32_t mode, int32_t dataType, int32_t illuminant, 
 // 1 when the measuring button has been pressed; with beep 1 a press also sounds the beep.
 int32_t InstrumentButtonPressed(int32_t beep);
 int32_t InstrumentMeasure(MeasurementRecord* record);
+
+// Why the last instrument operation failed, as the driver (or the choice of driver) says;
+// empty when there is nothing beyond the status. The faces show it beside kDeviceErrorMessage.
+std::string InstrumentProblem();
+// 1 when the instrument waits for a calibration before it reads again.
+int32_t InstrumentNeedsCalibration();
 
 // The simple beep of a press. The core makes no platform call: the window installs its own.
 // An empty hook is silent.

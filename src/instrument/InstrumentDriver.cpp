@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "instrument/SimulatedInstrument.h"
+#include "instrument/SpotreadInstrument.h"
 
 namespace vellicor {
 namespace {
@@ -19,16 +20,35 @@ DriverChoice& Choice() {
     return choice;
 }
 
+std::function<void()>& WaitHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
 }  // namespace
+
+void SetInstrumentWaitHook(std::function<void()> hook) {
+    WaitHook() = std::move(hook);
+}
+
+void RunInstrumentWaitHook() {
+    if (WaitHook()) {
+        WaitHook()();
+    }
+}
 
 std::unique_ptr<InstrumentDriver> CreateInstrumentDriver(std::string_view name,
                                                          std::string* reason) {
     if (name.empty() || name == kSimulatorDriverName) {
         return std::make_unique<SimulatedInstrument>();
     }
+    if (name == kSpotreadDriverName) {
+        return std::make_unique<SpotreadInstrument>();
+    }
     if (reason != nullptr) {
         *reason = std::string("unknown instrument driver \"") + std::string(name) + "\" in " +
-                  kInstrumentDriverVariable + " (known drivers: " + kSimulatorDriverName + ")";
+                  kInstrumentDriverVariable + " (known drivers: " + kSimulatorDriverName + ", " +
+                  kSpotreadDriverName + ")";
     }
     return nullptr;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // What stands behind the instrument library's calls: a driver per kind of instrument. The
 // process uses one driver at a time, chosen by VELLICOR_INSTRUMENT; the simulator is the
-// default and the only driver so far.
+// default; ArgyllCMS spotread drives real instruments.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,10 +34,23 @@ class InstrumentDriver {
     virtual int32_t Measure(MeasurementRecord* record) = 0;
     virtual int32_t CalibrateBlack(MeasurementRecord* record) = 0;
     virtual int32_t CalibrateWhite(MeasurementRecord* record) = 0;
+
+    // Why the last call failed, in the instrument's or its program's words; empty when the
+    // driver has nothing to add to the status.
+    virtual std::string Problem() const { return {}; }
+    // The instrument asked for a calibration before it reads again.
+    virtual bool NeedsCalibration() const { return false; }
+    // What the instrument asks the user to do for the calibration it waits for, if it said.
+    virtual std::string CalibrationAdvice() const { return {}; }
 };
 
 inline constexpr char kInstrumentDriverVariable[] = "VELLICOR_INSTRUMENT";
 inline constexpr char kSimulatorDriverName[] = "simulator";
+
+// Runs while a driver waits for its instrument (every few tens of milliseconds), so that a
+// window can keep drawing. The hook must not call the instrument: such calls fail as busy.
+void SetInstrumentWaitHook(std::function<void()> hook);
+void RunInstrumentWaitHook();
 
 // Creates the driver of that name; an empty name means the simulator. An unknown name gives
 // nullptr and a reason that names the variable and the known drivers.

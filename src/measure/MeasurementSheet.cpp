@@ -27,6 +27,13 @@ bool MeasurementSheet::Measured(int32_t cell) const {
     return CellInGrid(cell) && Flag(cell / rows_, cell % rows_) != 0;
 }
 
+std::optional<std::array<float, 3>> MeasurementSheet::MeasuredLab(int32_t cell) const {
+    if (!Measured(cell) || (cell / rows_ == kAdjustedColumn && !UseAdjusted())) {
+        return std::nullopt;
+    }
+    return CellLab(cell / rows_, cell % rows_);
+}
+
 Rgb8 MeasurementSheet::CellColour(int32_t cell) const {
     if (!CellInGrid(cell)) {
         return kUnmeasuredColour;
@@ -57,6 +64,7 @@ void MeasurementSheet::RepaintAll(SheetAction* action) const {
 
 SheetAction MeasurementSheet::Open() {
     calibration_.reset();
+    calibrationOffered_ = false;
     *selectedCell_ = 0;
     *useAdjusted_ = 0;
     work_.adjustMode = binding_.mode;
@@ -74,6 +82,7 @@ SheetAction MeasurementSheet::Open() {
     action.refreshCmykFields = true;
     if (InstrumentOpenForMeasuring() == 0) {
         action.message = kDeviceErrorMessage;
+        action.detail = InstrumentProblem();
         action.end = SheetEnd::kCancel;
         return action;
     }
@@ -82,6 +91,16 @@ SheetAction MeasurementSheet::Open() {
 }
 
 SheetAction MeasurementSheet::Tick() {
+    // An instrument that asks for a calibration gets the calibration dialog, once each time
+    // it asks: a user who cancels it is not asked again at every tick.
+    if (!calibration_ && InstrumentNeedsCalibration() == 1) {
+        if (!calibrationOffered_) {
+            calibrationOffered_ = true;
+            return BeginCalibration();
+        }
+    } else if (!calibration_) {
+        calibrationOffered_ = false;
+    }
     SheetAction action;
     const int32_t cell = *selectedCell_;
     if (calibration_ || !CellInGrid(cell) || InstrumentButtonPressed(1) != 1) {
@@ -94,6 +113,7 @@ SheetAction MeasurementSheet::Tick() {
     // A reading that is not a number is a failed measurement: it must not reach a correction.
     if (!measured || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
         action.message = kDeviceErrorMessage;
+        action.detail = InstrumentProblem();
         return action;
     }
     std::array<float, 3> lab{};
@@ -240,8 +260,13 @@ bool MeasurementSheet::CompleteRows(SheetAction* action, std::vector<int32_t>* c
             return false;
         }
         if (adjustedRows == 0) {
+            // The column goes grey whatever OK does next; a press must not land in it.
             *useAdjusted_ = 0;
             RepaintColumn(action, kAdjustedColumn);
+            if (*selectedCell_ >= Cell(kAdjustedColumn, 0)) {
+                *selectedCell_ = 0;
+                action->redrawFrames = true;
+            }
         }
     }
     if (complete->empty()) {
@@ -328,6 +353,7 @@ SheetAction MeasurementSheet::Ok(FileDialogs* dialogs) {
     RepaintAll(&action);
     if (InstrumentClose() == 0) {
         action.message = kDeviceErrorMessage;
+        action.detail = InstrumentProblem();
     }
     action.end = SheetEnd::kOk;
     return action;
@@ -361,6 +387,7 @@ SheetAction MeasurementSheet::Cancel() {
     SheetAction action;
     if (InstrumentClose() == 0) {
         action.message = kDeviceErrorMessage;
+        action.detail = InstrumentProblem();
     }
     for (auto* flags : binding_.measured) {
         flags->fill(0);

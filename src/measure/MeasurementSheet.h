@@ -47,7 +47,8 @@ class MeasurementSheet {
     // carries the device error and ends the dialog as cancelled.
     SheetAction Open();
     // One tick of the polling timer: a press of the measuring button measures into the
-    // selected cell and moves the selection on.
+    // selected cell and moves the selection on. An instrument that asks for a calibration
+    // starts the calibration as the Calibration button does.
     SheetAction Tick();
     // A click on a patch, mapped to its cell by the view. The third column only answers while
     // it is in use.
@@ -75,6 +76,8 @@ class MeasurementSheet {
     int32_t SelectedCell() const { return *selectedCell_; }
     bool UseAdjusted() const { return *useAdjusted_ != 0; }
     bool Measured(int32_t cell) const;
+    // L*, a*, b* of a measured cell in a column in use; nothing for any other cell.
+    std::optional<std::array<float, 3>> MeasuredLab(int32_t cell) const;
     Rgb8 CellColour(int32_t cell) const;
     MeasurementRecord& Measurement() { return measurement_; }
     // Why the last Load File, Export or OK could not read or write the file.
@@ -138,6 +141,7 @@ class MeasurementSheet {
     int32_t* selectedCell_;
     int32_t* useAdjusted_;
     std::optional<CalibrationSequence> calibration_;
+    bool calibrationOffered_ = false;
     MeasurementFileReport loadReport_;
     std::string writeProblem_;
 };

@@ -30,6 +30,7 @@ struct SheetAction {
     bool refreshCmykFields = false;  // spot colours: show the CMYK texts again
     bool runCalibration = false;     // run the calibration dialog over the sheet's Calibration()
     std::string message;             // an error box when not empty, shown before ending
+    std::string detail;              // the cause, shown below the message when not empty
     SheetTimer timer = SheetTimer::kKeep;
     SheetEnd end = SheetEnd::kStay;
 

@@ -18,6 +18,8 @@ int32_t InitAdjustWork(AdjustWork* work) {
     work->spotTargetCount = 0;
     work->spotPrinterCount = 0;
     work->spotAdjustedCount = 0;
+    work->chartPatches.clear();
+    work->chartClampedNodes = 0;
     return 0;
 }
 
@@ -65,8 +67,9 @@ bool SizeTableSlot(AdjustWork* work, int table, int32_t gridPoints, int32_t valu
         if (work->deltaGrid.Points() < gridPoints) {
             work->deltaGrid.Reserve(gridPoints);
         }
-        if (work->smoothingScratch.size() < kSmoothingArrays * nodes) {
-            std::vector<int32_t>(kSmoothingArrays * nodes).swap(work->smoothingScratch);
+        const size_t sliceNodes = nodes / static_cast<size_t>(gridPoints);
+        if (work->smoothingScratch.size() < kSmoothingArrays * sliceNodes) {
+            std::vector<int32_t>(kSmoothingArrays * sliceNodes).swap(work->smoothingScratch);
         }
     } catch (const std::exception&) {
         std::vector<uint8_t>().swap(slot.clut);

@@ -17,6 +17,7 @@ namespace vellicor {
 inline constexpr int32_t kModeAccurate = 1;
 inline constexpr int32_t kModeQuick = 2;
 inline constexpr int32_t kModeSpot = 4;
+inline constexpr int32_t kModeChart = 8;
 
 // Capacities of a record before any profile is loaded; a load grows them to what its
 // tables need.
@@ -77,6 +78,14 @@ struct SpotEntry {
     int32_t reduceStrength = 0;
 };
 
+// One patch of a measured chart: its CMYK and the colours measured on the target and on the
+// printer. A chart holds as many as its files do, not a sheet's rows.
+struct ChartPatch {
+    std::array<double, 4> cmyk{};  // percent, 0..100
+    std::array<double, 3> targetLab{};
+    std::array<double, 3> printerLab{};
+};
+
 using LabRows = std::array<std::array<float, 3>, kMeasurementRows>;
 
 // One correction per node, at (c, m, y, k) like the nodes. It holds Points() per axis: at least
@@ -108,8 +117,9 @@ class DeltaGrid {
     std::vector<NodeDelta> nodes_;
 };
 
-// Working arrays of the smoothing pass, one value per node each.
-inline constexpr size_t kSmoothingArrays = 4;
+// Working arrays of the smoothing pass, one value per node of one C slice (the nodes that share
+// a cyan index) each.
+inline constexpr size_t kSmoothingArrays = 8;
 
 struct AdjustWork {
     // Head and preferences.
@@ -164,13 +174,18 @@ struct AdjustWork {
     int32_t spotAdjustedCount = 0;
     std::array<SpotEntry, kMeasurementRows> spotEntries{};
 
+    // Chart mode: every paired patch of the target and printer files, and how many nodes of
+    // the table last corrected asked for more than its encoding holds.
+    std::vector<ChartPatch> chartPatches;
+    int32_t chartClampedNodes = 0;
+
     // Tables and paths.
     int32_t currentTable = 0;
     std::array<LutSlot, kLutSlotCount> lutSlots{};
-    // The smoothing pass's working space: kSmoothingArrays values per node of the largest
-    // table the record holds. Sized with the slots, so that smoothing allocates nothing.
-    std::vector<int32_t> smoothingScratch = std::vector<int32_t>(
-        kSmoothingArrays * kMaxGridPoints * kMaxGridPoints * kMaxGridPoints * kMaxGridPoints);
+    // The smoothing pass's working space: kSmoothingArrays values per node of a C slice of the
+    // largest table the record holds. Sized with the slots, so that smoothing allocates nothing.
+    std::vector<int32_t> smoothingScratch =
+        std::vector<int32_t>(kSmoothingArrays * kMaxGridPoints * kMaxGridPoints * kMaxGridPoints);
     std::array<char, kPathCapacity> outputPath{};
     std::array<char, kPathCapacity> inputPath{};
 

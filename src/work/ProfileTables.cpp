@@ -293,13 +293,10 @@ int32_t LoadTable(AdjustWork* work, int table) {
     return kProfileOk;
 }
 
-// The colour table StoreTable writes for `table`, in `*out`, with the layout it is written
-// in: the tag's own codes, with every changed node encoded. False, with a reason, when the
-// table cannot be written.
-bool EncodeTable(const AdjustWork& work, int table, LutTag* layout,
-                 std::unique_ptr<NodeCodec>* codecOut, std::vector<uint8_t>* out,
-                 std::string* reason) {
-    const uint32_t signature = TableSignature(table);
+// The layout `table` is written in and the codec that encodes it. False, with a reason, when
+// the table cannot be written.
+bool PrepareEncoding(const AdjustWork& work, int table, LutTag* layout,
+                     std::unique_ptr<NodeCodec>* codecOut, std::string* reason) {
     const LutSlot& slot = work.lutSlots[static_cast<size_t>(table)];
     const std::string name = TableName(table);
     const TableInfo info = InspectLayout(work.workProfile, table, layout);
@@ -314,18 +311,32 @@ bool EncodeTable(const AdjustWork& work, int table, LutTag* layout,
         *reason = "the colour table of " + name + " does not fit its tag";
         return false;
     }
-    codec.PrepareEncoding();
-    const std::span<const uint8_t> original =
-        IccTagData(work.workProfile, signature).subspan(layout->clutOffset, layout->clutBytes);
-    out->assign(original.begin(), original.end());
+    codecOut->get()->PrepareEncoding();
+    return true;
+}
+
+// Fills `out` (grown to the colour table's size) with the tag's own codes and every changed
+// node encoded. `out` may already hold the tag's codes, as when it is a copy of the tag's data;
+// each node's codes are read before they are written, so nothing else is needed.
+bool EncodeInto(const AdjustWork& work, int table, const LutTag& layout, const NodeCodec& codec,
+                std::span<uint8_t> out) {
+    const LutSlot& slot = work.lutSlots[static_cast<size_t>(table)];
+    const std::span<const uint8_t> original = IccTagData(work.workProfile, TableSignature(table))
+                                                  .subspan(layout.clutOffset, layout.clutBytes);
+    if (out.size() != original.size()) {
+        return false;
+    }
+    if (out.data() != original.data()) {
+        std::copy(original.begin(), original.end(), out.begin());
+    }
     const std::span<const uint8_t> values(slot.clut);
-    const size_t nodes = NodeCount(layout->gridPoints);
+    const size_t nodes = NodeCount(layout.gridPoints);
     std::array<uint32_t, 3> codes{};
     std::array<int32_t, 3> before{};
     std::array<int32_t, 3> after{};
     for (size_t node = 0; node < nodes; ++node) {
         for (size_t ch = 0; ch < 3; ++ch) {
-            codes[ch] = LoadClutCode(original, node * 3 + ch, layout->clutPrecision);
+            codes[ch] = LoadClutCode(out, node * 3 + ch, layout.clutPrecision);
             after[ch] = static_cast<int32_t>(LoadClutCode(values, node * 3 + ch, slot.valueBytes));
         }
         codec.Decode(codes, &before);
@@ -337,9 +348,25 @@ bool EncodeTable(const AdjustWork& work, int table, LutTag* layout,
         for (size_t ch = 0; ch < 3; ++ch) {
             // Where channels are independent, an unchanged one keeps its code too.
             if (!codec.Separable() || before[ch] != after[ch]) {
-                StoreClutCode(*out, node * 3 + ch, layout->clutPrecision, encoded[ch]);
+                StoreClutCode(out, node * 3 + ch, layout.clutPrecision, encoded[ch]);
             }
         }
+    }
+    return true;
+}
+
+// The colour table StoreTable writes for `table`, in `*out`, with the layout it is written
+// in. False, with a reason, when the table cannot be written.
+bool EncodeTable(const AdjustWork& work, int table, LutTag* layout,
+                 std::unique_ptr<NodeCodec>* codecOut, std::vector<uint8_t>* out,
+                 std::string* reason) {
+    if (!PrepareEncoding(work, table, layout, codecOut, reason)) {
+        return false;
+    }
+    out->resize(layout->clutBytes);
+    if (!EncodeInto(work, table, *layout, **codecOut, *out)) {
+        *reason = std::string("the colour table of ") + TableName(table) + " does not fit its tag";
+        return false;
     }
     return true;
 }
@@ -439,8 +466,7 @@ int32_t ReadBackTable(const AdjustWork& work, int table, LutSlot* written, std::
     try {
         LutTag layout;
         std::unique_ptr<NodeCodec> codec;
-        std::vector<uint8_t> out;
-        if (!EncodeTable(work, table, &layout, &codec, &out, reason)) {
+        if (!PrepareEncoding(work, table, &layout, &codec, reason)) {
             return kProfileCannotWrite;
         }
         // The tag as it will be written, read again as any reader will read it.
@@ -448,7 +474,12 @@ int32_t ReadBackTable(const AdjustWork& work, int table, LutSlot* written, std::
         const std::span<const uint8_t> tag = IccTagData(work.workProfile, signature);
         const std::span<const uint8_t> original = tag.subspan(layout.clutOffset, layout.clutBytes);
         std::vector<uint8_t> rewritten(tag.begin(), tag.end());
-        std::copy(out.begin(), out.end(), rewritten.begin() + static_cast<long>(layout.clutOffset));
+        const std::span<uint8_t> out =
+            std::span<uint8_t>(rewritten).subspan(layout.clutOffset, layout.clutBytes);
+        if (!EncodeInto(work, table, layout, *codec, out)) {
+            *reason = "the colour table of " + name + " does not fit its tag";
+            return kProfileCannotWrite;
+        }
         LutTag reread;
         std::string why;
         if (!ParseLutTag(rewritten, signature, &reread, &why)) {
@@ -579,12 +610,15 @@ int32_t WriteAdjustedProfile(AdjustWork* work, OnExisting onExisting) {
     if (IccAlignTags(&work->workProfile) != kIccOk) {
         return Fail(work, kProfileCannotWrite, "out of memory while aligning the tags");
     }
-    const std::vector<uint8_t> bytes = IccSerializeProfile(work->workProfile);
-    if (bytes.empty()) {
+    // Written from the profile's own block: a large profile is not copied once more.
+    const IccFileImage image = IccSerializeInPieces(work->workProfile);
+    if (image.head.empty()) {
         return Fail(work, kProfileCannotWrite, "the profile cannot be assembled");
     }
+    const std::span<const uint8_t> pieces[] = {image.head, image.block, image.tail};
     std::string reason;
-    switch (WriteFileAtomically(path, bytes, onExisting, &reason)) {
+    switch (WriteFileAtomically(path, std::span<const std::span<const uint8_t>>(pieces), onExisting,
+                                &reason)) {
         case AtomicWriteResult::kOk:
             break;
         case AtomicWriteResult::kExists:

@@ -1,11 +1,9 @@
 #include "workflow/ProfileWorkflow.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <memory>
 
-#include "colour/DeltaE.h"
 #include "engine/AccurateAdjust.h"
 #include "engine/LutGrid.h"
 #include "engine/QuickAdjust.h"
@@ -14,21 +12,20 @@
 #include "work/ProfileTables.h"
 
 namespace vellicor {
-namespace {
 
-constexpr double kLightnessPerByte = 100.0 / 255.0;
-
-bool RowIsComplete(const SpotSheetState& spot, size_t row) {
+bool SpotRowIsComplete(const SpotSheetState& spot, size_t row) {
     return spot.spotTargetMeasured[row] == 1 && spot.spotPrinterMeasured[row] == 1 &&
            spot.spotCmykEntered[row] == 1 &&
            (spot.spotUseAdjusted == 0 || spot.spotAdjustedMeasured[row] == 1);
 }
 
+namespace {
+
 // Moves the complete spot rows, in their order, to the front; the rest is cleared.
 void CompactSpotEntries(AdjustWork* work, const SpotSheetState& spot) {
     size_t kept = 0;
     for (size_t row = 0; row < static_cast<size_t>(kSheetRows); ++row) {
-        if (RowIsComplete(spot, row)) {
+        if (SpotRowIsComplete(spot, row)) {
             work->spotEntries[kept++] = work->spotEntries[row];
         }
     }
@@ -45,6 +42,8 @@ int32_t RunCorrection(AdjustSession* session) {
             return RunQuickAdjustment(work);
         case kModeSpot:
             return SpotAdjust(work, session->spot, session->strongPrompt);
+        case kModeChart:
+            return ChartAdjust(work);
         default:
             return 0;
     }
@@ -56,39 +55,6 @@ bool ChooseProfileResult::Succeeded() const {
     return Loaded() && b2aStatus == 0 &&
            std::all_of(tables.begin(), tables.end(),
                        [](const TableChange& t) { return t.status == 0; });
-}
-
-TableChange CompareTables(const LutSlot& before, const LutSlot& after) {
-    TableChange change;
-    const LutTableView was(&before);
-    const LutTableView now(&after);
-    if (was.GridPoints() == 0 || was.GridPoints() != now.GridPoints()) {
-        return change;
-    }
-    change.adjustable = true;
-    change.nodes = was.NodeCount();
-    double sum = 0;
-    for (int32_t node = 0; node < was.NodeCount(); ++node) {
-        const NodeColour a = was.Colour(node);
-        const NodeColour b = now.Colour(node);
-        const double dL = (b.l - a.l) * kLightnessPerByte;
-        const double da = b.a - a.a;
-        const double db = b.b - a.b;
-        if (dL == 0 && da == 0 && db == 0) {
-            continue;
-        }
-        const double dE = DeltaE76(dL, da, db);
-        ++change.nodesChanged;
-        sum += dE;
-        change.maxDeltaE = std::max(change.maxDeltaE, dE);
-        change.maxDeltaL = std::max(change.maxDeltaL, std::fabs(dL));
-        change.maxDeltaA = std::max(change.maxDeltaA, std::fabs(da));
-        change.maxDeltaB = std::max(change.maxDeltaB, std::fabs(db));
-    }
-    if (change.nodesChanged > 0) {
-        change.meanDeltaE = sum / static_cast<double>(change.nodesChanged);
-    }
-    return change;
 }
 
 ChooseProfileResult ChooseProfile(AdjustSession* session, std::string_view path) {
@@ -143,6 +109,11 @@ ChooseProfileResult ChooseProfile(AdjustSession* session, std::string_view path)
         }
         change = CompareTables(*before, *written);
         change.status = status;
+        if (work->adjustMode == kModeChart) {
+            change.clampedNodes = work->chartClampedNodes;
+            change.chartBefore = MeasuredChartDeltaE(work->chartPatches);
+            change.chartAfter = PredictedChartDeltaE(work->chartPatches, *before, *written);
+        }
     }
     if (dialogRows) {
         work->spotEntries = *dialogRows;

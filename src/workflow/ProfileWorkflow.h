@@ -9,29 +9,13 @@
 #include <string_view>
 
 #include "engine/B2AFollow.h"
+#include "engine/ChartAdjust.h"
 #include "icc/AtomicFile.h"
+#include "report/TableChange.h"
 #include "work/AdjustWork.h"
 #include "workflow/AdjustSession.h"
 
 namespace vellicor {
-
-// What a correction did to one table, in CIELAB units (L* from the L byte by 100/255), as
-// the written table holds it.
-struct TableChange {
-    bool adjustable = false;  // false: the table was carried over without a correction
-    int32_t sharedWith = -1;  // a table whose data this one shares: corrected with it
-    // The correction's status: 0; 10 when it failed (only smoothing, when chosen, changed the
-    // table); 104 when the table's encoding cannot carry the change, so it keeps its colours.
-    int32_t status = 0;
-    std::string reason;  // why the status is not 0, where there is more to say than the status
-    int64_t nodes = 0;
-    int64_t nodesChanged = 0;
-    double maxDeltaE = 0;   // over the changed nodes
-    double meanDeltaE = 0;  // over the changed nodes
-    double maxDeltaL = 0;   // largest |dL*|
-    double maxDeltaA = 0;   // largest |da*|
-    double maxDeltaB = 0;   // largest |db*|
-};
 
 struct ChooseProfileResult {
     int32_t loadStatus = 0;  // 0, or the status of LoadProfileTables (100 .. 103)
@@ -45,9 +29,8 @@ struct ChooseProfileResult {
     bool Succeeded() const;
 };
 
-// The change between two tables of the same grid, node by node, in node colours (whatever
-// each table's precision).
-TableChange CompareTables(const LutSlot& before, const LutSlot& after);
+// Whether a spot row takes part in the correction: measured, with its CMYK entered.
+bool SpotRowIsComplete(const SpotSheetState& spot, size_t row);
 
 // Loads `path` into the session's record and corrects its three tables in the record's mode
 // (then, when the record asks, has the B2A tables follow them),

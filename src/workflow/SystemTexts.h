@@ -36,10 +36,11 @@ struct ModeText {
 };
 
 // The name of each adjustment mode, as the main form and the mode's own dialog show it.
-inline constexpr std::array<ModeText, 3> kModeTexts = {{
+inline constexpr std::array<ModeText, 4> kModeTexts = {{
     {kModeQuick, "Adjust All Color（Quick Mode）"},
     {kModeAccurate, "Adjust All Color（Accurate Mode）"},
     {kModeSpot, "Adjust Spot Color"},
+    {kModeChart, "Adjust from Chart"},
 }};
 
 // The name of `mode`, or an empty text for a value that names no mode.

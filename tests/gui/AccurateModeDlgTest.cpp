@@ -2,7 +2,10 @@
 // panel: the selection walk, Delete, clicks on the grid, OK, Load File and the calibration.
 
 #include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -162,6 +165,68 @@ class AccurateModeDlgTest : public QObject {
         QVERIFY(!simulator_->IsOpen());
     }
 
+    // An OK that fails after switching the empty third column off must take the selection out
+    // of it: a press is never stored in a column that is off.
+    void aFailedOkMovesTheSelectionOutOfTheColumnItSwitchedOff() {
+        Click(dialog_.get(), "check1083");
+        MeasureRows(1);
+        QTest::mouseClick(Patch(dialog_.get(), 1050), Qt::LeftButton);  // row 0, third column
+        QCOMPARE(Selected(), 6);
+        prompts_.saveAnswers << QString::fromStdString(dir_->File("missing-folder/data.txt"));
+        Click(dialog_.get(), "button1");
+        QCOMPARE(prompts_.errors.size(), 1);
+        QVERIFY(dialog_->isVisible());
+        QVERIFY(!Child<QCheckBox>(dialog_.get(), "check1083")->isChecked());
+        QCOMPARE(PatchColour(1050), QColor(191, 191, 191));
+        QVERIFY(Selected() < 6);
+        QVERIFY(!Patch(dialog_.get(), 1050)->Selected());
+
+        MeasureWithPanel(dialog_.get(), 70.0, 5.0, 5.0);
+        QCOMPARE(state_->accurateAdjustedMeasured, (std::array<int32_t, kSheetRows>{}));
+        QCOMPARE(work_->accurateAdjustedCount, 0);
+        QCOMPARE(PatchColour(1050), QColor(191, 191, 191));
+    }
+
+    // Cancel, Escape or the close button with readings taken asks first; without readings, or
+    // with only what a file brought, it closes at once.
+    void cancelAsksBeforeTakenMeasurementsAreLost_data() {
+        QTest::addColumn<bool>("measure");
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<int>("result");  // -1: still open
+        QTest::newRow("nothing taken")
+            << false << int(SaveChoice::kCancel) << false << int(QDialog::Rejected);
+        QTest::newRow("cancel") << true << int(SaveChoice::kCancel) << true << -1;
+        QTest::newRow("discard") << true << int(SaveChoice::kDiscard) << true
+                                 << int(QDialog::Rejected);
+        QTest::newRow("save") << true << int(SaveChoice::kSave) << true << int(QDialog::Accepted);
+    }
+
+    void cancelAsksBeforeTakenMeasurementsAreLost() {
+        QFETCH(bool, measure);
+        QFETCH(int, choice);
+        QFETCH(bool, asked);
+        QFETCH(int, result);
+        if (measure) {
+            MeasureRows(1);
+        }
+        prompts_.saveChoices = {static_cast<SaveChoice>(choice)};
+        const QString path = QString::fromStdString(dir_->File("data.txt"));
+        prompts_.saveAnswers << path;
+        QTest::keyClick(dialog_.get(), Qt::Key_Escape);
+        QCOMPARE(prompts_.saveQuestions.size(), asked ? 1 : 0);
+        if (result < 0) {
+            QVERIFY(dialog_->isVisible());
+            QCOMPARE(state_->accurateTargetMeasured[0], 1);
+            QVERIFY(dialog_->Polling());
+            return;
+        }
+        QVERIFY(!dialog_->isVisible());
+        QCOMPARE(dialog_->result(), result);
+        // Saving is OK's road: the data file is written.
+        QCOMPARE(QFileInfo::exists(path), result == int(QDialog::Accepted));
+    }
+
     void loadFileFillsTheGridAndAFailedLoadKeepsIt() {
         // A file written by a first OK is what a second opening loads.
         MeasureRows(3);
@@ -217,6 +282,56 @@ class AccurateModeDlgTest : public QObject {
         QCOMPARE(Selected(), 0);
         QCOMPARE(state_->accurateTargetMeasured[0], 0);
         QVERIFY(dialog_->isVisible());
+    }
+
+    // A measured patch tells its numbers; a row with both colours, how far apart they are.
+    void measuredPatchesTellTheirNumbers() {
+        MeasureRows(1);
+        QTest::mouseClick(Patch(dialog_.get(), 1051), Qt::LeftButton);  // row 1, Target
+        MeasureWithPanel(dialog_.get(), 60.0, -10.0, 30.0);
+        const QString target = Patch(dialog_.get(), 1048)->toolTip();
+        const QString printer = Patch(dialog_.get(), 1049)->toolTip();
+        QVERIFY2(target.startsWith(QStringLiteral("L* 40.00  a* 20.00  b* 10.00")),
+                 qPrintable(target));
+        QVERIFY2(printer.startsWith(QStringLiteral("L* 40.00  a* 15.00  b* 10.00")),
+                 qPrintable(printer));
+        // Only a* differs, by 5, at a chroma near 20: CIEDE2000 gives about 2.4 there.
+        const QString difference = target.section(QStringLiteral("delta E00 "), 1);
+        QVERIFY2(difference.toDouble() > 1.5 && difference.toDouble() < 3.5, qPrintable(target));
+        QVERIFY(printer.endsWith(difference));
+        QCOMPARE(Patch(dialog_.get(), 1051)->toolTip(),
+                 QStringLiteral("L* 60.00  a* -10.00  b* 30.00"));
+        QCOMPARE(Patch(dialog_.get(), 1052)->toolTip(), QString());
+        QCOMPARE(Patch(dialog_.get(), 1050)->toolTip(), QString());
+    }
+
+    // The panel gives the keys back after a press, shows an armed failure until it has struck,
+    // and applies a preset only when one is chosen, not when the focus passes through the list.
+    void simulatorPanelHabits() {
+        CSimulatorPanel* panel = dialog_->SimulatorPanel();
+        auto* presets = Child<QListWidget>(panel, "simPresets");
+        auto* lightness = Child<QDoubleSpinBox>(panel, "simL");
+        const double before = lightness->value();
+        presets->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(presets, Qt::Key_Down);
+        QCOMPARE(lightness->value(), before);
+        QTest::keyClick(presets, Qt::Key_Return);
+        QCOMPARE(lightness->value(),
+                 double(SimulatorPresets()[static_cast<size_t>(presets->currentRow())].l));
+
+        panel->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(panel));
+        MeasureWithPanel(dialog_.get(), 50.0, 0.0, 0.0);
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(dialog_.get()));
+
+        auto* fail = Child<QPushButton>(panel, "simFail");
+        Click(fail);
+        QVERIFY(fail->isChecked());
+        QCOMPARE(fail->text(), QStringLiteral("Armed: Measurement"));
+        MeasureWithPanel(dialog_.get(), 50.0, 0.0, 0.0);
+        QTRY_COMPARE(prompts_.errors, QStringList({kDeviceErrorMessage}));
+        QTRY_VERIFY(!fail->isChecked());
+        QCOMPARE(fail->text(), QStringLiteral("Fail Next"));
     }
 
     void calibrationOffersDoneOnlyAfterBothSteps() {

@@ -105,6 +105,10 @@ class ScriptedPrompts : public ViewPrompts {
     QStringList openAnswers;  // taken in order; none left: cancelled
     QStringList saveAnswers;
     QStringList errors;
+    QStringList details;  // of the boxes with a detail part, in order
+    // Answers to "save first?", taken in order; none left: discard, as if never asked.
+    std::vector<SaveChoice> saveChoices;
+    QStringList saveQuestions;
     int versionBoxes = 0;
     int openAsked = 0;
     int saveAsked = 0;
@@ -131,7 +135,22 @@ class ScriptedPrompts : public ViewPrompts {
         overrideCursorAtError = QApplication::overrideCursor() != nullptr;
         errors << text;
     }
+    void ShowErrorWithDetail(QWidget* owner, const QString& text, const QString& detail) override {
+        ShowError(owner, text);
+        details << detail;
+    }
+    SaveChoice AskSaveChanges(QWidget*, const QString& question) override {
+        saveQuestions << question;
+        if (saveChoices.empty()) {
+            return SaveChoice::kDiscard;
+        }
+        const SaveChoice choice = saveChoices.front();
+        saveChoices.erase(saveChoices.begin());
+        return choice;
+    }
     void ShowVersionBox(QWidget*) override { ++versionBoxes; }
+    QStringList opened;  // documents the program asked the desktop to open
+    void OpenDocument(const QString& path) override { opened << path; }
 };
 
 // A profile file with its header's creation date cleared: two writes of the same

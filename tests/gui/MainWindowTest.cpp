@@ -4,14 +4,27 @@
 
 #include <QAction>
 #include <QDate>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QStatusBar>
 #include <QTest>
+#include <QUrl>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "fixtures/ProfileGenerator.h"
 #include "fixtures/TempDir.h"
@@ -146,7 +159,15 @@ class MainWindowTest : public QObject {
     }
 
   private slots:
+    void initTestCase() {
+        // The window's remembered places go to a folder of the tests' own, emptied per test.
+        QStandardPaths::setTestModeEnabled(true);
+        QApplication::setOrganizationName(QStringLiteral("Vellicor"));
+        QApplication::setApplicationName(QStringLiteral("Vellicor"));
+    }
+
     void init() {
+        QSettings().clear();
         dir_ = std::make_unique<fixtures::TempDir>();
         profile_ = dir_->File("printer.icc");
         QVERIFY(fixtures::WriteBytesToFile(profile_, fixtures::GenerateProfile({})));
@@ -205,7 +226,8 @@ class MainWindowTest : public QObject {
         for (QAction* a : Frame()->menuBar()->actions()) {
             menus << a->text();
         }
-        QCOMPARE(menus, QStringList({"File", "Preference", "Help"}));
+        // Alt+F, Alt+P and Alt+H open them; the words stay as they were.
+        QCOMPARE(menus, QStringList({"&File", "&Preference", "&Help"}));
         auto texts = [](QMenu* menu) {
             QStringList out;
             for (QAction* a : menu->actions()) {
@@ -217,8 +239,64 @@ class MainWindowTest : public QObject {
         QCOMPARE(texts(Child<QMenu>(Frame(), "menuPreference")),
                  QStringList({"Keep Paper White", "Ignore Paper White", "-", "Keep Lightness",
                               "Ignore Lightness", "-", "Apply smoothing operation",
-                              "Do not apply smoothing operation"}));
+                              "Do not apply smoothing operation", "-", "Instrument"}));
+        QCOMPARE(texts(Child<QMenu>(Frame(), "menuInstrument")),
+                 QStringList({"Simulated instrument", "Instrument through ArgyllCMS spotread"}));
         QCOMPARE(texts(Child<QMenu>(Frame(), "menuHelp")), QStringList({"About VARNO Vellicor"}));
+    }
+
+    // The window opens where it was closed, but never off the screen.
+    void windowReturnsWhereItWasClosed() {
+        const QRect area = Frame()->screen()->availableGeometry();
+        const QPoint place(area.left() + 40, area.top() + 30);
+        Frame()->move(place);
+        QVERIFY(Frame()->close());
+        app_ = std::make_unique<CVellicorApp>(session_.get(), prompts_.get());
+        QVERIFY(app_->InitInstance());
+        QCOMPARE(Frame()->pos(), place);
+
+        QVERIFY(Frame()->close());
+        QSettings().setValue(QStringLiteral("window/position"), QPoint(100000, -5000));
+        app_ = std::make_unique<CVellicorApp>(session_.get(), prompts_.get());
+        QVERIFY(app_->InitInstance());
+        QVERIFY(area.contains(Frame()->geometry().topLeft()));
+        QVERIFY(Frame()->pos().x() + Frame()->width() <= area.right() + 1);
+    }
+
+    // A kind of file dialog starts in the folder it was last used in, kept in the settings for
+    // the next run.
+    void fileDialogsRememberTheirFolders() {
+        DialogPrompts dialogs;
+        const QStringList profileFilters = {QStringLiteral("*.icc (*.icc)")};
+        const std::filesystem::path folder = dir_->path() / "profiles";
+        std::filesystem::create_directories(folder);
+        const std::string chosen = (folder / "chosen.icc").string();
+        QVERIFY(fixtures::WriteBytesToFile(chosen, {'x'}));
+        {
+            ModalAnswer<QFileDialog> pick([&](QFileDialog* dialog) {
+                dialog->selectFile(Q(chosen));
+                QMetaObject::invokeMethod(dialog, "accept");
+            });
+            QCOMPARE(dialogs.OpenFileName(Frame(), profileFilters), Q(chosen));
+        }
+        const auto startsIn = [&](const QStringList& filters) {
+            QString startedIn;
+            ModalAnswer<QFileDialog> look([&](QFileDialog* dialog) {
+                startedIn = dialog->directory().absolutePath();
+                dialog->reject();
+            });
+            dialogs.OpenFileName(Frame(), filters);
+            return startedIn;
+        };
+        QCOMPARE(startsIn(profileFilters), Q(folder.string()));
+        QStringList kept;
+        QSettings settings;
+        for (const QString& key : settings.allKeys()) {
+            if (key.startsWith(QStringLiteral("folders/"))) {
+                kept << settings.value(key).toString();
+            }
+        }
+        QCOMPARE(kept, QStringList{Q(folder.string())});
     }
 
     void preferenceCommands_data() {
@@ -273,23 +351,69 @@ class MainWindowTest : public QObject {
         QVERIFY(!Button("button1007")->isEnabled());
     }
 
-    void confirmedModeDialogAfterChoiceKeepsGenerate() {
+    // New settings confirmed after Choose Profile: the chosen profile is corrected again at
+    // once, so what Generate Profile writes is what the form says.
+    void confirmedModeDialogAfterChoiceCorrectsAgain() {
         AnswerQuickDialog("button1");
         Choose(profile_);
-        // New choices, confirmed, but no new Choose Profile: the output keeps the
-        // correction made when the profile was chosen.
+        QSignalSpy finished(View(), &CVellicorView::correctionFinished);
         AnswerQuickDialog("button1", [](CQuickModeDlg* dialog) {
             Click(dialog, "radio1012");
             Click(dialog, "radio1021");
         });
         QCOMPARE(work_->quickHueAngle, 40.0f);
+        QCOMPARE(finished.count(), 1);
         QVERIFY(Button("button1007")->isEnabled());
-        QCOMPARE(Text("edit1008"), QString());
+        QCOMPARE(Text("edit1008"), QStringLiteral("printer.icc"));
         QCOMPARE(Text("edit1004"), QString::fromUtf8(ModeName(kModeQuick)));
 
         const std::string written = Generate("out.icm");
         QVERIFY(prompts_->errors.isEmpty());
-        QCOMPARE(ProfileWithoutDate(written), ProfileWithoutDate(Reference("out.icm")));
+        QCOMPARE(ProfileWithoutDate(written),
+                 ProfileWithoutDate(Reference("out.icm", [](AdjustWork* work) {
+                     SetQuickHue(work, QuickHue::Red);
+                     SetQuickLevel(work, 3);
+                 })));
+    }
+
+    // Another mode after Choose Profile corrects the same profile in that mode, warning and
+    // all, exactly as a fresh Choose Profile would.
+    void modeChangedAfterChoiceCorrectsInTheNewMode() {
+        AnswerQuickDialog("button1");
+        Choose(profile_);
+        View()->SetModeDialog(kModeSpot, [this](QWidget*) {
+            SetUpStrongSpot(work_, spot_);
+            return true;
+        });
+        ModalAnswer<CStrongAdjustDlg> warning(
+            [](CStrongAdjustDlg* dialog) { Click(dialog, "button2"); });
+        Click(View(), "button1002");
+        QVERIFY(warning.Answered());
+        QCOMPARE(Text("edit1004"), QString::fromUtf8(ModeName(kModeSpot)));
+        QCOMPARE(Text("edit1008"), QStringLiteral("printer.icc"));
+        QVERIFY(Button("button1007")->isEnabled());
+
+        const std::string written = Generate("spot.icm");
+        ScriptedAnswer no(false);
+        QCOMPARE(ProfileWithoutDate(written),
+                 ProfileWithoutDate(Reference(
+                     "spot.icm", [](AdjustWork* work) { work->adjustMode = kModeSpot; }, &no)));
+    }
+
+    // A correction made again that fails leaves nothing to generate.
+    void failedCorrectionAgainTurnsGenerateOff() {
+        AnswerQuickDialog("button1");
+        Choose(profile_);
+        QVERIFY(fixtures::WriteBytesToFile(profile_, {'g', 'o', 'n', 'e'}));
+        Command("command32775")->trigger();
+        QCOMPARE(prompts_->errors,
+                 QStringList({"Error: Can not read the file. Please check the file."}));
+        QVERIFY(!Button("button1007")->isEnabled());
+        QCOMPARE(Text("edit1008"), QString());
+        QCOMPARE(Frame()->windowTitle(), QStringLiteral("VARNO Vellicor"));
+        // Nothing is chosen any more: another preference does not try again.
+        Command("command32776")->trigger();
+        QCOMPARE(prompts_->errors.size(), 1);
     }
 
     void modeTextShowsWhileItsDialogRuns() {
@@ -331,16 +455,44 @@ class MainWindowTest : public QObject {
         QVERIFY(Tables(once) != Tables(profile_));
     }
 
-    void preferenceChangedAfterChooseDoesNotChangeOutput() {
+    void preferenceChangedAfterChooseCorrectsAgain() {
         AnswerQuickDialog("button1", [](CQuickModeDlg* dialog) { Click(dialog, "radio1028"); });
         Choose(profile_);
+        QSignalSpy finished(View(), &CVellicorView::correctionFinished);
         Command("command32772")->trigger();
         Command("command32773")->trigger();
         Command("command32775")->trigger();
+        // The check already in place changes nothing, and corrects nothing again.
+        Command("command32775")->trigger();
+        QCOMPARE(finished.count(), 3);
         const std::string written = Generate("out.icm");
-        const std::string expected =
-            Reference("out.icm", [](AdjustWork* work) { SetQuickLightness(work, 3); });
+        const std::string expected = Reference("out.icm", [](AdjustWork* work) {
+            SetQuickLightness(work, 3);
+            work->keepPaperWhite = 0;
+            work->keepLightness = 1;
+            work->applySmoothing = 1;
+        });
         QCOMPARE(ProfileWithoutDate(written), ProfileWithoutDate(expected));
+    }
+
+    // After a save the tables belong to the file: Generate Profile waits for the next
+    // correction instead of failing with a message about saving.
+    void generateAfterASaveWaitsForTheNextChoice() {
+        AnswerQuickDialog("button1");
+        Choose(profile_);
+        const std::string first = Generate("first.icm");
+        QVERIFY(prompts_->errors.isEmpty());
+        QVERIFY(!Button("button1007")->isEnabled());
+        QCOMPARE(Text("edit1008"), QStringLiteral("printer.icc"));
+        QVERIFY(
+            Frame()->statusBar()->currentMessage().contains(QDir::toNativeSeparators(Q(first))));
+
+        Choose(profile_);
+        QVERIFY(Button("button1007")->isEnabled());
+        QVERIFY(Frame()->statusBar()->currentMessage().isEmpty());
+        const std::string second = Generate("second.icm");
+        QVERIFY(prompts_->errors.isEmpty());
+        QVERIFY(Tables(second) == Tables(first));
     }
 
     // The save dialog asks before replacing a file that exists; it does not ask about a link
@@ -376,6 +528,186 @@ class MainWindowTest : public QObject {
         QVERIFY(Button("button1003")->isEnabled());
     }
 
+    // One line on the form says what Choose Profile will do.
+    void settingsLineShowsTheSettingsInForce() {
+        auto* line = Child<QLabel>(View(), "settingsLine");
+        QVERIFY(line != nullptr);
+        QCOMPARE(line->toolTip(), QStringLiteral("white kept, lightness free, no smoothing"));
+        AnswerQuickDialog("button1", [](CQuickModeDlg* dialog) {
+            Click(dialog, "radio1006");
+            Click(dialog, "radio1012");
+            Click(dialog, "radio1021");
+            Click(dialog, "radio1023");
+        });
+        Command("command32775")->trigger();
+        QCOMPARE(line->toolTip(),
+                 QStringLiteral("Quick: Bright, Red +3, lightness -2; white kept, lightness free, "
+                                "smoothing"));
+        QVERIFY(!line->text().isEmpty());
+        QVERIFY(line->fontMetrics().horizontalAdvance(line->text()) <= line->width());
+        QVERIFY(line->geometry().bottom() < View()->height());
+        QVERIFY(line->geometry().top() > Button("button1007")->geometry().bottom());
+
+        View()->SetModeDialog(kModeAccurate, [this](QWidget*) {
+            work_->adjustMode = kModeAccurate;
+            work_->accuratePatchCount = 5;
+            return true;
+        });
+        Click(View(), "button1001");
+        QVERIFY(line->toolTip().startsWith(QStringLiteral("Accurate: 5 rows; ")));
+        AnswerQuickDialog("button2");
+        QCOMPARE(line->toolTip(), QStringLiteral("white kept, lightness free, smoothing"));
+    }
+
+    // The title names the chosen profile; a name too long for its field is shortened there,
+    // with the whole path in the field's tooltip.
+    void titleAndFieldNameTheChosenProfile() {
+        const std::string longPath = dir_->File(std::string(100, 'n') + " printer.icc");
+        std::filesystem::copy_file(profile_, longPath);
+        AnswerQuickDialog("button1");
+        Choose(profile_);
+        QCOMPARE(Frame()->windowTitle(), QStringLiteral("printer.icc - VARNO Vellicor"));
+        Choose(longPath);
+        auto* field = Child<QLineEdit>(View(), "edit1008");
+        QVERIFY(field->text().contains(QChar(0x2026)));
+        QVERIFY(field->text().endsWith(QStringLiteral("printer.icc")));
+        QVERIFY(field->fontMetrics().horizontalAdvance(field->text()) < field->width());
+        QCOMPARE(field->toolTip(), QDir::toNativeSeparators(Q(longPath)));
+        QVERIFY(Frame()->windowTitle().startsWith(QString(100, QLatin1Char('n'))));
+
+        Frame()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Frame()));
+        QTest::keyClick(Frame(), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(Frame()->windowTitle(), QStringLiteral("VARNO Vellicor"));
+        QCOMPARE(field->toolTip(), QString());
+    }
+
+    // A profile dropped on the window goes the way Choose Profile goes, once a mode is set.
+    void droppedProfileIsChosen() {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(Q(profile_))});
+        const auto drag = [&] {
+            QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(Frame(), &enter);
+            return enter.isAccepted();
+        };
+        QVERIFY(!drag());
+        AnswerQuickDialog("button1", [](CQuickModeDlg* dialog) { Click(dialog, "radio1010"); });
+        QVERIFY(drag());
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(Frame(), &drop);
+        QCOMPARE(prompts_->openAsked, 0);
+        QCOMPARE(Text("edit1008"), QStringLiteral("printer.icc"));
+        QVERIFY(Button("button1007")->isEnabled());
+        const std::string written = Generate("dropped.icm");
+        QCOMPARE(ProfileWithoutDate(written),
+                 ProfileWithoutDate(Reference("dropped.icm", [](AdjustWork* work) {
+                     SetQuickHue(work, QuickHue::Magenta);
+                 })));
+    }
+
+    // Four different faults share the one message; the box's details say which it was.
+    void unreadableProfileNamesItsCause_data() {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("text file") << 0 << "";
+        QTest::newRow("RGB profile") << 1 << "'RGB', not 'CMYK'";
+        QTest::newRow("XYZ connection") << 2 << "'XYZ', not 'Lab'";
+        QTest::newRow("no A2B tables") << 3 << "no A2B0 table";
+    }
+
+    void unreadableProfileNamesItsCause() {
+        QFETCH(int, fault);
+        QFETCH(QString, cause);
+        std::vector<uint8_t> bytes;
+        if (fault == 0) {
+            const std::string text = "This is a note about printers, not a profile.\n";
+            bytes.assign(text.begin(), text.end());
+        } else {
+            fixtures::GeneratorOptions options;
+            if (fault == 2) {
+                options.pcs = IccSignature("XYZ ");
+            }
+            bytes = fixtures::GenerateProfile(options);
+            if (fault == 1) {
+                std::copy_n("RGB ", 4, bytes.begin() + 16);
+            }
+            if (fault == 3) {
+                // The A2B tags renamed to private ones: the tables are there, under other names.
+                const uint32_t count = uint32_t{bytes[128]} << 24 | uint32_t{bytes[129]} << 16 |
+                                       uint32_t{bytes[130]} << 8 | bytes[131];
+                for (size_t tag = 0; tag < count; ++tag) {
+                    auto signature = bytes.begin() + 132 + static_cast<long>(12 * tag);
+                    if (std::equal(signature, signature + 3, "A2B")) {
+                        std::copy_n("vlc", 3, signature);
+                    }
+                }
+            }
+        }
+        const std::string path = dir_->File("faulty.icc");
+        QVERIFY(fixtures::WriteBytesToFile(path, bytes));
+        AnswerQuickDialog("button1");
+        Choose(path);
+        QCOMPARE(prompts_->errors,
+                 QStringList({"Error: Can not read the file. Please check the file."}));
+        QCOMPARE(prompts_->details.size(), 1);
+        const QString detail = prompts_->details.first();
+        QVERIFY2(detail.startsWith(QStringLiteral("faulty.icc: ")), qPrintable(detail));
+        QVERIFY2(detail.size() > QStringLiteral("faulty.icc: ").size(), qPrintable(detail));
+        QVERIFY2(detail.contains(cause), qPrintable(detail));
+        // The box tells the same cause as the command line.
+        QVERIFY2(detail.endsWith(Q(work_->lastError)), qPrintable(detail));
+    }
+
+    // Quit and Ctrl+N ask before an adjusted profile that was never saved is thrown away.
+    void unsavedProfileIsAskedAbout_data() {
+        QTest::addColumn<bool>("quit");
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<bool>("goesOn");
+        QTest::addColumn<bool>("written");
+        for (bool quit : {true, false}) {
+            const char* key = quit ? "quit " : "new ";
+            QTest::addRow("%scancel", key) << quit << int(SaveChoice::kCancel) << false << false;
+            QTest::addRow("%sdiscard", key) << quit << int(SaveChoice::kDiscard) << true << false;
+            QTest::addRow("%ssave", key) << quit << int(SaveChoice::kSave) << true << true;
+        }
+    }
+
+    void unsavedProfileIsAskedAbout() {
+        QFETCH(bool, quit);
+        QFETCH(int, choice);
+        QFETCH(bool, goesOn);
+        QFETCH(bool, written);
+        AnswerQuickDialog("button1");
+        Choose(profile_);
+        prompts_->saveChoices = {static_cast<SaveChoice>(choice)};
+        const std::string path = dir_->File("kept.icm");
+        prompts_->saveAnswers << Q(path);
+        Frame()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Frame()));
+        QTest::keyClick(Frame(), quit ? Qt::Key_Q : Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(prompts_->saveQuestions.size(), 1);
+        QCOMPARE(std::filesystem::exists(path), written);
+        if (quit) {
+            QCOMPARE(Frame()->isVisible(), !goesOn);
+        } else {
+            QCOMPARE(prompts_->versionBoxes, goesOn ? 2 : 1);
+            QCOMPARE(Button("button1003")->isEnabled(), !goesOn);
+        }
+    }
+
+    void nothingIsAskedOnceTheProfileIsSaved() {
+        AnswerQuickDialog("button1");
+        Choose(profile_);
+        Generate("out.icm");
+        Frame()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Frame()));
+        QTest::keyClick(Frame(), Qt::Key_N, Qt::ControlModifier);
+        QTest::keyClick(Frame(), Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(prompts_->saveQuestions.isEmpty());
+        QVERIFY(!Frame()->isVisible());
+    }
+
     void overlongPathIsRefusedNotCut() {
         // A readable profile whose full path is longer than the record's path field.
         std::filesystem::path deep = dir_->path();
@@ -409,7 +741,9 @@ class MainWindowTest : public QObject {
     void generateProposesNameAndReportsFailure() {
         AnswerQuickDialog("button1");
         Choose(profile_);
-        QCOMPARE(prompts_->openFilters, QStringList({"*.icm (*.icm)", "*.icc (*.icc)", "*.* (*)"}));
+        // Debian's profiles end in .icc: the first entry shows both endings.
+        QCOMPARE(prompts_->openFilters, QStringList({"*.icc, *.icm (*.icc *.icm)", "*.icm (*.icm)",
+                                                     "*.icc (*.icc)", "*.* (*)"}));
 
         prompts_->saveAnswers << Q(dir_->File("missing-folder/out.icm"));
         Click(View(), "button1007");
@@ -418,6 +752,8 @@ class MainWindowTest : public QObject {
         QCOMPARE(prompts_->defaultSuffix, QStringLiteral("icm"));
         QCOMPARE(prompts_->saveFilters, QStringList({"*.icm (*.icm)", "*.icc (*.icc)"}));
         QCOMPARE(prompts_->errors, QStringList({"Error: Can not save Profile."}));
+        QCOMPARE(prompts_->details.size(), 1);
+        QVERIFY(!prompts_->details.first().isEmpty());
         QVERIFY(Button("button1007")->isEnabled());
 
         // Cancelling the save dialog writes nothing and says nothing.

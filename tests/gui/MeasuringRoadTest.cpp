@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -124,6 +125,9 @@ class MeasuringRoadTest : public QObject {
     }
 
   private slots:
+    // The window remembers its place on closing: in the tests' own settings, not the user's.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
     void init() {
         dir_ = std::make_unique<fixtures::TempDir>();
         profile_ = dir_->File("Studio Printer.icc");

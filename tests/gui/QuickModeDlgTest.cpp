@@ -1,6 +1,7 @@
 // The quick-mode dialog through its radio buttons: the defaults of every opening, each
 // click written into the record at once, and the lightness row under Keep Lightness.
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -68,16 +69,34 @@ class QuickModeDlgTest : public QObject {
         for (int id = 1022; id <= 1028; ++id) {
             QVERIFY(Radio(&dialog, id)->isEnabled());
         }
-        // Only OK and Cancel are reached with Tab; OK is the default.
-        QList<QString> tabStops;
-        for (QWidget* w : dialog.findChildren<QWidget*>()) {
-            if (w->focusPolicy() & Qt::TabFocus) {
-                tabStops << w->objectName();
-            }
-        }
-        std::sort(tabStops.begin(), tabStops.end());
-        QCOMPARE(tabStops, QList<QString>({"button1", "button2"}));
+        // OK has the focus and is the default; Tab goes through each group's checked button.
         QVERIFY(Child<QPushButton>(&dialog, "button1")->isDefault());
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QCOMPARE(QApplication::focusWidget(), Child<QWidget>(&dialog, "button1"));
+        QStringList tabStops;
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            tabStops << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(tabStops, QStringList({"button2", "radio1005", "radio1009", "radio1018",
+                                        "radio1025", "button1"}));
+    }
+
+    // The arrow keys move the check within a group and write it at once, as a click does.
+    void arrowKeysChooseWithinAGroup() {
+        CQuickModeDlg dialog(work_.get(), nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        Radio(&dialog, 1018)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(Radio(&dialog, 1018), Qt::Key_Right);
+        QVERIFY(Radio(&dialog, 1019)->isChecked());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Radio(&dialog, 1019)));
+        QCOMPARE(work_->quickLevel, 0.4f);
+        // Tab now stops at the new choice.
+        QVERIFY(Radio(&dialog, 1019)->focusPolicy() & Qt::TabFocus);
+        QVERIFY(!(Radio(&dialog, 1018)->focusPolicy() & Qt::TabFocus));
+        QTest::keyClick(Radio(&dialog, 1019), Qt::Key_Space);
+        QVERIFY(Radio(&dialog, 1019)->isChecked());
     }
 
     void eachClickIsWrittenAtOnce_data() {

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <filesystem>
@@ -61,7 +62,10 @@ class QuickRoadTest : public QObject {
             QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
             QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
             QCOMPARE(dialog->nameFilters(),
-                     QStringList({"*.icm (*.icm)", "*.icc (*.icc)", "*.* (*)"}));
+                     QStringList({"*.icc, *.icm (*.icc *.icm)", "*.icm (*.icm)", "*.icc (*.icc)",
+                                  "*.* (*)"}));
+            // The first filter shows the .icc files too.
+            QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("*.icc, *.icm"));
             TypeFileName(dialog, QString::fromStdString(path));
             PressAccept(dialog);
         });
@@ -87,6 +91,9 @@ class QuickRoadTest : public QObject {
     }
 
   private slots:
+    // The window remembers its place on closing: in the tests' own settings, not the user's.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
     void init() {
         dir_ = std::make_unique<fixtures::TempDir>();
         profile_ = dir_->File("Studio Printer.icc");
@@ -187,11 +194,13 @@ class QuickRoadTest : public QObject {
         QString text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons;
+        QString detail;
         ModalAnswer<QMessageBox> error([&](QMessageBox* box) {
             caption = box->windowTitle();
             text = box->text();
             icon = box->icon();
             buttons = box->standardButtons();
+            detail = box->detailedText();
             box->button(QMessageBox::Ok)->click();
         });
         ChooseWithFileDialog(broken);
@@ -200,6 +209,7 @@ class QuickRoadTest : public QObject {
         QCOMPARE(text, QStringLiteral("Error: Can not read the file. Please check the file."));
         QCOMPARE(icon, QMessageBox::Critical);
         QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QVERIFY2(detail.startsWith(QStringLiteral("broken.icc: ")), qPrintable(detail));
         QCOMPARE(Child<QLineEdit>(View(), "edit1008")->text(), QString());
         QVERIFY(!GenerateEnabled());
     }

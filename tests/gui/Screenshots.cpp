@@ -3,10 +3,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QStringList>
 #include <QTest>
 
 #include <cstdio>
@@ -18,11 +23,14 @@
 #include "gui/CalibrateDlg.h"
 #include "gui/CalibrationPictures.h"
 #include "gui/ChartFiles.h"
+#include "gui/ChartModeDlg.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/ImportDlg.h"
 #include "gui/MainFrm.h"
 #include "gui/MeasurementDlgSupport.h"
 #include "gui/QuickModeDlg.h"
+#include "gui/ReportPreview.h"
+#include "gui/SavedProfileDlg.h"
 #include "gui/SimulatorPanel.h"
 #include "gui/SplashDlg.h"
 #include "gui/SpotColorDlg.h"
@@ -35,6 +43,8 @@ namespace vellicor {
 namespace {
 
 int failures = 0;
+// Windows known not to fit yet on the screen in use: noted, not counted as failures.
+QStringList allowedOversize;
 
 void Save(QWidget* widget, const QDir& dir, const char* name) {
     widget->show();
@@ -43,8 +53,51 @@ void Save(QWidget* widget, const QDir& dir, const char* name) {
         ++failures;
         return;
     }
+    // Every window opens whole on the screen's free area, also on a small or scaled screen.
+    if (const QScreen* screen = widget->screen();
+        screen != nullptr && !screen->availableGeometry().contains(widget->frameGeometry())) {
+        const QRect area = screen->availableGeometry();
+        const QRect frame = widget->frameGeometry();
+        const bool known = allowedOversize.contains(QString::fromLatin1(name));
+        std::fprintf(stderr,
+                     "gui_screenshots: %s%s (%d,%d %dx%d) does not fit on the screen (%dx%d)\n",
+                     known ? "note: " : "", name, frame.x(), frame.y(), frame.width(),
+                     frame.height(), area.width(), area.height());
+        failures += known ? 0 : 1;
+    }
     const QString path = dir.filePath(QString::fromLatin1(name));
     if (!widget->grab().save(path)) {
+        std::fprintf(stderr, "gui_screenshots: cannot write %s\n", qPrintable(path));
+        ++failures;
+        return;
+    }
+    std::printf("%s\n", qPrintable(path));
+}
+
+// The window with a caption bar drawn over it, as the offscreen platform has no frames: the
+// title is part of what is looked at.
+void SaveWithCaption(QWidget* window, const QDir& dir, const char* name) {
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window)) {
+        std::fprintf(stderr, "gui_screenshots: %s was not shown\n", name);
+        ++failures;
+        return;
+    }
+    const QPixmap body = window->grab();
+    const int bar = window->fontMetrics().height() + 10;
+    QPixmap out(body.width(), body.height() + bar);
+    out.setDevicePixelRatio(body.devicePixelRatio());
+    out.fill(QColor(64, 64, 64));
+    {
+        QPainter painter(&out);
+        painter.setPen(Qt::white);
+        painter.setFont(window->font());
+        painter.drawText(QRect(8, 0, window->width() - 16, bar), Qt::AlignVCenter | Qt::AlignLeft,
+                         window->windowTitle());
+        painter.drawPixmap(0, bar, body);
+    }
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    if (!out.save(path)) {
         std::fprintf(stderr, "gui_screenshots: cannot write %s\n", qPrintable(path));
         ++failures;
         return;
@@ -64,12 +117,38 @@ void RenderMainWindow(const QDir& dir) {
     CMainFrame* frame = app.MainFrame();
     Save(frame, dir, "main-start.png");
 
-    guitest::ModalAnswer<CQuickModeDlg> quick(
-        [](CQuickModeDlg* dialog) { guitest::Click(dialog, "button1"); });
+    // Red +3, so that the preview has something to show.
+    guitest::ModalAnswer<CQuickModeDlg> quick([](CQuickModeDlg* dialog) {
+        guitest::Click(dialog, "radio1012");
+        guitest::Click(dialog, "radio1021");
+        guitest::Click(dialog, "button1");
+    });
     guitest::Click(frame->View(), "button1000");
     prompts.openAnswers << QString::fromStdString(profile);
     guitest::Click(frame->View(), "button1003");
+    frame->Preview()->WaitForReport();
+    QApplication::processEvents();
     Save(frame, dir, "main-chosen.png");
+    Save(frame->Preview(), dir, "report-preview.png");
+    SaveWithCaption(frame, dir, "main-chosen-title.png");
+
+    // The open dialog as Choose Profile fills it: its first filter lists both endings.
+    guitest::ModalAnswer<QFileDialog> open([&dir](QFileDialog* dialog) {
+        Save(dialog, dir, "open-dialog.png");
+        dialog->reject();
+    });
+    DialogPrompts().OpenFileName(frame, prompts.openFilters);
+
+    prompts.saveAnswers << QString::fromStdString(temp.File("Studio Printer adjusted.icm"));
+    guitest::Click(frame->View(), "button1007");
+    if (auto* saved = frame->findChild<CSavedProfileDlg*>()) {
+        Save(saved, dir, "saved-profile.png");
+        saved->close();
+    } else {
+        std::fprintf(stderr, "gui_screenshots: no confirmation after Generate Profile\n");
+        ++failures;
+    }
+    SaveWithCaption(frame, dir, "main-saved.png");
 
     auto* menu = frame->findChild<QMenu*>(QStringLiteral("menuPreference"));
     frame->View()->UpdatePreferenceChecks();
@@ -148,6 +227,29 @@ void RenderImport(const QDir& dir, AdjustSession* session) {
     Save(&spot, dir, "spot-color-imported.png");
 }
 
+// The chart dialog over the small chart, with an adjusted printer for a second pass.
+void RenderChartDialog(const QDir& dir) {
+    fixtures::TempDir temp;
+    guitest::ChartFiles files;
+    if (!guitest::WriteChartFiles(temp.path().string(), &files)) {
+        std::fprintf(stderr, "gui_screenshots: cannot write the chart files\n");
+        ++failures;
+        return;
+    }
+    const auto session = AdjustSession::Create();
+    InitAdjustWork(&session->work);
+    guitest::ScriptedPrompts prompts;
+    CChartModeDlg chart(session.get(), &prompts, nullptr);
+    Save(&chart, dir, "chart-mode-empty.png");
+    prompts.openAnswers = {QString::fromStdString(files.target),
+                           QString::fromStdString(files.printer),
+                           QString::fromStdString(files.adjusted)};
+    guitest::Click(&chart, "button1101");
+    guitest::Click(&chart, "button1111");
+    guitest::Click(&chart, "button1121");
+    Save(&chart, dir, "chart-mode.png");
+}
+
 void RenderMeasuringDialogs(const QDir& dir) {
     guitest::FreshSimulator();
     const auto session = AdjustSession::Create();
@@ -206,9 +308,13 @@ void RenderMeasuringDialogs(const QDir& dir) {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: gui_screenshots DIR\n");
+    QStandardPaths::setTestModeEnabled(true);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: gui_screenshots DIR [KNOWN-OVERSIZE,...]\n");
         return 2;
+    }
+    if (argc == 3) {
+        vellicor::allowedOversize = QString::fromLatin1(argv[2]).split(QLatin1Char(','));
     }
     const QDir dir(QString::fromLocal8Bit(argv[1]));
     if (!dir.mkpath(QStringLiteral("."))) {
@@ -218,5 +324,6 @@ int main(int argc, char** argv) {
     vellicor::RenderMainWindow(dir);
     vellicor::RenderDialogs(dir);
     vellicor::RenderMeasuringDialogs(dir);
+    vellicor::RenderChartDialog(dir);
     return vellicor::failures == 0 ? 0 : 1;
 }

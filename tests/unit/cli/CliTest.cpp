@@ -16,10 +16,13 @@
 
 #include "../measure/ArgyllSupport.h"
 #include "cli/CommandOptions.h"
+#include "colour/DeltaE.h"
+#include "engine/ChartAdjust.h"
 #include "fixtures/ProfileGenerator.h"
 #include "fixtures/TableBytes.h"
 #include "fixtures/TempDir.h"
 #include "measure/AccurateSheet.h"
+#include "measure/CgatsFile.h"
 #include "measure/MeasurementFile.h"
 #include "measure/MeasurementImport.h"
 #include "measure/SpotSheet.h"
@@ -669,6 +672,197 @@ TEST(CliTest, InfoDescribesTheTables) {
     const CliRun help = Cli({"--help"}, dir);
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: vellicor-cli"), std::string::npos);
+}
+
+// Chart mode on a generated 16-bit profile: a drift that depends on the colour, measured on a
+// chart of 1,296 patches, is nearly removed in one pass; the second pass, with the proof made
+// through the first pass's profile, takes it further.
+namespace chart {
+
+using Lab3 = std::array<double, 3>;
+
+Lab3 Drift(const Lab3& lab) {
+    return {lab[0] - 1.5 - 0.04 * (lab[0] - 50.0), 1.1 * lab[1] + 2.0, 0.92 * lab[2] - 1.0};
+}
+
+std::unique_ptr<LutSlot> FirstTable(const std::string& profile) {
+    const std::unique_ptr<AdjustSession> session = AdjustSession::Create();
+    InitAdjustWork(&session->work);
+    session->work.adjustMode = 0;
+    EXPECT_TRUE(ChooseProfile(session.get(), profile).Loaded());
+    return std::make_unique<LutSlot>(session->work.lutSlots[0]);
+}
+
+std::vector<std::array<double, 4>> Chart() {
+    std::vector<std::array<double, 4>> chart;
+    constexpr std::array<double, 6> kSteps = {0, 20, 40, 60, 80, 100};
+    for (double c : kSteps) {
+        for (double m : kSteps) {
+            for (double y : kSteps) {
+                for (double k : kSteps) {
+                    chart.push_back({c, m, y, k});
+                }
+            }
+        }
+    }
+    return chart;
+}
+
+// A .ti3 of the chart with the colours `colourOf` gives.
+template <typename ColourOf>
+std::string Write(const TempDir& dir, const std::string& name, ColourOf colourOf) {
+    CgatsExport content;
+    const auto chart = Chart();
+    for (size_t i = 0; i < chart.size(); ++i) {
+        CgatsPatch patch;
+        patch.id = std::to_string(i + 1);
+        patch.cmyk = chart[i];
+        patch.lab = colourOf(chart[i]);
+        content.patches.push_back(patch);
+    }
+    const std::string path = dir.File(name);
+    std::string reason;
+    EXPECT_EQ(WriteCgatsFile(path, content, &reason), 0) << reason;
+    return path;
+}
+
+// Mean CIEDE2000 between the target and the drifted print of `table` over the chart.
+double MeanError(const LutSlot& target, const LutSlot& table) {
+    double sum = 0;
+    const auto chart = Chart();
+    for (const auto& cmyk : chart) {
+        const Lab3 want = TableLabAt(target, cmyk);
+        const Lab3 got = Drift(TableLabAt(table, cmyk));
+        sum += DeltaE2000({want[0], want[1], want[2]}, {got[0], got[1], got[2]});
+    }
+    return sum / static_cast<double>(chart.size());
+}
+
+}  // namespace chart
+
+TEST(CliTest, ChartRemovesADriftAndASecondPassRefines) {
+    TempDir dir;
+    fixtures::GeneratorOptions options;
+    options.gridPoints = 11;
+    options.tableType = fixtures::TableType::kLut16;
+    const std::string profile = dir.File("press.icc");
+    ASSERT_TRUE(fixtures::WriteBytesToFile(profile, fixtures::GenerateProfile(options)));
+    const auto press = chart::FirstTable(profile);
+    const std::string target =
+        chart::Write(dir, "target.ti3", [&](const auto& cmyk) { return TableLabAt(*press, cmyk); });
+    const std::string printer = chart::Write(dir, "printer.ti3", [&](const auto& cmyk) {
+        return chart::Drift(TableLabAt(*press, cmyk));
+    });
+
+    const std::string first = dir.File("first.icm");
+    const CliRun one =
+        Cli({"chart", "--target", target, "--printer", printer, profile, "-o", first}, dir);
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_NE(one.out.find("1296 pairs by SAMPLE_ID"), std::string::npos) << one.out;
+    EXPECT_NE(one.out.find("target - printer at the patches: dE00 mean"), std::string::npos);
+    EXPECT_NE(one.out.find("A2B0: at the patches, predicted dE00 mean 0."), std::string::npos)
+        << one.out;
+    const double before = chart::MeanError(*press, *press);
+    const auto firstTable = chart::FirstTable(first);
+    const double afterFirst = chart::MeanError(*press, *firstTable);
+    EXPECT_GT(before, 2.0);
+    EXPECT_LT(afterFirst, 0.25 * before);
+
+    const std::string proof = chart::Write(dir, "proof.ti3", [&](const auto& cmyk) {
+        return chart::Drift(TableLabAt(*firstTable, cmyk));
+    });
+    const std::string second = dir.File("second.icm");
+    const CliRun two =
+        Cli({"chart", "--target", target, "--printer", proof, first, "-o", second}, dir);
+    ASSERT_EQ(two.status, 0) << two.err;
+    const double afterSecond = chart::MeanError(*press, *chart::FirstTable(second));
+    EXPECT_LT(afterSecond, afterFirst);
+
+    // Inputs that cannot make a chart correction: said, and nothing written.
+    const std::string stranger = dir.File("stranger.ti3");
+    WriteText(stranger,
+              "CTI3\nNUMBER_OF_FIELDS 7\nBEGIN_DATA_FORMAT\nSAMPLE_ID CMYK_C CMYK_M "
+              "CMYK_Y CMYK_K LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\nNUMBER_OF_SETS 1\n"
+              "BEGIN_DATA\n1 3 3 3 3 50 0 0\nEND_DATA\n");
+    struct Refusal {
+        std::vector<std::string> args;
+        int status;
+        std::string says;
+    };
+    const std::string out = dir.File("refused.icm");
+    const std::vector<Refusal> refusals = {
+        {{"chart", "--target", target, profile, "-o", out}, 2, "chart needs --printer FILE"},
+        {{"chart", "--target", target, "--printer", dir.File("missing.ti3"), profile, "-o", out},
+         1,
+         "missing.ti3"},
+        {{"chart", "--target", target, "--printer", stranger, profile, "-o", out},
+         1,
+         "Error: Can not read the file."},
+        {{"chart", "--target", target, "--printer", printer, "--rows", "all", profile, "-o", out},
+         2,
+         "unknown option '--rows' for chart"},
+        {{"chart", "--target", target, "--printer", printer, dir.File("none.icc"), "-o", out},
+         1,
+         "none.icc"},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.args[3]);
+        const CliRun run = Cli(r.args, dir);
+        EXPECT_EQ(run.status, r.status) << run.out;
+        EXPECT_NE(run.err.find(r.says), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
+}  // namespace
+}  // namespace vellicor
+
+namespace vellicor {
+namespace {
+
+TEST(CliTest, ReportsComeFromTheAdjustingCommandAndFromTwoProfiles) {
+    TempDir dir;
+    const std::string input = Sample(dir, 9);
+    const std::string data = dir.File("spots.txt");
+    WriteText(data,
+              "% VARNO Vellicor Ver 1.0\n% labRev\t1\t0\n% pointRev\t1\t1\n"
+              "0\t100\t100\t0\t50\t60\t40\t48\t58\t42\n");
+    const std::string output = dir.File("spot.icm");
+    const std::string page = dir.File("spot.html");
+    const CliRun spot = Cli(
+        {"spot", "--data", data, "--reduce-strong", "no", input, "-o", output, "--report", page},
+        dir);
+    ASSERT_EQ(spot.status, 0) << spot.err;
+    EXPECT_NE(spot.out.find("report: " + page), std::string::npos) << spot.out;
+    EXPECT_NE(spot.out.find("measured patches: "), std::string::npos) << spot.out;
+    const std::string html = ReadText(page);
+    EXPECT_NE(html.find("<td>Spot 1</td><td>0 100 100 0</td>"), std::string::npos);
+
+    // The same report from the two files, the page beside the adjusted profile by default.
+    const CliRun report = Cli({"report", "--data", data, "--force", input, output}, dir);
+    ASSERT_EQ(report.status, 0) << report.err;
+    EXPECT_EQ(ReadText(dir.File("spot.html")), html);
+    // Without measurements the patches are left out.
+    const std::string bare = dir.File("bare.html");
+    ASSERT_EQ(Cli({"report", input, output, "-o", bare}, dir).status, 0);
+    EXPECT_EQ(ReadText(bare).find("Measured patches"), std::string::npos);
+    EXPECT_NE(ReadText(bare).find(" nodes moved, mean "), std::string::npos);
+
+    // An existing page is kept unless --force; the profile is not written either.
+    const CliRun again =
+        Cli({"quick", "--level", "+2", input, "-o", dir.File("quick.icm"), "--report", page}, dir);
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("--force"), std::string::npos) << again.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("quick.icm")));
+    EXPECT_EQ(ReadText(page), html);
+    // Profiles of different grids are no original and adjusted.
+    const std::string eleven = dir.File("eleven.icc");
+    fixtures::GeneratorOptions options;
+    options.gridPoints = 11;
+    ASSERT_TRUE(fixtures::WriteBytesToFile(eleven, fixtures::GenerateProfile(options)));
+    const CliRun differ = Cli({"report", input, eleven, "-o", dir.File("x.html")}, dir);
+    EXPECT_EQ(differ.status, 1);
+    EXPECT_NE(differ.err.find("not the same table"), std::string::npos) << differ.err;
 }
 
 }  // namespace

@@ -150,6 +150,12 @@ TEST(CommandLineTest, ValuesAreStoredOrRefusedWithTheirList) {
         {{"spot", "--data", "d.txt", "--adjusted", "a.ti3", "p.icc"},
          "--adjusted goes with --target"},
         {{"accurate", "--data", "d.txt", "--rows", "all", "p.icc"}, "--rows goes with --target"},
+        {{"report", "--target", "t.ti3", "a.icc", "b.icc"},
+         "report needs --printer FILE, the printer's measurements of the same chart"},
+        {{"report", "--data", "d.txt", "--target", "t.ti3", "--printer", "p.ti3", "a.icc", "b.icc"},
+         "report takes --data or --target, not both"},
+        {{"report", "--rows", "all", "a.icc", "b.icc"}, "unknown option '--rows' for report"},
+        {{"report", "a.icc"}, "report takes two profiles, 1 given"},
         {{"measurements"}, "measurements takes one or two files, 0 given"},
         {{"measurements", "a.ti3", "b.ti3", "c.ti3"},
          "measurements takes one or two files, 3 given"},
@@ -158,6 +164,8 @@ TEST(CommandLineTest, ValuesAreStoredOrRefusedWithTheirList) {
          "",
          &Options::column,
          1},
+        {{"measure", "x.ti3"}, "measure takes no operands, 1 given"},
+        {{"measure", "--data", "d.txt"}, "unknown option '--data' for measure"},
         {{"compare", "p.icc"}, "compare takes two profiles, 1 given"},
         // A negative step where a profile belongs is a name, not an option.
         {{"quick", "-3", "p.icc"}, "quick takes one profile, 2 given"},
@@ -226,14 +234,18 @@ Adjusts the colour of a CMYK printer profile and saves an adjusted copy.
 
 commands:
   quick         [--area all|bright|medium|dark] [--hue cyan|magenta|yellow|red|green|blue]
-                [--level -3..3] [--lightness -3..3] [PREFS] INPUT [-o OUTPUT]
+                [--level -3..3] [--lightness -3..3] [--b2a follow|keep] [PREFS] INPUT [-o OUTPUT]
   accurate      (--data FILE | --target FILE --printer FILE [--adjusted FILE] [--rows all|N])
-                [PREFS] INPUT [-o OUTPUT]
+                [--b2a follow|keep] [PREFS] INPUT [-o OUTPUT]
   spot          (--data FILE | --target FILE --printer FILE [--adjusted FILE] [--rows all|N])
-                [--reduce-strong yes|no|ask] [PREFS] INPUT [-o OUTPUT]
+                [--reduce-strong yes|no|ask] [--b2a follow|keep] [PREFS] INPUT [-o OUTPUT]
+  chart         (--data FILE | --target FILE --printer FILE [--adjusted FILE]) [--b2a follow|keep]
+                [PREFS] INPUT [-o OUTPUT]
   info          PROFILE
   compare       ORIGINAL ADJUSTED
   measurements  [--to cgats|data] [--column target|printer|adjusted] FILE [FILE] [-o OUTPUT]
+  measure       [--count N] [-o OUTPUT]
+  report        [--data FILE | --target FILE --printer FILE] ORIGINAL ADJUSTED [-o OUTPUT]
 
 PREFS:
   --keep-paper-white | --ignore-paper-white   (default keep)
@@ -242,7 +254,9 @@ PREFS:
 
 output:
   -o, --output FILE   where to write; a profile's default: the input's name without
-                      extension, a blank and today's date as yymmdd, plus .icm
+                      extension, a blank and today's date as yymmdd, plus .icm;
+                      a report's: the adjusted profile's name with .html
+  --report FILE       also write what the correction does as an HTML page
   --force             replace an existing output file
   --allow-unchanged   write even when a table's correction failed or was refused;
                       that table is written as it was, or as smoothing left it
@@ -252,18 +266,27 @@ output:
     EXPECT_EQ(CommandUsage(Command::kQuick),
               "usage: vellicor-cli quick [--area all|bright|medium|dark]\n"
               "       [--hue cyan|magenta|yellow|red|green|blue] [--level -3..3]\n"
-              "       [--lightness -3..3] [PREFS] INPUT [-o OUTPUT] [--force]\n");
+              "       [--lightness -3..3] [--b2a follow|keep] [PREFS] INPUT [-o OUTPUT]\n"
+              "       [--report FILE] [--force]\n");
     EXPECT_EQ(CommandUsage(Command::kAccurate),
               "usage: vellicor-cli accurate (--data FILE | --target FILE --printer FILE\n"
-              "       [--adjusted FILE] [--rows all|N]) [PREFS] INPUT [-o OUTPUT] [--force]\n");
+              "       [--adjusted FILE] [--rows all|N]) [--b2a follow|keep] [PREFS] INPUT\n"
+              "       [-o OUTPUT] [--report FILE] [--force]\n");
     EXPECT_EQ(CommandUsage(Command::kSpot),
               "usage: vellicor-cli spot (--data FILE | --target FILE --printer FILE\n"
-              "       [--adjusted FILE] [--rows all|N]) [--reduce-strong yes|no|ask] [PREFS]\n"
-              "       INPUT [-o OUTPUT] [--force]\n");
+              "       [--adjusted FILE] [--rows all|N]) [--reduce-strong yes|no|ask]\n"
+              "       [--b2a follow|keep] [PREFS] INPUT [-o OUTPUT] [--report FILE] [--force]\n");
+    EXPECT_EQ(CommandUsage(Command::kChart),
+              "usage: vellicor-cli chart (--data FILE | --target FILE --printer FILE\n"
+              "       [--adjusted FILE]) [--b2a follow|keep] [PREFS] INPUT [-o OUTPUT]\n"
+              "       [--report FILE] [--force]\n");
     EXPECT_EQ(CommandUsage(Command::kMeasurements),
               "usage: vellicor-cli measurements [--to cgats|data]\n"
               "       [--column target|printer|adjusted] FILE [FILE] [-o OUTPUT] [--force]\n");
     EXPECT_EQ(CommandUsage(Command::kCompare), "usage: vellicor-cli compare ORIGINAL ADJUSTED\n");
+    EXPECT_EQ(CommandUsage(Command::kReport),
+              "usage: vellicor-cli report [--data FILE | --target FILE --printer FILE]\n"
+              "       ORIGINAL ADJUSTED [-o OUTPUT] [--force]\n");
     EXPECT_EQ(CommandUsage(Command::kNone), UsageText());
 }
 

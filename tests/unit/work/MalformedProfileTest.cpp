@@ -361,7 +361,27 @@ TEST(MalformedProfileTest, ReadingHoldsTheFileOnce) {
     // The tables' decoding aids are small beside a second copy of the file.
     EXPECT_LE(watch.Peak() - watch.Held(), size / 4);
     EXPECT_LE(work->sourceProfile.data.capacity(), bytes.size());
-    EXPECT_LE(work->workProfile.data.capacity(), bytes.size());
+    // The working copy keeps a little room for the new description and the alignment.
+    EXPECT_LE(work->workProfile.data.capacity(),
+              bytes.size() + kIccCopySlack + 3 * work->workProfile.tags.size());
+
+    // Writing it back: a new description, the tables encoded one at a time, the tags aligned
+    // and the file written from the profile's own block. A copy of the whole profile at any
+    // step (a new block for the description or the padding, the file assembled in memory)
+    // would show here.
+    uint32_t tableSize = 0;
+    ASSERT_TRUE(IccFindTag(work->workProfile, IccSignature("A2B0"), &tableSize, nullptr));
+    WatchAllocations writing;
+    ASSERT_EQ(WriteAdjustedProfileTo(work.get(), dir.File("out.icc")), kProfileOk)
+        << work->lastError;
+    // One table's codes at a time, and the encoder's lookup tables, whose size does not depend
+    // on the file's.
+    EXPECT_LE(writing.Peak(), int64_t{tableSize} + 2 * 1024 * 1024);
+    IccProfile original;
+    IccProfile written;
+    ASSERT_EQ(IccParseProfile(bytes, &original), kIccOk);
+    EXPECT_EQ(IccParseProfile(ReadFileBytes(dir.File("out.icc")), &written), kIccOk);
+    EXPECT_EQ(written.tags.size(), original.tags.size());
 }
 
 // With two entries of one signature, which is meant is a guess: the first would be adjusted and

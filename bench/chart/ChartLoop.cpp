@@ -1,0 +1,415 @@
+// Closed-loop simulation of chart mode, with ArgyllCMS refine as the peer.
+//
+// A press prints CMYK through its profile; a proofer reproduces it by converting the job's
+// CMYK through a "target" profile (the press profile, or an adjusted copy) into its own
+// CMYK (relative colorimetric, LittleCMS). The proofer drifts: in L*a*b* (global, hue-local,
+// tone-dependent) or in its device space (an ink printing heavier). Patches of a measurement
+// chart are "measured" on the press and on the proof with noise; the correction is fitted from
+// them; the proof made through the corrected profile is evaluated on a different set of CMYK
+// colours, without noise. Everything is relative colorimetric (paper to paper).
+//
+// Reported per drift: CIEDE2000 mean / 95th percentile / max before, after pass 1 and pass 2
+// (vellicor-cli chart, then refine), the floor (the proofer's round trip with no drift) and
+// the bound (the exact inverse of the drift applied after the target profile's A2B).
+//
+// usage: chart_loop --cli VELLICOR_CLI --press ICC --proofer ICC --chart TI2 --work DIR
+//                   [--large ICC] [--no-refine]
+
+#include <lcms2.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lab = std::array<double, 3>;
+using Cmyk = std::array<double, 4>;  // percent
+
+struct Drift {
+    const char* name;
+    std::function<Lab(const Lab&)> lab;    // after the proofer prints
+    std::function<Cmyk(const Cmyk&)> ink;  // in the proofer's device space
+    std::function<Cmyk(const Cmyk&)> inkInverse;
+};
+
+Lab Same(const Lab& v) {
+    return v;
+}
+Cmyk SameInk(const Cmyk& v) {
+    return v;
+}
+
+double Hue(const Lab& v) {
+    return std::atan2(v[2], v[1]) * 180.0 / M_PI;
+}
+
+std::vector<Drift> Drifts() {
+    return {
+        {"global",
+         [](const Lab& v) {
+             return Lab{v[0] - 1.5, v[1] + 2.0, v[2] - 2.5};
+         },
+         SameInk, SameInk},
+        {"hue-local (reds turn)",
+         [](const Lab& v) {
+             const double chroma = std::hypot(v[1], v[2]);
+             double dh = Hue(v) - 35.0;
+             dh = std::remainder(dh, 360.0);
+             const double w = std::exp(-(dh * dh) / (2 * 25.0 * 25.0)) * std::min(chroma / 40, 1.0);
+             const double turn = 8.0 * M_PI / 180.0 * w;
+             return Lab{v[0] - 1.5 * w, v[1] * std::cos(turn) - v[2] * std::sin(turn),
+                        v[1] * std::sin(turn) + v[2] * std::cos(turn)};
+         },
+         SameInk, SameInk},
+        {"tone-dependent",
+         [](const Lab& v) {
+             const double t = std::clamp(v[0] / 100.0, 0.0, 1.0);
+             return Lab{v[0] - 3.0 * std::sin(M_PI * t), v[1] + 1.0 * (1 - t),
+                        v[2] + 2.5 * (1 - t)};
+         },
+         SameInk, SameInk},
+        {"device (magenta heavier)", Same,
+         [](const Cmyk& c) {
+             const double m = c[1] / 100.0;
+             return Cmyk{c[0], 100.0 * std::min(1.0, m + 0.3 * m * (1 - m)), c[2], c[3]};
+         },
+         [](const Cmyk& c) {
+             // m + 0.3 m (1 - m) = x  =>  0.3 m^2 - 1.3 m + x = 0
+             const double x = c[1] / 100.0;
+             const double m = (1.3 - std::sqrt(1.69 - 1.2 * x)) / 0.6;
+             return Cmyk{c[0], 100.0 * std::clamp(m, 0.0, 1.0), c[2], c[3]};
+         }},
+    };
+}
+
+// The proofer and the profiles the job goes through.
+class Loop {
+  public:
+    explicit Loop(const std::string& proofer) {
+        lab_ = cmsCreateLab4Profile(nullptr);
+        proofer_ = Open(proofer);
+        toProofer_ = cmsCreateTransform(lab_, TYPE_Lab_DBL, proofer_, TYPE_CMYK_DBL,
+                                        INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+        fromProofer_ = cmsCreateTransform(proofer_, TYPE_CMYK_DBL, lab_, TYPE_Lab_DBL,
+                                          INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+    }
+
+    static cmsHPROFILE Open(const std::string& path) {
+        cmsHPROFILE p = cmsOpenProfileFromFile(path.c_str(), "r");
+        if (p == nullptr) {
+            std::fprintf(stderr, "cannot open %s\n", path.c_str());
+            std::exit(1);
+        }
+        return p;
+    }
+
+    // The Lab a profile (and an abstract correction after it) gives for each CMYK.
+    std::vector<Lab> ProfileLab(const std::string& profile, const std::string& abstract,
+                                const std::vector<Cmyk>& cmyk) const {
+        cmsHPROFILE p = Open(profile);
+        cmsHPROFILE a = abstract.empty() ? nullptr : Open(abstract);
+        std::vector<cmsHPROFILE> chain = {p};
+        if (a != nullptr) {
+            chain.push_back(a);
+        }
+        chain.push_back(lab_);
+        cmsHTRANSFORM t = cmsCreateMultiprofileTransform(
+            chain.data(), static_cast<cmsUInt32Number>(chain.size()), TYPE_CMYK_DBL, TYPE_Lab_DBL,
+            INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+        std::vector<Lab> out(cmyk.size());
+        cmsDoTransform(t, cmyk.data(), out.data(), static_cast<cmsUInt32Number>(cmyk.size()));
+        cmsDeleteTransform(t);
+        if (a != nullptr) {
+            cmsCloseProfile(a);
+        }
+        cmsCloseProfile(p);
+        return out;
+    }
+
+    // What the drifted proofer prints when asked for `wanted`.
+    std::vector<Lab> Print(const std::vector<Lab>& wanted, const Drift& drift,
+                           bool inverse = false) const {
+        std::vector<Lab> aim = wanted;
+        if (inverse) {
+            for (Lab& v : aim) {
+                v = InverseLab(drift, v);
+            }
+        }
+        std::vector<Cmyk> device(aim.size());
+        cmsDoTransform(toProofer_, aim.data(), device.data(),
+                       static_cast<cmsUInt32Number>(aim.size()));
+        for (Cmyk& c : device) {
+            c = drift.ink(inverse ? drift.inkInverse(c) : c);
+        }
+        std::vector<Lab> out(device.size());
+        cmsDoTransform(fromProofer_, device.data(), out.data(),
+                       static_cast<cmsUInt32Number>(device.size()));
+        for (Lab& v : out) {
+            v = drift.lab(v);
+        }
+        return out;
+    }
+
+  private:
+    static Lab InverseLab(const Drift& drift, const Lab& v) {
+        Lab x = v;
+        for (int i = 0; i < 50; ++i) {
+            const Lab d = drift.lab(x);
+            for (size_t c = 0; c < 3; ++c) {
+                x[c] += v[c] - d[c];
+            }
+        }
+        return x;
+    }
+
+    cmsHPROFILE lab_;
+    cmsHPROFILE proofer_;
+    cmsHTRANSFORM toProofer_;
+    cmsHTRANSFORM fromProofer_;
+};
+
+struct Chart {
+    std::vector<std::string> ids;
+    std::vector<Cmyk> cmyk;
+};
+
+Chart ReadChart(const std::string& path) {
+    cmsHANDLE it8 = cmsIT8LoadFromFile(nullptr, path.c_str());
+    if (it8 == nullptr) {
+        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        std::exit(1);
+    }
+    Chart chart;
+    const int rows = static_cast<int>(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"));
+    for (int r = 0; r < rows; ++r) {
+        const char* id = cmsIT8GetDataRowCol(it8, r, cmsIT8FindDataFormat(it8, "SAMPLE_ID"));
+        chart.ids.emplace_back(id != nullptr ? id : std::to_string(r + 1));
+        chart.cmyk.push_back({cmsIT8GetDataDbl(it8, chart.ids.back().c_str(), "CMYK_C"),
+                              cmsIT8GetDataDbl(it8, chart.ids.back().c_str(), "CMYK_M"),
+                              cmsIT8GetDataDbl(it8, chart.ids.back().c_str(), "CMYK_Y"),
+                              cmsIT8GetDataDbl(it8, chart.ids.back().c_str(), "CMYK_K")});
+    }
+    cmsIT8Free(it8);
+    return chart;
+}
+
+// CMYK colours the chart does not hold, within a total ink of 330 %.
+std::vector<Cmyk> EvaluationSet(size_t count) {
+    std::mt19937 random(2380);
+    std::uniform_real_distribution<double> ink(0, 100);
+    std::vector<Cmyk> set;
+    while (set.size() < count) {
+        const Cmyk c = {ink(random), ink(random), ink(random), ink(random)};
+        if (c[0] + c[1] + c[2] + c[3] <= 330) {
+            set.push_back(c);
+        }
+    }
+    return set;
+}
+
+void WriteTi3(const std::string& path, const Chart& chart, const std::vector<Lab>& lab) {
+    std::ofstream out(path);
+    out << "CTI3\n\nDESCRIPTOR \"chart loop\"\nORIGINATOR \"vellicor bench\"\n"
+           "DEVICE_CLASS \"OUTPUT\"\nCOLOR_REP \"CMYK_LAB\"\n\nNUMBER_OF_FIELDS 8\n"
+           "BEGIN_DATA_FORMAT\nSAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B\n"
+           "END_DATA_FORMAT\n\nNUMBER_OF_SETS "
+        << chart.cmyk.size() << "\nBEGIN_DATA\n";
+    char line[256];
+    for (size_t i = 0; i < chart.cmyk.size(); ++i) {
+        const Cmyk& c = chart.cmyk[i];
+        std::snprintf(line, sizeof line, "%zu %.4f %.4f %.4f %.4f %.4f %.4f %.4f\n", i + 1, c[0],
+                      c[1], c[2], c[3], lab[i][0], lab[i][1], lab[i][2]);
+        out << line;
+    }
+    out << "END_DATA\n";
+}
+
+std::vector<Lab> Noisy(std::vector<Lab> lab, std::mt19937* random) {
+    // 0.18 per component: about 0.3 delta E per patch.
+    static const double sigma = std::getenv("CHART_LOOP_NOISE") != nullptr
+                                    ? std::atof(std::getenv("CHART_LOOP_NOISE"))
+                                    : 0.18;
+    std::normal_distribution<double> noise(0, sigma);
+    for (Lab& v : lab) {
+        for (double& c : v) {
+            c += noise(*random);
+        }
+    }
+    return lab;
+}
+
+struct Stats {
+    double mean = 0, p95 = 0, max = 0;
+};
+
+Stats Compare(const std::vector<Lab>& want, const std::vector<Lab>& got) {
+    std::vector<double> d;
+    for (size_t i = 0; i < want.size(); ++i) {
+        const cmsCIELab a{want[i][0], want[i][1], want[i][2]};
+        const cmsCIELab b{got[i][0], got[i][1], got[i][2]};
+        d.push_back(cmsCIE2000DeltaE(&a, &b, 1, 1, 1));
+    }
+    std::sort(d.begin(), d.end());
+    Stats s;
+    for (double v : d) {
+        s.mean += v;
+    }
+    s.mean /= static_cast<double>(d.size());
+    s.p95 = d[static_cast<size_t>(std::ceil(0.95 * static_cast<double>(d.size()))) - 1];
+    s.max = d.back();
+    return s;
+}
+
+double Run(const std::string& command) {
+    const auto start = std::chrono::steady_clock::now();
+    const int status = std::system((command + " >/dev/null 2>&1").c_str());
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (status != 0) {
+        std::fprintf(stderr, "failed: %s\n", command.c_str());
+        std::exit(1);
+    }
+    return seconds;
+}
+
+void Row(const char* what, const Stats& s, double seconds = -1) {
+    std::printf("  %-18s %6.2f %6.2f %6.2f", what, s.mean, s.p95, s.max);
+    if (seconds >= 0) {
+        std::printf("   %6.2f s", seconds);
+    }
+    std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string cli, press, proofer, chartPath, work, large;
+    bool refine = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
+        if (a == "--cli")
+            cli = next();
+        else if (a == "--press")
+            press = next();
+        else if (a == "--proofer")
+            proofer = next();
+        else if (a == "--chart")
+            chartPath = next();
+        else if (a == "--work")
+            work = next();
+        else if (a == "--large")
+            large = next();
+        else if (a == "--no-refine")
+            refine = false;
+    }
+    if (cli.empty() || press.empty() || proofer.empty() || chartPath.empty() || work.empty()) {
+        std::fprintf(stderr,
+                     "usage: chart_loop --cli CLI --press ICC --proofer ICC --chart TI2 "
+                     "--work DIR [--large ICC] [--no-refine]\n");
+        return 2;
+    }
+    const Loop loop(proofer);
+    const Chart chart = ReadChart(chartPath);
+    const std::vector<Cmyk> eval = EvaluationSet(2380);
+    const std::vector<Lab> pressChart = loop.ProfileLab(press, "", chart.cmyk);
+    const std::vector<Lab> pressEval = loop.ProfileLab(press, "", eval);
+    std::printf("chart %zu patches, evaluation %zu colours; noise about 0.3 dE per patch\n",
+                chart.cmyk.size(), eval.size());
+    std::printf("dE00 on the evaluation set: mean, 95th percentile, max (time per pass)\n");
+
+    const std::string q = "'";
+    const std::string target = work + "/target.ti3";
+    const char* only = std::getenv("CHART_LOOP_DRIFT");  // one drift by its name's start
+    for (const Drift& drift : Drifts()) {
+        if (only != nullptr && std::string(drift.name).rfind(only, 0) != 0) {
+            continue;
+        }
+        std::mt19937 random(15);
+        std::printf("\n%s\n", drift.name);
+        WriteTi3(target, chart, Noisy(pressChart, &random));
+        const Drift none{"none", Same, SameInk, SameInk};
+        Row("floor (no drift)", Compare(pressEval, loop.Print(pressEval, none)));
+        Row("bound (inverse)", Compare(pressEval, loop.Print(pressEval, drift, true)));
+        Row("before", Compare(pressEval, loop.Print(pressEval, drift)));
+
+        // Ours: the profile is corrected; the proof is made through it.
+        std::string profile = press;
+        for (int pass = 1; pass <= 2; ++pass) {
+            const std::string printer = work + "/printer" + std::to_string(pass) + ".ti3";
+            WriteTi3(printer, chart,
+                     Noisy(loop.Print(loop.ProfileLab(profile, "", chart.cmyk), drift), &random));
+            const std::string out = work + "/chart" + std::to_string(pass) + ".icc";
+            const double seconds =
+                Run(q + cli + q + " chart --force --target " + target + " --printer " + printer +
+                    " " + q + profile + q + " -o " + out);
+            profile = out;
+            Row(pass == 1 ? "chart pass 1" : "chart pass 2",
+                Compare(pressEval, loop.Print(loop.ProfileLab(profile, "", eval), drift)), seconds);
+            if (std::getenv("CHART_LOOP_WORST") != nullptr && pass == 1) {
+                const auto after = loop.Print(loop.ProfileLab(profile, "", eval), drift);
+                const auto bound = loop.Print(pressEval, drift, true);
+                std::vector<std::pair<double, size_t>> worse;
+                for (size_t i = 0; i < eval.size(); ++i) {
+                    const cmsCIELab w{pressEval[i][0], pressEval[i][1], pressEval[i][2]};
+                    const cmsCIELab a{after[i][0], after[i][1], after[i][2]};
+                    const cmsCIELab b{bound[i][0], bound[i][1], bound[i][2]};
+                    worse.push_back(
+                        {cmsCIE2000DeltaE(&w, &a, 1, 1, 1) - cmsCIE2000DeltaE(&w, &b, 1, 1, 1), i});
+                }
+                std::sort(worse.rbegin(), worse.rend());
+                for (size_t j = 0; j < 30; ++j) {
+                    const size_t i = worse[j].second;
+                    std::printf(
+                        "    +%.2f  %3.0f %3.0f %3.0f %3.0f  want %6.2f %6.2f %6.2f  got %6.2f "
+                        "%6.2f %6.2f  bound %6.2f %6.2f %6.2f\n",
+                        worse[j].first, eval[i][0], eval[i][1], eval[i][2], eval[i][3],
+                        pressEval[i][0], pressEval[i][1], pressEval[i][2], after[i][0], after[i][1],
+                        after[i][2], bound[i][0], bound[i][1], bound[i][2]);
+                }
+                std::printf("    median excess %.2f\n", worse[worse.size() / 2].first);
+            }
+            if (std::getenv("CHART_LOOP_AT_PATCHES") != nullptr) {
+                Row("  at the patches",
+                    Compare(pressChart,
+                            loop.Print(loop.ProfileLab(profile, "", chart.cmyk), drift)));
+            }
+            if (pass == 1 && !large.empty()) {
+                const double big =
+                    Run(q + cli + q + " chart --force --target " + target + " --printer " +
+                        printer + " " + q + large + q + " -o " + work + "/large.icc");
+                std::printf("  (33-point profile, same chart: %.2f s)\n", big);
+            }
+        }
+        if (!refine) {
+            continue;
+        }
+        // refine: an abstract correction applied after the press profile.
+        std::string abstract;
+        for (int pass = 1; pass <= 2; ++pass) {
+            const std::string printer = work + "/refine" + std::to_string(pass) + ".ti3";
+            WriteTi3(
+                printer, chart,
+                Noisy(loop.Print(loop.ProfileLab(press, abstract, chart.cmyk), drift), &random));
+            const std::string out = work + "/abstract" + std::to_string(pass) + ".icc";
+            const std::string previous = abstract.empty() ? "" : " " + abstract;
+            const double seconds =
+                Run(std::string("refine -R") + (abstract.empty() ? " -c" : "") + " " + target +
+                    " " + printer + " " + q + proofer + q + previous + " " + out);
+            abstract = out;
+            Row(pass == 1 ? "refine pass 1" : "refine pass 2",
+                Compare(pressEval, loop.Print(loop.ProfileLab(press, abstract, eval), drift)),
+                seconds);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,25 @@
+#!/bin/sh
+# Closed-loop benchmark of chart mode against ArgyllCMS refine, from one command:
+#   bench/chart/run.sh [BUILD_DIR]        (default: build; vellicor-cli is built there if needed)
+# Press: ISO Coated v2 (scribus-data); proofer: the same profile; chart: ArgyllCMS's ECI2002
+# (argyll-ref); peer: refine (argyll). Prints mean / 95th percentile / max delta E00 per drift
+# before, after pass 1 and pass 2, the floor and the exact-inverse bound, and the time of each
+# pass, with a 33-point profile timed on the same chart. VELLICOR_NO_REFINE=1 leaves refine out.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=${1:-$root/build}
+press=/usr/share/scribus/profiles/ISOcoated_v2_300_bas.icc
+chart=/usr/share/color/argyll/ref/ECI2002.ti2
+for need in "$press" "$chart"; do
+    [ -f "$need" ] || { echo "missing $need (scribus-data, argyll-ref)" >&2; exit 1; }
+done
+cmake --build "$build" --target vellicor-cli make-test-profile >/dev/null
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+c++ -std=c++20 -O2 -o "$work/chart_loop" "$here/ChartLoop.cpp" $(pkg-config --cflags --libs lcms2)
+"$build/tests/fixtures/make-test-profile" "$work/large.icc" --grid 33 --lut16 >/dev/null
+refine=""
+[ "${VELLICOR_NO_REFINE:-0}" = 1 ] && refine="--no-refine"
+"$work/chart_loop" --cli "$build/src/cli/vellicor-cli" --press "$press" --proofer "$press" \
+    --chart "$chart" --work "$work" --large "$work/large.icc" $refine

@@ -1,0 +1,138 @@
+#include "gui/ChartModeDlg.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "gui/DialogHeading.h"
+#include "gui/DialogUnits.h"
+#include "gui/ViewPrompts.h"
+#include "workflow/SystemTexts.h"
+
+namespace vellicor {
+namespace {
+
+constexpr int kWidthDlu = 300;
+constexpr int kHeightDlu = 200;
+
+struct FileRow {
+    ChartFile file;
+    const char* label;
+    int id;  // the field's; Browse... is id + 1, Clear id + 2
+};
+
+constexpr std::array<FileRow, kChartFiles> kRows = {{
+    {ChartFile::kTarget, "Target :", 1100},
+    {ChartFile::kPrinter, "Printer :", 1110},
+    {ChartFile::kAdjusted, "Printer(Adjusted) :", 1120},
+}};
+
+QString Name(const char* kind, int id) {
+    return QString::fromLatin1(kind) + QString::number(id);
+}
+
+std::string LocalPath(const QString& path) {
+    const QByteArray bytes = QFile::encodeName(path);
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+}  // namespace
+
+CChartModeDlg::CChartModeDlg(AdjustSession* session, ViewPrompts* prompts, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      session_(session),
+      prompts_(prompts) {
+    setObjectName(QStringLiteral("dialog160"));
+    setWindowTitle(QString::fromUtf8(kProductTitle));
+    setFont(DialogFont());
+    setModal(true);
+    const DialogUnits du = DialogUnits::ForFont(font());
+    setFixedSize(du.Size(kWidthDlu, kHeightDlu));
+    AddDialogHeading(this, du, ModeName(kModeChart), kWidthDlu, 35);
+
+    int y = 52;
+    for (const FileRow& row : kRows) {
+        auto* label = new QLabel(QString::fromUtf8(row.label), this);
+        label->setObjectName(Name("label", row.id));
+        du.Place(label, 7, y + 2, 68, 10);
+        auto* field = new QLineEdit(this);
+        field->setObjectName(Name("edit", row.id));
+        field->setReadOnly(true);
+        du.Place(field, 76, y, 142, 13);
+        fields_[static_cast<size_t>(row.file)] = field;
+        auto* browse = new QPushButton(QStringLiteral("Browse..."), this);
+        browse->setObjectName(Name("button", row.id + 1));
+        browse->setAutoDefault(false);
+        du.Place(browse, 222, y, 40, 13);
+        auto* clear = new QPushButton(QStringLiteral("Clear"), this);
+        clear->setObjectName(Name("button", row.id + 2));
+        clear->setAutoDefault(false);
+        du.Place(clear, 265, y, 28, 13);
+        const ChartFile file = row.file;
+        connect(browse, &QPushButton::clicked, this, [this, file] { Browse(file); });
+        connect(clear, &QPushButton::clicked, this, [this, file] { Clear(file); });
+        y += 17;
+    }
+
+    summary_ = new QLabel(this);
+    summary_->setObjectName(QStringLiteral("labelSummary"));
+    summary_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    summary_->setWordWrap(true);
+    summary_->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    summary_->setMargin(4);
+    du.Place(summary_, 7, 106, 286, 70);
+
+    ok_ = new QPushButton(QStringLiteral("OK"), this);
+    ok_->setObjectName(QStringLiteral("button1"));
+    ok_->setDefault(true);
+    du.Place(ok_, 91, 182, 50, 14);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("button2"));
+    cancel->setAutoDefault(false);
+    du.Place(cancel, 158, 182, 50, 14);
+    connect(ok_, &QPushButton::clicked, this, &CChartModeDlg::OnOk);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    Refresh();
+}
+
+void CChartModeDlg::Browse(ChartFile file) {
+    const QString path = prompts_->OpenFileName(
+        this,
+        {QStringLiteral("Measurements (*.ti3 *.txt *.cgats *.it8)"), QStringLiteral("*.* (*)")});
+    if (path.isEmpty()) {
+        return;
+    }
+    sheet_.SetPath(file, LocalPath(path));
+    fields_[static_cast<size_t>(file)]->setText(QFileInfo(path).fileName());
+    fields_[static_cast<size_t>(file)]->setToolTip(path);
+    Refresh();
+}
+
+void CChartModeDlg::Clear(ChartFile file) {
+    sheet_.SetPath(file, {});
+    fields_[static_cast<size_t>(file)]->clear();
+    fields_[static_cast<size_t>(file)]->setToolTip({});
+    Refresh();
+}
+
+void CChartModeDlg::Refresh() {
+    QStringList lines;
+    for (const std::string& line : sheet_.Summary()) {
+        lines << QString::fromStdString(line);
+    }
+    summary_->setText(lines.join(QLatin1Char('\n')));
+    ok_->setEnabled(sheet_.Ready());
+}
+
+void CChartModeDlg::OnOk() {
+    if (sheet_.Commit(&session_->work) != 0) {
+        prompts_->ShowError(this, QString::fromUtf8(kLessDataMessage));
+        return;
+    }
+    accept();
+}
+
+}  // namespace vellicor

@@ -1,0 +1,43 @@
+#pragma once
+// The chart dialog: a target file, a printer file and an optional adjusted-printer file (the
+// proof measured through the profile about to be chosen, for a second pass), what they pair
+// into and the delta E00 between them, over ChartSheet. OK puts the session in chart mode.
+
+#include <QDialog>
+
+#include <array>
+
+#include "measure/ChartSheet.h"
+#include "workflow/AdjustSession.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace vellicor {
+
+class ViewPrompts;
+
+class CChartModeDlg : public QDialog {
+    Q_OBJECT
+
+  public:
+    CChartModeDlg(AdjustSession* session, ViewPrompts* prompts, QWidget* parent);
+
+    const ChartSheet& Sheet() const { return sheet_; }
+
+  private:
+    void Browse(ChartFile file);
+    void Clear(ChartFile file);
+    void Refresh();
+    void OnOk();
+
+    AdjustSession* session_;
+    ViewPrompts* prompts_;
+    ChartSheet sheet_;
+    std::array<QLineEdit*, kChartFiles> fields_{};
+    QLabel* summary_ = nullptr;
+    QPushButton* ok_ = nullptr;
+};
+
+}  // namespace vellicor

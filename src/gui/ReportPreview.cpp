@@ -1,0 +1,141 @@
+#include "gui/ReportPreview.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QSvgRenderer>
+#include <QSvgWidget>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "report/ReportPictures.h"
+#include "workflow/CorrectionReport.h"
+
+namespace vellicor {
+namespace {
+
+// The pictures are drawn for a printed page; the preview shows them smaller.
+constexpr double kScale = 0.62;
+
+void ShowPicture(QSvgWidget* widget, const std::string& svg) {
+    widget->load(QByteArray::fromStdString(svg));
+    const QSize size = widget->renderer()->defaultSize();
+    widget->setFixedSize(static_cast<int>(size.width() * kScale),
+                         static_cast<int>(size.height() * kScale));
+    widget->show();
+}
+
+}  // namespace
+
+CReportPreview::CReportPreview(AdjustSession* session, QWidget* parent)
+    : QWidget(parent), session_(session) {
+    setObjectName(QStringLiteral("reportPreview"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(6, 6, 6, 6);
+    auto* title = new QLabel(QStringLiteral("<b>What the correction does</b>"), this);
+    summary_ = new QLabel(this);
+    summary_->setObjectName(QStringLiteral("previewSummary"));
+    summary_->setWordWrap(true);
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("previewProgress"));
+    progress_->setRange(0, 0);  // busy: the report gives no steps
+    progress_->setTextVisible(false);
+    progress_->hide();
+
+    auto* pictures = new QWidget;
+    auto* column = new QVBoxLayout(pictures);
+    column->setContentsMargins(0, 0, 0, 0);
+    swatches_ = new QSvgWidget(pictures);
+    swatches_->setObjectName(QStringLiteral("previewSwatches"));
+    maps_ = new QSvgWidget(pictures);
+    maps_->setObjectName(QStringLiteral("previewMap"));
+    column->addWidget(maps_);
+    column->addWidget(swatches_);
+    column->addStretch();
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(pictures);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+
+    outer->addWidget(title);
+    outer->addWidget(summary_);
+    outer->addWidget(progress_);
+    outer->addWidget(scroll, 1);
+
+    watcher_ = new QFutureWatcher<PreviewResult>(this);
+    connect(watcher_, &QFutureWatcher<PreviewResult>::finished, this, [this] {
+        // A result for an earlier correction is no longer of interest.
+        if (watcher_->property("generation").toULongLong() == generation_) {
+            Show(watcher_->result());
+        }
+    });
+    setMinimumWidth(static_cast<int>(700 * kScale) + 40);
+    Clear();
+}
+
+CReportPreview::~CReportPreview() {
+    watcher_->waitForFinished();
+}
+
+bool CReportPreview::Busy() const {
+    return watcher_->isRunning();
+}
+
+void CReportPreview::WaitForReport() {
+    watcher_->waitForFinished();
+    if (watcher_->property("generation").toULongLong() == generation_ && progress_->isVisible()) {
+        Show(watcher_->result());
+    }
+}
+
+const ProfileReport* CReportPreview::Report() const {
+    return shown_.get();
+}
+
+void CReportPreview::Clear() {
+    ++generation_;
+    shown_.reset();
+    progress_->hide();
+    swatches_->hide();
+    maps_->hide();
+    summary_->setText(
+        QStringLiteral("Choose a profile to see, before saving, what the correction does."));
+}
+
+void CReportPreview::OnCorrectionChanged(const ChooseProfileResult& chosen) {
+    const uint64_t generation = ++generation_;
+    shown_.reset();
+    summary_->setText(QStringLiteral("Preparing the preview..."));
+    progress_->show();
+    // The worker reads its own copy: the record stays the window's, which may change it
+    // (or generate from it) meanwhile.
+    auto work = std::make_shared<AdjustWork>(session_->work);
+    const std::vector<MeasuredPatch> patches = SessionPatches(*session_);
+    const std::array<TableChange, kTableCount> tables = chosen.tables;
+    watcher_->waitForFinished();  // at most one worker at a time
+    watcher_->setProperty("generation", QVariant::fromValue<qulonglong>(generation));
+    watcher_->setFuture(QtConcurrent::run([work, patches, tables] {
+        PreviewResult result;
+        result.status = ReportOfWork(work.get(), tables, patches, &result.report, &result.reason);
+        return result;
+    }));
+}
+
+void CReportPreview::Show(const PreviewResult& result) {
+    progress_->hide();
+    if (result.status != 0) {
+        shown_.reset();
+        swatches_->hide();
+        maps_->hide();
+        summary_->setText(QStringLiteral("No preview: ") + QString::fromStdString(result.reason));
+        emit reportReady();
+        return;
+    }
+    shown_ = std::make_unique<ProfileReport>(result.report);
+    summary_->setText(QString::fromStdString(shown_->summary));
+    ShowPicture(maps_, DeltaMapsSvg(*shown_));
+    ShowPicture(swatches_, SwatchesSvg(*shown_));
+    emit reportReady();
+}
+
+}  // namespace vellicor

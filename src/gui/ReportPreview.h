@@ -1,0 +1,66 @@
+#pragma once
+// Beside the form: what the chosen correction does, as the report draws it (the summary line,
+// the swatches before and after, the map of where it acts). The report is made on a worker
+// thread from a copy of the record, so that a large profile never holds up the window; a
+// busy bar shows meanwhile.
+
+#include <QFutureWatcher>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+#include "report/ProfileReport.h"
+#include "workflow/AdjustSession.h"
+#include "workflow/ProfileWorkflow.h"
+
+class QLabel;
+class QProgressBar;
+class QSvgWidget;
+
+namespace vellicor {
+
+struct PreviewResult {
+    int32_t status = 0;
+    std::string reason;
+    ProfileReport report;
+};
+
+class CReportPreview : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit CReportPreview(AdjustSession* session, QWidget* parent = nullptr);
+    ~CReportPreview() override;
+
+    // True while a report is being made.
+    bool Busy() const;
+    // Waits for the report being made, if any.
+    void WaitForReport();
+    // The report shown, or null (none made yet, or the last one failed).
+    const ProfileReport* Report() const;
+
+  public slots:
+    // The one entry point: the session's record holds a new correction of its profile, told
+    // by `chosen`. Whatever was being made for an earlier one is dropped.
+    void OnCorrectionChanged(const vellicor::ChooseProfileResult& chosen);
+    // No profile is chosen: the preview says how to get one.
+    void Clear();
+
+  signals:
+    void reportReady();
+
+  private:
+    void Show(const PreviewResult& result);
+
+    AdjustSession* session_;
+    QLabel* summary_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QSvgWidget* swatches_ = nullptr;
+    QSvgWidget* maps_ = nullptr;
+    QFutureWatcher<PreviewResult>* watcher_ = nullptr;
+    uint64_t generation_ = 0;
+    std::unique_ptr<ProfileReport> shown_;
+};
+
+}  // namespace vellicor

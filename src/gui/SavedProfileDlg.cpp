@@ -1,0 +1,79 @@
+#include "gui/SavedProfileDlg.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <string>
+
+#include "gui/ViewPrompts.h"
+#include "report/ReportPage.h"
+#include "workflow/SystemTexts.h"
+
+namespace vellicor {
+
+CSavedProfileDlg::CSavedProfileDlg(const QString& profilePath, const ProfileReport* report,
+                                   ViewPrompts* prompts, QWidget* parent)
+    : QDialog(parent), profilePath_(profilePath), prompts_(prompts) {
+    if (report != nullptr) {
+        report_ = *report;
+    }
+    setObjectName(QStringLiteral("savedProfile"));
+    setWindowTitle(QString::fromUtf8(kProductTitle));
+    auto* layout = new QVBoxLayout(this);
+    auto* saved = new QLabel(QStringLiteral("The adjusted profile was saved as\n%1")
+                                 .arg(QDir::toNativeSeparators(profilePath)),
+                             this);
+    saved->setObjectName(QStringLiteral("savedPath"));
+    saved->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(saved);
+    auto* summary =
+        new QLabel(report != nullptr ? QString::fromStdString(report->summary)
+                                     : QStringLiteral("No report could be made of the correction."),
+                   this);
+    summary->setObjectName(QStringLiteral("savedSummary"));
+    summary->setWordWrap(true);
+    layout->addWidget(summary);
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* open =
+        buttons->addButton(QStringLiteral("Open report"), QDialogButtonBox::ActionRole);
+    open->setObjectName(QStringLiteral("openReport"));
+    open->setEnabled(report != nullptr);
+    QPushButton* close = buttons->addButton(QDialogButtonBox::Close);
+    close->setObjectName(QStringLiteral("close"));
+    close->setDefault(true);
+    connect(open, &QPushButton::clicked, this, &CSavedProfileDlg::OnOpenReport);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    setMinimumWidth(420);
+}
+
+QString CSavedProfileDlg::ReportPathFor(const QString& profilePath) {
+    const QFileInfo info(profilePath);
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral(" report.html"));
+}
+
+void CSavedProfileDlg::OnOpenReport() {
+    if (!report_) {
+        return;
+    }
+    ProfileReport named = *report_;
+    named.adjustedName = QFileInfo(profilePath_).fileName().toStdString();
+    const QString path = ReportPathFor(profilePath_);
+    const QByteArray local = QFile::encodeName(path);
+    std::string reason;
+    // The page is this profile's: a page of an earlier save of the same name is replaced.
+    if (WriteReportHtml(std::string(local.constData(), static_cast<size_t>(local.size())), named,
+                        OnExisting::kReplace, &reason) != AtomicWriteResult::kOk) {
+        prompts_->ShowError(this, QString::fromUtf8(kSaveErrorMessage));
+        return;
+    }
+    prompts_->OpenDocument(path);
+}
+
+}  // namespace vellicor

@@ -1,0 +1,80 @@
+#include "report/TableChange.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "colour/DeltaE.h"
+#include "engine/LutGrid.h"
+
+namespace vellicor {
+namespace {
+
+constexpr double kLightnessPerByte = 100.0 / 255.0;
+
+// A node's colour as L*a*b*: L* 100 per 255 node units, a* and b* offset by 128.
+LabColour LabOfNode(const NodeColour& node) {
+    return LabColour{node.l * kLightnessPerByte, node.a - 128.0, node.b - 128.0};
+}
+
+}  // namespace
+
+DeltaEStatistics2000 StatisticsOf(std::vector<float> values, int64_t zeros) {
+    DeltaEStatistics2000 s;
+    s.count = static_cast<int64_t>(values.size()) + zeros;
+    if (s.count == 0) {
+        return s;
+    }
+    double sum = 0;
+    for (const float v : values) {
+        sum += v;
+        s.max = std::max(s.max, static_cast<double>(v));
+    }
+    s.mean = sum / static_cast<double>(s.count);
+    const auto rank = static_cast<int64_t>(std::ceil(0.95 * static_cast<double>(s.count)));
+    const int64_t index = std::max<int64_t>(rank, 1) - 1;
+    if (index >= zeros) {
+        const auto at = values.begin() + (index - zeros);
+        std::nth_element(values.begin(), at, values.end());
+        s.p95 = *at;
+    }
+    return s;
+}
+
+TableChange CompareTables(const LutSlot& before, const LutSlot& after) {
+    TableChange change;
+    const LutTableView was(&before);
+    const LutTableView now(&after);
+    if (was.GridPoints() == 0 || was.GridPoints() != now.GridPoints()) {
+        return change;
+    }
+    change.adjustable = true;
+    change.nodes = was.NodeCount();
+    double sum = 0;
+    std::vector<float> changed2000;
+    for (int32_t node = 0; node < was.NodeCount(); ++node) {
+        const NodeColour a = was.Colour(node);
+        const NodeColour b = now.Colour(node);
+        const double dL = (b.l - a.l) * kLightnessPerByte;
+        const double da = b.a - a.a;
+        const double db = b.b - a.b;
+        if (dL == 0 && da == 0 && db == 0) {
+            continue;
+        }
+        const double dE = DeltaE76(dL, da, db);
+        changed2000.push_back(static_cast<float>(DeltaE2000(LabOfNode(a), LabOfNode(b))));
+        ++change.nodesChanged;
+        sum += dE;
+        change.maxDeltaE = std::max(change.maxDeltaE, dE);
+        change.maxDeltaL = std::max(change.maxDeltaL, std::fabs(dL));
+        change.maxDeltaA = std::max(change.maxDeltaA, std::fabs(da));
+        change.maxDeltaB = std::max(change.maxDeltaB, std::fabs(db));
+    }
+    if (change.nodesChanged > 0) {
+        change.meanDeltaE = sum / static_cast<double>(change.nodesChanged);
+    }
+    change.changed2000 = StatisticsOf(changed2000);
+    change.nodes2000 = StatisticsOf(std::move(changed2000), change.nodes - change.nodesChanged);
+    return change;
+}
+
+}  // namespace vellicor

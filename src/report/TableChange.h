@@ -1,0 +1,53 @@
+#pragma once
+// What a correction did to one A2B table, node by node, as the written table holds it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/ChartAdjust.h"
+#include "work/AdjustWork.h"
+
+namespace vellicor {
+
+struct DeltaEStatistics2000 {
+    int64_t count = 0;
+    double mean = 0;
+    double p95 = 0;  // nearest rank
+    double max = 0;
+};
+
+// Of `values` and `zeros` more values of 0.
+DeltaEStatistics2000 StatisticsOf(std::vector<float> values, int64_t zeros = 0);
+
+// What a correction did to one table, in CIELAB units (L* from the L byte by 100/255), as
+// the written table holds it.
+struct TableChange {
+    bool adjustable = false;  // false: the table was carried over without a correction
+    int32_t sharedWith = -1;  // a table whose data this one shares: corrected with it
+    // The correction's status: 0; 10 when it failed (only smoothing, when chosen, changed the
+    // table); 104 when the table's encoding cannot carry the change, so it keeps its colours.
+    int32_t status = 0;
+    std::string reason;  // why the status is not 0, where there is more to say than the status
+    int64_t nodes = 0;
+    int64_t nodesChanged = 0;
+    double maxDeltaE = 0;   // over the changed nodes
+    double meanDeltaE = 0;  // over the changed nodes
+    double maxDeltaL = 0;   // largest |dL*|
+    double maxDeltaA = 0;   // largest |da*|
+    double maxDeltaB = 0;   // largest |db*|
+    // CIEDE2000 between the nodes' colours, over every node and over the changed ones.
+    DeltaEStatistics2000 nodes2000;
+    DeltaEStatistics2000 changed2000;
+    // Chart mode: nodes whose change reached past what the table encodes (clamped), and the
+    // CIEDE2000 at the chart's patches as measured and as the written table predicts them.
+    int32_t clampedNodes = 0;
+    ChartStatistics chartBefore;
+    ChartStatistics chartAfter;
+};
+
+// The change between two tables of the same grid, node by node, in node colours (whatever
+// each table's precision).
+TableChange CompareTables(const LutSlot& before, const LutSlot& after);
+
+}  // namespace vellicor

@@ -1,0 +1,224 @@
+#include "workflow/CorrectionReport.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "work/ProfileTables.h"
+
+namespace vellicor {
+namespace {
+
+LabColour LabOf(const std::array<float, 3>& lab) {
+    return LabColour{lab[0], lab[1], lab[2]};
+}
+
+LabColour LabOf(const std::array<double, 3>& lab) {
+    return LabColour{lab[0], lab[1], lab[2]};
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* reason) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                         &std::fclose);
+    if (!file) {
+        *reason = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    bytes->clear();
+    uint8_t block[65536];
+    size_t n = 0;
+    while ((n = std::fread(block, 1, sizeof block, file.get())) > 0) {
+        bytes->insert(bytes->end(), block, block + n);
+    }
+    if (std::ferror(file.get()) != 0) {
+        *reason = "cannot read " + path;
+        return false;
+    }
+    return true;
+}
+
+std::string PathText(const std::array<char, kPathCapacity>& field) {
+    return std::string(field.data(), strnlen(field.data(), field.size()));
+}
+
+std::string FileName(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The tables of a profile file as they are stored.
+int32_t LoadStored(const std::string& path, AdjustWork* work, std::string* reason) {
+    if (!SetPathField(&work->inputPath, path)) {
+        *reason =
+            path + ": the path is longer than " + std::to_string(kPathCapacity - 1) + " bytes";
+        return kProfileCannotOpen;
+    }
+    if (const int32_t status = LoadProfileTables(work); status != kProfileOk) {
+        *reason = path + ": " + work->lastError;
+        return status;
+    }
+    return kProfileOk;
+}
+
+}  // namespace
+
+MeasuredPatch AccuratePatch(const AdjustWork& work, size_t row) {
+    MeasuredPatch p;
+    p.name = "Patch " + std::to_string(row + 1);
+    p.target = LabOf(work.accurateTargetLab[row]);
+    p.printer = LabOf(work.accuratePrinterLab[row]);
+    return p;
+}
+
+MeasuredPatch SpotPatch(const AdjustWork& work, size_t row) {
+    const SpotEntry& e = work.spotEntries[row];
+    MeasuredPatch p;
+    p.name = "Spot " + std::to_string(row + 1);
+    p.hasCmyk = true;
+    for (size_t ink = 0; ink < 4; ++ink) {
+        p.cmyk[ink] = e.cmyk[ink];
+    }
+    p.target = LabOf(e.targetLab);
+    p.printer = LabOf(e.printerLab);
+    return p;
+}
+
+std::vector<MeasuredPatch> SessionPatches(const AdjustSession& session) {
+    std::vector<MeasuredPatch> patches;
+    const AdjustWork& work = session.work;
+    const size_t rows = std::min<size_t>(kSheetRows, kMeasurementRows);
+    if (work.adjustMode == kModeAccurate) {
+        const AccurateSheetState& sheet = session.accurate;
+        for (size_t i = 0; i < rows; ++i) {
+            if (sheet.accurateTargetMeasured[i] != 1 || sheet.accuratePrinterMeasured[i] != 1 ||
+                (sheet.accurateUseAdjusted != 0 && sheet.accurateAdjustedMeasured[i] != 1)) {
+                continue;
+            }
+            patches.push_back(AccuratePatch(work, i));
+        }
+    } else if (work.adjustMode == kModeSpot) {
+        for (size_t i = 0; i < rows; ++i) {
+            if (!SpotRowIsComplete(session.spot, i)) {
+                continue;
+            }
+            patches.push_back(SpotPatch(work, i));
+        }
+    } else if (work.adjustMode == kModeChart) {
+        patches.reserve(work.chartPatches.size());
+        for (size_t i = 0; i < work.chartPatches.size(); ++i) {
+            const ChartPatch& chart = work.chartPatches[i];
+            MeasuredPatch p;
+            p.name = "Patch " + std::to_string(i + 1);
+            p.hasCmyk = true;
+            p.cmyk = chart.cmyk;
+            p.target = LabOf(chart.targetLab);
+            p.printer = LabOf(chart.printerLab);
+            patches.push_back(p);
+        }
+    }
+    return patches;
+}
+
+int32_t AdjustedProfileBytes(AdjustWork* work, std::vector<uint8_t>* bytes) {
+    try {
+        // The tables go into a copy; the working profile stays as Generate Profile expects it.
+        IccProfile kept;
+        if (IccCopyProfile(&kept, work->workProfile) != kIccOk) {
+            work->lastError = "not enough memory for a copy of the profile";
+            return kProfileCannotWrite;
+        }
+        int32_t status = StoreProfileTables(work);
+        if (status == kProfileOk && IccAlignTags(&work->workProfile) != kIccOk) {
+            work->lastError = "out of memory while aligning the tags";
+            status = kProfileCannotWrite;
+        }
+        if (status == kProfileOk) {
+            *bytes = IccSerializeProfile(work->workProfile);
+            if (bytes->empty()) {
+                work->lastError = "the profile cannot be assembled";
+                status = kProfileCannotWrite;
+            }
+        }
+        std::swap(work->workProfile, kept);
+        return status;
+    } catch (const std::bad_alloc&) {
+        work->lastError = "not enough memory for the adjusted profile";
+        return kProfileCannotWrite;
+    }
+}
+
+int32_t ReportOfWork(AdjustWork* work, const std::array<TableChange, kTableCount>& tables,
+                     const std::vector<MeasuredPatch>& patches, ProfileReport* report,
+                     std::string* reason, int intent) {
+    const std::string input = PathText(work->inputPath);
+    std::vector<uint8_t> original;
+    if (!ReadWholeFile(input, &original, reason)) {
+        return kProfileCannotOpen;
+    }
+    std::vector<uint8_t> adjusted;
+    if (const int32_t status = AdjustedProfileBytes(work, &adjusted); status != kProfileOk) {
+        *reason = work->lastError;
+        return status;
+    }
+    ReportRequest request;
+    request.original = original;
+    request.adjusted = adjusted;
+    request.originalName = FileName(input);
+    request.adjustedName = "adjusted " + FileName(input);
+    request.tables = tables;
+    request.patches = patches;
+    request.intent = intent;
+    return BuildProfileReport(request, report, reason);
+}
+
+int32_t ReportChosenProfile(AdjustSession* session, const ChooseProfileResult& chosen,
+                            ProfileReport* report, std::string* reason, int intent) {
+    return ReportOfWork(&session->work, chosen.tables, SessionPatches(*session), report, reason,
+                        intent);
+}
+
+int32_t ReportProfileFiles(const std::string& originalPath, const std::string& adjustedPath,
+                           const std::vector<MeasuredPatch>& patches, ProfileReport* report,
+                           std::string* reason, int intent) {
+    const auto original = std::make_unique<AdjustWork>();
+    const auto adjusted = std::make_unique<AdjustWork>();
+    if (const int32_t status = LoadStored(originalPath, original.get(), reason); status != 0) {
+        return status;
+    }
+    if (const int32_t status = LoadStored(adjustedPath, adjusted.get(), reason); status != 0) {
+        return status;
+    }
+    ReportRequest request;
+    for (int table = 0; table < kTableCount; ++table) {
+        const size_t t = static_cast<size_t>(table);
+        const LutSlot& before = original->lutSlots[t];
+        const LutSlot& after = adjusted->lutSlots[t];
+        if (before.sharedWith != after.sharedWith || before.gridPoints != after.gridPoints) {
+            *reason = std::string(TableName(table)) + " is not the same table in both profiles";
+            return kReportTablesDiffer;
+        }
+        if (before.sharedWith >= 0) {
+            request.tables[t] = request.tables[static_cast<size_t>(before.sharedWith)];
+            request.tables[t].sharedWith = before.sharedWith;
+            continue;
+        }
+        request.tables[t] = CompareTables(before, after);
+    }
+    std::vector<uint8_t> originalBytes;
+    std::vector<uint8_t> adjustedBytes;
+    if (!ReadWholeFile(originalPath, &originalBytes, reason) ||
+        !ReadWholeFile(adjustedPath, &adjustedBytes, reason)) {
+        return kProfileCannotOpen;
+    }
+    request.original = originalBytes;
+    request.adjusted = adjustedBytes;
+    request.originalName = FileName(originalPath);
+    request.adjustedName = FileName(adjustedPath);
+    request.patches = patches;
+    request.intent = intent;
+    return BuildProfileReport(request, report, reason);
+}
+
+}  // namespace vellicor

@@ -1,0 +1,50 @@
+#pragma once
+// The report of a correction, from the road both faces drive: after Choose Profile (the
+// adjusted profile as Generate Profile would write it) and from two profile files.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "report/ProfileReport.h"
+#include "workflow/AdjustSession.h"
+#include "workflow/ProfileWorkflow.h"
+
+namespace vellicor {
+
+// One row of the record's accurate measurements (without CMYK) or of its spot colours (with
+// it), as a patch of the report.
+MeasuredPatch AccuratePatch(const AdjustWork& work, size_t row);
+MeasuredPatch SpotPatch(const AdjustWork& work, size_t row);
+
+// The patches the session's mode measured: the complete rows of the accurate sheet (without
+// CMYK) or of the spot sheet (with it); none in quick mode.
+std::vector<MeasuredPatch> SessionPatches(const AdjustSession& session);
+
+// The adjusted profile's bytes as Generate Profile would write them now, without writing
+// anything: the record's tables are stored into a copy of the working profile. Returns 0, or
+// 104 with the cause in `lastError`.
+int32_t AdjustedProfileBytes(AdjustWork* work, std::vector<uint8_t>* bytes);
+
+// The report of the corrected tables `work` holds (the record of a ChooseProfile, or a copy of
+// it), against the profile file it was loaded from, with the tables' changes as ChooseProfile
+// told them. Returns as ReportChosenProfile.
+int32_t ReportOfWork(AdjustWork* work, const std::array<TableChange, kTableCount>& tables,
+                     const std::vector<MeasuredPatch>& patches, ProfileReport* report,
+                     std::string* reason, int intent = 1);
+
+// The report of what ChooseProfile just did, with the session's measured patches. Returns 0;
+// 100 when the chosen file cannot be read again; 104 (AdjustedProfileBytes); 110
+// (BuildProfileReport). `reason` says why.
+int32_t ReportChosenProfile(AdjustSession* session, const ChooseProfileResult& chosen,
+                            ProfileReport* report, std::string* reason, int intent = 1);
+
+// The report of an adjusted profile file against its original, with the changes of their
+// tables read from both files. Returns 0; 100 or 102 when a file cannot be read (as
+// LoadProfileTables); 111 when the two do not have the same tables; 110 (BuildProfileReport).
+inline constexpr int32_t kReportTablesDiffer = 111;
+int32_t ReportProfileFiles(const std::string& originalPath, const std::string& adjustedPath,
+                           const std::vector<MeasuredPatch>& patches, ProfileReport* report,
+                           std::string* reason, int intent = 1);
+
+}  // namespace vellicor

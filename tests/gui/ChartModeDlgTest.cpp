@@ -1,0 +1,160 @@
+// Chart mode walked in the window: the fourth mode button, the chart dialog with its files
+// and summary, Choose Profile and Generate Profile; the profile written is the one the command
+// line writes from the same files.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+
+#include "fixtures/ProfileGenerator.h"
+#include "fixtures/TempDir.h"
+#include "gui/ChartFiles.h"
+#include "gui/ChartModeDlg.h"
+#include "gui/GuiTestSupport.h"
+#include "gui/MainFrm.h"
+#include "gui/VellicorApp.h"
+#include "gui/VellicorView.h"
+#include "workflow/AdjustSession.h"
+#include "workflow/SystemTexts.h"
+
+namespace vellicor {
+
+using guitest::Child;
+using guitest::Click;
+using guitest::ModalAnswer;
+using guitest::ProfileWithoutDate;
+
+class ChartModeDlgTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<fixtures::TempDir> dir_;
+    std::unique_ptr<AdjustSession> session_;
+    guitest::ScriptedPrompts prompts_;
+    std::unique_ptr<CVellicorApp> app_;
+    std::string profile_;
+    guitest::ChartFiles files_;
+
+    CVellicorView* View() const { return app_->MainFrame()->View(); }
+    QPushButton* Button(const char* name) const { return Child<QPushButton>(View(), name); }
+
+    static QString Summary(CChartModeDlg* dialog) {
+        return Child<QLabel>(dialog, "labelSummary")->text();
+    }
+
+    std::string Cli(const QStringList& arguments, const std::string& name) {
+        std::filesystem::create_directories(dir_->path() / "cli");
+        const std::string output = (dir_->path() / "cli" / name).string();
+        QProcess cli;
+        cli.start(QStringLiteral(VELLICOR_CLI),
+                  arguments + QStringList{QString::fromStdString(profile_), "-o",
+                                          QString::fromStdString(output)});
+        if (!cli.waitForFinished(60000) || cli.exitCode() != 0) {
+            qWarning("%s", cli.readAllStandardError().constData());
+            return {};
+        }
+        return output;
+    }
+
+  private slots:
+    void init() {
+        dir_ = std::make_unique<fixtures::TempDir>();
+        profile_ = dir_->File("Studio Printer.icc");
+        fixtures::GeneratorOptions options;
+        options.lut16Tables = true;
+        QVERIFY(fixtures::WriteBytesToFile(profile_, fixtures::GenerateProfile(options)));
+        QVERIFY(guitest::WriteChartFiles(dir_->path().string(), &files_));
+        session_ = AdjustSession::Create();
+        prompts_ = guitest::ScriptedPrompts();
+        app_ = std::make_unique<CVellicorApp>(session_.get(), &prompts_);
+        QVERIFY(app_->InitInstance());
+    }
+
+    void cleanup() { app_.reset(); }
+
+    void fromTheFilesToTheSavedProfile() {
+        QVERIFY(Button("button1010")->isEnabled());
+        ModalAnswer<CChartModeDlg> chart([&](CChartModeDlg* dialog) {
+            auto* ok = Child<QPushButton>(dialog, "button1");
+            QVERIFY(!ok->isEnabled());  // nothing chosen yet
+            prompts_.openAnswers << QString::fromStdString(files_.target);
+            Click(dialog, "button1101");
+            QVERIFY(!ok->isEnabled());  // a target alone pairs with nothing
+            prompts_.openAnswers << QString::fromStdString(files_.printer);
+            Click(dialog, "button1111");
+            QCOMPARE(Child<QLineEdit>(dialog, "edit1110")->text(), QStringLiteral("printer.ti3"));
+            QVERIFY(ok->isEnabled());
+            QVERIFY2(Summary(dialog).contains(QStringLiteral("24 patches paired by SAMPLE_ID")),
+                     qPrintable(Summary(dialog)));
+            QVERIFY(Summary(dialog).contains(QStringLiteral("Target - Printer: dE00 mean")));
+            Click(dialog, "button1");
+        });
+        Click(View(), "button1010");
+        QVERIFY(chart.Answered());
+        QCOMPARE(prompts_.errors, QStringList());
+        QCOMPARE(session_->work.adjustMode, kModeChart);
+        QCOMPARE(session_->work.chartPatches.size(), size_t{24});
+        QCOMPARE(Child<QLineEdit>(View(), "edit1004")->text(),
+                 QString::fromUtf8(ModeName(kModeChart)));
+        QVERIFY(Button("button1003")->isEnabled());
+
+        prompts_.openAnswers << QString::fromStdString(profile_);
+        Click(View(), "button1003");
+        QCOMPARE(prompts_.errors, QStringList());
+        QVERIFY(Button("button1007")->isEnabled());
+        const std::string written = dir_->File("chart.icm");
+        prompts_.saveAnswers << QString::fromStdString(written);
+        Click(View(), "button1007");
+        QCOMPARE(prompts_.errors, QStringList());
+
+        const std::string expected =
+            Cli({"chart", "--target", QString::fromStdString(files_.target), "--printer",
+                 QString::fromStdString(files_.printer)},
+                "chart.icm");
+        QVERIFY(!expected.empty());
+        QCOMPARE(ProfileWithoutDate(written), ProfileWithoutDate(expected));
+        QVERIFY(ProfileWithoutDate(written) != ProfileWithoutDate(profile_));
+    }
+
+    // The adjusted printer takes the printer's place in the correction; a file that cannot be
+    // read is said in the summary and keeps OK disabled; Cancel leaves the form as it was.
+    void adjustedPrinterUnreadableFilesAndCancel() {
+        ModalAnswer<CChartModeDlg> chart([&](CChartModeDlg* dialog) {
+            auto* ok = Child<QPushButton>(dialog, "button1");
+            prompts_.openAnswers << QString::fromStdString(files_.target)
+                                 << QString::fromStdString(files_.printer)
+                                 << QString::fromStdString(files_.adjusted);
+            Click(dialog, "button1101");
+            Click(dialog, "button1111");
+            Click(dialog, "button1121");
+            QVERIFY(ok->isEnabled());
+            QVERIFY2(Summary(dialog).contains(QStringLiteral("Target - Printer(Adjusted)")),
+                     qPrintable(Summary(dialog)));
+            const ChartImportReport& report = dialog->Sheet().Report();
+            QVERIFY(report.adjusted.mean < report.printer.mean);
+
+            prompts_.openAnswers << QString::fromStdString(dir_->File("missing.ti3"));
+            Click(dialog, "button1111");
+            QVERIFY(!ok->isEnabled());
+            QVERIFY2(Summary(dialog).contains(QString::fromUtf8(kReadErrorMessage)),
+                     qPrintable(Summary(dialog)));
+            QVERIFY(Summary(dialog).contains(QStringLiteral("missing.ti3")));
+            Click(dialog, "button2");
+        });
+        Click(View(), "button1010");
+        QVERIFY(chart.Answered());
+        QVERIFY(!Button("button1003")->isEnabled());
+        QCOMPARE(Child<QLineEdit>(View(), "edit1004")->text(), QString());
+        QVERIFY(session_->work.chartPatches.empty());
+    }
+};
+
+}  // namespace vellicor
+
+QTEST_MAIN(vellicor::ChartModeDlgTest)
+#include "ChartModeDlgTest.moc"
