@@ -42,7 +42,8 @@ double InkLimit(cmsHTRANSFORM toCmyk) {
     return limit;
 }
 
-PairRoundTrip Measure(cmsHPROFILE profile, cmsHPROFILE lab, int intent, int steps) {
+PairRoundTrip Measure(cmsHPROFILE profile, cmsHPROFILE lab, int intent, int steps,
+                      const PairRoundTrip* limitOf) {
     PairRoundTrip result;
     const size_t t = static_cast<size_t>(intent);
     if (!cmsIsTag(profile, kA2B[t]) || !cmsIsTag(profile, kB2A[t])) {
@@ -58,7 +59,8 @@ PairRoundTrip Measure(cmsHPROFILE profile, cmsHPROFILE lab, int intent, int step
         result.reason = "LittleCMS cannot make transforms of the pair";
         return result;
     }
-    result.inkLimit = InkLimit(toCmyk.get());
+    result.inkLimit =
+        limitOf != nullptr && limitOf->measured ? limitOf->inkLimit : InkLimit(toCmyk.get());
     std::vector<double> errors;
     const double step = 100.0 / (steps - 1);
     for (int c = 0; c < steps; ++c) {
@@ -96,7 +98,8 @@ PairRoundTrip Measure(cmsHPROFILE profile, cmsHPROFILE lab, int intent, int step
 
 }  // namespace
 
-ProfileRoundTrips MeasureRoundTrips(std::span<const uint8_t> bytes, int steps) {
+ProfileRoundTrips MeasureRoundTrips(std::span<const uint8_t> bytes, int steps,
+                                    const ProfileRoundTrips* limitsOf) {
     ProfileRoundTrips result;
     const ProfileHandle profile(cmsOpenProfileFromMem(
         bytes.data(), static_cast<cmsUInt32Number>(std::min<size_t>(bytes.size(), UINT32_MAX))));
@@ -106,8 +109,9 @@ ProfileRoundTrips MeasureRoundTrips(std::span<const uint8_t> bytes, int steps) {
             result[static_cast<size_t>(table)].reason = "LittleCMS cannot open the profile";
             continue;
         }
-        result[static_cast<size_t>(table)] =
-            Measure(profile.get(), lab.get(), table, std::max(steps, 2));
+        const size_t t = static_cast<size_t>(table);
+        result[t] = Measure(profile.get(), lab.get(), table, std::max(steps, 2),
+                            limitsOf != nullptr ? &(*limitsOf)[t] : nullptr);
     }
     return result;
 }

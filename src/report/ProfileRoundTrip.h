@@ -26,7 +26,9 @@ using ProfileRoundTrips = std::array<PairRoundTrip, kTableCount>;
 
 // The round trip of A2B0/B2A0 (perceptual), A2B1/B2A1 (relative colorimetric) and A2B2/B2A2
 // (saturation) of the profile in `bytes`, over a CMYK grid of `steps` per ink (at least 2)
-// within the profile's own total ink limit.
-ProfileRoundTrips MeasureRoundTrips(std::span<const uint8_t> bytes, int steps = 9);
+// within the profile's own total ink limit, or within the limits `limitsOf` found (so that an
+// adjusted profile is measured over the same colours as its original).
+ProfileRoundTrips MeasureRoundTrips(std::span<const uint8_t> bytes, int steps = 9,
+                                    const ProfileRoundTrips* limitsOf = nullptr);
 
 }  // namespace vellicor
