@@ -29,8 +29,8 @@ constexpr double kOutOfGamut = 3.0;
 // around those it does.
 constexpr double kCorrectionFade = 0.5;
 constexpr double kClose = 0.01;  // a residual this small (delta E) is met
-constexpr int kMaxSteps = 16;
-constexpr double kSmallestGain = 0.2;
+constexpr int kMaxSteps = 32;
+constexpr double kSmallestGain = 0.05;
 
 using Lab = std::array<double, 3>;
 using Inks = std::array<double, 4>;
