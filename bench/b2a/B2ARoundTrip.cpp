@@ -11,7 +11,8 @@
 //    of every 10 % within the original B2A's total ink: over the colours the original
 //    reproduces within 1 (mean, 95th percentile, max) and over all of them (mean, 95th);
 //  - the most total ink the B2A gives any Lab of a 33 x 33 x 33 grid;
-//  - K against the original B2A's for the same Lab (95th percentile and max, percent);
+//  - K against the original B2A's for the same Lab (95th percentile and max, percent), over
+//    the whole Lab grid and over the Labs the original pair reproduces within 1;
 //  - roughness: the largest second difference of any ink along Lab ramps (percent).
 
 #include <lcms2.h>
@@ -149,8 +150,8 @@ int Spots(const std::string& path, const std::string& out) {
     const std::array<std::array<double, 3>, 3> shift{{{2, -3, 2}, {2, -2, -3}, {1, 2, -3}}};
     for (size_t i = 0; i < cmyk.size(); ++i) {
         const cmsCIELab p = pair.Lab(cmyk[i]);
-        std::fprintf(f, "%.0f\t%.0f\t%.0f\t%.0f\t%f\t%f\t%f\t%f\t%f\t%f\n", cmyk[i][0],
-                     cmyk[i][1], cmyk[i][2], cmyk[i][3], p.L + shift[i][0], p.a + shift[i][1],
+        std::fprintf(f, "%.0f\t%.0f\t%.0f\t%.0f\t%f\t%f\t%f\t%f\t%f\t%f\n", cmyk[i][0], cmyk[i][1],
+                     cmyk[i][2], cmyk[i][3], p.L + shift[i][0], p.a + shift[i][1],
                      p.b + shift[i][2], p.L, p.a, p.b);
     }
     return std::fclose(f) == 0 ? 0 : 1;
@@ -158,8 +159,9 @@ int Spots(const std::string& path, const std::string& out) {
 
 int Measure(const std::string& originalPath, const std::vector<std::string>& candidates) {
     const Profile lab(cmsCreateLab4Profile(nullptr));
-    std::printf("%-5s %-10s %7s %7s %7s %7s %7s %7s %7s %7s %7s\n", "pair", "profile", "in-mean",
-                "in-p95", "in-max", "all-mn", "all-95", "ink", "dK-95", "dK-max", "rough");
+    std::printf("%-5s %-10s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s\n", "pair", "profile",
+                "in-mean", "in-p95", "in-max", "all-mn", "all-95", "ink", "dK-95", "dK-max",
+                "gdK-95", "gdK-max", "rough");
     for (int intent = 0; intent < 3; ++intent) {
         Pair original;
         if (!original.Open(originalPath, intent, lab.get())) {
@@ -167,6 +169,17 @@ int Measure(const std::string& originalPath, const std::vector<std::string>& can
             return 1;
         }
         const std::vector<Cmyk> originalSep = Separation(original);
+        // The Labs of the grid the original pair reproduces within 1.
+        std::vector<bool> reproduced;
+        for (int l = 0; l < kLabSteps; ++l) {
+            for (int a = 0; a < kLabSteps; ++a) {
+                for (int b = 0; b < kLabSteps; ++b) {
+                    const cmsCIELab wanted = LabAt(l, a, b);
+                    const cmsCIELab got = original.Lab(original.Inks(wanted));
+                    reproduced.push_back(cmsCIE2000DeltaE(&wanted, &got, 1, 1, 1) <= 1.0);
+                }
+            }
+        }
         double limit = 0;
         for (const Cmyk& c : originalSep) {
             limit = std::max(limit, Total(c));
@@ -206,19 +219,26 @@ int Measure(const std::string& originalPath, const std::vector<std::string>& can
             const std::vector<Cmyk> sep = Separation(pair);
             double ink = 0;
             std::vector<double> dk;
+            std::vector<double> gamutDk;
             for (size_t i = 0; i < sep.size(); ++i) {
                 ink = std::max(ink, Total(sep[i]));
                 dk.push_back(std::abs(sep[i][3] - originalSep[i][3]));
+                if (reproduced[i]) {
+                    gamutDk.push_back(dk.back());
+                }
             }
-            std::printf("B2A%d  %-10s %7.2f %7.2f %7.2f %7.2f %7.2f %7.1f %7.2f %7.2f %7.2f\n",
-                        intent, label.c_str(), Mean(within), Percentile(within, 0.95),
-                        Percentile(within, 1.0), Mean(all), Percentile(all, 0.95), ink,
-                        Percentile(dk, 0.95), Percentile(dk, 1.0), Roughness(sep));
+            std::printf(
+                "B2A%d  %-10s %7.2f %7.2f %7.2f %7.2f %7.2f %7.1f %7.2f %7.2f %7.2f %7.2f %7.2f\n",
+                intent, label.c_str(), Mean(within), Percentile(within, 0.95),
+                Percentile(within, 1.0), Mean(all), Percentile(all, 0.95), ink,
+                Percentile(dk, 0.95), Percentile(dk, 1.0), Percentile(gamutDk, 0.95),
+                Percentile(gamutDk, 1.0), Roughness(sep));
         }
-        std::printf("      (%zu CMYK within %.1f %% ink, %zu reproduced within 1 by the original)\n",
-                    grid.size(), limit,
-                    static_cast<size_t>(std::count_if(originalTrip.begin(), originalTrip.end(),
-                                                      [](double t) { return t <= 1.0; })));
+        std::printf(
+            "      (%zu CMYK within %.1f %% ink, %zu reproduced within 1 by the original)\n",
+            grid.size(), limit,
+            static_cast<size_t>(std::count_if(originalTrip.begin(), originalTrip.end(),
+                                              [](double t) { return t <= 1.0; })));
     }
     return 0;
 }
