@@ -120,6 +120,18 @@ std::vector<ProfileSeed> ProfileSeeds() {
                                              o.tableType = TableType::kLutAtoB;
                                              o.nonMonotoneOutput = true;
                                          })},
+        {"lut8-B2A", Variant(3, [](O& o) { o.b2aGridPoints = 3; })},
+        {"lut16-B2A-shared", Variant(3,
+                                     [](O& o) {
+                                         o.tableType = TableType::kLut16;
+                                         o.b2aGridPoints = 5;
+                                         o.shareB2A2WithB2A0 = true;
+                                     })},
+        {"lutBtoA", Variant(3,
+                            [](O& o) {
+                                o.tableType = TableType::kLutAtoB;
+                                o.b2aGridPoints = 3;
+                            })},
     };
 }
 

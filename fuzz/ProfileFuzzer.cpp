@@ -114,6 +114,21 @@ bool CheckContainer(std::span<const uint8_t> bytes, IccProfile* parsed) {
     for (int table = 0; table < kTableCount; ++table) {
         InspectTable(*parsed, table);
     }
+    for (const uint32_t signature :
+         {IccSignature("B2A0"), IccSignature("B2A1"), IccSignature("B2A2")}) {
+        const std::span<const uint8_t> tag = IccTagData(*parsed, signature);
+        LutTag layout;
+        std::string why;
+        if (ParseLutTag(tag, signature, &layout, &why)) {
+            FUZZ_CHECK(layout.inputChannels == 3 && layout.outputChannels == 4,
+                       "a B2A table reads as Lab to CMYK");
+            FUZZ_CHECK(layout.clutOffset <= tag.size() &&
+                           layout.clutBytes <= tag.size() - layout.clutOffset,
+                       "a B2A colour table lies inside its tag");
+        } else if (!tag.empty()) {
+            FUZZ_CHECK(!why.empty(), "a refused B2A table says why");
+        }
+    }
     return true;
 }
 

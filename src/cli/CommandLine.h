@@ -56,6 +56,8 @@ struct Options {
     ReducePolicy reduceStrong = ReducePolicy::kUnset;
     // measure: how many patches to read ("1" when not given).
     std::string count;
+    // Whether the B2A tables follow the corrected A2B tables or are carried over as they were.
+    bool followB2A = false;
     std::string output;
     std::string report;  // an adjusting command's report page
     int intent = 1;      // the rendering intent a report looks through (ICC's numbers)

@@ -47,6 +47,10 @@ constexpr std::array<OptionChoice, 3> kReducePolicies = {{
     {"no", static_cast<int>(ReducePolicy::kNo)},
     {"ask", static_cast<int>(ReducePolicy::kAsk)},
 }};
+constexpr std::array<OptionChoice, 2> kB2AChoices = {{
+    {"follow", 1},
+    {"keep", 0},
+}};
 constexpr std::array<OptionChoice, 2> kConversions = {{
     {"cgats", static_cast<int>(ConvertTo::kCgats)},
     {"data", static_cast<int>(ConvertTo::kData)},
@@ -65,7 +69,7 @@ constexpr std::array<OptionChoice, 4> kIntents = {{
 }};
 
 // The synopses show the options in this order.
-constexpr std::array<OptionSpec, 21> kOptions = {{
+constexpr std::array<OptionSpec, 22> kOptions = {{
     {.name = "--area",
      .value = OptionValue::kChoice,
      .choices = kAreas,
@@ -127,6 +131,11 @@ constexpr std::array<OptionSpec, 21> kOptions = {{
      .choices = kReducePolicies,
      .commands = CommandBit(Command::kSpot),
      .store = [](Options& o, int v) { o.reduceStrong = static_cast<ReducePolicy>(v); }},
+    {.name = "--b2a",
+     .value = OptionValue::kChoice,
+     .choices = kB2AChoices,
+     .commands = kAdjusting,
+     .store = [](Options& o, int v) { o.followB2A = v == 1; }},
     {.name = "--to",
      .value = OptionValue::kChoice,
      .choices = kConversions,

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "cli/MeasureCommand.h"
 #include "cli/PrintableText.h"
 #include "engine/AccurateAdjust.h"
+#include "engine/B2AFollow.h"
 #include "icc/AtomicFile.h"
 #include "icc/DescTag.h"
 #include "icc/ProfileNames.h"
@@ -27,6 +29,7 @@
 #include "measure/MeasurementImport.h"
 #include "measure/MeasurementSummary.h"
 #include "measure/SpotSheet.h"
+#include "report/ProfileRoundTrip.h"
 #include "report/ReportPage.h"
 #include "work/ProfileTables.h"
 #include "workflow/AdjustSession.h"
@@ -309,6 +312,27 @@ int CheckOutput(const std::string& output, OnExisting onExisting,
     return Fail(message, checked == AtomicWriteResult::kExists ? cause + kForceHint : cause);
 }
 
+void PrintFollowing(const B2AFollowResult& result) {
+    for (size_t table = 0; table < result.size(); ++table) {
+        const B2AFollowing& b2a = result[table];
+        if (!b2a.present) {
+            continue;
+        }
+        std::printf("B2A%zu: ", table);
+        if (b2a.sharedWith >= 0) {
+            std::printf("shares its data with B2A%d, follows with it\n", b2a.sharedWith);
+        } else if (!b2a.followed) {
+            std::printf("kept: %s\n", Printable(b2a.reason).c_str());
+        } else {
+            std::printf(
+                "follows A2B%zu: %lld of %lld nodes changed, aim missed by mean %.2f, "
+                "max %.2f\n",
+                table, static_cast<long long>(b2a.nodesChanged), static_cast<long long>(b2a.nodes),
+                b2a.meanMiss, b2a.maxMiss);
+        }
+    }
+}
+
 // What the adjusted profile does against its original, as an HTML page at `page`.
 int WriteReport(const std::string& original, const std::string& adjusted,
                 const std::vector<MeasuredPatch>& patches, const std::string& page,
@@ -348,6 +372,7 @@ int RunAdjustment(const Options& o) {
     work->keepPaperWhite = o.keepPaperWhite ? 1 : 0;
     work->keepLightness = o.keepLightness ? 1 : 0;
     work->applySmoothing = o.smooth ? 1 : 0;
+    work->followB2A = o.followB2A ? 1 : 0;
 
     if (o.command == Command::kQuick) {
         InitQuickSettings(work);
@@ -386,6 +411,9 @@ int RunAdjustment(const Options& o) {
         if (o.command == Command::kChart) {
             PrintChartChange(TableName(table), chosen.tables[static_cast<size_t>(table)]);
         }
+    }
+    if (work->followB2A == 1) {
+        PrintFollowing(chosen.b2a);
     }
     const bool failed = !chosen.Succeeded();
     if (failed && !o.allowUnchanged) {
@@ -463,6 +491,23 @@ int RunInfo(const Options& o) {
             std::printf(", shares its data with %s", TableName(info.sharedWith));
         }
         std::printf("\n");
+    }
+    // Whether the profile agrees with itself: a corrected A2B whose B2A was carried over
+    // shows as a large round trip.
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> whole{std::istreambuf_iterator<char>(in), {}};
+    const ProfileRoundTrips trips = MeasureRoundTrips(whole);
+    for (int table = 0; table < kTableCount; ++table) {
+        const PairRoundTrip& trip = trips[static_cast<size_t>(table)];
+        std::printf("round trip:   %s/B2A%d: ", TableName(table), table);
+        if (!trip.measured) {
+            std::printf("not measured: %s\n", Printable(trip.reason).c_str());
+            continue;
+        }
+        std::printf(
+            "delta E 2000 mean %.2f, 95%% %.2f, max %.2f over %lld CMYK colours within "
+            "%.0f%% ink\n",
+            trip.mean, trip.p95, trip.max, static_cast<long long>(trip.colours), trip.inkLimit);
     }
     return 0;
 }

@@ -171,6 +171,8 @@ void CMainFrame::CreateMenus() {
         }
         preference->addAction(items[i]);
     }
+    preference->addSeparator();
+    preference->addAction(view_->B2AFollowAction());
     connect(preference, &QMenu::aboutToShow, view_, &CVellicorView::UpdatePreferenceChecks);
     preference->addSeparator();
     AddInstrumentChoice(preference);

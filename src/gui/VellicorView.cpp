@@ -212,6 +212,11 @@ CVellicorView::CVellicorView(AdjustSession* session, ViewPrompts* prompts, QWidg
                 [this, p](bool) { SetPreference(p.field, p.value); });
         preferences_[i] = action;
     }
+    b2aFollows_ = new QAction(QStringLiteral("B2A Follows A2B"), this);
+    b2aFollows_->setObjectName(QStringLiteral("commandB2AFollowsA2B"));
+    b2aFollows_->setCheckable(true);
+    connect(b2aFollows_, &QAction::triggered, this,
+            [this](bool checked) { SetPreference(&AdjustWork::followB2A, checked ? 1 : 0); });
 
     setFixedSize(FormSize());
 }
@@ -487,7 +492,9 @@ QString CVellicorView::SettingsText() const {
                                                                  : QStringLiteral("lightness free"),
                                          work.applySmoothing == 1 ? QStringLiteral("smoothing")
                                                                   : QStringLiteral("no smoothing"));
-    return mode.isEmpty() ? preferences : mode + QStringLiteral("; ") + preferences;
+    const QString all =
+        work.followB2A == 1 ? preferences + QStringLiteral(", B2A follows") : preferences;
+    return mode.isEmpty() ? all : mode + QStringLiteral("; ") + all;
 }
 
 void CVellicorView::UpdateSettingsLine() {
@@ -504,6 +511,7 @@ void CVellicorView::UpdatePreferenceChecks() {
         preferences_[2 * pair]->setChecked(values[pair] == 1);
         preferences_[2 * pair + 1]->setChecked(values[pair] == 0);
     }
+    b2aFollows_->setChecked(work.followB2A == 1);
 }
 
 }  // namespace vellicor

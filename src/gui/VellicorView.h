@@ -68,6 +68,8 @@ class CVellicorView : public QWidget {
 
     // The six Preference commands in menu order, in pairs.
     const std::array<QAction*, 6>& PreferenceActions() const { return preferences_; }
+    // "B2A Follows A2B": the B2A tables follow the corrected A2B tables when checked.
+    QAction* B2AFollowAction() const { return b2aFollows_; }
     // Sets the check marks from the record.
     void UpdatePreferenceChecks();
     // The settings Choose Profile would use, as the line under Generate Profile shows them.
@@ -105,6 +107,7 @@ class CVellicorView : public QWidget {
     QLineEdit* modeEdit_ = nullptr;
     QLineEdit* profileEdit_ = nullptr;
     std::array<QAction*, 6> preferences_{};
+    QAction* b2aFollows_ = nullptr;
     QLabel* settingsLine_ = nullptr;
     bool modeSet_ = false;  // a mode's dialog ended with OK since the form was reset
     QString chosenPath_;

@@ -1,5 +1,6 @@
 #include "icc/LutTag.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -16,8 +17,10 @@ constexpr uint32_t kLut16HeadSize = 52;
 constexpr uint32_t kLut16MinEntries = 2;
 constexpr uint32_t kLut16MaxEntries = 4096;
 constexpr uint32_t kAtoBHeadSize = 32;
-constexpr int32_t kInputs = 4;
-constexpr int32_t kOutputs = 3;
+constexpr int32_t kDeviceChannels = 4;
+constexpr int32_t kPcsChannels = 3;
+constexpr std::array<uint32_t, 3> kPcsToDeviceTags{IccSignature("B2A0"), IccSignature("B2A1"),
+                                                   IccSignature("B2A2")};
 
 uint64_t Power(uint64_t base, int32_t exponent) {
     uint64_t result = 1;
@@ -52,16 +55,15 @@ ToneCurve Lut16Curve(std::span<const uint8_t> tag, uint64_t offset, uint32_t ent
     return ToneCurve(std::move(samples), 0xFFFF);
 }
 
-// Reads the curves that start at `offset`, one after the other; `*end` is where the last ends.
-template <size_t kCount>
-bool ParseCurveSet(std::span<const uint8_t> tag, uint32_t offset,
-                   std::array<ToneCurve, kCount>* out, const char* name, uint64_t* end,
-                   std::string* reason) {
+// Reads `count` curves that start at `offset`, one after the other; `*end` is where the last
+// ends.
+bool ParseCurveSet(std::span<const uint8_t> tag, uint32_t offset, std::span<ToneCurve> curves,
+                   int32_t count, const char* name, uint64_t* end, std::string* reason) {
     uint64_t at = offset;
-    for (size_t i = 0; i < kCount; ++i) {
+    for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
         uint64_t size = 0;
         std::string why;
-        if (!ParseCurveElement(tag, at, &(*out)[i], &size, &why)) {
+        if (!ParseCurveElement(tag, at, &curves[i], &size, &why)) {
             return Fail(reason, std::string("its ") + name + " curves are unreadable: " + why);
         }
         at += size;
@@ -95,19 +97,26 @@ bool ElementsApart(std::span<const Element> elements, std::string* reason) {
 
 }  // namespace
 
+bool IsPcsToDeviceTag(uint32_t signature) {
+    return std::find(kPcsToDeviceTags.begin(), kPcsToDeviceTags.end(), signature) !=
+           kPcsToDeviceTags.end();
+}
+
 bool ReadLut8(std::span<const uint8_t> tag, LutTag* t, std::string* reason) {
     t->clutPrecision = 1;
-    const uint64_t inputBytes = uint64_t{kLut8TableEntries} * kInputs;
+    const auto inputs = static_cast<uint32_t>(t->inputChannels);
+    const auto outputs = static_cast<uint32_t>(t->outputChannels);
+    const uint64_t inputBytes = uint64_t{kLut8TableEntries} * inputs;
     t->clutOffset = kLut8HeadSize + inputBytes;
-    t->clutBytes = Power(static_cast<uint64_t>(t->gridPoints), kInputs) * kOutputs;
+    t->clutBytes = Power(static_cast<uint64_t>(t->gridPoints), t->inputChannels) * outputs;
     if (!Fits(tag, t->clutOffset, t->clutBytes) ||
-        !Fits(tag, t->clutOffset + t->clutBytes, uint64_t{kLut8TableEntries} * kOutputs)) {
+        !Fits(tag, t->clutOffset + t->clutBytes, uint64_t{kLut8TableEntries} * outputs)) {
         return Fail(reason, "its colour table runs past the end of the tag");
     }
-    for (size_t i = 0; i < t->inputCurves.size(); ++i) {
+    for (size_t i = 0; i < inputs; ++i) {
         t->inputCurves[i] = Lut8Curve(tag, kLut8HeadSize + kLut8TableEntries * i);
     }
-    for (size_t o = 0; o < t->outputCurves.size(); ++o) {
+    for (size_t o = 0; o < outputs; ++o) {
         t->outputCurves[o] = Lut8Curve(tag, t->clutOffset + t->clutBytes + kLut8TableEntries * o);
     }
     return true;
@@ -125,25 +134,31 @@ bool ReadLut16(std::span<const uint8_t> tag, LutTag* t, std::string* reason) {
         return Fail(reason, "its curves have " + std::to_string(inEntries) + " and " +
                                 std::to_string(outEntries) + " entries, not 2 to 4096");
     }
-    const uint64_t inputBytes = uint64_t{inEntries} * 2 * kInputs;
+    const auto inputs = static_cast<uint32_t>(t->inputChannels);
+    const auto outputs = static_cast<uint32_t>(t->outputChannels);
+    const uint64_t inputBytes = uint64_t{inEntries} * 2 * inputs;
     t->clutOffset = kLut16HeadSize + inputBytes;
-    t->clutBytes = Power(static_cast<uint64_t>(t->gridPoints), kInputs) * kOutputs * 2;
+    t->clutBytes = Power(static_cast<uint64_t>(t->gridPoints), t->inputChannels) * outputs * 2;
     if (!Fits(tag, t->clutOffset, t->clutBytes) ||
-        !Fits(tag, t->clutOffset + t->clutBytes, uint64_t{outEntries} * 2 * kOutputs)) {
+        !Fits(tag, t->clutOffset + t->clutBytes, uint64_t{outEntries} * 2 * outputs)) {
         return Fail(reason, "its colour table runs past the end of the tag");
     }
-    for (size_t i = 0; i < t->inputCurves.size(); ++i) {
+    for (size_t i = 0; i < inputs; ++i) {
         t->inputCurves[i] =
             Lut16Curve(tag, kLut16HeadSize + uint64_t{inEntries} * 2 * i, inEntries);
     }
-    for (size_t o = 0; o < t->outputCurves.size(); ++o) {
+    for (size_t o = 0; o < outputs; ++o) {
         t->outputCurves[o] = Lut16Curve(
             tag, t->clutOffset + t->clutBytes + uint64_t{outEntries} * 2 * o, outEntries);
     }
     return true;
 }
 
-bool ReadLutAtoB(std::span<const uint8_t> tag, LutTag* t, std::string* reason) {
+// lutAtoB and lutBtoA share their layout: five offsets, then curves, matrix and colour table
+// anywhere in the tag. `deviceToPcs` tells which side the A curves stand on: lutAtoB has A
+// curves (device) before the colour table and M curves, matrix and B curves (Lab) after it;
+// lutBtoA has B curves, matrix and M curves (Lab) before it and A curves (device) after it.
+bool ReadLutAB(std::span<const uint8_t> tag, LutTag* t, bool deviceToPcs, std::string* reason) {
     uint32_t offsetB = 0, offsetMatrix = 0, offsetM = 0, offsetClut = 0, offsetA = 0;
     if (!LoadBe32(tag, 12, &offsetB) || !LoadBe32(tag, 16, &offsetMatrix) ||
         !LoadBe32(tag, 20, &offsetM) || !LoadBe32(tag, 24, &offsetClut) ||
@@ -160,11 +175,12 @@ bool ReadLutAtoB(std::span<const uint8_t> tag, LutTag* t, std::string* reason) {
         return Fail(reason, "its colour table offset " + std::to_string(offsetClut) +
                                 " lies inside the tag's header");
     }
+    const int32_t inputs = t->inputChannels;
     const int32_t grid = tag[offsetClut];
-    for (int32_t i = 1; i < kInputs; ++i) {
+    for (int32_t i = 1; i < inputs; ++i) {
         if (tag[offsetClut + static_cast<uint32_t>(i)] != grid) {
             std::string counts;
-            for (int32_t j = 0; j < kInputs; ++j) {
+            for (int32_t j = 0; j < inputs; ++j) {
                 counts += (j == 0 ? "" : ", ") +
                           std::to_string(tag[offsetClut + static_cast<uint32_t>(j)]);
             }
@@ -179,7 +195,8 @@ bool ReadLutAtoB(std::span<const uint8_t> tag, LutTag* t, std::string* reason) {
                                 std::to_string(t->clutPrecision) + " bytes");
     }
     t->clutOffset = uint64_t{offsetClut} + 20;
-    t->clutBytes = Power(static_cast<uint64_t>(grid), kInputs) * kOutputs *
+    t->clutBytes = Power(static_cast<uint64_t>(grid), inputs) *
+                   static_cast<uint64_t>(t->outputChannels) *
                    static_cast<uint64_t>(t->clutPrecision);
     if (!Fits(tag, t->clutOffset, t->clutBytes)) {
         return Fail(reason, "its colour table runs past the end of the tag");
@@ -191,14 +208,20 @@ bool ReadLutAtoB(std::span<const uint8_t> tag, LutTag* t, std::string* reason) {
     size_t count = 0;
     elements[count++] = {"header", 0, kAtoBHeadSize};
     elements[count++] = {"colour table", offsetClut, t->clutOffset + t->clutBytes};
+    // The curves on the Lab side are the table's outputs in lutAtoB, its inputs in lutBtoA.
+    const std::span<ToneCurve> bCurves =
+        deviceToPcs ? std::span<ToneCurve>(t->outputCurves) : std::span<ToneCurve>(t->inputCurves);
+    const std::span<ToneCurve> aCurves =
+        deviceToPcs ? std::span<ToneCurve>(t->inputCurves) : std::span<ToneCurve>(t->outputCurves);
+    const int32_t aCount = deviceToPcs ? t->inputChannels : t->outputChannels;
     uint64_t end = 0;
-    if (!ParseCurveSet(tag, offsetB, &t->outputCurves, "B", &end, reason)) {
+    if (!ParseCurveSet(tag, offsetB, bCurves, kPcsChannels, "B", &end, reason)) {
         return false;
     }
     elements[count++] = {"B curves", offsetB, end};
     if (offsetM != 0) {
         t->hasMCurves = true;
-        if (!ParseCurveSet(tag, offsetM, &t->mCurves, "M", &end, reason)) {
+        if (!ParseCurveSet(tag, offsetM, t->mCurves, kPcsChannels, "M", &end, reason)) {
             return false;
         }
         elements[count++] = {"M curves", offsetM, end};
@@ -216,12 +239,20 @@ bool ReadLutAtoB(std::span<const uint8_t> tag, LutTag* t, std::string* reason) {
         elements[count++] = {"matrix", offsetMatrix, uint64_t{offsetMatrix} + 4 * t->matrix.size()};
     }
     if (offsetA != 0) {
-        if (!ParseCurveSet(tag, offsetA, &t->inputCurves, "A", &end, reason)) {
+        if (!ParseCurveSet(tag, offsetA, aCurves, aCount, "A", &end, reason)) {
             return false;
         }
         elements[count++] = {"A curves", offsetA, end};
     }
     return ElementsApart(std::span(elements).first(count), reason);
+}
+
+bool ReadLutAtoB(std::span<const uint8_t> tag, LutTag* table, std::string* reason) {
+    return ReadLutAB(tag, table, true, reason);
+}
+
+bool ReadLutBtoA(std::span<const uint8_t> tag, LutTag* table, std::string* reason) {
+    return ReadLutAB(tag, table, false, reason);
 }
 
 int32_t StoreLutColourTable(IccProfile* profile, uint32_t signature, const LutTag& table,
@@ -242,10 +273,13 @@ bool ParseLutTag(std::span<const uint8_t> tag, uint32_t signature, LutTag* table
         return Fail(reason, "its type '" + TableTypeName(table->type) + "' is not one of " +
                                 TypeNamesFor(signature));
     }
-    if (table->inputChannels != kInputs || table->outputChannels != kOutputs) {
+    const bool toDevice = IsPcsToDeviceTag(signature);
+    const int32_t inputs = toDevice ? kPcsChannels : kDeviceChannels;
+    const int32_t outputs = toDevice ? kDeviceChannels : kPcsChannels;
+    if (table->inputChannels != inputs || table->outputChannels != outputs) {
         return Fail(reason, "it has " + std::to_string(table->inputChannels) + " inputs and " +
-                                std::to_string(table->outputChannels) +
-                                " outputs, not CMYK to Lab");
+                                std::to_string(table->outputChannels) + " outputs, not " +
+                                (toDevice ? "Lab to CMYK" : "CMYK to Lab"));
     }
     table->gridPoints = tag[10];
     if (!handler->read(tag, table, reason)) {

@@ -11,14 +11,19 @@ namespace {
 
 constexpr std::array<uint32_t, 3> kDeviceToPcsTags{IccSignature("A2B0"), IccSignature("A2B1"),
                                                    IccSignature("A2B2")};
+constexpr std::array<uint32_t, 3> kPcsToDeviceTags{IccSignature("B2A0"), IccSignature("B2A1"),
+                                                   IccSignature("B2A2")};
+constexpr std::array<uint32_t, 6> kTableTags{IccSignature("A2B0"), IccSignature("A2B1"),
+                                             IccSignature("A2B2"), IccSignature("B2A0"),
+                                             IccSignature("B2A1"), IccSignature("B2A2")};
 constexpr std::array<uint32_t, 1> kDescriptionTags{IccSignature("desc")};
 
-// The order of the tables is the order messages list them in. lutBtoA ('mBA ') comes as one
-// more table row, standing in the B2A tags, with its reader.
+// The order of the tables is the order messages list them in.
 constexpr TagType kTagTypes[] = {
-    {kLut8Type, "lut8", TableHandler{ReadLut8, StoreLutColourTable}, kDeviceToPcsTags},
-    {kLut16Type, "lut16", TableHandler{ReadLut16, StoreLutColourTable}, kDeviceToPcsTags},
+    {kLut8Type, "lut8", TableHandler{ReadLut8, StoreLutColourTable}, kTableTags},
+    {kLut16Type, "lut16", TableHandler{ReadLut16, StoreLutColourTable}, kTableTags},
     {kLutAtoBType, "lutAtoB", TableHandler{ReadLutAtoB, StoreLutColourTable}, kDeviceToPcsTags},
+    {kLutBtoAType, "lutBtoA", TableHandler{ReadLutBtoA, StoreLutColourTable}, kPcsToDeviceTags},
     {kCurveType, "curv", CurveHandler{ReadCurveElement}, {}},
     {kParametricCurveType, "para", CurveHandler{ReadParametricCurveElement}, {}},
     {kTextDescriptionType, "desc", TextHandler{BuildDescTag}, kDescriptionTags},

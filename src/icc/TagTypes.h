@@ -19,6 +19,7 @@ namespace vellicor {
 inline constexpr uint32_t kLut8Type = IccSignature("mft1");
 inline constexpr uint32_t kLut16Type = IccSignature("mft2");
 inline constexpr uint32_t kLutAtoBType = IccSignature("mAB ");
+inline constexpr uint32_t kLutBtoAType = IccSignature("mBA ");
 inline constexpr uint32_t kCurveType = IccSignature("curv");
 inline constexpr uint32_t kParametricCurveType = IccSignature("para");
 inline constexpr uint32_t kTextDescriptionType = IccSignature("desc");
@@ -66,7 +67,7 @@ const Handler* FindHandler(uint32_t type) {
 bool TagMayHold(uint32_t signature, uint32_t type);
 // The names of the types tag `signature` may hold, for messages: "lut8, lut16 or lutAtoB".
 std::string TypeNamesFor(uint32_t signature);
-// "lut8", "lut16", "lutAtoB" or the type's four letters.
+// "lut8", "lut16", "lutAtoB", "lutBtoA" or the type's four letters.
 std::string TableTypeName(uint32_t type);
 
 // `text` as a tag of the text type `type`; empty when `type` is not one.

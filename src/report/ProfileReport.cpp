@@ -376,6 +376,9 @@ int32_t BuildProfileReport(const ReportRequest& request, ProfileReport* report,
         }
     }
 
+    r.roundTripsBefore = MeasureRoundTrips(request.original);
+    r.roundTripsAfter = MeasureRoundTrips(request.adjusted, 9, &r.roundTripsBefore);
+
     for (const SwatchSpec& spec : kStandardSwatches) {
         r.swatches.push_back(MakeSwatch(pair, spec.group, spec.name, spec.cmyk));
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "colour/DeltaE.h"
+#include "report/ProfileRoundTrip.h"
 #include "report/TableChange.h"
 #include "work/AdjustWork.h"
 
@@ -115,6 +116,10 @@ struct ProfileReport {
     std::vector<PatchResult> patches;  // the worst after the correction first
     double patchMeanBefore = 0;
     double patchMeanAfter = 0;
+    // Whether each profile agrees with itself (A2B/B2A round trips), the adjusted one over the
+    // original's colours: a corrected A2B whose B2A was carried over shows as a larger trip.
+    ProfileRoundTrips roundTripsBefore{};
+    ProfileRoundTrips roundTripsAfter{};
     // "1,204 of 14,641 nodes moved, mean 0.8, max 4.5 delta E00; measured patches: 2.9 -> 0.6
     // mean", for the table of the report's intent.
     std::string summary;

@@ -94,6 +94,25 @@ std::string TableRows(const ProfileReport& report) {
     return rows;
 }
 
+std::string Trip(const PairRoundTrip& trip) {
+    if (!trip.measured) {
+        return "<td colspan=\"3\" style=\"text-align:left\">" + EscapeMarkup(trip.reason) + "</td>";
+    }
+    return "<td>" + FixedText(trip.mean, 2) + "</td><td>" + FixedText(trip.p95, 2) + "</td><td>" +
+           FixedText(trip.max, 2) + "</td>";
+}
+
+std::string RoundTripRows(const ProfileReport& report) {
+    std::string rows;
+    for (int table = 0; table < kTableCount; ++table) {
+        const size_t t = static_cast<size_t>(table);
+        rows += "<tr><td>" + std::string(TableName(table)) + "/B2A" + std::to_string(table) +
+                "</td>" + Trip(report.roundTripsBefore[t]) + Trip(report.roundTripsAfter[t]) +
+                "</tr>\n";
+    }
+    return rows;
+}
+
 std::string PatchRows(const ProfileReport& report) {
     std::string rows;
     const size_t shown = std::min(report.patches.size(), kPatchRowsShown);
@@ -138,6 +157,15 @@ std::string ReportHtml(const ProfileReport& report) {
         "written; \u0394E00 compares what LittleCMS reads from the two profiles, over the "
         "nodes and over every 10 % of each ink up to the total ink limit.</p>\n"
         "</section>\n";
+    html +=
+        "<section>\n<h2>Does the profile agree with itself?</h2>\n<table>\n<tr><th>Pair</th>"
+        "<th>Original \u0394E00 mean</th><th>95 %</th><th>max</th><th>Adjusted \u0394E00 "
+        "mean</th><th>95 %</th><th>max</th></tr>\n" +
+        RoundTripRows(report) +
+        "</table>\n<p class=\"note\">Round trip CMYK \u2192 A2B \u2192 Lab \u2192 B2A "
+        "\u2192 A2B over every 12.5 % of each ink within the original's total ink limit: "
+        "where the adjusted profile's trip is much longer, applications printing into it "
+        "do not see the correction: its B2A tables do not follow its A2B tables.</p>\n</section>\n";
     if (!report.patches.empty()) {
         html +=
             "<section>\n<h2>Measured patches, worst first</h2>\n<table>\n<tr><th>Patch</th>"

@@ -9,6 +9,7 @@ int32_t InitAdjustWork(AdjustWork* work) {
     work->keepPaperWhite = 1;
     work->keepLightness = 0;
     work->applySmoothing = 0;
+    work->followB2A = 0;
     work->adjustMode = kModeQuick;
     work->accuratePatchCount = 0;
     work->accurateTargetCount = 0;

@@ -129,6 +129,9 @@ struct AdjustWork {
     int32_t keepPaperWhite = 0;
     int32_t keepLightness = 0;
     int32_t applySmoothing = 0;
+    // 1: the B2A tables are rebuilt to follow the corrected A2B tables; 0: carried over as
+    // they were.
+    int32_t followB2A = 0;
     DeltaGrid deltaGrid{};
 
     // Accurate mode.

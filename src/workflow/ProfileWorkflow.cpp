@@ -52,8 +52,9 @@ int32_t RunCorrection(AdjustSession* session) {
 }  // namespace
 
 bool ChooseProfileResult::Succeeded() const {
-    return Loaded() && std::all_of(tables.begin(), tables.end(),
-                                   [](const TableChange& t) { return t.status == 0; });
+    return Loaded() && b2aStatus == 0 &&
+           std::all_of(tables.begin(), tables.end(),
+                       [](const TableChange& t) { return t.status == 0; });
 }
 
 ChooseProfileResult ChooseProfile(AdjustSession* session, std::string_view path) {
@@ -116,6 +117,9 @@ ChooseProfileResult ChooseProfile(AdjustSession* session, std::string_view path)
     }
     if (dialogRows) {
         work->spotEntries = *dialogRows;
+    }
+    if (work->followB2A == 1) {
+        result.b2aStatus = FollowB2ATables(work, &result.b2a);
     }
     return result;
 }

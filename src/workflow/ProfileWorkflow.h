@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/B2AFollow.h"
 #include "engine/ChartAdjust.h"
 #include "icc/AtomicFile.h"
 #include "report/TableChange.h"
@@ -19,6 +20,9 @@ namespace vellicor {
 struct ChooseProfileResult {
     int32_t loadStatus = 0;  // 0, or the status of LoadProfileTables (100 .. 103)
     std::array<TableChange, kTableCount> tables{};
+    // What following did to the B2A tables, when the record asks them to follow.
+    B2AFollowResult b2a{};
+    int32_t b2aStatus = 0;  // 0, or 104 when a followed table could not be written
 
     bool Loaded() const { return loadStatus == 0; }
     // Loaded, and no table's correction failed.
@@ -28,7 +32,8 @@ struct ChooseProfileResult {
 // Whether a spot row takes part in the correction: measured, with its CMYK entered.
 bool SpotRowIsComplete(const SpotSheetState& spot, size_t row);
 
-// Loads `path` into the session's record and corrects its three tables in the record's mode,
+// Loads `path` into the session's record and corrects its three tables in the record's mode
+// (then, when the record asks, has the B2A tables follow them),
 // from the measuring dialogs' state; the session's prompt answers the strong-adjustment
 // warning. The spot rows are given to the correction compacted (complete rows first, in their
 // order); the rows the dialog holds are left where they are, so choosing again gives the same

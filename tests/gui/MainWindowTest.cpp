@@ -240,7 +240,8 @@ class MainWindowTest : public QObject {
         QCOMPARE(texts(Child<QMenu>(Frame(), "menuPreference")),
                  QStringList({"Keep Paper White", "Ignore Paper White", "-", "Keep Lightness",
                               "Ignore Lightness", "-", "Apply smoothing operation",
-                              "Do not apply smoothing operation", "-", "Instrument"}));
+                              "Do not apply smoothing operation", "-", "B2A Follows A2B", "-",
+                              "Instrument"}));
         QCOMPARE(texts(Child<QMenu>(Frame(), "menuInstrument")),
                  QStringList({"Simulated instrument", "Instrument through ArgyllCMS spotread"}));
         QCOMPARE(texts(Child<QMenu>(Frame(), "menuHelp")), QStringList({"About VARNO Vellicor"}));

@@ -21,6 +21,7 @@
 #include "fixtures/ProfileGenerator.h"
 #include "fixtures/TableBytes.h"
 #include "fixtures/TempDir.h"
+#include "icc/IccProfile.h"
 #include "measure/AccurateSheet.h"
 #include "measure/CgatsFile.h"
 #include "measure/MeasurementFile.h"
@@ -669,6 +670,9 @@ TEST(CliTest, InfoDescribesTheTables) {
     EXPECT_NE(run.out.find("A2B1:         mft1, 4 inputs, 3 outputs, 9 grid points: adjustable"),
               std::string::npos)
         << run.out;
+    EXPECT_NE(run.out.find("round trip:   A2B1/B2A1: not measured: the profile has no such pair"),
+              std::string::npos)
+        << run.out;
     const CliRun help = Cli({"--help"}, dir);
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: vellicor-cli"), std::string::npos);
@@ -892,6 +896,91 @@ TEST(CliTest, ReportsLookThroughTheIntentAskedFor) {
     EXPECT_EQ(vivid.status, 2);
     EXPECT_NE(vivid.err.find("perceptual"), std::string::npos) << vivid.err;
     EXPECT_FALSE(std::filesystem::exists(dir.File("x.html")));
+}
+
+// The round trip `info` prints for a pair, or -1.
+double InfoRoundTripMean(const std::string& info, int table) {
+    const std::string label =
+        "A2B" + std::to_string(table) + "/B2A" + std::to_string(table) + ": delta E 2000 mean ";
+    const size_t at = info.find(label);
+    return at == std::string::npos ? -1 : std::stod(info.substr(at + label.size()));
+}
+
+// On real printer profiles: by default the B2A tables are carried over byte for byte; with
+// --b2a follow they change, the A2B tables are the same as without it, and `info` shows each
+// pair agreeing with itself better than the profile whose B2A was kept.
+TEST(CliTest, B2ATablesAreKeptByDefaultAndFollowOnRequest) {
+    int tried = 0;
+    for (const char* input : {"/usr/share/color/icc/ghostscript/default_cmyk.icc",
+                              "/usr/share/scribus/profiles/ISOcoated_v2_300_bas.icc"}) {
+        if (!std::filesystem::exists(input)) {
+            continue;
+        }
+        ++tried;
+        SCOPED_TRACE(input);
+        TempDir dir;
+        const std::vector<std::string> quick = {"quick", "--hue",       "red", "--level",
+                                                "+2",    "--lightness", "+1",  input};
+        std::vector<std::string> keepArgs = quick;
+        keepArgs.insert(keepArgs.end(), {"-o", dir.File("keep.icm")});
+        std::vector<std::string> followArgs = quick;
+        followArgs.insert(followArgs.end(), {"--b2a", "follow", "-o", dir.File("follow.icm")});
+        const CliRun keep = Cli(keepArgs, dir);
+        ASSERT_EQ(keep.status, 0) << keep.err;
+        EXPECT_EQ(keep.out.find("B2A"), std::string::npos) << keep.out;
+        const CliRun follow = Cli(followArgs, dir);
+        ASSERT_EQ(follow.status, 0) << follow.err;
+        EXPECT_NE(follow.out.find("B2A0: follows A2B0: "), std::string::npos) << follow.out;
+
+        IccProfile original;
+        IccProfile kept;
+        IccProfile followed;
+        ASSERT_EQ(IccParseProfile(fixtures::ReadFileBytes(input), &original), kIccOk);
+        ASSERT_EQ(IccParseProfile(fixtures::ReadFileBytes(dir.File("keep.icm")), &kept), kIccOk);
+        ASSERT_EQ(IccParseProfile(fixtures::ReadFileBytes(dir.File("follow.icm")), &followed),
+                  kIccOk);
+        constexpr std::array<uint32_t, 3> kB2A{IccSignature("B2A0"), IccSignature("B2A1"),
+                                               IccSignature("B2A2")};
+        for (const uint32_t name : kB2A) {
+            const auto before = IccTagData(original, name);
+            const auto after = IccTagData(kept, name);
+            ASSERT_FALSE(before.empty()) << name;
+            EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin(), after.end()))
+                << name;
+            const auto changed = IccTagData(followed, name);
+            EXPECT_EQ(changed.size(), before.size()) << name;
+            EXPECT_FALSE(std::equal(before.begin(), before.end(), changed.begin(), changed.end()))
+                << name;
+        }
+        EXPECT_EQ(fixtures::LoadedTables(dir.File("follow.icm")),
+                  fixtures::LoadedTables(dir.File("keep.icm")));
+
+        const CliRun infoOriginal = Cli({"info", input}, dir);
+        const CliRun infoKept = Cli({"info", dir.File("keep.icm")}, dir);
+        const CliRun infoFollowed = Cli({"info", dir.File("follow.icm")}, dir);
+        for (int table = 0; table < kTableCount; ++table) {
+            SCOPED_TRACE(table);
+            const double original = InfoRoundTripMean(infoOriginal.out, table);
+            const double kept = InfoRoundTripMean(infoKept.out, table);
+            const double followed = InfoRoundTripMean(infoFollowed.out, table);
+            ASSERT_GE(original, 0) << infoOriginal.out;
+            ASSERT_GE(kept, 0) << infoKept.out;
+            ASSERT_GE(followed, 0) << infoFollowed.out;
+            // The correction moves colours by several delta E: carried over, the colorimetric
+            // B2A misses by about that; followed, it stays near the original's own trip. A
+            // perceptual or saturation B2A maps colours on purpose (Ghostscript's trip is over
+            // 3 delta E), so there following can only keep what the original pair did.
+            EXPECT_LT(followed, original + 0.5);
+            EXPECT_LT(followed, kept);
+            if (table == 1) {
+                EXPECT_GT(kept, original + 1.0);
+                EXPECT_LT(followed, kept - 1.0);
+            }
+        }
+    }
+    if (tried == 0) {
+        GTEST_SKIP() << "no real CMYK profile is installed (libgs-common, scribus-data)";
+    }
 }
 
 }  // namespace

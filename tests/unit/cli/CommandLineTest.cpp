@@ -234,13 +234,13 @@ Adjusts the colour of a CMYK printer profile and saves an adjusted copy.
 
 commands:
   quick         [--area all|bright|medium|dark] [--hue cyan|magenta|yellow|red|green|blue]
-                [--level -3..3] [--lightness -3..3] [PREFS] INPUT [-o OUTPUT]
+                [--level -3..3] [--lightness -3..3] [--b2a follow|keep] [PREFS] INPUT [-o OUTPUT]
   accurate      (--data FILE | --target FILE --printer FILE [--adjusted FILE] [--rows all|N])
-                [PREFS] INPUT [-o OUTPUT]
+                [--b2a follow|keep] [PREFS] INPUT [-o OUTPUT]
   spot          (--data FILE | --target FILE --printer FILE [--adjusted FILE] [--rows all|N])
-                [--reduce-strong yes|no|ask] [PREFS] INPUT [-o OUTPUT]
-  chart         (--data FILE | --target FILE --printer FILE [--adjusted FILE]) [PREFS] INPUT
-                [-o OUTPUT]
+                [--reduce-strong yes|no|ask] [--b2a follow|keep] [PREFS] INPUT [-o OUTPUT]
+  chart         (--data FILE | --target FILE --printer FILE [--adjusted FILE]) [--b2a follow|keep]
+                [PREFS] INPUT [-o OUTPUT]
   info          PROFILE
   compare       ORIGINAL ADJUSTED
   measurements  [--to cgats|data] [--column target|printer|adjusted] FILE [FILE] [-o OUTPUT]
@@ -268,22 +268,24 @@ output:
     EXPECT_EQ(CommandUsage(Command::kQuick),
               "usage: vellicor-cli quick [--area all|bright|medium|dark]\n"
               "       [--hue cyan|magenta|yellow|red|green|blue] [--level -3..3]\n"
-              "       [--lightness -3..3] [PREFS] INPUT [-o OUTPUT] [--report FILE]\n"
-              "       [--intent perceptual|relative|saturation|absolute] [--force]\n");
-    EXPECT_EQ(CommandUsage(Command::kAccurate),
-              "usage: vellicor-cli accurate (--data FILE | --target FILE --printer FILE\n"
-              "       [--adjusted FILE] [--rows all|N]) [PREFS] INPUT [-o OUTPUT]\n"
+              "       [--lightness -3..3] [--b2a follow|keep] [PREFS] INPUT [-o OUTPUT]\n"
               "       [--report FILE] [--intent perceptual|relative|saturation|absolute]\n"
               "       [--force]\n");
+    EXPECT_EQ(CommandUsage(Command::kAccurate),
+              "usage: vellicor-cli accurate (--data FILE | --target FILE --printer FILE\n"
+              "       [--adjusted FILE] [--rows all|N]) [--b2a follow|keep] [PREFS] INPUT\n"
+              "       [-o OUTPUT] [--report FILE]\n"
+              "       [--intent perceptual|relative|saturation|absolute] [--force]\n");
     EXPECT_EQ(CommandUsage(Command::kSpot),
               "usage: vellicor-cli spot (--data FILE | --target FILE --printer FILE\n"
-              "       [--adjusted FILE] [--rows all|N]) [--reduce-strong yes|no|ask] [PREFS]\n"
-              "       INPUT [-o OUTPUT] [--report FILE]\n"
+              "       [--adjusted FILE] [--rows all|N]) [--reduce-strong yes|no|ask]\n"
+              "       [--b2a follow|keep] [PREFS] INPUT [-o OUTPUT] [--report FILE]\n"
               "       [--intent perceptual|relative|saturation|absolute] [--force]\n");
     EXPECT_EQ(CommandUsage(Command::kChart),
               "usage: vellicor-cli chart (--data FILE | --target FILE --printer FILE\n"
-              "       [--adjusted FILE]) [PREFS] INPUT [-o OUTPUT] [--report FILE]\n"
-              "       [--intent perceptual|relative|saturation|absolute] [--force]\n");
+              "       [--adjusted FILE]) [--b2a follow|keep] [PREFS] INPUT [-o OUTPUT]\n"
+              "       [--report FILE] [--intent perceptual|relative|saturation|absolute]\n"
+              "       [--force]\n");
     EXPECT_EQ(CommandUsage(Command::kMeasurements),
               "usage: vellicor-cli measurements [--to cgats|data]\n"
               "       [--column target|printer|adjusted] FILE [FILE] [-o OUTPUT] [--force]\n");

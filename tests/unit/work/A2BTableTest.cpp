@@ -273,7 +273,8 @@ TEST(A2BTableTest, MalformedTablesAreRefusedNotRead) {
         {"no CLUT", 24, {0, 0, 0, 0}, "no colour table"},
         {"B curves offset past the tag", 12, {0x7F, 0, 0, 0}, "B curves are unreadable"},
         {"five inputs", 8, {5}, "5 inputs"},
-        {"unknown type", 0, {'m', 'B', 'A', ' '}, "'mBA '"},
+        {"unknown type", 0, {'m', 'B', 'X', ' '}, "'mBX '"},
+        {"a Lab-to-device type", 0, {'m', 'B', 'A', ' '}, "'lutBtoA' is not one of"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

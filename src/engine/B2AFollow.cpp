@@ -1,0 +1,432 @@
+#include "engine/B2AFollow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <span>
+#include <vector>
+
+#include "engine/LutGrid.h"
+#include "icc/LutTag.h"
+#include "icc/TagTypes.h"
+#include "work/NodeCodec.h"
+#include "work/ProfileTables.h"
+
+namespace vellicor {
+namespace {
+
+constexpr int32_t kStatusCannotWrite = 104;
+constexpr std::array<uint32_t, kTableCount> kB2ATags{IccSignature("B2A0"), IccSignature("B2A1"),
+                                                     IccSignature("B2A2")};
+constexpr std::array<const char*, kTableCount> kA2BNames{"A2B0", "A2B1", "A2B2"};
+
+// Where the original pair already reproduces a node within this, the node aims at its own Lab;
+// beyond kOutOfGamut, at what the original pair gave; blended between.
+constexpr double kInGamut = 1.0;
+constexpr double kOutOfGamut = 3.0;
+// A correction smaller than this at a node's CMYK leaves it aiming where it was; larger ones
+// fade in, so that the nodes a correction does not reach keep their bytes and no seam opens
+// around those it does.
+constexpr double kCorrectionFade = 0.5;
+constexpr double kClose = 0.01;  // a residual this small (delta E) is met
+constexpr int kMaxSteps = 32;
+constexpr double kSmallestGain = 0.05;
+
+using Lab = std::array<double, 3>;
+using Inks = std::array<double, 4>;
+
+double Distance(const Lab& a, const Lab& b) {
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+// Where a point falls on an axis of n points: the cell's lower point and the fraction.
+void Place(double g, int32_t n, int32_t* cell, double* fraction) {
+    const double top = n - 1;
+    const double x = std::clamp(g, 0.0, top);
+    *cell = std::min(static_cast<int32_t>(x), n - 2);
+    *fraction = x - *cell;
+}
+
+// Tetrahedral interpolation in a cube of a grid: `at(i, j, k)` gives the first of the node's
+// `C` values; the three axes step by `strides`.
+template <size_t C>
+std::array<double, C> Tetrahedral(const float* base, const std::array<size_t, 3>& strides,
+                                  const std::array<double, 3>& f) {
+    std::array<size_t, 3> order{0, 1, 2};
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return f[a] > f[b]; });
+    const float* p0 = base;
+    const float* p1 = p0 + strides[order[0]];
+    const float* p2 = p1 + strides[order[1]];
+    const float* p3 = p2 + strides[order[2]];
+    const double w0 = 1.0 - f[order[0]];
+    const double w1 = f[order[0]] - f[order[1]];
+    const double w2 = f[order[1]] - f[order[2]];
+    const double w3 = f[order[2]];
+    std::array<double, C> out{};
+    for (size_t c = 0; c < C; ++c) {
+        out[c] = w0 * p0[c] + w1 * p1[c] + w2 * p2[c] + w3 * p3[c];
+    }
+    return out;
+}
+
+// A device-to-Lab table as the engine holds it: node colours in L*a*b*, and the input curves.
+// Evaluated the way colour systems evaluate four-input tables: tetrahedral over C, M, Y on
+// the two K planes around the ink, then linear in K.
+class DeviceToLab {
+  public:
+    // The corrected table of a slot.
+    explicit DeviceToLab(const LutSlot& slot) {
+        const LutTableView view(&slot);
+        n_ = view.GridPoints();
+        if (n_ < 2) {
+            n_ = 0;
+            return;
+        }
+        for (size_t i = 0; i < 4; ++i) {
+            curves_[i] = ToneCurve(slot.inputTables[i], static_cast<uint32_t>(slot.inputTableMax));
+        }
+        lab_.resize(static_cast<size_t>(view.NodeCount()) * 3);
+        for (int32_t node = 0; node < view.NodeCount(); ++node) {
+            const NodeColour c = view.Colour(node);
+            Store(static_cast<size_t>(node), c.l, c.a, c.b);
+        }
+    }
+    // The table of a profile's tag as it was read.
+    DeviceToLab(std::span<const uint8_t> tag, const LutTag& layout) {
+        n_ = layout.gridPoints;
+        if (n_ < 2) {
+            n_ = 0;
+            return;
+        }
+        curves_ = layout.inputCurves;
+        NodeCodec codec(layout);
+        const double scale = codec.ValueBytes() == 2 ? kWideValueScale : 1.0;
+        const std::span<const uint8_t> clut = tag.subspan(layout.clutOffset, layout.clutBytes);
+        const size_t nodes = layout.clutBytes / 3 / static_cast<size_t>(layout.clutPrecision);
+        lab_.resize(nodes * 3);
+        std::array<uint32_t, 3> codes{};
+        std::array<int32_t, 3> values{};
+        for (size_t node = 0; node < nodes; ++node) {
+            for (size_t ch = 0; ch < 3; ++ch) {
+                codes[ch] = LoadClutCode(clut, node * 3 + ch, layout.clutPrecision);
+            }
+            codec.Decode(codes, &values);
+            Store(node, values[0] / scale, values[1] / scale, values[2] / scale);
+        }
+    }
+
+    bool Usable() const { return n_ >= 2; }
+
+    Lab operator()(const Inks& inks) const {
+        std::array<int32_t, 4> cell{};
+        std::array<double, 4> f{};
+        for (size_t i = 0; i < 4; ++i) {
+            Place(curves_[i].Evaluate(inks[i]) * (n_ - 1), n_, &cell[i], &f[i]);
+        }
+        const size_t n = static_cast<size_t>(n_);
+        const std::array<size_t, 3> strides{n * n * n * 3, n * n * 3, n * 3};
+        const auto plane = [&](int32_t k) {
+            const size_t node =
+                ((static_cast<size_t>(cell[0]) * n + static_cast<size_t>(cell[1])) * n +
+                 static_cast<size_t>(cell[2])) *
+                    n +
+                static_cast<size_t>(k);
+            return Tetrahedral<3>(&lab_[node * 3], strides, {f[0], f[1], f[2]});
+        };
+        const Lab low = plane(cell[3]);
+        const Lab high = plane(cell[3] + 1);
+        Lab out{};
+        for (size_t c = 0; c < 3; ++c) {
+            out[c] = low[c] + f[3] * (high[c] - low[c]);
+        }
+        return out;
+    }
+
+  private:
+    void Store(size_t node, double l, double a, double b) {
+        lab_[node * 3] = static_cast<float>(l * 100.0 / kNodeValueMax);
+        lab_[node * 3 + 1] = static_cast<float>(a - 128.0);
+        lab_[node * 3 + 2] = static_cast<float>(b - 128.0);
+    }
+
+    int32_t n_ = 0;
+    std::array<ToneCurve, 4> curves_{};
+    std::vector<float> lab_;
+};
+
+// A Lab-to-device table of a profile: its input side (Lab encoding of its type, input or B
+// curves, lutBtoA's M curves), its colour table as values in [0, 1], and its output curves.
+class LabToDevice {
+  public:
+    LabToDevice(std::span<const uint8_t> tag, const LutTag& layout)
+        : layout_(layout),
+          n_(layout.gridPoints),
+          legacy_(layout.type == kLut16Type),
+          codeMax_(layout.clutPrecision == 1 ? 0xFF : 0xFFFF) {
+        const std::span<const uint8_t> clut = tag.subspan(layout.clutOffset, layout.clutBytes);
+        const size_t values = layout.clutBytes / static_cast<size_t>(layout.clutPrecision);
+        clut_.resize(values);
+        for (size_t i = 0; i < values; ++i) {
+            clut_[i] = static_cast<float>(LoadClutCode(clut, i, layout.clutPrecision)) /
+                       static_cast<float>(codeMax_);
+        }
+    }
+
+    // Why the table cannot follow, or empty.
+    std::string WhyNot() const {
+        if (layout_.hasMatrix) {
+            return "its matrix before the colour table is not followed";
+        }
+        for (size_t ch = 0; ch < 3; ++ch) {
+            if (!layout_.inputCurves[ch].IsMonotone() ||
+                (layout_.hasMCurves && !layout_.mCurves[ch].IsMonotone())) {
+                return "its input curve " + std::to_string(ch + 1) +
+                       " is not monotone, so its nodes have no one colour";
+            }
+        }
+        return {};
+    }
+
+    int32_t GridPoints() const { return n_; }
+    uint32_t CodeMax() const { return codeMax_; }
+    const std::vector<float>& Values() const { return clut_; }
+
+    // The Lab of node (i, j, k).
+    Lab NodeLab(int32_t i, int32_t j, int32_t k) const {
+        const std::array<int32_t, 3> index{i, j, k};
+        std::array<double, 3> y{};
+        for (size_t ch = 0; ch < 3; ++ch) {
+            double g = static_cast<double>(index[ch]) / (n_ - 1);
+            if (layout_.hasMCurves) {
+                g = layout_.mCurves[ch].Invert(g);
+            }
+            y[ch] = layout_.inputCurves[ch].Invert(g);
+        }
+        return FromNormalised(y);
+    }
+
+    // The colour-table values (before the output curves) at Lab.
+    std::array<double, 4> ValuesAt(const Lab& lab) const {
+        const std::array<double, 3> y = ToNormalised(lab);
+        std::array<int32_t, 3> cell{};
+        std::array<double, 3> f{};
+        for (size_t ch = 0; ch < 3; ++ch) {
+            double g = layout_.inputCurves[ch].Evaluate(y[ch]);
+            if (layout_.hasMCurves) {
+                g = layout_.mCurves[ch].Evaluate(g);
+            }
+            Place(g * (n_ - 1), n_, &cell[ch], &f[ch]);
+        }
+        const size_t n = static_cast<size_t>(n_);
+        const size_t node = (static_cast<size_t>(cell[0]) * n + static_cast<size_t>(cell[1])) * n +
+                            static_cast<size_t>(cell[2]);
+        return Tetrahedral<4>(&clut_[node * 4], {n * n * 4, n * 4, 4}, f);
+    }
+
+    Inks InksOf(const std::array<double, 4>& values) const {
+        Inks inks{};
+        for (size_t ch = 0; ch < 4; ++ch) {
+            inks[ch] = layout_.outputCurves[ch].Evaluate(values[ch]);
+        }
+        return inks;
+    }
+
+  private:
+    // lut16 keeps the legacy encoding, L* 100 at 0xFF00 and a* 0 at 0x8000, whatever the
+    // profile's version; lut8 and lutBtoA put L* 100 at the top and a* 0 at 128/255.
+    Lab FromNormalised(const std::array<double, 3>& y) const {
+        const double s = legacy_ ? 65535.0 / 65280.0 : 1.0;
+        return {y[0] * 100.0 * s, y[1] * 255.0 * s - 128.0, y[2] * 255.0 * s - 128.0};
+    }
+    std::array<double, 3> ToNormalised(const Lab& lab) const {
+        const double s = legacy_ ? 65280.0 / 65535.0 : 1.0;
+        return {std::clamp(lab[0] / 100.0 * s, 0.0, 1.0),
+                std::clamp((lab[1] + 128.0) / 255.0 * s, 0.0, 1.0),
+                std::clamp((lab[2] + 128.0) / 255.0 * s, 0.0, 1.0)};
+    }
+
+    LutTag layout_;
+    int32_t n_;
+    bool legacy_;
+    uint32_t codeMax_;
+    std::vector<float> clut_;
+};
+
+double TotalInk(const Inks& inks) {
+    return inks[0] + inks[1] + inks[2] + inks[3];
+}
+
+// Whether tag `b` lies exactly where tag `a` does.
+bool SameData(const IccProfile& profile, uint32_t a, uint32_t b) {
+    uint32_t sizeA = 0, offsetA = 0, sizeB = 0, offsetB = 0;
+    return IccFindTag(profile, a, &sizeA, &offsetA) && IccFindTag(profile, b, &sizeB, &offsetB) &&
+           sizeA == sizeB && offsetA == offsetB;
+}
+
+// The new colour-table codes of one B2A table; false with a reason when it cannot follow.
+bool Follow(const LabToDevice& b2a, const DeviceToLab& before, const DeviceToLab& after,
+            int32_t precision, std::vector<uint8_t>* clut, B2AFollowing* summary) {
+    const int32_t n = b2a.GridPoints();
+    const std::vector<float>& values = b2a.Values();
+    const size_t nodes = values.size() / 4;
+    // The original's own ink limit: no new node may use more.
+    double inkLimit = 0;
+    for (size_t node = 0; node < nodes; ++node) {
+        const std::array<double, 4> v{values[node * 4], values[node * 4 + 1], values[node * 4 + 2],
+                                      values[node * 4 + 3]};
+        inkLimit = std::max(inkLimit, TotalInk(b2a.InksOf(v)));
+    }
+    summary->nodes = static_cast<int64_t>(nodes);
+    double missSum = 0;
+    size_t node = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        for (int32_t j = 0; j < n; ++j) {
+            for (int32_t k = 0; k < n; ++k, ++node) {
+                const std::array<double, 4> start{values[node * 4], values[node * 4 + 1],
+                                                  values[node * 4 + 2], values[node * 4 + 3]};
+                const Inks inks = b2a.InksOf(start);
+                if (TotalInk(inks) <= 1e-9) {
+                    continue;  // paper white stays paper white
+                }
+                const Lab lab = b2a.NodeLab(i, j, k);
+                const Lab was = before(inks);
+                const Lab now = after(inks);
+                const double gap = Distance(lab, was);
+                const double inGamut =
+                    std::clamp((kOutOfGamut - gap) / (kOutOfGamut - kInGamut), 0.0, 1.0);
+                const double reach = std::min(1.0, Distance(now, was) / kCorrectionFade);
+                Lab aim{};
+                for (size_t c = 0; c < 3; ++c) {
+                    aim[c] = was[c] + (lab[c] - was[c]) * inGamut * reach;
+                }
+                // Fixed-point steps on the Lab the original B2A is asked for: its CMYK there,
+                // through the corrected A2B, should give the aim. Each CMYK tried is one the
+                // original gives, so its black generation comes with it.
+                double best = Distance(aim, now);
+                if (best < kClose) {
+                    continue;
+                }
+                std::array<double, 4> bestValues = start;
+                Lab bestAsked = lab;
+                Lab bestGot = now;
+                double gain = 1.0;
+                Lab asked = lab;
+                for (size_t c = 0; c < 3; ++c) {
+                    asked[c] += aim[c] - now[c];
+                }
+                for (int step = 0; step < kMaxSteps; ++step) {
+                    const std::array<double, 4> tried = b2a.ValuesAt(asked);
+                    const Inks triedInks = b2a.InksOf(tried);
+                    const bool withinLimit = TotalInk(triedInks) <= inkLimit + 1e-9;
+                    const Lab got = withinLimit ? after(triedInks) : bestGot;
+                    const double miss = withinLimit ? Distance(aim, got) : best;
+                    if (miss >= best) {
+                        // The residual stopped falling: a shorter step from the best so far,
+                        // until the steps are too short to matter.
+                        gain *= 0.5;
+                        if (gain < kSmallestGain) {
+                            break;
+                        }
+                    } else {
+                        best = miss;
+                        bestValues = tried;
+                        bestAsked = asked;
+                        bestGot = got;
+                        if (miss < kClose) {
+                            break;
+                        }
+                    }
+                    for (size_t c = 0; c < 3; ++c) {
+                        asked[c] = bestAsked[c] + gain * (aim[c] - bestGot[c]);
+                    }
+                }
+                bool changed = false;
+                for (size_t ch = 0; ch < 4; ++ch) {
+                    const auto code = static_cast<uint32_t>(
+                        std::lround(std::clamp(bestValues[ch], 0.0, 1.0) * b2a.CodeMax()));
+                    if (code != LoadClutCode(*clut, node * 4 + ch, precision)) {
+                        StoreClutCode(*clut, node * 4 + ch, precision, code);
+                        changed = true;
+                    }
+                }
+                if (changed) {
+                    ++summary->nodesChanged;
+                    missSum += best;
+                    summary->maxMiss = std::max(summary->maxMiss, best);
+                }
+            }
+        }
+    }
+    if (summary->nodesChanged > 0) {
+        summary->meanMiss = missSum / static_cast<double>(summary->nodesChanged);
+    }
+    return true;
+}
+
+}  // namespace
+
+int32_t FollowB2ATables(AdjustWork* work, B2AFollowResult* result) {
+    *result = B2AFollowResult{};
+    for (int table = 0; table < kTableCount; ++table) {
+        B2AFollowing& summary = (*result)[static_cast<size_t>(table)];
+        const uint32_t signature = kB2ATags[static_cast<size_t>(table)];
+        if (!IccFindTag(work->sourceProfile, signature, nullptr, nullptr)) {
+            continue;
+        }
+        summary.present = true;
+        for (int earlier = 0; earlier < table; ++earlier) {
+            if (SameData(work->sourceProfile, kB2ATags[static_cast<size_t>(earlier)], signature)) {
+                summary.sharedWith = earlier;
+            }
+        }
+        if (summary.sharedWith >= 0) {
+            // Rebuilt once, by the table whose data it shares.
+            const B2AFollowing& first = (*result)[static_cast<size_t>(summary.sharedWith)];
+            summary.followed = first.followed;
+            summary.reason = first.reason;
+            continue;
+        }
+        const std::span<const uint8_t> tag = IccTagData(work->sourceProfile, signature);
+        LutTag layout;
+        if (!ParseLutTag(tag, signature, &layout, &summary.reason)) {
+            continue;
+        }
+        const LabToDevice b2a(tag, layout);
+        summary.reason = b2a.WhyNot();
+        if (!summary.reason.empty()) {
+            continue;
+        }
+        // The A2B of the same index, or the one whose data it shares.
+        int a2bTable = table;
+        const LutSlot* slot = &work->lutSlots[static_cast<size_t>(table)];
+        if (slot->sharedWith >= 0 && slot->sharedWith < kTableCount) {
+            a2bTable = slot->sharedWith;
+            slot = &work->lutSlots[static_cast<size_t>(a2bTable)];
+        }
+        const DeviceToLab after(*slot);
+        const uint32_t a2bSignature = TableSignature(table);
+        LutTag a2bLayout;
+        std::string why;
+        const std::span<const uint8_t> a2bTag = IccTagData(work->sourceProfile, a2bSignature);
+        if (!after.Usable() || !ParseLutTag(a2bTag, a2bSignature, &a2bLayout, &why)) {
+            summary.reason =
+                std::string("its ") + kA2BNames[static_cast<size_t>(table)] + " table is not held";
+            continue;
+        }
+        const DeviceToLab before(a2bTag, a2bLayout);
+        std::vector<uint8_t> clut(
+            tag.begin() + static_cast<long>(layout.clutOffset),
+            tag.begin() + static_cast<long>(layout.clutOffset + layout.clutBytes));
+        Follow(b2a, before, after, layout.clutPrecision, &clut, &summary);
+        if (WriteLutColourTable(&work->workProfile, signature, layout, clut) != kIccOk) {
+            work->lastError = std::string("the colour table of ") +
+                              kA2BNames[static_cast<size_t>(table)] + "'s B2A does not fit its tag";
+            return kStatusCannotWrite;
+        }
+        summary.followed = true;
+    }
+    return 0;
+}
+
+}  // namespace vellicor

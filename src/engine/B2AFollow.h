@@ -1,0 +1,39 @@
+#pragma once
+// Lab-to-device tables (B2A0..2) that follow the corrected device-to-Lab tables, so that an
+// adjusted profile does not contradict itself. Each B2A keeps the printer's choices: its black
+// generation and total ink (every new colour is one the original B2A gives some Lab), paper
+// white, its gamut mapping where the A2B cannot reach a colour, and its grid, curves, tag type
+// and sharing; only colour-table codes change, and a node the correction does not reach keeps
+// its bytes.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "work/AdjustWork.h"
+
+namespace vellicor {
+
+// What following did to one B2A table.
+struct B2AFollowing {
+    bool present = false;     // the profile has this B2A tag
+    bool followed = false;    // rebuilt; false: carried over as it was, for `reason`
+    int32_t sharedWith = -1;  // an earlier B2A whose data this one shares: rebuilt with it
+    std::string reason;
+    int64_t nodes = 0;
+    int64_t nodesChanged = 0;
+    // Over the changed nodes: how far (CIE76) the adjusted A2B of the node's new CMYK lies from
+    // the colour the node aims at, the Lab itself or, out of gamut, what the original pair gave.
+    double meanMiss = 0;
+    double maxMiss = 0;
+};
+using B2AFollowResult = std::array<B2AFollowing, kTableCount>;
+
+// Rebuilds B2A0, B2A1 and B2A2 of `workProfile` from those of `sourceProfile`, each to follow
+// the A2B table of the same index as the record's slots hold it (after the correction). A
+// table that cannot follow (no A2B held for it, input curves that cannot be inverted, a matrix
+// before its colour table) is carried over unchanged, with a reason. Returns 0, or 104 when
+// a rebuilt table cannot be written into its tag.
+int32_t FollowB2ATables(AdjustWork* work, B2AFollowResult* result);
+
+}  // namespace vellicor

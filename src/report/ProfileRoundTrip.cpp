@@ -1,0 +1,119 @@
+#include "report/ProfileRoundTrip.h"
+
+#include <lcms2.h>
+
+#include <algorithm>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+namespace vellicor {
+namespace {
+
+struct ProfileCloser {
+    void operator()(void* profile) const { cmsCloseProfile(profile); }
+};
+using ProfileHandle = std::unique_ptr<void, ProfileCloser>;
+struct TransformCloser {
+    void operator()(void* transform) const { cmsDeleteTransform(transform); }
+};
+using TransformHandle = std::unique_ptr<void, TransformCloser>;
+
+constexpr std::array<cmsTagSignature, kTableCount> kA2B{cmsSigAToB0Tag, cmsSigAToB1Tag,
+                                                        cmsSigAToB2Tag};
+constexpr std::array<cmsTagSignature, kTableCount> kB2A{cmsSigBToA0Tag, cmsSigBToA1Tag,
+                                                        cmsSigBToA2Tag};
+
+// The largest total ink the B2A gives over a Lab grid: the profile's ink limit.
+double InkLimit(cmsHTRANSFORM toCmyk) {
+    double limit = 0;
+    constexpr int kSteps = 17;
+    for (int l = 0; l < kSteps; ++l) {
+        for (int a = 0; a < kSteps; ++a) {
+            for (int b = 0; b < kSteps; ++b) {
+                const cmsCIELab lab{100.0 * l / (kSteps - 1), -128.0 + 255.0 * a / (kSteps - 1),
+                                    -128.0 + 255.0 * b / (kSteps - 1)};
+                double cmyk[4] = {};
+                cmsDoTransform(toCmyk, &lab, cmyk, 1);
+                limit = std::max(limit, cmyk[0] + cmyk[1] + cmyk[2] + cmyk[3]);
+            }
+        }
+    }
+    return limit;
+}
+
+PairRoundTrip Measure(cmsHPROFILE profile, cmsHPROFILE lab, int intent, int steps,
+                      const PairRoundTrip* limitOf) {
+    PairRoundTrip result;
+    const size_t t = static_cast<size_t>(intent);
+    if (!cmsIsTag(profile, kA2B[t]) || !cmsIsTag(profile, kB2A[t])) {
+        result.reason = "the profile has no such pair";
+        return result;
+    }
+    const auto u = static_cast<cmsUInt32Number>(intent);
+    const TransformHandle toLab(cmsCreateTransform(profile, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL, u,
+                                                   cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE));
+    const TransformHandle toCmyk(cmsCreateTransform(lab, TYPE_Lab_DBL, profile, TYPE_CMYK_DBL, u,
+                                                    cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE));
+    if (!toLab || !toCmyk) {
+        result.reason = "LittleCMS cannot make transforms of the pair";
+        return result;
+    }
+    result.inkLimit =
+        limitOf != nullptr && limitOf->measured ? limitOf->inkLimit : InkLimit(toCmyk.get());
+    std::vector<double> errors;
+    const double step = 100.0 / (steps - 1);
+    for (int c = 0; c < steps; ++c) {
+        for (int m = 0; m < steps; ++m) {
+            for (int y = 0; y < steps; ++y) {
+                for (int k = 0; k < steps; ++k) {
+                    double cmyk[4] = {c * step, m * step, y * step, k * step};
+                    if (cmyk[0] + cmyk[1] + cmyk[2] + cmyk[3] > result.inkLimit + 1e-6) {
+                        continue;
+                    }
+                    cmsCIELab first;
+                    cmsCIELab second;
+                    double back[4] = {};
+                    cmsDoTransform(toLab.get(), cmyk, &first, 1);
+                    cmsDoTransform(toCmyk.get(), &first, back, 1);
+                    cmsDoTransform(toLab.get(), back, &second, 1);
+                    errors.push_back(cmsCIE2000DeltaE(&first, &second, 1, 1, 1));
+                }
+            }
+        }
+    }
+    if (errors.empty()) {
+        result.reason = "no CMYK colour lies within the ink limit";
+        return result;
+    }
+    std::sort(errors.begin(), errors.end());
+    result.measured = true;
+    result.colours = static_cast<int64_t>(errors.size());
+    result.mean =
+        std::accumulate(errors.begin(), errors.end(), 0.0) / static_cast<double>(errors.size());
+    result.p95 = errors[std::min(errors.size() - 1, (errors.size() * 95) / 100)];
+    result.max = errors.back();
+    return result;
+}
+
+}  // namespace
+
+ProfileRoundTrips MeasureRoundTrips(std::span<const uint8_t> bytes, int steps,
+                                    const ProfileRoundTrips* limitsOf) {
+    ProfileRoundTrips result;
+    const ProfileHandle profile(cmsOpenProfileFromMem(
+        bytes.data(), static_cast<cmsUInt32Number>(std::min<size_t>(bytes.size(), UINT32_MAX))));
+    const ProfileHandle lab(cmsCreateLab4Profile(nullptr));
+    for (int table = 0; table < kTableCount; ++table) {
+        if (!profile || !lab) {
+            result[static_cast<size_t>(table)].reason = "LittleCMS cannot open the profile";
+            continue;
+        }
+        const size_t t = static_cast<size_t>(table);
+        result[t] = Measure(profile.get(), lab.get(), table, std::max(steps, 2),
+                            limitsOf != nullptr ? &(*limitsOf)[t] : nullptr);
+    }
+    return result;
+}
+
+}  // namespace vellicor
