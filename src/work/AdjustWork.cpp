@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
+#include <type_traits>
+#include <utility>
 
 namespace vellicor {
 
@@ -32,15 +35,38 @@ size_t FourthPower(int32_t points) {
 
 }  // namespace
 
-DeltaGrid::DeltaGrid() : points_(kDeltaGridPoints), nodes_(FourthPower(kDeltaGridPoints)) {}
+std::unique_ptr<NodeDelta[], DeltaGrid::Free> DeltaGrid::Zeroed(size_t points) {
+    // NodeDelta is four int32 zeros: all-zero bytes are the empty change.
+    static_assert(std::is_trivially_copyable_v<NodeDelta> && sizeof(NodeDelta) == 16);
+    void* nodes = std::calloc(FourthPower(static_cast<int32_t>(points)), sizeof(NodeDelta));
+    if (nodes == nullptr) {
+        throw std::bad_alloc();
+    }
+    return std::unique_ptr<NodeDelta[], Free>(static_cast<NodeDelta*>(nodes));
+}
+
+DeltaGrid::DeltaGrid() : points_(kDeltaGridPoints), nodes_(Zeroed(kDeltaGridPoints)) {}
+
+DeltaGrid::DeltaGrid(const DeltaGrid& other) : points_(other.points_), nodes_(Zeroed(points_)) {
+    if (other.nodes_) {
+        std::copy_n(other.nodes_.get(), FourthPower(static_cast<int32_t>(points_)), nodes_.get());
+    }
+}
+
+DeltaGrid& DeltaGrid::operator=(const DeltaGrid& other) {
+    if (this != &other) {
+        DeltaGrid copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
 
 void DeltaGrid::Reserve(int32_t points) {
     const int32_t wanted = std::max(points, kDeltaGridPoints);
-    if (static_cast<size_t>(wanted) == points_) {
+    if (static_cast<size_t>(wanted) == points_ && nodes_) {
         return;
     }
-    std::vector<NodeDelta> grown(FourthPower(wanted));
-    nodes_.swap(grown);
+    nodes_ = Zeroed(static_cast<size_t>(wanted));
     points_ = static_cast<size_t>(wanted);
 }
 

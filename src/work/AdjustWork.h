@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,6 +96,10 @@ using LabRows = std::array<std::array<float, 3>, kMeasurementRows>;
 class DeltaGrid {
   public:
     DeltaGrid();
+    DeltaGrid(const DeltaGrid& other);
+    DeltaGrid(DeltaGrid&& other) noexcept = default;
+    DeltaGrid& operator=(const DeltaGrid& other);
+    DeltaGrid& operator=(DeltaGrid&& other) noexcept = default;
 
     int32_t Points() const { return static_cast<int32_t>(points_); }
     // Grows the grid to hold `points` per axis (never below kDeltaGridPoints); the changes
@@ -113,8 +119,15 @@ class DeltaGrid {
                static_cast<size_t>(k);
     }
 
+    struct Free {
+        void operator()(NodeDelta* nodes) const { std::free(nodes); }
+    };
+    // From calloc: the memory of a large grid comes zeroed from the system, so a grid costs
+    // only the pages its tables reach (an 11-point table a fraction of the 24-point grid).
+    static std::unique_ptr<NodeDelta[], Free> Zeroed(size_t points);
+
     size_t points_;
-    std::vector<NodeDelta> nodes_;
+    std::unique_ptr<NodeDelta[], Free> nodes_;
 };
 
 // Working arrays of the smoothing pass, one value per node of one C slice (the nodes that share

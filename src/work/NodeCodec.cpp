@@ -137,13 +137,8 @@ uint32_t NodeCodec::ChannelInverse(size_t channel, double y) const {
     return ToCode(x);
 }
 
-void NodeCodec::Decode(const std::array<uint32_t, 3>& codes, std::array<int32_t, 3>* values) const {
-    if (separable_) {
-        for (size_t ch = 0; ch < 3; ++ch) {
-            (*values)[ch] = decoded_[ch][std::min(codes[ch], codeMax_)];
-        }
-        return;
-    }
+void NodeCodec::DecodeMixed(const std::array<uint32_t, 3>& codes,
+                            std::array<int32_t, 3>* values) const {
     std::array<double, 3> m{};
     for (size_t ch = 0; ch < 3; ++ch) {
         const uint32_t code = std::min(codes[ch], codeMax_);
@@ -184,7 +179,8 @@ void NodeCodec::PrepareEncoding() {
     }
 }
 
-void NodeCodec::Encode(const std::array<int32_t, 3>& values, std::array<uint32_t, 3>* codes) const {
+void NodeCodec::EncodeUntabulated(const std::array<int32_t, 3>& values,
+                                  std::array<uint32_t, 3>* codes) const {
     const int32_t top = valueBytes_ == 2 ? 0xFFFF : 0xFF;
     if (separable_) {
         for (size_t ch = 0; ch < 3; ++ch) {
@@ -210,7 +206,7 @@ void NodeCodec::Encode(const std::array<int32_t, 3>& values, std::array<uint32_t
     }
 }
 
-std::array<int32_t, 3> NodeCodec::Tolerance(const std::array<uint32_t, 3>& codes) const {
+std::array<int32_t, 3> NodeCodec::MixedTolerance(const std::array<uint32_t, 3>& codes) const {
     std::array<int32_t, 3> at{};
     Decode(codes, &at);
     std::array<int32_t, 3> tolerance{1, 1, 1};

@@ -355,22 +355,6 @@ bool EncodeInto(const AdjustWork& work, int table, const LutTag& layout, const N
     return true;
 }
 
-// The colour table StoreTable writes for `table`, in `*out`, with the layout it is written
-// in. False, with a reason, when the table cannot be written.
-bool EncodeTable(const AdjustWork& work, int table, LutTag* layout,
-                 std::unique_ptr<NodeCodec>* codecOut, std::vector<uint8_t>* out,
-                 std::string* reason) {
-    if (!PrepareEncoding(work, table, layout, codecOut, reason)) {
-        return false;
-    }
-    out->resize(layout->clutBytes);
-    if (!EncodeInto(work, table, *layout, **codecOut, *out)) {
-        *reason = std::string("the colour table of ") + TableName(table) + " does not fit its tag";
-        return false;
-    }
-    return true;
-}
-
 int32_t StoreTable(AdjustWork* work, int table) {
     const LutSlot& slot = work->lutSlots[static_cast<size_t>(table)];
     const std::string name = TableName(table);
@@ -382,12 +366,14 @@ int32_t StoreTable(AdjustWork* work, int table) {
     }
     LutTag layout;
     std::unique_ptr<NodeCodec> codec;
-    std::vector<uint8_t> out;
     std::string reason;
-    if (!EncodeTable(*work, table, &layout, &codec, &out, &reason)) {
+    if (!PrepareEncoding(*work, table, &layout, &codec, &reason)) {
         return Fail(work, kProfileCannotWrite, reason);
     }
-    if (WriteLutColourTable(&work->workProfile, TableSignature(table), layout, out) != kIccOk) {
+    // Encoded where the codes lie: each node's codes are read before they are rewritten.
+    const std::span<uint8_t> clut =
+        LutColourTableInPlace(&work->workProfile, TableSignature(table), layout);
+    if (clut.size() != layout.clutBytes || !EncodeInto(*work, table, layout, *codec, clut)) {
         return Fail(work, kProfileCannotWrite,
                     "the colour table of " + name + " does not fit its tag");
     }
