@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <exception>
-#include <new>
-#include <type_traits>
+#include <memory>
 #include <utility>
 
 namespace vellicor {
@@ -35,20 +34,14 @@ size_t FourthPower(int32_t points) {
 
 }  // namespace
 
-std::unique_ptr<NodeDelta[], DeltaGrid::Free> DeltaGrid::Zeroed(size_t points) {
-    // NodeDelta is four int32 zeros: all-zero bytes are the empty change.
-    static_assert(std::is_trivially_copyable_v<NodeDelta> && sizeof(NodeDelta) == 16);
-    void* nodes = std::calloc(FourthPower(static_cast<int32_t>(points)), sizeof(NodeDelta));
-    if (nodes == nullptr) {
-        throw std::bad_alloc();
-    }
-    return std::unique_ptr<NodeDelta[], Free>(static_cast<NodeDelta*>(nodes));
-}
+DeltaGrid::DeltaGrid()
+    : points_(kDeltaGridPoints),
+      nodes_(std::make_unique<NodeDelta[]>(FourthPower(kDeltaGridPoints))) {}
 
-DeltaGrid::DeltaGrid() : points_(kDeltaGridPoints), nodes_(Zeroed(kDeltaGridPoints)) {}
-
-DeltaGrid::DeltaGrid(const DeltaGrid& other) : points_(other.points_), nodes_(Zeroed(points_)) {
-    if (other.nodes_) {
+DeltaGrid::DeltaGrid(const DeltaGrid& other)
+    : points_(other.points_),
+      nodes_(std::make_unique<NodeDelta[]>(FourthPower(static_cast<int32_t>(points_)))) {
+    if (other.nodes_) {  // not moved from
         std::copy_n(other.nodes_.get(), FourthPower(static_cast<int32_t>(points_)), nodes_.get());
     }
 }
@@ -66,7 +59,7 @@ void DeltaGrid::Reserve(int32_t points) {
     if (static_cast<size_t>(wanted) == points_ && nodes_) {
         return;
     }
-    nodes_ = Zeroed(static_cast<size_t>(wanted));
+    nodes_ = std::make_unique<NodeDelta[]>(FourthPower(wanted));
     points_ = static_cast<size_t>(wanted);
 }
 

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -119,15 +118,8 @@ class DeltaGrid {
                static_cast<size_t>(k);
     }
 
-    struct Free {
-        void operator()(NodeDelta* nodes) const { std::free(nodes); }
-    };
-    // From calloc: the memory of a large grid comes zeroed from the system, so a grid costs
-    // only the pages its tables reach (an 11-point table a fraction of the 24-point grid).
-    static std::unique_ptr<NodeDelta[], Free> Zeroed(size_t points);
-
     size_t points_;
-    std::unique_ptr<NodeDelta[], Free> nodes_;
+    std::unique_ptr<NodeDelta[]> nodes_;
 };
 
 // Working arrays of the smoothing pass, one value per node of one C slice (the nodes that share
