@@ -15,6 +15,8 @@
 
 namespace vellicor {
 
+class NodeCodec;
+
 inline constexpr int32_t kModeAccurate = 1;
 inline constexpr int32_t kModeQuick = 2;
 inline constexpr int32_t kModeSpot = 4;
@@ -184,6 +186,10 @@ struct AdjustWork {
     // Tables and paths.
     int32_t currentTable = 0;
     std::array<LutSlot, kLutSlotCount> lutSlots{};
+    // The codec of each loaded table, built from its curves when the profile is loaded and used
+    // again to read the table back and to write it: building one costs more than coding a
+    // 17-point table's nodes. Null for a table not loaded.
+    std::array<std::shared_ptr<const NodeCodec>, kTableCount> tableCodecs{};
     // The smoothing pass's working space: kSmoothingArrays values per node of a C slice of the
     // largest table the record holds. Sized with the slots, so that smoothing allocates nothing.
     std::vector<int32_t> smoothingScratch =

@@ -91,7 +91,8 @@ NodeCodec::NodeCodec(const LutTag& table)
         for (size_t ch = 0; ch < 3; ++ch) {
             decoded_[ch].resize(size_t{codeMax_} + 1);
             for (uint32_t code = 0; code <= codeMax_; ++code) {
-                decoded_[ch][code] = FromNormalised(ChannelForward(ch, code));
+                decoded_[ch][code] =
+                    static_cast<uint16_t>(FromNormalised(ChannelForward(ch, code)));
             }
             const auto [low, high] = std::minmax_element(decoded_[ch].begin(), decoded_[ch].end());
             valueMin_[ch] = *low;
@@ -153,17 +154,17 @@ void NodeCodec::DecodeMixed(const std::array<uint32_t, 3>& codes,
 }
 
 void NodeCodec::PrepareEncoding() {
-    if (!separable_) {
+    if (!separable_ || !encoded_[0].empty()) {
         return;
     }
     // Decoding is monotone in the code, so one sweep over the codes, in the order of their
     // values, finds for every value the code whose decoded value lies nearest.
     const int32_t top = valueBytes_ == 2 ? 0xFFFF : 0xFF;
     for (size_t ch = 0; ch < 3; ++ch) {
-        const std::vector<int32_t>& decoded = decoded_[ch];
+        const std::vector<uint16_t>& decoded = decoded_[ch];
         const bool rising = decoded.back() >= decoded.front();
         const auto codeAt = [&](uint32_t i) { return rising ? i : codeMax_ - i; };
-        const auto valueAt = [&](uint32_t i) { return decoded[codeAt(i)]; };
+        const auto valueAt = [&](uint32_t i) { return int32_t{decoded[codeAt(i)]}; };
         encoded_[ch].resize(static_cast<size_t>(top) + 1);
         uint32_t i = 0;
         for (int32_t v = 0; v <= top; ++v) {
@@ -174,7 +175,7 @@ void NodeCodec::PrepareEncoding() {
             if (i < codeMax_ && std::abs(valueAt(i + 1) - v) < std::abs(valueAt(i) - v)) {
                 best = i + 1;
             }
-            encoded_[ch][static_cast<size_t>(v)] = codeAt(best);
+            encoded_[ch][static_cast<size_t>(v)] = static_cast<uint16_t>(codeAt(best));
         }
     }
 }

@@ -27,6 +27,8 @@ class NodeCodec {
   public:
     explicit NodeCodec(const LutTag& table);
 
+    // The layout the codec was built from.
+    const LutTag& Layout() const { return table_; }
     int32_t ValueBytes() const { return valueBytes_; }
     // True when each channel's value depends on that channel's code alone (no matrix).
     bool Separable() const { return separable_; }
@@ -47,7 +49,7 @@ class NodeCodec {
         DecodeMixed(codes, values);
     }
     // Tables of the inverse for the value range, which make Encode a look-up where the
-    // channels are independent. Allocates.
+    // channels are independent. Allocates; once is enough.
     void PrepareEncoding();
     // The codes that come nearest the values, within the codes' range.
     void Encode(const std::array<int32_t, 3>& values, std::array<uint32_t, 3>* codes) const {
@@ -70,15 +72,15 @@ class NodeCodec {
         // Each code moves its own channel alone.
         std::array<int32_t, 3> tolerance{1, 1, 1};
         for (size_t ch = 0; ch < 3; ++ch) {
-            const std::vector<int32_t>& decoded = decoded_[ch];
+            const std::vector<uint16_t>& decoded = decoded_[ch];
             const uint32_t code = std::min(codes[ch], codeMax_);
             const int32_t at = decoded[code];
             int32_t step = 0;
             if (code > 0) {
-                step = std::abs(decoded[code - 1] - at);
+                step = std::abs(int32_t{decoded[code - 1]} - at);
             }
             if (code < codeMax_) {
-                step = std::max(step, std::abs(decoded[code + 1] - at));
+                step = std::max(step, std::abs(int32_t{decoded[code + 1]} - at));
             }
             tolerance[ch] += step;
         }
@@ -104,8 +106,10 @@ class NodeCodec {
     uint32_t codeMax_;
     bool separable_;
     // For separable tables: stored value of every code, and the code of every stored value.
-    std::array<std::vector<int32_t>, 3> decoded_;
-    std::array<std::vector<uint32_t>, 3> encoded_;
+    // Both fit 16 bits (codes and values reach 0xFFFF at most): half the memory to touch and
+    // to hold in cache.
+    std::array<std::vector<uint16_t>, 3> decoded_;
+    std::array<std::vector<uint16_t>, 3> encoded_;
     std::array<double, 9> inverse_{};
     std::array<int32_t, 3> valueMin_{};
     std::array<int32_t, 3> valueMax_{};

@@ -42,6 +42,7 @@ int32_t Fail(AdjustWork* work, int32_t status, std::string reason) {
 int32_t FailLoad(AdjustWork* work, int32_t status, std::string reason) {
     IccFreeProfile(&work->sourceProfile);
     IccFreeProfile(&work->workProfile);
+    work->tableCodecs = {};
     return Fail(work, status, std::move(reason));
 }
 
@@ -236,6 +237,21 @@ bool TagLayoutIsWritable(const IccProfile& profile, std::string* reason) {
     return true;
 }
 
+bool SameCurves(std::span<const ToneCurve> a, std::span<const ToneCurve> b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const ToneCurve& x, const ToneCurve& y) {
+                          return x.Samples() == y.Samples() && x.SampleMax() == y.SampleMax();
+                      });
+}
+
+// Whether two layouts of one tag hold the same curves and matrix.
+bool SameParts(const LutTag& a, const LutTag& b) {
+    return a.type == b.type && a.clutPrecision == b.clutPrecision && a.clutOffset == b.clutOffset &&
+           a.hasMCurves == b.hasMCurves && a.hasMatrix == b.hasMatrix && a.matrix == b.matrix &&
+           SameCurves(a.inputCurves, b.inputCurves) && SameCurves(a.mCurves, b.mCurves) &&
+           SameCurves(a.outputCurves, b.outputCurves);
+}
+
 int32_t LoadTable(AdjustWork* work, int table) {
     const IccProfile& profile = work->sourceProfile;
     LutSlot& slot = work->lutSlots[static_cast<size_t>(table)];
@@ -261,7 +277,22 @@ int32_t LoadTable(AdjustWork* work, int table) {
         slot.sharedWith = info.sharedWith;
         return kProfileOk;
     }
-    NodeCodec codec(layout);
+    // Tables whose curves are the same (often all three) share one codec.
+    std::shared_ptr<const NodeCodec> shared;
+    for (int earlier = 0; earlier < table && !shared; ++earlier) {
+        const std::shared_ptr<const NodeCodec>& other =
+            work->tableCodecs[static_cast<size_t>(earlier)];
+        if (other && SameParts(other->Layout(), layout)) {
+            shared = other;
+        }
+    }
+    if (!shared) {
+        auto built = std::make_shared<NodeCodec>(layout);
+        built->PrepareEncoding();
+        shared = std::move(built);
+    }
+    work->tableCodecs[static_cast<size_t>(table)] = shared;
+    const NodeCodec& codec = *shared;
     if (!SizeTableSlot(work, table, layout.gridPoints, codec.ValueBytes())) {
         return FailLoad(work, kProfileCannotCopy,
                         std::string("not enough memory for the ") + TableName(table) + " table");
@@ -296,7 +327,7 @@ int32_t LoadTable(AdjustWork* work, int table) {
 // The layout `table` is written in and the codec that encodes it. False, with a reason, when
 // the table cannot be written.
 bool PrepareEncoding(const AdjustWork& work, int table, LutTag* layout,
-                     std::unique_ptr<NodeCodec>* codecOut, std::string* reason) {
+                     std::shared_ptr<const NodeCodec>* codecOut, std::string* reason) {
     const LutSlot& slot = work.lutSlots[static_cast<size_t>(table)];
     const std::string name = TableName(table);
     const TableInfo info = InspectLayout(work.workProfile, table, layout);
@@ -304,14 +335,22 @@ bool PrepareEncoding(const AdjustWork& work, int table, LutTag* layout,
         *reason = name + " cannot be written: " + info.reason;
         return false;
     }
-    *codecOut = std::make_unique<NodeCodec>(*layout);
-    NodeCodec& codec = **codecOut;
+    // The codec the table was loaded with, while the working profile's curves are those it
+    // was built from.
+    const std::shared_ptr<const NodeCodec>& loaded = work.tableCodecs[static_cast<size_t>(table)];
+    if (loaded && SameParts(loaded->Layout(), *layout)) {
+        *codecOut = loaded;
+    } else {
+        auto built = std::make_shared<NodeCodec>(*layout);
+        built->PrepareEncoding();
+        *codecOut = std::move(built);
+    }
+    const NodeCodec& codec = **codecOut;
     if (layout->gridPoints != slot.gridPoints || codec.ValueBytes() != slot.valueBytes ||
         slot.clut.size() < NodeCount(slot.gridPoints) * 3 * static_cast<size_t>(slot.valueBytes)) {
         *reason = "the colour table of " + name + " does not fit its tag";
         return false;
     }
-    codecOut->get()->PrepareEncoding();
     return true;
 }
 
@@ -365,7 +404,7 @@ int32_t StoreTable(AdjustWork* work, int table) {
         return kProfileOk;  // nothing loaded, or written with the table it shares
     }
     LutTag layout;
-    std::unique_ptr<NodeCodec> codec;
+    std::shared_ptr<const NodeCodec> codec;
     std::string reason;
     if (!PrepareEncoding(*work, table, &layout, &codec, &reason)) {
         return Fail(work, kProfileCannotWrite, reason);
@@ -411,21 +450,6 @@ TableInfo InspectTable(const IccProfile& profile, int table) {
 
 namespace {
 
-bool SameCurves(std::span<const ToneCurve> a, std::span<const ToneCurve> b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const ToneCurve& x, const ToneCurve& y) {
-                          return x.Samples() == y.Samples() && x.SampleMax() == y.SampleMax();
-                      });
-}
-
-// Whether two layouts of one tag hold the same curves and matrix.
-bool SameParts(const LutTag& a, const LutTag& b) {
-    return a.type == b.type && a.clutPrecision == b.clutPrecision && a.clutOffset == b.clutOffset &&
-           a.hasMCurves == b.hasMCurves && a.hasMatrix == b.hasMatrix && a.matrix == b.matrix &&
-           SameCurves(a.inputCurves, b.inputCurves) && SameCurves(a.mCurves, b.mCurves) &&
-           SameCurves(a.outputCurves, b.outputCurves);
-}
-
 // "node 12 would land 45.20 from its a*, where its encoding resolves 0.02".
 std::string MissText(size_t node, size_t channel, int32_t miss, int32_t tolerance,
                      int32_t valueBytes) {
@@ -451,7 +475,7 @@ int32_t ReadBackTable(const AdjustWork& work, int table, LutSlot* written, std::
     const std::string name = TableName(table);
     try {
         LutTag layout;
-        std::unique_ptr<NodeCodec> codec;
+        std::shared_ptr<const NodeCodec> codec;
         if (!PrepareEncoding(work, table, &layout, &codec, reason)) {
             return kProfileCannotWrite;
         }
@@ -524,6 +548,7 @@ int32_t ReadBackTable(const AdjustWork& work, int table, LutSlot* written, std::
 int32_t LoadProfileTables(AdjustWork* work) {
     IccFreeProfile(&work->sourceProfile);
     IccFreeProfile(&work->workProfile);
+    work->tableCodecs = {};
     work->lastError.clear();
     const std::string path = FieldText(work->inputPath);
     FileHandle file(std::fopen(path.c_str(), "rb"));
@@ -615,6 +640,7 @@ int32_t WriteAdjustedProfile(AdjustWork* work, OnExisting onExisting) {
     }
     IccFreeProfile(&work->sourceProfile);
     IccFreeProfile(&work->workProfile);
+    work->tableCodecs = {};
     return kProfileOk;
 }
 
