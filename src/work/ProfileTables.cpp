@@ -9,6 +9,7 @@
 #include <new>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "icc/AtomicFile.h"
@@ -354,43 +355,64 @@ bool PrepareEncoding(const AdjustWork& work, int table, LutTag* layout,
     return true;
 }
 
-// Fills `out` (grown to the colour table's size) with the tag's own codes and every changed
-// node encoded. `out` may already hold the tag's codes, as when it is a copy of the tag's data;
-// each node's codes are read before they are written, so nothing else is needed.
+// Calls `kernel` with the widths of the colour table's codes and of the slot's values as
+// compile-time constants, so that the per-node loops it runs carry no width tests.
+template <typename Kernel>
+void WithWidths(int32_t precision, int32_t valueBytes, Kernel&& kernel) {
+    using One = std::integral_constant<int32_t, 1>;
+    using Two = std::integral_constant<int32_t, 2>;
+    if (precision == 1) {
+        valueBytes == 1 ? kernel(One{}, One{}) : kernel(One{}, Two{});
+    } else {
+        valueBytes == 1 ? kernel(Two{}, One{}) : kernel(Two{}, Two{});
+    }
+}
+
+// The codes a node is written with, from its own codes `codes` (which decode to `before`) and
+// the colour it is asked to have: unchanged when the colour is; otherwise the colour encoded,
+// where channels are independent only in the channels that changed. True when they changed.
+bool NodeCodes(const NodeCodec& codec, const std::array<int32_t, 3>& before,
+               const std::array<int32_t, 3>& wanted, std::array<uint32_t, 3>* codes) {
+    if (before == wanted) {
+        return false;
+    }
+    std::array<uint32_t, 3> encoded{};
+    codec.Encode(wanted, &encoded);
+    for (size_t ch = 0; ch < 3; ++ch) {
+        if (!codec.Separable() || before[ch] != wanted[ch]) {
+            (*codes)[ch] = encoded[ch];
+        }
+    }
+    return true;
+}
+
+// Rewrites in `out`, which holds the tag's own codes (it may be the tag's data itself), the
+// codes of every node whose colour changed. Each node's codes are read before they are written.
 bool EncodeInto(const AdjustWork& work, int table, const LutTag& layout, const NodeCodec& codec,
                 std::span<uint8_t> out) {
     const LutSlot& slot = work.lutSlots[static_cast<size_t>(table)];
-    const std::span<const uint8_t> original = IccTagData(work.workProfile, TableSignature(table))
-                                                  .subspan(layout.clutOffset, layout.clutBytes);
-    if (out.size() != original.size()) {
+    if (out.size() != layout.clutBytes) {
         return false;
-    }
-    if (out.data() != original.data()) {
-        std::copy(original.begin(), original.end(), out.begin());
     }
     const std::span<const uint8_t> values(slot.clut);
     const size_t nodes = NodeCount(layout.gridPoints);
-    std::array<uint32_t, 3> codes{};
-    std::array<int32_t, 3> before{};
-    std::array<int32_t, 3> after{};
-    for (size_t node = 0; node < nodes; ++node) {
-        for (size_t ch = 0; ch < 3; ++ch) {
-            codes[ch] = LoadClutCode(out, node * 3 + ch, layout.clutPrecision);
-            after[ch] = static_cast<int32_t>(LoadClutCode(values, node * 3 + ch, slot.valueBytes));
-        }
-        codec.Decode(codes, &before);
-        if (before == after) {
-            continue;  // unchanged: its codes stay exactly as they were
-        }
-        std::array<uint32_t, 3> encoded{};
-        codec.Encode(after, &encoded);
-        for (size_t ch = 0; ch < 3; ++ch) {
-            // Where channels are independent, an unchanged one keeps its code too.
-            if (!codec.Separable() || before[ch] != after[ch]) {
-                StoreClutCode(out, node * 3 + ch, layout.clutPrecision, encoded[ch]);
+    WithWidths(layout.clutPrecision, slot.valueBytes, [&](auto precision, auto valueBytes) {
+        std::array<uint32_t, 3> codes{};
+        std::array<int32_t, 3> before{};
+        std::array<int32_t, 3> after{};
+        for (size_t node = 0; node < nodes; ++node) {
+            for (size_t ch = 0; ch < 3; ++ch) {
+                codes[ch] = LoadClutCode(out, node * 3 + ch, precision);
+                after[ch] = static_cast<int32_t>(LoadClutCode(values, node * 3 + ch, valueBytes));
+            }
+            codec.Decode(codes, &before);
+            if (NodeCodes(codec, before, after, &codes)) {
+                for (size_t ch = 0; ch < 3; ++ch) {
+                    StoreClutCode(out, node * 3 + ch, precision, codes[ch]);
+                }
             }
         }
-    }
+    });
     return true;
 }
 
@@ -486,10 +508,57 @@ int32_t ReadBackTable(const AdjustWork& work, int table, LutSlot* written, std::
         std::vector<uint8_t> rewritten(tag.begin(), tag.end());
         const std::span<uint8_t> out =
             std::span<uint8_t>(rewritten).subspan(layout.clutOffset, layout.clutBytes);
-        if (!EncodeInto(work, table, layout, *codec, out)) {
-            *reason = "the colour table of " + name + " does not fit its tag";
-            return kProfileCannotWrite;
-        }
+        // One pass encodes each node as the write will, decodes what was encoded and weighs it
+        // against the colour asked for; the first node the encoding cannot carry is told once
+        // the rewritten tag has been read again, as a tag that cannot be read matters first.
+        struct Miss {
+            bool found = false;
+            size_t node = 0;
+            size_t channel = 0;
+            int32_t miss = 0;
+            int32_t tolerance = 0;
+        } first;
+        const NodeCodec& coder = *codec;
+        const std::span<const uint8_t> asked(slot.clut);
+        const std::span<uint8_t> values(written->clut);
+        const size_t nodes = NodeCount(layout.gridPoints);
+        WithWidths(layout.clutPrecision, slot.valueBytes, [&](auto precision, auto valueBytes) {
+            std::array<uint32_t, 3> codes{};
+            std::array<int32_t, 3> colour{};
+            std::array<int32_t, 3> wanted{};
+            std::array<int32_t, 3> decoded{};
+            for (size_t node = 0; node < nodes; ++node) {
+                for (size_t ch = 0; ch < 3; ++ch) {
+                    codes[ch] = LoadClutCode(original, node * 3 + ch, precision);
+                    wanted[ch] =
+                        static_cast<int32_t>(LoadClutCode(asked, node * 3 + ch, valueBytes));
+                }
+                coder.Decode(codes, &colour);
+                decoded = colour;
+                const bool changed = NodeCodes(coder, colour, wanted, &codes);
+                if (changed) {
+                    for (size_t ch = 0; ch < 3; ++ch) {
+                        StoreClutCode(out, node * 3 + ch, precision, codes[ch]);
+                    }
+                    coder.Decode(codes, &decoded);
+                }
+                for (size_t ch = 0; ch < 3; ++ch) {
+                    StoreClutCode(values, node * 3 + ch, valueBytes,
+                                  static_cast<uint32_t>(decoded[ch]));
+                }
+                if (!changed || first.found) {
+                    continue;
+                }
+                const std::array<int32_t, 3> tolerance = coder.Tolerance(codes);
+                for (size_t ch = 0; ch < 3; ++ch) {
+                    const int32_t miss = std::abs(decoded[ch] - wanted[ch]);
+                    if (miss > tolerance[ch]) {
+                        first = Miss{true, node, ch, miss, tolerance[ch]};
+                        break;
+                    }
+                }
+            }
+        });
         LutTag reread;
         std::string why;
         if (!ParseLutTag(rewritten, signature, &reread, &why)) {
@@ -504,39 +573,11 @@ int32_t ReadBackTable(const AdjustWork& work, int table, LutSlot* written, std::
                       "changes its curves";
             return kProfileCannotWrite;
         }
-        const std::span<const uint8_t> asked(slot.clut);
-        const std::span<uint8_t> values(written->clut);
-        const size_t nodes = NodeCount(layout.gridPoints);
-        std::array<uint32_t, 3> was{};
-        std::array<uint32_t, 3> codes{};
-        std::array<int32_t, 3> colour{};
-        std::array<int32_t, 3> wanted{};
-        std::array<int32_t, 3> decoded{};
-        for (size_t node = 0; node < nodes; ++node) {
-            for (size_t ch = 0; ch < 3; ++ch) {
-                was[ch] = LoadClutCode(original, node * 3 + ch, layout.clutPrecision);
-                codes[ch] = LoadClutCode(out, node * 3 + ch, reread.clutPrecision);
-                wanted[ch] =
-                    static_cast<int32_t>(LoadClutCode(asked, node * 3 + ch, slot.valueBytes));
-            }
-            codec->Decode(codes, &decoded);
-            for (size_t ch = 0; ch < 3; ++ch) {
-                StoreClutCode(values, node * 3 + ch, written->valueBytes,
-                              static_cast<uint32_t>(decoded[ch]));
-            }
-            codec->Decode(was, &colour);
-            if (colour == wanted) {
-                continue;
-            }
-            const std::array<int32_t, 3> tolerance = codec->Tolerance(codes);
-            for (size_t ch = 0; ch < 3; ++ch) {
-                const int32_t miss = std::abs(decoded[ch] - wanted[ch]);
-                if (miss > tolerance[ch]) {
-                    *reason = name + " cannot carry the change: " +
-                              MissText(node, ch, miss, tolerance[ch], written->valueBytes);
-                    return kProfileCannotWrite;
-                }
-            }
+        if (first.found) {
+            *reason = name + " cannot carry the change: " +
+                      MissText(first.node, first.channel, first.miss, first.tolerance,
+                               written->valueBytes);
+            return kProfileCannotWrite;
         }
     } catch (const std::bad_alloc&) {
         *reason = "not enough memory to read " + name + " back";
