@@ -33,15 +33,14 @@ rest = sys.argv[5:]
 quick = rest[:rest.index("--")]
 cases = [c.split("|") for c in rest[rest.index("--") + 1:]]
 
+import time
+quiet = [(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
+         (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0)]
+
 def once(argv):
-    pid = os.fork()
-    if pid == 0:
-        devnull = os.open(os.devnull, os.O_WRONLY)
-        os.dup2(devnull, 1)
-        os.dup2(devnull, 2)
-        os.execv(argv[0], argv)
-    import time
+    # Spawned, not forked: a forked child would be charged for copying this interpreter.
     start = time.perf_counter()
+    pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=quiet)
     _, status, usage = os.wait4(pid, 0)
     wall = time.perf_counter() - start
     if os.waitstatus_to_exitcode(status) != 0:
@@ -64,7 +63,6 @@ for name, profile, yardstick in cases:
     wall_a = statistics.median(x[1] for x in a) * 1000
     cpu_b = statistics.median(x[0] for x in b) * 1000
     wall_b = statistics.median(x[1] for x in b) * 1000
-    label = f"{name} ({program})"
     print(f"{name:34} {cpu_a:12.1f} {wall_a:7.1f} {cpu_b:14.1f} {wall_b:7.1f} {cpu_a / cpu_b:9.2f}")
 print("yardsticks: lcms_move_nodes (decode, move every node one code, encode, save) for the "
       "corrections; lcms_open_save for the whole process")

@@ -104,6 +104,9 @@ void TableWorkers::Stop() {
 
 void TableWorkers::Prepare(AdjustWork* work, int32_t threads) {
     Stop();
+    if (threads <= 1) {
+        return;
+    }
     int32_t largest = 0;
     for (const LutSlot& slot : work->lutSlots) {
         if (HoldsNodes(slot)) {
