@@ -1,10 +1,10 @@
 // The command line's large blocks on transparent huge pages. A large profile passes through a
-// few blocks of tens of megabytes (the file's bytes, the working copy, the tables' nodes, the
-// read-back), each written once from end to end. With 4 KiB pages every page of them costs a
-// fault, and on a virtual machine those faults are most of the time the whole command takes;
-// blocks mapped on their own and advised onto 2 MiB pages cost one fault per 2 MiB. Small
-// blocks stay with malloc. Only this program's allocations are served so: the libraries and
-// their tests keep the standard ones.
+// few blocks of megabytes (the file's bytes, the working copy, the tables' nodes, the read-back),
+// each written once from end to end. With 4 KiB pages every page of them costs a fault, and on a
+// virtual machine those faults are much of the time the whole command takes; blocks of a
+// megabyte and more, mapped on their own and advised onto 2 MiB pages, cost one fault per
+// 2 MiB, for at most one partly used huge page each. Smaller blocks stay with malloc. Only this
+// program's allocations are served so: the libraries and their tests keep the standard ones.
 
 #include <sys/mman.h>
 
@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr std::size_t kLargeBlock = std::size_t{4} << 20;
+constexpr std::size_t kLargeBlock = std::size_t{1} << 20;
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // Before every block: how many bytes were mapped for it (0: it came from malloc). Sixteen
 // bytes keep the alignment operator new promises.
