@@ -371,8 +371,8 @@ void WithWidths(int32_t precision, int32_t valueBytes, Kernel&& kernel) {
 // The codes a node is written with, from its own codes `codes` (which decode to `before`) and
 // the colour it is asked to have: unchanged when the colour is; otherwise the colour encoded,
 // where channels are independent only in the channels that changed. True when they changed.
-bool NodeCodes(const NodeCodec& codec, const std::array<int32_t, 3>& before,
-               const std::array<int32_t, 3>& wanted, std::array<uint32_t, 3>* codes) {
+inline bool NodeCodes(const NodeCodec& codec, const std::array<int32_t, 3>& before,
+                      const std::array<int32_t, 3>& wanted, std::array<uint32_t, 3>* codes) {
     if (before == wanted) {
         return false;
     }
