@@ -549,6 +549,14 @@ int32_t ReadBackTable(const AdjustWork& work, int table, LutSlot* written, std::
                 if (!changed || first.found) {
                     continue;
                 }
+                // Every tolerance is at least one: a node that lands that near needs none.
+                bool near = true;
+                for (size_t ch = 0; ch < 3; ++ch) {
+                    near = near && std::abs(decoded[ch] - wanted[ch]) <= 1;
+                }
+                if (near) {
+                    continue;
+                }
                 const std::array<int32_t, 3> tolerance = coder.Tolerance(codes);
                 for (size_t ch = 0; ch < 3; ++ch) {
                     const int32_t miss = std::abs(decoded[ch] - wanted[ch]);
