@@ -1,5 +1,6 @@
 // vellicor-cli: every adjustment of the window, from a shell.
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <array>
@@ -398,7 +399,9 @@ int RunAdjustment(const Options& o) {
         }
     }
 
-    const ChooseProfileResult chosen = ChooseProfile(session.get(), input);
+    // The summary shows no CIEDE2000; a report, when asked for, reads the files it compares.
+    const ChooseProfileResult chosen =
+        ChooseProfile(session.get(), input, {.statistics = DeltaE2000Statistics::kLeftOut});
     if (!chosen.Loaded()) {
         return Fail(kReadErrorMessage, input + ": " + work->lastError);
     }
@@ -441,7 +444,8 @@ int RunAdjustment(const Options& o) {
 
 int LoadForReport(const std::string& path, AdjustSession* session) {
     session->work.adjustMode = 0;  // no correction: the tables as stored
-    const ChooseProfileResult chosen = ChooseProfile(session, path);
+    const ChooseProfileResult chosen =
+        ChooseProfile(session, path, {.statistics = DeltaE2000Statistics::kLeftOut});
     if (!chosen.Loaded()) {
         return Fail(kReadErrorMessage, path + ": " + session->work.lastError);
     }
@@ -828,6 +832,13 @@ int Main(int argc, char** argv) {
 }  // namespace vellicor::cli
 
 int main(int argc, char** argv) {
+    // A profile's tables pass through buffers of the same few sizes, one table after another.
+    // By default each buffer of more than 128 KiB is mapped afresh and unmapped when freed, so
+    // every table faults its pages in again; kept in the heap, the next table reuses them (the
+    // largest blocks go on huge pages instead: LargeBlocks.cpp). The process is short-lived, so
+    // what the heap keeps is returned at exit.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
     vellicor::InstallTemporaryFileCleanup();
     return vellicor::cli::Main(argc, argv);
 }

@@ -6,10 +6,6 @@
 
 namespace vellicor {
 
-double DeltaE76(double dL, double da, double db) {
-    return std::sqrt(DeltaE76Squared(dL, da, db));
-}
-
 double DeltaE2000(const LabColour& first, const LabColour& second) {
     const cmsCIELab one{first.l, first.a, first.b};
     const cmsCIELab two{second.l, second.a, second.b};

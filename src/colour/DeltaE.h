@@ -3,6 +3,8 @@
 // distance in L*a*b*; CIEDE2000, which follows what the eye sees, comes from LittleCMS so
 // that our figures agree with the reference colour engine.
 
+#include <cmath>
+
 namespace vellicor {
 
 struct LabColour {
@@ -17,8 +19,10 @@ inline double DeltaE76Squared(double dL, double da, double db) {
     return dL * dL + da * da + db * db;
 }
 
-// CIE76 from the differences of L*, a* and b*.
-double DeltaE76(double dL, double da, double db);
+// CIE76 from the differences of L*, a* and b*. Inline: a table's summary takes it per node.
+inline double DeltaE76(double dL, double da, double db) {
+    return std::sqrt(DeltaE76Squared(dL, da, db));
+}
 
 // CIEDE2000 with the reference conditions' weights (kL = kC = kH = 1).
 double DeltaE2000(const LabColour& first, const LabColour& second);

@@ -126,7 +126,6 @@ int32_t AccurateAdjust(AdjustWork* work, const AccurateSheetState& sheet) {
 }
 
 int32_t ApplyAccurateParameters(AdjustWork* work) {
-    ClearDeltas(work, TableGridPoints(work));
     // A mean lightness difference of about 28.6 L* or more (after its gain) drives the
     // exponent to zero or below, which the check refuses.
     const std::optional<BandParameters> band =
@@ -139,6 +138,7 @@ int32_t ApplyAccurateParameters(AdjustWork* work) {
                    .lightLow = work->accurateLightBandLow,
                    .gamma = work->accurateLightnessGamma});
     if (!band) {
+        ClearDeltas(work, TableGridPoints(work));
         return kCorrectionRejected;
     }
     work->accurateLightBandHighByte = band->lightHigh;

@@ -114,7 +114,7 @@ void BandSweep(AdjustWork* work, const BandParameters& band) {
 
     ForEachNode(table.GridPoints(), [&](const GridNode& node) {
         const int32_t lb = table.Value(node.index, 0);
-        NodeDelta& delta = DeltaAt(work, node);
+        NodeDelta delta;
         if (band.chromaLow <= lb && lb <= band.chromaHigh) {
             delta.da = da;
             delta.db = db;
@@ -122,6 +122,7 @@ void BandSweep(AdjustWork* work, const BandParameters& band) {
         if (band.lightLow <= lb && lb <= band.lightHigh) {
             delta.dL = curve[static_cast<size_t>(lb)];
         }
+        DeltaAt(work, node) = delta;
     });
 }
 

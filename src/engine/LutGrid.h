@@ -253,7 +253,8 @@ struct BandRequest {
 // outside -100..100, a light band end outside 0..100, or the exponent is not a positive
 // number (NaN fails every check).
 std::optional<BandParameters> CheckBand(const BandRequest& request);
-// Fills deltaGrid for the current table (cleared by the caller) with the band correction.
+// Sets every delta of the current table's nodes to the band correction: a node outside both
+// bands gets none, so no clearing is needed first.
 void BandSweep(AdjustWork* work, const BandParameters& band);
 // Adds deltaGrid into the current table: Keep Paper White, clamping, then smoothing when
 // chosen. In chart mode the deltas are in steps of 1 / kFineDeltaScale node unit. Returns 0.

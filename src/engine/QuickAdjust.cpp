@@ -8,8 +8,6 @@
 namespace vellicor {
 
 int32_t QuickAdjust(AdjustWork* work) {
-    ClearDeltas(work, TableGridPoints(work));
-
     const float angle =
         static_cast<float>(static_cast<double>(work->quickHueAngle) * 3.141592 / 180.0);
     float shiftA = 0;
@@ -24,6 +22,7 @@ int32_t QuickAdjust(AdjustWork* work) {
                                                           .lightLow = work->quickLightBandLow,
                                                           .gamma = work->quickLightnessGamma});
     if (!band) {
+        ClearDeltas(work, TableGridPoints(work));
         return kCorrectionRejected;
     }
     work->quickChromaBandHighByte = band->chromaHigh;

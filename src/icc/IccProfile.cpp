@@ -479,6 +479,15 @@ std::span<const uint8_t> IccTagData(const IccProfile& profile, uint32_t signatur
     return std::span<const uint8_t>(profile.data).subspan(begin, entry->size);
 }
 
+std::span<uint8_t> IccTagDataInPlace(IccProfile* profile, uint32_t signature) {
+    const IccTagEntry* entry = FindEntry(*profile, signature);
+    uint64_t begin = 0;
+    if (entry == nullptr || !TagRange(*profile, *entry, &begin)) {
+        return {};
+    }
+    return std::span<uint8_t>(profile->data).subspan(begin, entry->size);
+}
+
 int32_t IccGetTagBytes(const IccProfile& profile, uint32_t signature, uint64_t position,
                        uint64_t count, void* destination) {
     const IccTagEntry* entry = FindEntry(profile, signature);

@@ -100,6 +100,8 @@ bool IccFindTag(const IccProfile& profile, uint32_t signature, uint32_t* size, u
 // A tag's data in place; empty when the tag is absent or lies outside the block. Valid until
 // the profile changes.
 std::span<const uint8_t> IccTagData(const IccProfile& profile, uint32_t signature);
+// The same bytes, to be overwritten in place.
+std::span<uint8_t> IccTagDataInPlace(IccProfile* profile, uint32_t signature);
 int32_t IccGetTagBytes(const IccProfile& profile, uint32_t signature, uint64_t position,
                        uint64_t count, void* destination);
 int32_t IccSetTagBytes(IccProfile* profile, uint32_t signature, uint64_t position, uint64_t count,

@@ -300,4 +300,13 @@ int32_t WriteLutColourTable(IccProfile* profile, uint32_t signature, const LutTa
     return handler->write(profile, signature, table, clut);
 }
 
+std::span<uint8_t> LutColourTableInPlace(IccProfile* profile, uint32_t signature,
+                                         const LutTag& table) {
+    const std::span<uint8_t> tag = IccTagDataInPlace(profile, signature);
+    if (table.clutOffset > tag.size() || table.clutBytes > tag.size() - table.clutOffset) {
+        return {};
+    }
+    return tag.subspan(table.clutOffset, table.clutBytes);
+}
+
 }  // namespace vellicor

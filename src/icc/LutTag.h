@@ -51,6 +51,12 @@ bool ParseLutTag(std::span<const uint8_t> tag, uint32_t signature, LutTag* table
 int32_t WriteLutColourTable(IccProfile* profile, uint32_t signature, const LutTag& table,
                             std::span<const uint8_t> clut);
 
+// The colour table of the table tag `signature` whose layout is `table`, in the profile's own
+// bytes, for its codes to be rewritten where they lie: a large table is not copied to be
+// written. Empty when it does not lie inside the tag. Valid until the profile changes.
+std::span<uint8_t> LutColourTableInPlace(IccProfile* profile, uint32_t signature,
+                                         const LutTag& table);
+
 // Value `index` of a run of big-endian values `precision` (1 or 2) bytes wide, as colour
 // tables hold them; the caller keeps `index` inside the run.
 inline uint32_t LoadClutCode(std::span<const uint8_t> clut, size_t index, int32_t precision) {

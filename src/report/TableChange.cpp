@@ -40,7 +40,8 @@ DeltaEStatistics2000 StatisticsOf(std::vector<float> values, int64_t zeros) {
     return s;
 }
 
-TableChange CompareTables(const LutSlot& before, const LutSlot& after) {
+TableChange CompareTables(const LutSlot& before, const LutSlot& after,
+                          DeltaE2000Statistics statistics) {
     TableChange change;
     const LutTableView was(&before);
     const LutTableView now(&after);
@@ -50,6 +51,7 @@ TableChange CompareTables(const LutSlot& before, const LutSlot& after) {
     change.adjustable = true;
     change.nodes = was.NodeCount();
     double sum = 0;
+    const bool measure2000 = statistics == DeltaE2000Statistics::kMeasured;
     std::vector<float> changed2000;
     for (int32_t node = 0; node < was.NodeCount(); ++node) {
         const NodeColour a = was.Colour(node);
@@ -61,7 +63,9 @@ TableChange CompareTables(const LutSlot& before, const LutSlot& after) {
             continue;
         }
         const double dE = DeltaE76(dL, da, db);
-        changed2000.push_back(static_cast<float>(DeltaE2000(LabOfNode(a), LabOfNode(b))));
+        if (measure2000) {
+            changed2000.push_back(static_cast<float>(DeltaE2000(LabOfNode(a), LabOfNode(b))));
+        }
         ++change.nodesChanged;
         sum += dE;
         change.maxDeltaE = std::max(change.maxDeltaE, dE);
@@ -71,6 +75,9 @@ TableChange CompareTables(const LutSlot& before, const LutSlot& after) {
     }
     if (change.nodesChanged > 0) {
         change.meanDeltaE = sum / static_cast<double>(change.nodesChanged);
+    }
+    if (!measure2000) {
+        return change;
     }
     change.changed2000 = StatisticsOf(changed2000);
     change.nodes2000 = StatisticsOf(std::move(changed2000), change.nodes - change.nodesChanged);

@@ -46,8 +46,14 @@ struct TableChange {
     ChartStatistics chartAfter;
 };
 
+// Whether a comparison measures every changed node in CIEDE2000 too. The report shows those
+// statistics; on a large table they cost more than the rest of the comparison many times
+// over, so a face that shows no report leaves them out (they stay empty).
+enum class DeltaE2000Statistics { kMeasured, kLeftOut };
+
 // The change between two tables of the same grid, node by node, in node colours (whatever
 // each table's precision).
-TableChange CompareTables(const LutSlot& before, const LutSlot& after);
+TableChange CompareTables(const LutSlot& before, const LutSlot& after,
+                          DeltaE2000Statistics statistics = DeltaE2000Statistics::kMeasured);
 
 }  // namespace vellicor

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <utility>
 
 namespace vellicor {
 
@@ -33,15 +35,32 @@ size_t FourthPower(int32_t points) {
 
 }  // namespace
 
-DeltaGrid::DeltaGrid() : points_(kDeltaGridPoints), nodes_(FourthPower(kDeltaGridPoints)) {}
+DeltaGrid::DeltaGrid()
+    : points_(kDeltaGridPoints),
+      nodes_(std::make_unique<NodeDelta[]>(FourthPower(kDeltaGridPoints))) {}
+
+DeltaGrid::DeltaGrid(const DeltaGrid& other)
+    : points_(other.points_),
+      nodes_(std::make_unique<NodeDelta[]>(FourthPower(static_cast<int32_t>(points_)))) {
+    if (other.nodes_) {  // not moved from
+        std::copy_n(other.nodes_.get(), FourthPower(static_cast<int32_t>(points_)), nodes_.get());
+    }
+}
+
+DeltaGrid& DeltaGrid::operator=(const DeltaGrid& other) {
+    if (this != &other) {
+        DeltaGrid copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
 
 void DeltaGrid::Reserve(int32_t points) {
     const int32_t wanted = std::max(points, kDeltaGridPoints);
-    if (static_cast<size_t>(wanted) == points_) {
+    if (static_cast<size_t>(wanted) == points_ && nodes_) {
         return;
     }
-    std::vector<NodeDelta> grown(FourthPower(wanted));
-    nodes_.swap(grown);
+    nodes_ = std::make_unique<NodeDelta[]>(FourthPower(wanted));
     points_ = static_cast<size_t>(wanted);
 }
 

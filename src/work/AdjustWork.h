@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "icc/IccProfile.h"
 
 namespace vellicor {
+
+class NodeCodec;
 
 inline constexpr int32_t kModeAccurate = 1;
 inline constexpr int32_t kModeQuick = 2;
@@ -94,6 +97,10 @@ using LabRows = std::array<std::array<float, 3>, kMeasurementRows>;
 class DeltaGrid {
   public:
     DeltaGrid();
+    DeltaGrid(const DeltaGrid& other);
+    DeltaGrid(DeltaGrid&& other) noexcept = default;
+    DeltaGrid& operator=(const DeltaGrid& other);
+    DeltaGrid& operator=(DeltaGrid&& other) noexcept = default;
 
     int32_t Points() const { return static_cast<int32_t>(points_); }
     // Grows the grid to hold `points` per axis (never below kDeltaGridPoints); the changes
@@ -114,7 +121,7 @@ class DeltaGrid {
     }
 
     size_t points_;
-    std::vector<NodeDelta> nodes_;
+    std::unique_ptr<NodeDelta[]> nodes_;
 };
 
 // Working arrays of the smoothing pass, one value per node of one C slice (the nodes that share
@@ -182,6 +189,10 @@ struct AdjustWork {
     // Tables and paths.
     int32_t currentTable = 0;
     std::array<LutSlot, kLutSlotCount> lutSlots{};
+    // The codec of each loaded table, built from its curves when the profile is loaded and used
+    // again to read the table back and to write it: building one costs more than coding a
+    // 17-point table's nodes. Null for a table not loaded.
+    std::array<std::shared_ptr<const NodeCodec>, kTableCount> tableCodecs{};
     // The smoothing pass's working space: kSmoothingArrays values per node of a C slice of the
     // largest table the record holds. Sized with the slots, so that smoothing allocates nothing.
     std::vector<int32_t> smoothingScratch =

@@ -91,7 +91,8 @@ NodeCodec::NodeCodec(const LutTag& table)
         for (size_t ch = 0; ch < 3; ++ch) {
             decoded_[ch].resize(size_t{codeMax_} + 1);
             for (uint32_t code = 0; code <= codeMax_; ++code) {
-                decoded_[ch][code] = FromNormalised(ChannelForward(ch, code));
+                decoded_[ch][code] =
+                    static_cast<uint16_t>(FromNormalised(ChannelForward(ch, code)));
             }
             const auto [low, high] = std::minmax_element(decoded_[ch].begin(), decoded_[ch].end());
             valueMin_[ch] = *low;
@@ -137,13 +138,8 @@ uint32_t NodeCodec::ChannelInverse(size_t channel, double y) const {
     return ToCode(x);
 }
 
-void NodeCodec::Decode(const std::array<uint32_t, 3>& codes, std::array<int32_t, 3>* values) const {
-    if (separable_) {
-        for (size_t ch = 0; ch < 3; ++ch) {
-            (*values)[ch] = decoded_[ch][std::min(codes[ch], codeMax_)];
-        }
-        return;
-    }
+void NodeCodec::DecodeMixed(const std::array<uint32_t, 3>& codes,
+                            std::array<int32_t, 3>* values) const {
     std::array<double, 3> m{};
     for (size_t ch = 0; ch < 3; ++ch) {
         const uint32_t code = std::min(codes[ch], codeMax_);
@@ -158,17 +154,17 @@ void NodeCodec::Decode(const std::array<uint32_t, 3>& codes, std::array<int32_t,
 }
 
 void NodeCodec::PrepareEncoding() {
-    if (!separable_) {
+    if (!separable_ || !encoded_[0].empty()) {
         return;
     }
     // Decoding is monotone in the code, so one sweep over the codes, in the order of their
     // values, finds for every value the code whose decoded value lies nearest.
     const int32_t top = valueBytes_ == 2 ? 0xFFFF : 0xFF;
     for (size_t ch = 0; ch < 3; ++ch) {
-        const std::vector<int32_t>& decoded = decoded_[ch];
+        const std::vector<uint16_t>& decoded = decoded_[ch];
         const bool rising = decoded.back() >= decoded.front();
         const auto codeAt = [&](uint32_t i) { return rising ? i : codeMax_ - i; };
-        const auto valueAt = [&](uint32_t i) { return decoded[codeAt(i)]; };
+        const auto valueAt = [&](uint32_t i) { return int32_t{decoded[codeAt(i)]}; };
         encoded_[ch].resize(static_cast<size_t>(top) + 1);
         uint32_t i = 0;
         for (int32_t v = 0; v <= top; ++v) {
@@ -179,12 +175,13 @@ void NodeCodec::PrepareEncoding() {
             if (i < codeMax_ && std::abs(valueAt(i + 1) - v) < std::abs(valueAt(i) - v)) {
                 best = i + 1;
             }
-            encoded_[ch][static_cast<size_t>(v)] = codeAt(best);
+            encoded_[ch][static_cast<size_t>(v)] = static_cast<uint16_t>(codeAt(best));
         }
     }
 }
 
-void NodeCodec::Encode(const std::array<int32_t, 3>& values, std::array<uint32_t, 3>* codes) const {
+void NodeCodec::EncodeUntabulated(const std::array<int32_t, 3>& values,
+                                  std::array<uint32_t, 3>* codes) const {
     const int32_t top = valueBytes_ == 2 ? 0xFFFF : 0xFF;
     if (separable_) {
         for (size_t ch = 0; ch < 3; ++ch) {
@@ -210,7 +207,7 @@ void NodeCodec::Encode(const std::array<int32_t, 3>& values, std::array<uint32_t
     }
 }
 
-std::array<int32_t, 3> NodeCodec::Tolerance(const std::array<uint32_t, 3>& codes) const {
+std::array<int32_t, 3> NodeCodec::MixedTolerance(const std::array<uint32_t, 3>& codes) const {
     std::array<int32_t, 3> at{};
     Decode(codes, &at);
     std::array<int32_t, 3> tolerance{1, 1, 1};

@@ -3,9 +3,11 @@
 // 0..255, a and b + 128), through the curves that follow the table and the PCS encoding of its
 // type.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,8 @@ class NodeCodec {
   public:
     explicit NodeCodec(const LutTag& table);
 
+    // The layout the codec was built from.
+    const LutTag& Layout() const { return table_; }
     int32_t ValueBytes() const { return valueBytes_; }
     // True when each channel's value depends on that channel's code alone (no matrix).
     bool Separable() const { return separable_; }
@@ -34,18 +38,61 @@ class NodeCodec {
     std::array<int32_t, 3> ValueMin() const { return valueMin_; }
     std::array<int32_t, 3> ValueMax() const { return valueMax_; }
 
-    void Decode(const std::array<uint32_t, 3>& codes, std::array<int32_t, 3>* values) const;
+    // Inline for separable tables: a read-back decodes every node of a table several times.
+    void Decode(const std::array<uint32_t, 3>& codes, std::array<int32_t, 3>* values) const {
+        if (separable_) {
+            for (size_t ch = 0; ch < 3; ++ch) {
+                (*values)[ch] = decoded_[ch][std::min(codes[ch], codeMax_)];
+            }
+            return;
+        }
+        DecodeMixed(codes, values);
+    }
     // Tables of the inverse for the value range, which make Encode a look-up where the
-    // channels are independent. Allocates.
+    // channels are independent. Allocates; once is enough.
     void PrepareEncoding();
     // The codes that come nearest the values, within the codes' range.
-    void Encode(const std::array<int32_t, 3>& values, std::array<uint32_t, 3>* codes) const;
+    void Encode(const std::array<int32_t, 3>& values, std::array<uint32_t, 3>* codes) const {
+        if (separable_ && !encoded_[0].empty()) {
+            const int32_t top = valueBytes_ == 2 ? 0xFFFF : 0xFF;
+            for (size_t ch = 0; ch < 3; ++ch) {
+                (*codes)[ch] = encoded_[ch][static_cast<size_t>(std::clamp(values[ch], 0, top))];
+            }
+            return;
+        }
+        EncodeUntabulated(values, codes);
+    }
     // How far, per channel in stored values, a colour encoded as `codes` may lie from what the
     // codes decode to and still be carried faithfully: what one step of each code moves the
     // decoded colour, summed over the codes, plus one for the curves' rounding.
-    std::array<int32_t, 3> Tolerance(const std::array<uint32_t, 3>& codes) const;
+    std::array<int32_t, 3> Tolerance(const std::array<uint32_t, 3>& codes) const {
+        if (!separable_) {
+            return MixedTolerance(codes);
+        }
+        // Each code moves its own channel alone.
+        std::array<int32_t, 3> tolerance{1, 1, 1};
+        for (size_t ch = 0; ch < 3; ++ch) {
+            const std::vector<uint16_t>& decoded = decoded_[ch];
+            const uint32_t code = std::min(codes[ch], codeMax_);
+            const int32_t at = decoded[code];
+            int32_t step = 0;
+            if (code > 0) {
+                step = std::abs(int32_t{decoded[code - 1]} - at);
+            }
+            if (code < codeMax_) {
+                step = std::max(step, std::abs(int32_t{decoded[code + 1]} - at));
+            }
+            tolerance[ch] += step;
+        }
+        return tolerance;
+    }
 
   private:
+    // Decode and Tolerance for tables whose matrix mixes the channels.
+    void DecodeMixed(const std::array<uint32_t, 3>& codes, std::array<int32_t, 3>* values) const;
+    std::array<int32_t, 3> MixedTolerance(const std::array<uint32_t, 3>& codes) const;
+    void EncodeUntabulated(const std::array<int32_t, 3>& values,
+                           std::array<uint32_t, 3>* codes) const;
     double ToNormalised(int32_t value) const;
     int32_t FromNormalised(double y) const;
     // One channel of a separable table: code to normalised PCS value, and back.
@@ -59,8 +106,10 @@ class NodeCodec {
     uint32_t codeMax_;
     bool separable_;
     // For separable tables: stored value of every code, and the code of every stored value.
-    std::array<std::vector<int32_t>, 3> decoded_;
-    std::array<std::vector<uint32_t>, 3> encoded_;
+    // Both fit 16 bits (codes and values reach 0xFFFF at most): half the memory to touch and
+    // to hold in cache.
+    std::array<std::vector<uint16_t>, 3> decoded_;
+    std::array<std::vector<uint16_t>, 3> encoded_;
     std::array<double, 9> inverse_{};
     std::array<int32_t, 3> valueMin_{};
     std::array<int32_t, 3> valueMax_{};

@@ -9,6 +9,7 @@
 #include <new>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "icc/AtomicFile.h"
@@ -42,6 +43,7 @@ int32_t Fail(AdjustWork* work, int32_t status, std::string reason) {
 int32_t FailLoad(AdjustWork* work, int32_t status, std::string reason) {
     IccFreeProfile(&work->sourceProfile);
     IccFreeProfile(&work->workProfile);
+    work->tableCodecs = {};
     return Fail(work, status, std::move(reason));
 }
 
@@ -236,6 +238,21 @@ bool TagLayoutIsWritable(const IccProfile& profile, std::string* reason) {
     return true;
 }
 
+bool SameCurves(std::span<const ToneCurve> a, std::span<const ToneCurve> b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const ToneCurve& x, const ToneCurve& y) {
+                          return x.Samples() == y.Samples() && x.SampleMax() == y.SampleMax();
+                      });
+}
+
+// Whether two layouts of one tag hold the same curves and matrix.
+bool SameParts(const LutTag& a, const LutTag& b) {
+    return a.type == b.type && a.clutPrecision == b.clutPrecision && a.clutOffset == b.clutOffset &&
+           a.hasMCurves == b.hasMCurves && a.hasMatrix == b.hasMatrix && a.matrix == b.matrix &&
+           SameCurves(a.inputCurves, b.inputCurves) && SameCurves(a.mCurves, b.mCurves) &&
+           SameCurves(a.outputCurves, b.outputCurves);
+}
+
 int32_t LoadTable(AdjustWork* work, int table) {
     const IccProfile& profile = work->sourceProfile;
     LutSlot& slot = work->lutSlots[static_cast<size_t>(table)];
@@ -261,7 +278,22 @@ int32_t LoadTable(AdjustWork* work, int table) {
         slot.sharedWith = info.sharedWith;
         return kProfileOk;
     }
-    NodeCodec codec(layout);
+    // Tables whose curves are the same (often all three) share one codec.
+    std::shared_ptr<const NodeCodec> shared;
+    for (int earlier = 0; earlier < table && !shared; ++earlier) {
+        const std::shared_ptr<const NodeCodec>& other =
+            work->tableCodecs[static_cast<size_t>(earlier)];
+        if (other && SameParts(other->Layout(), layout)) {
+            shared = other;
+        }
+    }
+    if (!shared) {
+        auto built = std::make_shared<NodeCodec>(layout);
+        built->PrepareEncoding();
+        shared = std::move(built);
+    }
+    work->tableCodecs[static_cast<size_t>(table)] = shared;
+    const NodeCodec& codec = *shared;
     if (!SizeTableSlot(work, table, layout.gridPoints, codec.ValueBytes())) {
         return FailLoad(work, kProfileCannotCopy,
                         std::string("not enough memory for the ") + TableName(table) + " table");
@@ -296,7 +328,7 @@ int32_t LoadTable(AdjustWork* work, int table) {
 // The layout `table` is written in and the codec that encodes it. False, with a reason, when
 // the table cannot be written.
 bool PrepareEncoding(const AdjustWork& work, int table, LutTag* layout,
-                     std::unique_ptr<NodeCodec>* codecOut, std::string* reason) {
+                     std::shared_ptr<const NodeCodec>* codecOut, std::string* reason) {
     const LutSlot& slot = work.lutSlots[static_cast<size_t>(table)];
     const std::string name = TableName(table);
     const TableInfo info = InspectLayout(work.workProfile, table, layout);
@@ -304,70 +336,83 @@ bool PrepareEncoding(const AdjustWork& work, int table, LutTag* layout,
         *reason = name + " cannot be written: " + info.reason;
         return false;
     }
-    *codecOut = std::make_unique<NodeCodec>(*layout);
-    NodeCodec& codec = **codecOut;
+    // The codec the table was loaded with, while the working profile's curves are those it
+    // was built from.
+    const std::shared_ptr<const NodeCodec>& loaded = work.tableCodecs[static_cast<size_t>(table)];
+    if (loaded && SameParts(loaded->Layout(), *layout)) {
+        *codecOut = loaded;
+    } else {
+        auto built = std::make_shared<NodeCodec>(*layout);
+        built->PrepareEncoding();
+        *codecOut = std::move(built);
+    }
+    const NodeCodec& codec = **codecOut;
     if (layout->gridPoints != slot.gridPoints || codec.ValueBytes() != slot.valueBytes ||
         slot.clut.size() < NodeCount(slot.gridPoints) * 3 * static_cast<size_t>(slot.valueBytes)) {
         *reason = "the colour table of " + name + " does not fit its tag";
         return false;
     }
-    codecOut->get()->PrepareEncoding();
     return true;
 }
 
-// Fills `out` (grown to the colour table's size) with the tag's own codes and every changed
-// node encoded. `out` may already hold the tag's codes, as when it is a copy of the tag's data;
-// each node's codes are read before they are written, so nothing else is needed.
+// Calls `kernel` with the widths of the colour table's codes and of the slot's values as
+// compile-time constants, so that the per-node loops it runs carry no width tests.
+template <typename Kernel>
+void WithWidths(int32_t precision, int32_t valueBytes, Kernel&& kernel) {
+    using One = std::integral_constant<int32_t, 1>;
+    using Two = std::integral_constant<int32_t, 2>;
+    if (precision == 1) {
+        valueBytes == 1 ? kernel(One{}, One{}) : kernel(One{}, Two{});
+    } else {
+        valueBytes == 1 ? kernel(Two{}, One{}) : kernel(Two{}, Two{});
+    }
+}
+
+// The codes a node is written with, from its own codes `codes` (which decode to `before`) and
+// the colour it is asked to have: unchanged when the colour is; otherwise the colour encoded,
+// where channels are independent only in the channels that changed. True when they changed.
+inline bool NodeCodes(const NodeCodec& codec, const std::array<int32_t, 3>& before,
+                      const std::array<int32_t, 3>& wanted, std::array<uint32_t, 3>* codes) {
+    if (before == wanted) {
+        return false;
+    }
+    std::array<uint32_t, 3> encoded{};
+    codec.Encode(wanted, &encoded);
+    for (size_t ch = 0; ch < 3; ++ch) {
+        if (!codec.Separable() || before[ch] != wanted[ch]) {
+            (*codes)[ch] = encoded[ch];
+        }
+    }
+    return true;
+}
+
+// Rewrites in `out`, which holds the tag's own codes (it may be the tag's data itself), the
+// codes of every node whose colour changed. Each node's codes are read before they are written.
 bool EncodeInto(const AdjustWork& work, int table, const LutTag& layout, const NodeCodec& codec,
                 std::span<uint8_t> out) {
     const LutSlot& slot = work.lutSlots[static_cast<size_t>(table)];
-    const std::span<const uint8_t> original = IccTagData(work.workProfile, TableSignature(table))
-                                                  .subspan(layout.clutOffset, layout.clutBytes);
-    if (out.size() != original.size()) {
+    if (out.size() != layout.clutBytes) {
         return false;
-    }
-    if (out.data() != original.data()) {
-        std::copy(original.begin(), original.end(), out.begin());
     }
     const std::span<const uint8_t> values(slot.clut);
     const size_t nodes = NodeCount(layout.gridPoints);
-    std::array<uint32_t, 3> codes{};
-    std::array<int32_t, 3> before{};
-    std::array<int32_t, 3> after{};
-    for (size_t node = 0; node < nodes; ++node) {
-        for (size_t ch = 0; ch < 3; ++ch) {
-            codes[ch] = LoadClutCode(out, node * 3 + ch, layout.clutPrecision);
-            after[ch] = static_cast<int32_t>(LoadClutCode(values, node * 3 + ch, slot.valueBytes));
-        }
-        codec.Decode(codes, &before);
-        if (before == after) {
-            continue;  // unchanged: its codes stay exactly as they were
-        }
-        std::array<uint32_t, 3> encoded{};
-        codec.Encode(after, &encoded);
-        for (size_t ch = 0; ch < 3; ++ch) {
-            // Where channels are independent, an unchanged one keeps its code too.
-            if (!codec.Separable() || before[ch] != after[ch]) {
-                StoreClutCode(out, node * 3 + ch, layout.clutPrecision, encoded[ch]);
+    WithWidths(layout.clutPrecision, slot.valueBytes, [&](auto precision, auto valueBytes) {
+        std::array<uint32_t, 3> codes{};
+        std::array<int32_t, 3> before{};
+        std::array<int32_t, 3> after{};
+        for (size_t node = 0; node < nodes; ++node) {
+            for (size_t ch = 0; ch < 3; ++ch) {
+                codes[ch] = LoadClutCode(out, node * 3 + ch, precision);
+                after[ch] = static_cast<int32_t>(LoadClutCode(values, node * 3 + ch, valueBytes));
+            }
+            codec.Decode(codes, &before);
+            if (NodeCodes(codec, before, after, &codes)) {
+                for (size_t ch = 0; ch < 3; ++ch) {
+                    StoreClutCode(out, node * 3 + ch, precision, codes[ch]);
+                }
             }
         }
-    }
-    return true;
-}
-
-// The colour table StoreTable writes for `table`, in `*out`, with the layout it is written
-// in. False, with a reason, when the table cannot be written.
-bool EncodeTable(const AdjustWork& work, int table, LutTag* layout,
-                 std::unique_ptr<NodeCodec>* codecOut, std::vector<uint8_t>* out,
-                 std::string* reason) {
-    if (!PrepareEncoding(work, table, layout, codecOut, reason)) {
-        return false;
-    }
-    out->resize(layout->clutBytes);
-    if (!EncodeInto(work, table, *layout, **codecOut, *out)) {
-        *reason = std::string("the colour table of ") + TableName(table) + " does not fit its tag";
-        return false;
-    }
+    });
     return true;
 }
 
@@ -381,13 +426,15 @@ int32_t StoreTable(AdjustWork* work, int table) {
         return kProfileOk;  // nothing loaded, or written with the table it shares
     }
     LutTag layout;
-    std::unique_ptr<NodeCodec> codec;
-    std::vector<uint8_t> out;
+    std::shared_ptr<const NodeCodec> codec;
     std::string reason;
-    if (!EncodeTable(*work, table, &layout, &codec, &out, &reason)) {
+    if (!PrepareEncoding(*work, table, &layout, &codec, &reason)) {
         return Fail(work, kProfileCannotWrite, reason);
     }
-    if (WriteLutColourTable(&work->workProfile, TableSignature(table), layout, out) != kIccOk) {
+    // Encoded where the codes lie: each node's codes are read before they are rewritten.
+    const std::span<uint8_t> clut =
+        LutColourTableInPlace(&work->workProfile, TableSignature(table), layout);
+    if (clut.size() != layout.clutBytes || !EncodeInto(*work, table, layout, *codec, clut)) {
         return Fail(work, kProfileCannotWrite,
                     "the colour table of " + name + " does not fit its tag");
     }
@@ -425,21 +472,6 @@ TableInfo InspectTable(const IccProfile& profile, int table) {
 
 namespace {
 
-bool SameCurves(std::span<const ToneCurve> a, std::span<const ToneCurve> b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const ToneCurve& x, const ToneCurve& y) {
-                          return x.Samples() == y.Samples() && x.SampleMax() == y.SampleMax();
-                      });
-}
-
-// Whether two layouts of one tag hold the same curves and matrix.
-bool SameParts(const LutTag& a, const LutTag& b) {
-    return a.type == b.type && a.clutPrecision == b.clutPrecision && a.clutOffset == b.clutOffset &&
-           a.hasMCurves == b.hasMCurves && a.hasMatrix == b.hasMatrix && a.matrix == b.matrix &&
-           SameCurves(a.inputCurves, b.inputCurves) && SameCurves(a.mCurves, b.mCurves) &&
-           SameCurves(a.outputCurves, b.outputCurves);
-}
-
 // "node 12 would land 45.20 from its a*, where its encoding resolves 0.02".
 std::string MissText(size_t node, size_t channel, int32_t miss, int32_t tolerance,
                      int32_t valueBytes) {
@@ -465,7 +497,7 @@ int32_t ReadBackTable(const AdjustWork& work, int table, LutSlot* written, std::
     const std::string name = TableName(table);
     try {
         LutTag layout;
-        std::unique_ptr<NodeCodec> codec;
+        std::shared_ptr<const NodeCodec> codec;
         if (!PrepareEncoding(work, table, &layout, &codec, reason)) {
             return kProfileCannotWrite;
         }
@@ -476,10 +508,65 @@ int32_t ReadBackTable(const AdjustWork& work, int table, LutSlot* written, std::
         std::vector<uint8_t> rewritten(tag.begin(), tag.end());
         const std::span<uint8_t> out =
             std::span<uint8_t>(rewritten).subspan(layout.clutOffset, layout.clutBytes);
-        if (!EncodeInto(work, table, layout, *codec, out)) {
-            *reason = "the colour table of " + name + " does not fit its tag";
-            return kProfileCannotWrite;
-        }
+        // One pass encodes each node as the write will, decodes what was encoded and weighs it
+        // against the colour asked for; the first node the encoding cannot carry is told once
+        // the rewritten tag has been read again, as a tag that cannot be read matters first.
+        struct Miss {
+            bool found = false;
+            size_t node = 0;
+            size_t channel = 0;
+            int32_t miss = 0;
+            int32_t tolerance = 0;
+        } first;
+        const NodeCodec& coder = *codec;
+        const std::span<const uint8_t> asked(slot.clut);
+        const std::span<uint8_t> values(written->clut);
+        const size_t nodes = NodeCount(layout.gridPoints);
+        WithWidths(layout.clutPrecision, slot.valueBytes, [&](auto precision, auto valueBytes) {
+            std::array<uint32_t, 3> codes{};
+            std::array<int32_t, 3> colour{};
+            std::array<int32_t, 3> wanted{};
+            std::array<int32_t, 3> decoded{};
+            for (size_t node = 0; node < nodes; ++node) {
+                for (size_t ch = 0; ch < 3; ++ch) {
+                    codes[ch] = LoadClutCode(original, node * 3 + ch, precision);
+                    wanted[ch] =
+                        static_cast<int32_t>(LoadClutCode(asked, node * 3 + ch, valueBytes));
+                }
+                coder.Decode(codes, &colour);
+                decoded = colour;
+                const bool changed = NodeCodes(coder, colour, wanted, &codes);
+                if (changed) {
+                    for (size_t ch = 0; ch < 3; ++ch) {
+                        StoreClutCode(out, node * 3 + ch, precision, codes[ch]);
+                    }
+                    coder.Decode(codes, &decoded);
+                }
+                for (size_t ch = 0; ch < 3; ++ch) {
+                    StoreClutCode(values, node * 3 + ch, valueBytes,
+                                  static_cast<uint32_t>(decoded[ch]));
+                }
+                if (!changed || first.found) {
+                    continue;
+                }
+                // Every tolerance is at least one: a node that lands that near needs none.
+                bool near = true;
+                for (size_t ch = 0; ch < 3; ++ch) {
+                    near = near && std::abs(decoded[ch] - wanted[ch]) <= 1;
+                }
+                if (near) {
+                    continue;
+                }
+                const std::array<int32_t, 3> tolerance = coder.Tolerance(codes);
+                for (size_t ch = 0; ch < 3; ++ch) {
+                    const int32_t miss = std::abs(decoded[ch] - wanted[ch]);
+                    if (miss > tolerance[ch]) {
+                        first = Miss{true, node, ch, miss, tolerance[ch]};
+                        break;
+                    }
+                }
+            }
+        });
         LutTag reread;
         std::string why;
         if (!ParseLutTag(rewritten, signature, &reread, &why)) {
@@ -494,39 +581,11 @@ int32_t ReadBackTable(const AdjustWork& work, int table, LutSlot* written, std::
                       "changes its curves";
             return kProfileCannotWrite;
         }
-        const std::span<const uint8_t> asked(slot.clut);
-        const std::span<uint8_t> values(written->clut);
-        const size_t nodes = NodeCount(layout.gridPoints);
-        std::array<uint32_t, 3> was{};
-        std::array<uint32_t, 3> codes{};
-        std::array<int32_t, 3> colour{};
-        std::array<int32_t, 3> wanted{};
-        std::array<int32_t, 3> decoded{};
-        for (size_t node = 0; node < nodes; ++node) {
-            for (size_t ch = 0; ch < 3; ++ch) {
-                was[ch] = LoadClutCode(original, node * 3 + ch, layout.clutPrecision);
-                codes[ch] = LoadClutCode(out, node * 3 + ch, reread.clutPrecision);
-                wanted[ch] =
-                    static_cast<int32_t>(LoadClutCode(asked, node * 3 + ch, slot.valueBytes));
-            }
-            codec->Decode(codes, &decoded);
-            for (size_t ch = 0; ch < 3; ++ch) {
-                StoreClutCode(values, node * 3 + ch, written->valueBytes,
-                              static_cast<uint32_t>(decoded[ch]));
-            }
-            codec->Decode(was, &colour);
-            if (colour == wanted) {
-                continue;
-            }
-            const std::array<int32_t, 3> tolerance = codec->Tolerance(codes);
-            for (size_t ch = 0; ch < 3; ++ch) {
-                const int32_t miss = std::abs(decoded[ch] - wanted[ch]);
-                if (miss > tolerance[ch]) {
-                    *reason = name + " cannot carry the change: " +
-                              MissText(node, ch, miss, tolerance[ch], written->valueBytes);
-                    return kProfileCannotWrite;
-                }
-            }
+        if (first.found) {
+            *reason = name + " cannot carry the change: " +
+                      MissText(first.node, first.channel, first.miss, first.tolerance,
+                               written->valueBytes);
+            return kProfileCannotWrite;
         }
     } catch (const std::bad_alloc&) {
         *reason = "not enough memory to read " + name + " back";
@@ -538,6 +597,7 @@ int32_t ReadBackTable(const AdjustWork& work, int table, LutSlot* written, std::
 int32_t LoadProfileTables(AdjustWork* work) {
     IccFreeProfile(&work->sourceProfile);
     IccFreeProfile(&work->workProfile);
+    work->tableCodecs = {};
     work->lastError.clear();
     const std::string path = FieldText(work->inputPath);
     FileHandle file(std::fopen(path.c_str(), "rb"));
@@ -629,6 +689,7 @@ int32_t WriteAdjustedProfile(AdjustWork* work, OnExisting onExisting) {
     }
     IccFreeProfile(&work->sourceProfile);
     IccFreeProfile(&work->workProfile);
+    work->tableCodecs = {};
     return kProfileOk;
 }
 

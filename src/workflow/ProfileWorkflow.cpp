@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <span>
+#include <string>
 
 #include "engine/AccurateAdjust.h"
 #include "engine/LutGrid.h"
 #include "engine/QuickAdjust.h"
 #include "engine/SpotAdjust.h"
+#include "engine/TableWorkers.h"
 #include "icc/ProfileNames.h"
 #include "work/ProfileTables.h"
 
@@ -33,19 +36,67 @@ void CompactSpotEntries(AdjustWork* work, const SpotSheetState& spot) {
               SpotEntry{});
 }
 
-int32_t RunCorrection(AdjustSession* session) {
-    AdjustWork* work = &session->work;
-    switch (work->adjustMode) {
+// The record's correction of its current table: the caller's record, or a worker's holding the
+// same settings.
+int32_t RunCorrection(AdjustSession* session, AdjustWork* record) {
+    switch (record->adjustMode) {
         case kModeAccurate:
-            return AccurateAdjust(work, session->accurate);
+            return AccurateAdjust(record, session->accurate);
         case kModeQuick:
-            return RunQuickAdjustment(work);
+            return RunQuickAdjustment(record);
         case kModeSpot:
-            return SpotAdjust(work, session->spot, session->strongPrompt);
+            return SpotAdjust(record, session->spot, session->strongPrompt);
         case kModeChart:
-            return ChartAdjust(work);
+            return ChartAdjust(record);
         default:
             return 0;
+    }
+}
+
+// What Choose Profile keeps of each distinct table between correcting it and telling what the
+// written table will hold.
+struct TablePass {
+    AdjustSession* session = nullptr;
+    DeltaE2000Statistics statistics = DeltaE2000Statistics::kMeasured;
+    std::array<std::unique_ptr<LutSlot>, kTableCount> before;
+    std::array<int32_t, kTableCount> status{};
+    std::array<int32_t, kTableCount> clampedNodes{};
+    std::array<TableChange, kTableCount>* changes = nullptr;
+};
+
+void CorrectTable(AdjustWork* record, int32_t table, void* context) {
+    TablePass& pass = *static_cast<TablePass*>(context);
+    const size_t t = static_cast<size_t>(table);
+    pass.status[t] = RunCorrection(pass.session, record);
+    ApplyDeltas(record);
+    pass.clampedNodes[t] = record->chartClampedNodes;
+}
+
+// The change is told as the written table will hold it, read back through its own encoding; a
+// table whose encoding cannot carry it keeps its colours and is not written. Touches no table
+// but its own.
+void TellTable(AdjustWork*, int32_t table, void* context) {
+    TablePass& pass = *static_cast<TablePass*>(context);
+    AdjustWork* work = &pass.session->work;
+    const size_t t = static_cast<size_t>(table);
+    const LutSlot& before = *pass.before[t];
+    TableChange& change = (*pass.changes)[t];
+    LutSlot written;
+    std::string reason;
+    const int32_t readBack = ReadBackTable(*work, table, &written, &reason);
+    if (readBack != kProfileOk) {
+        work->lutSlots[t] = before;
+        change = CompareTables(before, before, pass.statistics);
+        change.status = readBack;
+        change.reason = reason;
+        return;
+    }
+    change = CompareTables(before, written, pass.statistics);
+    change.status = pass.status[t];
+    if (work->adjustMode == kModeChart) {
+        change.clampedNodes = pass.clampedNodes[t];
+        change.chartBefore = MeasuredChartDeltaE(work->chartPatches);
+        change.chartAfter = PredictedChartDeltaE(work->chartPatches, before, written);
     }
 }
 
@@ -57,7 +108,8 @@ bool ChooseProfileResult::Succeeded() const {
                        [](const TableChange& t) { return t.status == 0; });
 }
 
-ChooseProfileResult ChooseProfile(AdjustSession* session, std::string_view path) {
+ChooseProfileResult ChooseProfile(AdjustSession* session, std::string_view path,
+                                  const ChooseProfileOptions& options) {
     AdjustWork* work = &session->work;
     ChooseProfileResult result;
     if (!SetPathField(&work->inputPath, path)) {
@@ -78,41 +130,42 @@ ChooseProfileResult ChooseProfile(AdjustSession* session, std::string_view path)
         dialogRows = std::make_unique<std::array<SpotEntry, kMeasurementRows>>(work->spotEntries);
         CompactSpotEntries(work, session->spot);
     }
-    auto before = std::make_unique<LutSlot>();
-    for (int table = 0; table < kTableCount; ++table) {
-        work->currentTable = table;
+    // The tables that hold nodes of their own; the others are carried over unchanged or
+    // corrected with the table whose data they share.
+    std::array<int32_t, kTableCount> distinct{};
+    size_t count = 0;
+    TablePass pass;
+    pass.session = session;
+    pass.statistics = options.statistics;
+    pass.changes = &result.tables;
+    for (int32_t table = 0; table < kTableCount; ++table) {
         const LutSlot& slot = work->lutSlots[static_cast<size_t>(table)];
-        TableChange& change = result.tables[static_cast<size_t>(table)];
+        if (slot.gridPoints > 0 && slot.sharedWith < 0) {
+            distinct[count++] = table;
+            pass.before[static_cast<size_t>(table)] = std::make_unique<LutSlot>(slot);
+        }
+    }
+    const std::span<const int32_t> tables(distinct.data(), count);
+    // Spot colour mode may ask the user about a spot while it corrects, table by table.
+    int32_t threads = options.threads > 0 ? options.threads : CorrectionThreads(*work);
+    if (work->adjustMode == kModeSpot) {
+        threads = 1;
+    }
+    // Everything the correction needs is allocated before it starts.
+    TableWorkers workers;
+    workers.Prepare(work, threads);
+    workers.Run(work, tables, CorrectTable, &pass, TableWorkers::Lending::kSlots);
+    workers.Run(work, tables, TellTable, &pass, TableWorkers::Lending::kNone);
+    if (count > 0) {
+        work->chartClampedNodes = pass.clampedNodes[static_cast<size_t>(distinct[count - 1])];
+    }
+    work->currentTable = kTableCount - 1;
+    for (int32_t table = 0; table < kTableCount; ++table) {
+        const LutSlot& slot = work->lutSlots[static_cast<size_t>(table)];
         if (slot.sharedWith >= 0 && slot.sharedWith < table) {
-            // Corrected once, with the table whose data it shares.
+            TableChange& change = result.tables[static_cast<size_t>(table)];
             change = result.tables[static_cast<size_t>(slot.sharedWith)];
             change.sharedWith = slot.sharedWith;
-            continue;
-        }
-        if (slot.gridPoints == 0) {
-            continue;  // not a table the engine can hold: carried over unchanged
-        }
-        *before = slot;
-        const int32_t status = RunCorrection(session);
-        ApplyDeltas(work);
-        // The change is told as the written table will hold it, read back through its own
-        // encoding; a table whose encoding cannot carry it keeps its colours and is not written.
-        auto written = std::make_unique<LutSlot>();
-        std::string reason;
-        const int32_t readBack = ReadBackTable(*work, table, written.get(), &reason);
-        if (readBack != kProfileOk) {
-            work->lutSlots[static_cast<size_t>(table)] = *before;
-            change = CompareTables(*before, *before);
-            change.status = readBack;
-            change.reason = reason;
-            continue;
-        }
-        change = CompareTables(*before, *written);
-        change.status = status;
-        if (work->adjustMode == kModeChart) {
-            change.clampedNodes = work->chartClampedNodes;
-            change.chartBefore = MeasuredChartDeltaE(work->chartPatches);
-            change.chartAfter = PredictedChartDeltaE(work->chartPatches, *before, *written);
         }
     }
     if (dialogRows) {

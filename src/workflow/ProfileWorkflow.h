@@ -29,6 +29,15 @@ struct ChooseProfileResult {
     bool Succeeded() const;
 };
 
+struct ChooseProfileOptions {
+    // kLeftOut leaves the tables' CIEDE2000 statistics, which only the report shows, empty.
+    DeltaE2000Statistics statistics = DeltaE2000Statistics::kMeasured;
+    // Threads the distinct tables are corrected on; 0 lets the tables' size and the machine's
+    // cores decide (CorrectionThreads). Spot colour mode, whose warning may ask the user while
+    // it corrects, takes one table after another. The results are the same either way.
+    int32_t threads = 0;
+};
+
 // Whether a spot row takes part in the correction: measured, with its CMYK entered.
 bool SpotRowIsComplete(const SpotSheetState& spot, size_t row);
 
@@ -38,7 +47,8 @@ bool SpotRowIsComplete(const SpotSheetState& spot, size_t row);
 // warning. The spot rows are given to the correction compacted (complete rows first, in their
 // order); the rows the dialog holds are left where they are, so choosing again gives the same
 // result.
-ChooseProfileResult ChooseProfile(AdjustSession* session, std::string_view path);
+ChooseProfileResult ChooseProfile(AdjustSession* session, std::string_view path,
+                                  const ChooseProfileOptions& options = {});
 
 // The name Generate Profile proposes for the chosen profile on a date.
 std::string ProposedProfileName(const AdjustWork& work, const std::tm& date);

@@ -3,15 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 #include "EngineTestSupport.h"
 #include "engine/AccurateAdjust.h"
 #include "engine/LutGrid.h"
 #include "engine/QuickAdjust.h"
 #include "engine/SpotAdjust.h"
+#include "engine/TableWorkers.h"
 #include "fixtures/ProfileGenerator.h"
 #include "fixtures/TempDir.h"
 #include "work/ProfileTables.h"
@@ -202,6 +206,30 @@ TEST(NoAllocation, SpotSecondPassWithWarningsAndSmoothing) {
     }
     EXPECT_EQ(scope.Count(), 0);
     EXPECT_EQ(prompt.asked, 10);
+}
+
+// The workers' records and threads are made before the correction; correcting on them, the
+// caller's thread and the workers' alike, allocates nothing.
+TEST(NoAllocation, QuickModeOnWorkerThreads) {
+    auto work = PrinterWork(kModeQuick);
+    work->quickHueAngle = 40;
+    work->quickLevel = 3.0f;
+    work->quickLightnessGamma = 1.2f;
+    work->quickChromaBandHigh = work->quickLightBandHigh = 100;
+    work->quickChromaBandLow = work->quickLightBandLow = 0;
+    TableWorkers workers;
+    workers.Prepare(work.get(), 3);
+    ASSERT_EQ(workers.Threads(), std::min(3u, std::max(1u, std::thread::hardware_concurrency())));
+    const std::array<int32_t, 3> tables{0, 1, 2};
+    const auto correct = [](AdjustWork* record, int32_t, void*) {
+        RunQuickAdjustment(record);
+        ApplyDeltas(record);
+    };
+    const auto untouched = work->lutSlots[1].clut;
+    CountAllocations scope;
+    workers.Run(work.get(), tables, correct, nullptr, TableWorkers::Lending::kSlots);
+    EXPECT_EQ(scope.Count(), 0);
+    EXPECT_NE(work->lutSlots[1].clut, untouched);
 }
 
 TEST(NoAllocation, SeventeenPointLutAtoBTablesSizedAtLoad) {

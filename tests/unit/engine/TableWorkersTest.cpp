@@ -1,0 +1,206 @@
+// The tables corrected side by side must come out exactly as corrected one after another, in
+// every mode that may run on workers, and a worker's failure must leave the record whole.
+
+#include "engine/TableWorkers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+#include "EngineTestSupport.h"
+#include "engine/AccurateAdjust.h"
+#include "engine/ChartAdjust.h"
+#include "engine/LutGrid.h"
+#include "engine/QuickAdjust.h"
+
+namespace vellicor {
+namespace {
+
+constexpr std::array<int32_t, 3> kAllTables{0, 1, 2};
+
+// Three distinct printer-like tables, each shifted differently, so that a table corrected on
+// the wrong record or with another's grid shows.
+std::unique_ptr<AdjustWork> ThreeTables(int32_t mode, int32_t n) {
+    auto work = test::NewWork();
+    work->adjustMode = mode;
+    work->applySmoothing = 1;
+    for (int32_t table = 0; table < 3; ++table) {
+        EXPECT_TRUE(SizeTableSlot(work.get(), table, n, 1));
+        test::FillTable(work.get(), table, n, [=](int32_t c, int32_t m, int32_t y, int32_t k) {
+            NodeLab lab = test::PrinterLikeColour(n, c, m, y, k);
+            lab.a = std::clamp(lab.a + 5 * table - 5, 0, 255);
+            lab.l = std::clamp(lab.l - 3 * table, 0, 255);
+            return lab;
+        });
+    }
+    return work;
+}
+
+void SetQuick(AdjustWork* work) {
+    work->quickHueAngle = 220;
+    work->quickLevel = 2.0f;
+    work->quickLightnessGamma = 0.7f;
+    work->quickChromaBandHigh = work->quickLightBandHigh = 100;
+    work->quickChromaBandLow = work->quickLightBandLow = 30;
+}
+
+void SetAccurate(AdjustWork* work) {
+    for (size_t i = 0; i < 3; ++i) {
+        work->accurateTargetLab[i] = {50.0f + i, 10, -4};
+        work->accuratePrinterLab[i] = {48, 6, -1};
+        work->accurateAdjustedLab[i] = {49, 8, -3};
+    }
+    work->accuratePatchCount = 3;
+    work->accurateAdjustedCount = 3;
+}
+
+AccurateSheetState AccurateSheet() {
+    AccurateSheetState sheet;
+    sheet.accurateUseAdjusted = 1;
+    for (size_t i = 0; i < 3; ++i) {
+        sheet.accurateTargetMeasured[i] = 1;
+        sheet.accuratePrinterMeasured[i] = 1;
+        sheet.accurateAdjustedMeasured[i] = 1;
+    }
+    return sheet;
+}
+
+void SetChart(AdjustWork* work) {
+    for (int32_t i = 0; i < 40; ++i) {
+        ChartPatch patch;
+        patch.cmyk = {static_cast<double>(i * 37 % 101), static_cast<double>(i * 53 % 101),
+                      static_cast<double>(i * 71 % 101), static_cast<double>(i * 13 % 61)};
+        patch.printerLab = {90.0 - i, -10.0 + i % 7, 5.0 - i % 5};
+        patch.targetLab = {patch.printerLab[0] + 1.5, patch.printerLab[1] - 2.0,
+                           patch.printerLab[2] + (i % 3 == 0 ? 9.0 : 1.0)};
+        work->chartPatches.push_back(patch);
+    }
+}
+
+struct Correction {
+    const char* name;
+    int32_t mode;
+    std::function<void(AdjustWork*)> settings;
+};
+
+const AccurateSheetState kSheet = AccurateSheet();
+
+const Correction kCorrections[] = {
+    {"quick", kModeQuick, SetQuick},
+    {"accurate", kModeAccurate, SetAccurate},
+    {"chart", kModeChart, SetChart},
+};
+
+// What a task records of one table's correction.
+struct Outcome {
+    std::array<int32_t, 3> status{};
+    std::array<int32_t, 3> clamped{};
+};
+
+void Correct(AdjustWork* record, int32_t table, void* context) {
+    auto* outcome = static_cast<Outcome*>(context);
+    int32_t status = 0;
+    switch (record->adjustMode) {
+        case kModeQuick:
+            status = RunQuickAdjustment(record);
+            break;
+        case kModeAccurate:
+            status = AccurateAdjust(record, kSheet);
+            break;
+        default:
+            status = ChartAdjust(record);
+            break;
+    }
+    ApplyDeltas(record);
+    outcome->status[static_cast<size_t>(table)] = status;
+    outcome->clamped[static_cast<size_t>(table)] = record->chartClampedNodes;
+}
+
+TEST(TableWorkers, TablesCorrectedSideBySideMatchThoseCorrectedOneByOne) {
+    for (const Correction& correction : kCorrections) {
+        SCOPED_TRACE(correction.name);
+        auto serial = ThreeTables(correction.mode, 13);
+        auto parallel = ThreeTables(correction.mode, 13);
+        correction.settings(serial.get());
+        correction.settings(parallel.get());
+
+        Outcome one;
+        for (const int32_t table : kAllTables) {
+            serial->currentTable = table;
+            Correct(serial.get(), table, &one);
+        }
+        Outcome side;
+        TableWorkers workers;
+        workers.Prepare(parallel.get(), 3);
+        EXPECT_EQ(workers.Threads(),
+                  std::min<int32_t>(3, std::max(1u, std::thread::hardware_concurrency())));
+        workers.Run(parallel.get(), kAllTables, Correct, &side, TableWorkers::Lending::kSlots);
+
+        for (const size_t t : {0u, 1u, 2u}) {
+            EXPECT_EQ(parallel->lutSlots[t].clut, serial->lutSlots[t].clut) << "table " << t;
+            EXPECT_EQ(side.status[t], one.status[t]) << "table " << t;
+            EXPECT_EQ(side.clamped[t], one.clamped[t]) << "table " << t;
+        }
+        // The corrections did something, so equal tables mean equal work.
+        EXPECT_NE(serial->lutSlots[1].clut, ThreeTables(correction.mode, 13)->lutSlots[1].clut);
+    }
+}
+
+TEST(TableWorkers, AFailingTaskIsReportedAndItsTableReturned) {
+    auto work = ThreeTables(kModeQuick, 5);
+    const auto before = work->lutSlots;
+    TableWorkers workers;
+    workers.Prepare(work.get(), 3);
+    const auto failOnOne = [](AdjustWork* record, int32_t table, void*) {
+        record->lutSlots[static_cast<size_t>(table)].clut[0] ^= 1;
+        if (table == 1) {
+            throw std::runtime_error("table 1 failed");
+        }
+        record->lutSlots[static_cast<size_t>(table)].clut[0] ^= 1;
+    };
+    EXPECT_THROW(
+        workers.Run(work.get(), kAllTables, failOnOne, nullptr, TableWorkers::Lending::kSlots),
+        std::runtime_error);
+    // Every slot is back in the record, table 1 with the change its task made before failing.
+    EXPECT_EQ(work->lutSlots[0].clut, before[0].clut);
+    EXPECT_NE(work->lutSlots[1].clut, before[1].clut);
+    EXPECT_EQ(work->lutSlots[2].clut, before[2].clut);
+    // The pool still works after a failure.
+    Outcome outcome;
+    EXPECT_NO_THROW(
+        workers.Run(work.get(), kAllTables, Correct, &outcome, TableWorkers::Lending::kSlots));
+}
+
+TEST(TableWorkers, ThreadsOnlyForSeveralLargeDistinctTables) {
+    const int32_t cores = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+    struct Case {
+        const char* name;
+        int32_t grid;
+        bool shared;  // tables 1 and 2 share table 0's data
+        int32_t threads;
+    };
+    const Case cases[] = {
+        {"three small tables", 11, false, 1},
+        {"three 27-point tables", 27, false, std::min(3, cores)},
+        {"one 27-point table shared by all three", 27, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto work = test::NewWork();
+        for (int table = 0; table < 3; ++table) {
+            ASSERT_TRUE(SizeTableSlot(work.get(), table, c.grid, 2));
+            if (c.shared && table > 0) {
+                work->lutSlots[static_cast<size_t>(table)].sharedWith = 0;
+            }
+        }
+        EXPECT_EQ(CorrectionThreads(*work), c.threads);
+    }
+}
+
+}  // namespace
+}  // namespace vellicor
