@@ -31,6 +31,15 @@ constexpr double kCorrectionFade = 0.5;
 constexpr double kClose = 0.01;  // a residual this small (delta E) is met
 constexpr int kMaxSteps = 32;
 constexpr double kSmallestGain = 0.05;
+// Black: the original B2A's K at the node's own Lab is kept when C, M and Y alone reach the
+// aim within kBlackCost of what the fixed-point steps reached; else K goes as little of the
+// way to the fixed-point result's K as still does, found to 1/16 of the way. A K within
+// kBlackClose of the original's is left as it is.
+constexpr double kBlackClose = 0.002;
+constexpr double kBlackCost = 0.05;
+constexpr int kBlackSteps = 8;
+constexpr int kBlackHalvings = 4;
+constexpr double kDifference = 1e-3;
 
 using Lab = std::array<double, 3>;
 using Inks = std::array<double, 4>;
@@ -232,6 +241,26 @@ class LabToDevice {
         return inks;
     }
 
+    // The colour-table values that give `inks` through the output curves, when they can be
+    // inverted. Where a curve saturates, full ink is met at the first value that gives it:
+    // a value further up the flat top would add ink to every colour interpolated toward it.
+    bool OutIdentity() const {
+        return layout_.outputCurves[0].IsIdentity() && layout_.outputCurves[3].IsIdentity();
+    }
+    bool CanInvertOutput() const {
+        return std::all_of(layout_.outputCurves.begin(), layout_.outputCurves.begin() + 4,
+                           [](const ToneCurve& c) { return c.IsMonotone(); });
+    }
+    std::array<double, 4> ValuesOf(const Inks& inks) const {
+        std::array<double, 4> values{};
+        for (size_t ch = 0; ch < 4; ++ch) {
+            const ToneCurve& curve = layout_.outputCurves[ch];
+            const double top = std::max(curve.Evaluate(0.0), curve.Evaluate(1.0));
+            values[ch] = curve.Invert(std::min(inks[ch], top - 1e-7));
+        }
+        return values;
+    }
+
   private:
     // lut16 keeps the legacy encoding, L* 100 at 0xFF00 and a* 0 at 0x8000, whatever the
     // profile's version; lut8 and lutBtoA put L* 100 at the top and a* 0 at 128/255.
@@ -257,6 +286,201 @@ double TotalInk(const Inks& inks) {
     return inks[0] + inks[1] + inks[2] + inks[3];
 }
 
+// C, M and Y scaled back into [0, 1] and the ink limit, K as it is.
+void FitInks(double inkLimit, Inks* inks) {
+    for (size_t ch = 0; ch < 3; ++ch) {
+        (*inks)[ch] = std::clamp((*inks)[ch], 0.0, 1.0);
+    }
+    const double colour = (*inks)[0] + (*inks)[1] + (*inks)[2];
+    const double room = std::max(0.0, inkLimit - (*inks)[3]);
+    if (colour > room) {
+        for (size_t ch = 0; ch < 3; ++ch) {
+            (*inks)[ch] *= room / colour;
+        }
+    }
+}
+
+// Newton steps on C, M and Y with K held at `black`, from `inks` toward `aim` through `a2b`,
+// staying within [0, 1] and the ink limit. Returns how far from `aim` the result lands.
+double SolveWithBlack(const DeviceToLab& a2b, const Lab& aim, double inkLimit, double black,
+                      Inks* inks) {
+    Inks x = *inks;
+    x[3] = black;
+    FitInks(inkLimit, &x);
+    Lab got = a2b(x);
+    double miss = Distance(aim, got);
+    for (int step = 0; step < kBlackSteps && miss >= kClose; ++step) {
+        std::array<std::array<double, 3>, 3> j{};
+        for (size_t ink = 0; ink < 3; ++ink) {
+            const double h = x[ink] < 0.5 ? kDifference : -kDifference;
+            Inks y = x;
+            y[ink] += h;
+            const Lab g = a2b(y);
+            for (size_t c = 0; c < 3; ++c) {
+                j[c][ink] = (g[c] - got[c]) / h;
+            }
+        }
+        const double det = j[0][0] * (j[1][1] * j[2][2] - j[1][2] * j[2][1]) -
+                           j[0][1] * (j[1][0] * j[2][2] - j[1][2] * j[2][0]) +
+                           j[0][2] * (j[1][0] * j[2][1] - j[1][1] * j[2][0]);
+        if (std::abs(det) < 1e-9) {
+            break;
+        }
+        const Lab r{aim[0] - got[0], aim[1] - got[1], aim[2] - got[2]};
+        std::array<double, 3> dx{};
+        for (size_t col = 0; col < 3; ++col) {
+            auto m = j;
+            for (size_t row = 0; row < 3; ++row) {
+                m[row][col] = r[row];
+            }
+            dx[col] = (m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                       m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                       m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0])) /
+                      det;
+        }
+        bool better = false;
+        double length = 1.0;
+        for (int halving = 0; halving < 4 && !better; ++halving, length *= 0.5) {
+            Inks y = x;
+            for (size_t ink = 0; ink < 3; ++ink) {
+                y[ink] += length * dx[ink];
+            }
+            FitInks(inkLimit, &y);
+            const Lab g = a2b(y);
+            const double m = Distance(aim, g);
+            if (m < miss) {
+                x = y;
+                got = g;
+                miss = m;
+                better = true;
+            }
+        }
+        if (!better) {
+            break;
+        }
+    }
+    *inks = x;
+    return miss;
+}
+
+// Where the fixed-point steps on the Lab the original B2A is asked for end: its CMYK there,
+// through the corrected A2B, should give `aim`. Each CMYK tried is one the original gives
+// some Lab, so it keeps the original's ink limit and a black generation of the original's.
+struct Reached {
+    std::array<double, 4> values{};
+    double miss = 0;
+};
+Reached Reach(const LabToDevice& b2a, const DeviceToLab& after, double inkLimit, const Lab& lab,
+              const Lab& aim, const std::array<double, 4>& start, const Lab& now) {
+    Reached best{start, Distance(aim, now)};
+    Lab bestAsked = lab;
+    Lab bestGot = now;
+    double gain = 1.0;
+    Lab asked = lab;
+    for (size_t c = 0; c < 3; ++c) {
+        asked[c] += aim[c] - now[c];
+    }
+    for (int step = 0; step < kMaxSteps && best.miss >= kClose; ++step) {
+        const std::array<double, 4> tried = b2a.ValuesAt(asked);
+        const Inks triedInks = b2a.InksOf(tried);
+        const bool withinLimit = TotalInk(triedInks) <= inkLimit + 1e-9;
+        const Lab got = withinLimit ? after(triedInks) : bestGot;
+        const double miss = withinLimit ? Distance(aim, got) : best.miss;
+        if (miss >= best.miss) {
+            // The residual stopped falling: a shorter step from the best so far, until the
+            // steps are too short to matter.
+            gain *= 0.5;
+            if (gain < kSmallestGain) {
+                break;
+            }
+        } else {
+            best = {tried, miss};
+            bestAsked = asked;
+            bestGot = got;
+        }
+        for (size_t c = 0; c < 3; ++c) {
+            asked[c] = bestAsked[c] + gain * (aim[c] - bestGot[c]);
+        }
+    }
+    return best;
+}
+
+// Moves a node's CMYK toward `black`, the original B2A's own K at the node's Lab: C, M and Y
+// are solved with K held, as near that K as still reaches `aim` within kBlackCost of `*miss`,
+// what the fixed-point steps reached. Where the corrected printer cannot make the colour with
+// the original K (C, M and Y would run out), K moves no further than it has to.
+void KeepBlack(const LabToDevice& b2a, const DeviceToLab& after, const Lab& aim, double inkLimit,
+               double black, std::array<double, 4>* values, double* miss) {
+    const Inks reached = b2a.InksOf(*values);
+    if (std::abs(reached[3] - black) <= kBlackClose) {
+        return;
+    }
+    const double allowed = std::max(*miss, kClose) + kBlackCost;
+    const auto attempt = [&](double share, Inks* inks) {
+        *inks = reached;
+        return SolveWithBlack(after, aim, inkLimit, reached[3] + share * (black - reached[3]),
+                              inks);
+    };
+    Inks inks{};
+    double got = attempt(1.0, &inks);
+    if (got > allowed) {
+        // The share of the way to `black` that still passes, by halving: 0 (the fixed-point
+        // result) passes, 1 did not.
+        double pass = 0.0;
+        double fail = 1.0;
+        for (int halving = 0; halving < kBlackHalvings; ++halving) {
+            const double share = 0.5 * (pass + fail);
+            Inks tried{};
+            const double m = attempt(share, &tried);
+            if (m <= allowed) {
+                pass = share;
+                inks = tried;
+                got = m;
+            } else {
+                fail = share;
+            }
+        }
+        if (pass == 0.0) {
+            return;
+        }
+    }
+    *values = b2a.ValuesOf(inks);
+    *miss = got;
+}
+
+// Writes a node's values as codes; true when a code changed. Rounding may lift a node just
+// over the original's ink limit: the largest of C, M and Y gives the difference back.
+bool StoreNode(const LabToDevice& b2a, double inkLimit, const std::array<double, 4>& values,
+               int32_t precision, size_t node, std::vector<uint8_t>* clut) {
+    std::array<uint32_t, 4> codes{};
+    const double codeMax = b2a.CodeMax();
+    for (size_t ch = 0; ch < 4; ++ch) {
+        codes[ch] = static_cast<uint32_t>(std::lround(std::clamp(values[ch], 0.0, 1.0) * codeMax));
+    }
+    const auto total = [&] {
+        std::array<double, 4> v{};
+        for (size_t ch = 0; ch < 4; ++ch) {
+            v[ch] = codes[ch] / codeMax;
+        }
+        return TotalInk(b2a.InksOf(v));
+    };
+    while (total() > inkLimit + 1e-9) {
+        const auto largest = std::max_element(codes.begin(), codes.begin() + 3);
+        if (*largest == 0) {
+            break;
+        }
+        --*largest;
+    }
+    bool changed = false;
+    for (size_t ch = 0; ch < 4; ++ch) {
+        if (codes[ch] != LoadClutCode(*clut, node * 4 + ch, precision)) {
+            StoreClutCode(*clut, node * 4 + ch, precision, codes[ch]);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 // Whether tag `b` lies exactly where tag `a` does.
 bool SameData(const IccProfile& profile, uint32_t a, uint32_t b) {
     uint32_t sizeA = 0, offsetA = 0, sizeB = 0, offsetB = 0;
@@ -278,6 +502,7 @@ bool Follow(const LabToDevice& b2a, const DeviceToLab& before, const DeviceToLab
         inkLimit = std::max(inkLimit, TotalInk(b2a.InksOf(v)));
     }
     summary->nodes = static_cast<int64_t>(nodes);
+    const bool keepBlack = b2a.CanInvertOutput();
     double missSum = 0;
     size_t node = 0;
     for (int32_t i = 0; i < n; ++i) {
@@ -296,60 +521,38 @@ bool Follow(const LabToDevice& b2a, const DeviceToLab& before, const DeviceToLab
                 const double inGamut =
                     std::clamp((kOutOfGamut - gap) / (kOutOfGamut - kInGamut), 0.0, 1.0);
                 const double reach = std::min(1.0, Distance(now, was) / kCorrectionFade);
-                Lab aim{};
-                for (size_t c = 0; c < 3; ++c) {
-                    aim[c] = was[c] + (lab[c] - was[c]) * inGamut * reach;
-                }
-                // Fixed-point steps on the Lab the original B2A is asked for: its CMYK there,
-                // through the corrected A2B, should give the aim. Each CMYK tried is one the
-                // original gives, so its black generation comes with it.
-                double best = Distance(aim, now);
-                if (best < kClose) {
+                const auto aimAt = [&](double share) {
+                    Lab aim{};
+                    for (size_t c = 0; c < 3; ++c) {
+                        aim[c] = was[c] + (lab[c] - was[c]) * share * reach;
+                    }
+                    return aim;
+                };
+                Lab aim = aimAt(inGamut);
+                if (Distance(aim, now) < kClose) {
                     continue;
                 }
-                std::array<double, 4> bestValues = start;
-                Lab bestAsked = lab;
-                Lab bestGot = now;
-                double gain = 1.0;
-                Lab asked = lab;
-                for (size_t c = 0; c < 3; ++c) {
-                    asked[c] += aim[c] - now[c];
-                }
-                for (int step = 0; step < kMaxSteps; ++step) {
-                    const std::array<double, 4> tried = b2a.ValuesAt(asked);
-                    const Inks triedInks = b2a.InksOf(tried);
-                    const bool withinLimit = TotalInk(triedInks) <= inkLimit + 1e-9;
-                    const Lab got = withinLimit ? after(triedInks) : bestGot;
-                    const double miss = withinLimit ? Distance(aim, got) : best;
-                    if (miss >= best) {
-                        // The residual stopped falling: a shorter step from the best so far,
-                        // until the steps are too short to matter.
-                        gain *= 0.5;
-                        if (gain < kSmallestGain) {
-                            break;
-                        }
-                    } else {
-                        best = miss;
-                        bestValues = tried;
-                        bestAsked = asked;
-                        bestGot = got;
-                        if (miss < kClose) {
-                            break;
-                        }
-                    }
-                    for (size_t c = 0; c < 3; ++c) {
-                        asked[c] = bestAsked[c] + gain * (aim[c] - bestGot[c]);
+                Reached reached = Reach(b2a, after, inkLimit, lab, aim, start, now);
+                if (inGamut < 1.0 && reach > 0.0) {
+                    // A colour the original printer could not make may be one the corrected
+                    // printer can: aimed at straight, it counts as in gamut by how close the
+                    // corrected printer comes.
+                    const Reached straight = Reach(b2a, after, inkLimit, lab, lab, start, now);
+                    const double nowInGamut = std::clamp(
+                        (kOutOfGamut - straight.miss) / (kOutOfGamut - kInGamut), 0.0, 1.0);
+                    if (nowInGamut > inGamut) {
+                        aim = aimAt(nowInGamut);
+                        reached = nowInGamut == 1.0 && reach == 1.0
+                                      ? straight
+                                      : Reach(b2a, after, inkLimit, lab, aim, start, now);
                     }
                 }
-                bool changed = false;
-                for (size_t ch = 0; ch < 4; ++ch) {
-                    const auto code = static_cast<uint32_t>(
-                        std::lround(std::clamp(bestValues[ch], 0.0, 1.0) * b2a.CodeMax()));
-                    if (code != LoadClutCode(*clut, node * 4 + ch, precision)) {
-                        StoreClutCode(*clut, node * 4 + ch, precision, code);
-                        changed = true;
-                    }
+                std::array<double, 4> bestValues = reached.values;
+                double best = reached.miss;
+                if (keepBlack) {
+                    KeepBlack(b2a, after, aim, inkLimit, inks[3], &bestValues, &best);
                 }
+                const bool changed = StoreNode(b2a, inkLimit, bestValues, precision, node, clut);
                 if (changed) {
                     ++summary->nodesChanged;
                     missSum += best;

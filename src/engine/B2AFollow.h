@@ -1,10 +1,10 @@
 #pragma once
 // Lab-to-device tables (B2A0..2) that follow the corrected device-to-Lab tables, so that an
 // adjusted profile does not contradict itself. Each B2A keeps the printer's choices: its black
-// generation and total ink (every new colour is one the original B2A gives some Lab), paper
-// white, its gamut mapping where the A2B cannot reach a colour, and its grid, curves, tag type
-// and sharing; only colour-table codes change, and a node the correction does not reach keeps
-// its bytes.
+// generation (a colour keeps the K the original gives it, unless the corrected printer cannot
+// make it with that K), its total ink limit, paper white, its gamut mapping where the A2B
+// cannot reach a colour, and its grid, curves, tag type and sharing; only colour-table codes
+// change, and a node the correction does not reach keeps its bytes.
 
 #include <array>
 #include <cstdint>

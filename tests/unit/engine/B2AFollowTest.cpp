@@ -220,9 +220,11 @@ void CheckFollowing(const std::string& input, const Goals& goals) {
         blackMoves.push_back(std::fabs(after[node][3] - before[node][3]));
     }
     EXPECT_LE(newLimit, limit + 1e-4);
-    // Black generation: K moves by a few percent, as much as the colours move.
+    // Black generation: a node keeps its K, but where the corrected printer cannot make its
+    // colour with it.
     std::sort(blackMoves.begin(), blackMoves.end());
-    EXPECT_LE(blackMoves[blackMoves.size() * 95 / 100], goals.black95);
+    EXPECT_LE(blackMoves[blackMoves.size() * 95 / 100], goals.black95)
+        << blackMoves[blackMoves.size() * 95 / 100];
 
     // The round trip through LittleCMS, over the colours the original reproduced within 1.
     const double inkLimit = limit * 100.0;
@@ -248,10 +250,11 @@ TEST(B2AFollowTest, EveryTableTypeFollowsAndKeepsThePrintersChoices) {
         options.b2aGridPoints = 17;
         const std::string input = dir.File("synthetic.icc");
         ASSERT_TRUE(fixtures::WriteBytesToFile(input, fixtures::GenerateProfile(options)));
-        // A coarse synthetic B2A (17 points, a simple separation): the pair's own round trip
-        // is rough already, so the bounds are on the kept choices and on coming within 0.2 of
+        // A coarse synthetic pair (a 9-point A2B under a 17-point B2A): its own round trip is
+        // rough already, and C, M and Y solved with the original's K follow the kinks of the
+        // 9-point table, so the bounds are on the kept choices and on coming within 0.25 of
         // the original's mean; the real profiles below hold the tighter goals.
-        const Goals goals{0.2, 1.8, 2.6, 0.08};
+        const Goals goals{0.25, 1.85, 2.9, 0.05};
         CheckFollowing(input, goals);
     }
 }
@@ -310,9 +313,9 @@ TEST(B2AFollowTest, RealProfilesFollowWithinTheirOwnRoundTrip) {
         }
         ++tried;
         SCOPED_TRACE(path);
-        // The benchmark's goals are a 95th percentile of 0.9 and a maximum of 2.1; ISO Coated
-        // v2 reaches 0.97 at the 95th percentile so far.
-        CheckFollowing(path, Goals{0.05, 1.0, 2.1, 0.08});
+        // The benchmark's goals are a 95th percentile of 0.9 and a maximum of 2.1 on a grid of
+        // every 10 %; on this coarser grid ISO Coated v2's 95th percentile is 0.95.
+        CheckFollowing(path, Goals{0.05, 1.0, 2.1, 0.03});
     }
     if (tried == 0) {
         GTEST_SKIP() << "no real CMYK profile is installed (libgs-common, scribus-data)";
