@@ -326,10 +326,11 @@ void PrintFollowing(const B2AFollowResult& result) {
             std::printf("kept: %s\n", Printable(b2a.reason).c_str());
         } else {
             std::printf(
-                "follows A2B%zu: %lld of %lld nodes changed, aim missed by mean %.2f, "
-                "max %.2f\n",
+                "follows A2B%zu: %lld of %lld nodes changed; %lld in gamut, missed by mean %.2f, "
+                "max %.2f; the rest by mean %.2f, max %.2f\n",
                 table, static_cast<long long>(b2a.nodesChanged), static_cast<long long>(b2a.nodes),
-                b2a.meanMiss, b2a.maxMiss);
+                static_cast<long long>(b2a.inGamutChanged), b2a.inGamutMeanMiss, b2a.inGamutMaxMiss,
+                b2a.restMeanMiss, b2a.restMaxMiss);
         }
     }
 }

@@ -503,7 +503,8 @@ bool Follow(const LabToDevice& b2a, const DeviceToLab& before, const DeviceToLab
     }
     summary->nodes = static_cast<int64_t>(nodes);
     const bool keepBlack = b2a.CanInvertOutput();
-    double missSum = 0;
+    double inGamutSum = 0;
+    double restSum = 0;
     size_t node = 0;
     for (int32_t i = 0; i < n; ++i) {
         for (int32_t j = 0; j < n; ++j) {
@@ -533,6 +534,7 @@ bool Follow(const LabToDevice& b2a, const DeviceToLab& before, const DeviceToLab
                     continue;
                 }
                 Reached reached = Reach(b2a, after, inkLimit, lab, aim, start, now);
+                bool inside = inGamut == 1.0;
                 if (inGamut < 1.0 && reach > 0.0) {
                     // A colour the original printer could not make may be one the corrected
                     // printer can: aimed at straight, it counts as in gamut by how close the
@@ -541,6 +543,7 @@ bool Follow(const LabToDevice& b2a, const DeviceToLab& before, const DeviceToLab
                     const double nowInGamut = std::clamp(
                         (kOutOfGamut - straight.miss) / (kOutOfGamut - kInGamut), 0.0, 1.0);
                     if (nowInGamut > inGamut) {
+                        inside = nowInGamut == 1.0;
                         aim = aimAt(nowInGamut);
                         reached = nowInGamut == 1.0 && reach == 1.0
                                       ? straight
@@ -555,14 +558,24 @@ bool Follow(const LabToDevice& b2a, const DeviceToLab& before, const DeviceToLab
                 const bool changed = StoreNode(b2a, inkLimit, bestValues, precision, node, clut);
                 if (changed) {
                     ++summary->nodesChanged;
-                    missSum += best;
-                    summary->maxMiss = std::max(summary->maxMiss, best);
+                    if (inside) {
+                        ++summary->inGamutChanged;
+                        inGamutSum += best;
+                        summary->inGamutMaxMiss = std::max(summary->inGamutMaxMiss, best);
+                    } else {
+                        restSum += best;
+                        summary->restMaxMiss = std::max(summary->restMaxMiss, best);
+                    }
                 }
             }
         }
     }
-    if (summary->nodesChanged > 0) {
-        summary->meanMiss = missSum / static_cast<double>(summary->nodesChanged);
+    if (summary->inGamutChanged > 0) {
+        summary->inGamutMeanMiss = inGamutSum / static_cast<double>(summary->inGamutChanged);
+    }
+    const int64_t rest = summary->nodesChanged - summary->inGamutChanged;
+    if (rest > 0) {
+        summary->restMeanMiss = restSum / static_cast<double>(rest);
     }
     return true;
 }
@@ -585,9 +598,9 @@ int32_t FollowB2ATables(AdjustWork* work, B2AFollowResult* result) {
         }
         if (summary.sharedWith >= 0) {
             // Rebuilt once, by the table whose data it shares.
-            const B2AFollowing& first = (*result)[static_cast<size_t>(summary.sharedWith)];
-            summary.followed = first.followed;
-            summary.reason = first.reason;
+            const int32_t sharedWith = summary.sharedWith;
+            summary = (*result)[static_cast<size_t>(sharedWith)];
+            summary.sharedWith = sharedWith;
             continue;
         }
         const std::span<const uint8_t> tag = IccTagData(work->sourceProfile, signature);

@@ -22,10 +22,14 @@ struct B2AFollowing {
     std::string reason;
     int64_t nodes = 0;
     int64_t nodesChanged = 0;
-    // Over the changed nodes: how far (CIE76) the adjusted A2B of the node's new CMYK lies from
-    // the colour the node aims at, the Lab itself or, out of gamut, what the original pair gave.
-    double meanMiss = 0;
-    double maxMiss = 0;
+    // How far (CIE76) the adjusted A2B of a changed node's new CMYK lies from the colour the
+    // node aims at: over the nodes in gamut (aiming at their own Lab), and over the rest
+    // (aiming, in part or whole, at what the original pair gave, which may be out of reach).
+    int64_t inGamutChanged = 0;
+    double inGamutMeanMiss = 0;
+    double inGamutMaxMiss = 0;
+    double restMeanMiss = 0;
+    double restMaxMiss = 0;
 };
 using B2AFollowResult = std::array<B2AFollowing, kTableCount>;
 

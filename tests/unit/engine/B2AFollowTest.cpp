@@ -66,6 +66,10 @@ std::string Write(const std::string& input, bool follow, const TempDir& dir, con
         B2AFollowResult result;
         EXPECT_EQ(FollowB2ATables(work.get(), &result), 0);
         EXPECT_TRUE(result[1].followed) << result[1].reason;
+        // The nodes in gamut meet their own Lab; those beyond it aim at what may be out of reach.
+        EXPECT_GT(result[1].inGamutChanged, 0);
+        EXPECT_LT(result[1].inGamutMeanMiss, 0.5);
+        EXPECT_LT(result[1].inGamutMeanMiss, result[1].restMeanMiss);
     }
     const std::string output = dir.File(name);
     EXPECT_EQ(WriteAdjustedProfileTo(work.get(), output), kProfileOk) << work->lastError;
