@@ -33,12 +33,12 @@ constexpr int kMaxSteps = 32;
 constexpr double kSmallestGain = 0.05;
 // Black: the original B2A's K at the node's own Lab is kept when C, M and Y alone reach the
 // aim within kBlackCost of what the fixed-point steps reached; else K goes as little of the
-// way to the fixed-point result's K as still does, found to 1/16 of the way. A K within
+// way to the fixed-point result's K as still does, found to 1/64 of the way. A K within
 // kBlackClose of the original's is left as it is.
 constexpr double kBlackClose = 0.002;
-constexpr double kBlackCost = 0.05;
+constexpr double kBlackCost = 0.1;
 constexpr int kBlackSteps = 8;
-constexpr int kBlackHalvings = 4;
+constexpr int kBlackHalvings = 6;
 constexpr double kDifference = 1e-3;
 
 using Lab = std::array<double, 3>;
@@ -408,11 +408,14 @@ Reached Reach(const LabToDevice& b2a, const DeviceToLab& after, double inkLimit,
 // Moves a node's CMYK toward `black`, the original B2A's own K at the node's Lab: C, M and Y
 // are solved with K held, as near that K as still reaches `aim` within kBlackCost of `*miss`,
 // what the fixed-point steps reached. Where the corrected printer cannot make the colour with
-// the original K (C, M and Y would run out), K moves no further than it has to.
+// the original K (C, M and Y would run out), K moves no further than it has to. A node whose
+// K is already the original's is solved only when the fixed-point steps could not move it
+// at all (each step lost ground or left the ink limit), so that it does not stand apart
+// from neighbours that moved.
 void KeepBlack(const LabToDevice& b2a, const DeviceToLab& after, const Lab& aim, double inkLimit,
-               double black, std::array<double, 4>* values, double* miss) {
+               double black, bool moved, std::array<double, 4>* values, double* miss) {
     const Inks reached = b2a.InksOf(*values);
-    if (std::abs(reached[3] - black) <= kBlackClose) {
+    if (std::abs(reached[3] - black) <= kBlackClose && (moved || *miss < kClose)) {
         return;
     }
     const double allowed = std::max(*miss, kClose) + kBlackCost;
@@ -537,9 +540,17 @@ bool Follow(const LabToDevice& b2a, const DeviceToLab& before, const DeviceToLab
                 bool inside = inGamut == 1.0;
                 if (inGamut < 1.0 && reach > 0.0) {
                     // A colour the original printer could not make may be one the corrected
-                    // printer can: aimed at straight, it counts as in gamut by how close the
-                    // corrected printer comes.
-                    const Reached straight = Reach(b2a, after, inkLimit, lab, lab, start, now);
+                    // printer can: aimed at straight (by the fixed-point steps, then with the
+                    // original K, which may reach where the original B2A never goes, such as
+                    // a red without cyan), it counts as in gamut by how close it comes.
+                    Reached straight = Reach(b2a, after, inkLimit, lab, lab, start, now);
+                    if (keepBlack) {
+                        Inks solved = b2a.InksOf(straight.values);
+                        const double miss = SolveWithBlack(after, lab, inkLimit, inks[3], &solved);
+                        if (miss < straight.miss) {
+                            straight = {b2a.ValuesOf(solved), miss};
+                        }
+                    }
                     const double nowInGamut = std::clamp(
                         (kOutOfGamut - straight.miss) / (kOutOfGamut - kInGamut), 0.0, 1.0);
                     if (nowInGamut > inGamut) {
@@ -553,7 +564,8 @@ bool Follow(const LabToDevice& b2a, const DeviceToLab& before, const DeviceToLab
                 std::array<double, 4> bestValues = reached.values;
                 double best = reached.miss;
                 if (keepBlack) {
-                    KeepBlack(b2a, after, aim, inkLimit, inks[3], &bestValues, &best);
+                    KeepBlack(b2a, after, aim, inkLimit, inks[3], bestValues != start, &bestValues,
+                              &best);
                 }
                 const bool changed = StoreNode(b2a, inkLimit, bestValues, precision, node, clut);
                 if (changed) {
