@@ -241,16 +241,14 @@ class LabToDevice {
         return inks;
     }
 
-    // The colour-table values that give `inks` through the output curves, when they can be
-    // inverted. Where a curve saturates, full ink is met at the first value that gives it:
-    // a value further up the flat top would add ink to every colour interpolated toward it.
-    bool OutIdentity() const {
-        return layout_.outputCurves[0].IsIdentity() && layout_.outputCurves[3].IsIdentity();
-    }
+    // Whether inks can be taken back through the output curves to colour-table values.
     bool CanInvertOutput() const {
         return std::all_of(layout_.outputCurves.begin(), layout_.outputCurves.begin() + 4,
                            [](const ToneCurve& c) { return c.IsMonotone(); });
     }
+    // The colour-table values that give `inks` through the output curves. Where a curve
+    // saturates, full ink is met at the first value that gives it: a value further up the flat
+    // top would add ink to every colour interpolated toward it.
     std::array<double, 4> ValuesOf(const Inks& inks) const {
         std::array<double, 4> values{};
         for (size_t ch = 0; ch < 4; ++ch) {

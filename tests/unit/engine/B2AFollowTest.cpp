@@ -121,6 +121,32 @@ std::vector<double> RoundTrips(const std::string& path, double inkLimit) {
     return out;
 }
 
+// The most total ink (percent) B2A1 gives any Lab of a grid, nodes or not, as LittleCMS
+// interpolates it: output curves that saturate can lift the colours between nodes.
+double MostInkOverLab(const std::string& path) {
+    cmsHPROFILE profile = cmsOpenProfileFromFile(path.c_str(), "r");
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM toCmyk = cmsCreateTransform(lab, TYPE_Lab_DBL, profile, TYPE_CMYK_DBL,
+                                              INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+    double most = 0;
+    constexpr int kSteps = 25;
+    for (int l = 0; l < kSteps; ++l) {
+        for (int a = 0; a < kSteps; ++a) {
+            for (int b = 0; b < kSteps; ++b) {
+                const cmsCIELab wanted{100.0 * l / (kSteps - 1), -128.0 + 255.0 * a / (kSteps - 1),
+                                       -128.0 + 255.0 * b / (kSteps - 1)};
+                double cmyk[4];
+                cmsDoTransform(toCmyk, &wanted, cmyk, 1);
+                most = std::max(most, cmyk[0] + cmyk[1] + cmyk[2] + cmyk[3]);
+            }
+        }
+    }
+    cmsDeleteTransform(toCmyk);
+    cmsCloseProfile(lab);
+    cmsCloseProfile(profile);
+    return most;
+}
+
 RoundTrip Summary(const std::vector<double>& all, const std::vector<double>& original) {
     std::vector<double> kept;
     for (size_t i = 0; i < all.size(); ++i) {
@@ -224,6 +250,10 @@ void CheckFollowing(const std::string& input, const Goals& goals) {
         blackMoves.push_back(std::fabs(after[node][3] - before[node][3]));
     }
     EXPECT_LE(newLimit, limit + 1e-4);
+    // Between nodes, where output curves saturate (Ghostscript's), a new node beside one of the
+    // original's at full ink lifts the ink by up to 1.6 %; values beyond a curve's top would
+    // lift it by 6 %.
+    EXPECT_LE(MostInkOverLab(followed), MostInkOverLab(input) + 2.0);
     // Black generation: a node keeps its K, but where the corrected printer cannot make its
     // colour with it.
     std::sort(blackMoves.begin(), blackMoves.end());
