@@ -40,6 +40,7 @@ constexpr double kBlackCost = 0.1;
 constexpr int kBlackSteps = 8;
 constexpr int kBlackHalvings = 6;
 constexpr double kDifference = 1e-3;
+constexpr double kBentCurveInkMargin = 0.02;
 
 using Lab = std::array<double, 3>;
 using Inks = std::array<double, 4>;
@@ -241,6 +242,10 @@ class LabToDevice {
         return inks;
     }
 
+    bool StraightOutput() const {
+        return std::all_of(layout_.outputCurves.begin(), layout_.outputCurves.begin() + 4,
+                           [](const ToneCurve& c) { return c.IsIdentity(); });
+    }
     // Whether inks can be taken back through the output curves to colour-table values.
     bool CanInvertOutput() const {
         return std::all_of(layout_.outputCurves.begin(), layout_.outputCurves.begin() + 4,
@@ -504,6 +509,10 @@ bool Follow(const LabToDevice& b2a, const DeviceToLab& before, const DeviceToLab
     }
     summary->nodes = static_cast<int64_t>(nodes);
     const bool keepBlack = b2a.CanInvertOutput();
+    // Where output curves bend (some saturate below full value), a colour between nodes can
+    // take more ink than the nodes around it; C, M and Y solved with K held keep this far
+    // below the limit there. Nodes from the fixed-point steps are the original's own blends.
+    const double solvedMargin = b2a.StraightOutput() ? 0.0 : kBentCurveInkMargin;
     double inGamutSum = 0;
     double restSum = 0;
     size_t node = 0;
@@ -562,8 +571,8 @@ bool Follow(const LabToDevice& b2a, const DeviceToLab& before, const DeviceToLab
                 std::array<double, 4> bestValues = reached.values;
                 double best = reached.miss;
                 if (keepBlack) {
-                    KeepBlack(b2a, after, aim, inkLimit, inks[3], bestValues != start, &bestValues,
-                              &best);
+                    KeepBlack(b2a, after, aim, inkLimit - solvedMargin, inks[3],
+                              bestValues != start, &bestValues, &best);
                 }
                 const bool changed = StoreNode(b2a, inkLimit, bestValues, precision, node, clut);
                 if (changed) {

@@ -250,10 +250,9 @@ void CheckFollowing(const std::string& input, const Goals& goals) {
         blackMoves.push_back(std::fabs(after[node][3] - before[node][3]));
     }
     EXPECT_LE(newLimit, limit + 1e-4);
-    // Between nodes, where output curves saturate (Ghostscript's), a new node beside one of the
-    // original's at full ink lifts the ink by up to 1.6 %; values beyond a curve's top would
-    // lift it by 6 %.
-    EXPECT_LE(MostInkOverLab(followed), MostInkOverLab(input) + 2.0);
+    // Between nodes too, where output curves saturate (Ghostscript's): values past a curve's top
+    // lifted it by 6 %, nodes solved up to the limit by 1.5 %.
+    EXPECT_LE(MostInkOverLab(followed), std::max(MostInkOverLab(input), 100.0 * limit) + 0.05);
     // Black generation: a node keeps its K, but where the corrected printer cannot make its
     // colour with it.
     std::sort(blackMoves.begin(), blackMoves.end());
