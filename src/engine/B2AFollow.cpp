@@ -303,6 +303,14 @@ void FitInks(double inkLimit, Inks* inks) {
     }
 }
 
+using Matrix3 = std::array<std::array<double, 3>, 3>;
+
+double Determinant(const Matrix3& m) {
+    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+           m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+}
+
 // Newton steps on C, M and Y with K held at `black`, from `inks` toward `aim` through `a2b`,
 // staying within [0, 1] and the ink limit. Returns how far from `aim` the result lands.
 double SolveWithBlack(const DeviceToLab& a2b, const Lab& aim, double inkLimit, double black,
@@ -313,7 +321,7 @@ double SolveWithBlack(const DeviceToLab& a2b, const Lab& aim, double inkLimit, d
     Lab got = a2b(x);
     double miss = Distance(aim, got);
     for (int step = 0; step < kBlackSteps && miss >= kClose; ++step) {
-        std::array<std::array<double, 3>, 3> j{};
+        Matrix3 j{};
         for (size_t ink = 0; ink < 3; ++ink) {
             const double h = x[ink] < 0.5 ? kDifference : -kDifference;
             Inks y = x;
@@ -323,9 +331,7 @@ double SolveWithBlack(const DeviceToLab& a2b, const Lab& aim, double inkLimit, d
                 j[c][ink] = (g[c] - got[c]) / h;
             }
         }
-        const double det = j[0][0] * (j[1][1] * j[2][2] - j[1][2] * j[2][1]) -
-                           j[0][1] * (j[1][0] * j[2][2] - j[1][2] * j[2][0]) +
-                           j[0][2] * (j[1][0] * j[2][1] - j[1][1] * j[2][0]);
+        const double det = Determinant(j);
         if (std::abs(det) < 1e-9) {
             break;
         }
@@ -336,10 +342,7 @@ double SolveWithBlack(const DeviceToLab& a2b, const Lab& aim, double inkLimit, d
             for (size_t row = 0; row < 3; ++row) {
                 m[row][col] = r[row];
             }
-            dx[col] = (m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-                       m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-                       m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0])) /
-                      det;
+            dx[col] = Determinant(m) / det;
         }
         bool better = false;
         double length = 1.0;
