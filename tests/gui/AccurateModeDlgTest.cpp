@@ -28,6 +28,7 @@ namespace vellicor {
 
 using guitest::Child;
 using guitest::Click;
+using guitest::kGuardMs;
 using guitest::MeasureWithPanel;
 using guitest::ModalAnswer;
 using guitest::Patch;
@@ -69,7 +70,7 @@ class AccurateModeDlgTest : public QObject {
         dialog_ = std::make_unique<CAccurateModeDlg>(session_.get(), &prompts_, nullptr);
         QVERIFY(dialog_->OpenInstrument());
         dialog_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(dialog_.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog_.get(), kGuardMs));
     }
 
     void cleanup() {
@@ -278,7 +279,7 @@ class AccurateModeDlgTest : public QObject {
     void aFailedMeasurementStoresNothing() {
         simulator_->FailNext(InstrumentCall::kMeasure, 5);
         MeasureWithPanel(dialog_.get(), 50.0, 0.0, 0.0);
-        QTRY_COMPARE(prompts_.errors, QStringList({kDeviceErrorMessage}));
+        QTRY_COMPARE_WITH_TIMEOUT(prompts_.errors, QStringList({kDeviceErrorMessage}), kGuardMs);
         QCOMPARE(Selected(), 0);
         QCOMPARE(state_->accurateTargetMeasured[0], 0);
         QVERIFY(dialog_->isVisible());
@@ -320,17 +321,18 @@ class AccurateModeDlgTest : public QObject {
                  double(SimulatorPresets()[static_cast<size_t>(presets->currentRow())].l));
 
         panel->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(panel));
+        QVERIFY(QTest::qWaitForWindowActive(panel, kGuardMs));
         MeasureWithPanel(dialog_.get(), 50.0, 0.0, 0.0);
-        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(dialog_.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(),
+                                  static_cast<QWidget*>(dialog_.get()), kGuardMs);
 
         auto* fail = Child<QPushButton>(panel, "simFail");
         Click(fail);
         QVERIFY(fail->isChecked());
         QCOMPARE(fail->text(), QStringLiteral("Armed: Measurement"));
         MeasureWithPanel(dialog_.get(), 50.0, 0.0, 0.0);
-        QTRY_COMPARE(prompts_.errors, QStringList({kDeviceErrorMessage}));
-        QTRY_VERIFY(!fail->isChecked());
+        QTRY_COMPARE_WITH_TIMEOUT(prompts_.errors, QStringList({kDeviceErrorMessage}), kGuardMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!fail->isChecked(), kGuardMs);
         QCOMPARE(fail->text(), QStringLiteral("Fail Next"));
     }
 
@@ -344,9 +346,12 @@ class AccurateModeDlgTest : public QObject {
         bool whiteShown = false;
         ModalAnswer<CCalibrateDlg> calibrate([&](CCalibrateDlg* calibration) {
             pollingDuring = dialog_->Polling();
-            // A press while calibrating is not a measurement.
+            // A press while calibrating is not a measurement: nothing looks at the switch then.
+            const int32_t looksBefore = simulator_->CallCount(InstrumentCall::kButtonPressed);
             simulator_->PressButton();
-            QTest::qWait(2 * kPollIntervalMs);
+            QCoreApplication::processEvents();
+            pollingDuring = pollingDuring ||
+                            simulator_->CallCount(InstrumentCall::kButtonPressed) != looksBefore;
             doneBefore = Child<QPushButton>(calibration, "button1")->isEnabled();
             cancelBefore = Child<QPushButton>(calibration, "button2")->isEnabled();
             Click(calibration, "button1000");
@@ -371,7 +376,11 @@ class AccurateModeDlgTest : public QObject {
         QCOMPARE(simulator_->CallCount(InstrumentCall::kCalibrateWhite), 1);
         QVERIFY(dialog_->Polling());
         QCOMPARE(simulator_->PendingPresses(), 0);
-        QTest::qWait(2 * kPollIntervalMs);
+        // Two looks at the switch after the calibration: the press made during it is not
+        // taken late.
+        const int32_t looks = simulator_->CallCount(InstrumentCall::kButtonPressed);
+        QTRY_VERIFY_WITH_TIMEOUT(simulator_->CallCount(InstrumentCall::kButtonPressed) >= looks + 2,
+                                 kGuardMs);
         QCOMPARE(Selected(), 0);
         QCOMPARE(state_->accurateTargetMeasured[0], 0);
     }
@@ -382,8 +391,9 @@ class AccurateModeDlgTest : public QObject {
             [](CCalibrateDlg* calibration) { Click(calibration, "button1000"); });
         Click(dialog_.get(), "button1001");
         QVERIFY(calibrate.Answered());
-        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr ||
-                    QApplication::activeModalWidget() == dialog_.get());
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() == nullptr ||
+                                     QApplication::activeModalWidget() == dialog_.get(),
+                                 kGuardMs);
         QCOMPARE(prompts_.errors, QStringList({kDeviceErrorMessage}));
         QVERIFY(dialog_->isVisible());
         QVERIFY(dialog_->Polling());

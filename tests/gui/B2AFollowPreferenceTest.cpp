@@ -24,6 +24,7 @@ namespace vellicor {
 
 using guitest::Child;
 using guitest::Click;
+using guitest::kGuardMs;
 using guitest::ProfileWithoutDate;
 
 class B2AFollowPreferenceTest : public QObject {
@@ -42,7 +43,7 @@ class B2AFollowPreferenceTest : public QObject {
     void Start() {
         app_ = std::make_unique<CVellicorApp>(session_.get(), prompts_.get());
         QVERIFY(app_->InitInstance());
-        QVERIFY(QTest::qWaitForWindowExposed(app_->MainFrame()));
+        QVERIFY(QTest::qWaitForWindowExposed(app_->MainFrame(), kGuardMs));
     }
 
     // Where a profile is written under `folder`: the file name goes into its description,

@@ -5,7 +5,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStringList>
 #include <QTest>
@@ -25,6 +29,11 @@
 
 namespace vellicor::guitest {
 
+// How long a test waits for something that must happen before it calls it a hang. Only a
+// guard: every wait ends as soon as its condition holds, so a busy machine is slower, never
+// failed, and nothing here is a claim about speed.
+inline constexpr int kGuardMs = 60000;
+
 // Waits, polling, for a modal widget of type T to become the active modal widget and
 // runs `action` on it once. If none appears in time, or the one answered is still open
 // that long after the action, it is rejected so that the test fails instead of hanging.
@@ -33,7 +42,7 @@ class ModalAnswer {
   public:
     using Action = std::function<void(T*)>;
 
-    explicit ModalAnswer(Action action, int timeoutMs = 5000)
+    explicit ModalAnswer(Action action, int timeoutMs = kGuardMs)
         : action_(std::move(action)), timer_(std::make_unique<QTimer>()) {
         timer_->setInterval(10);
         QObject::connect(timer_.get(), &QTimer::timeout, [this, timeoutMs] {
@@ -81,6 +90,43 @@ class ModalAnswer {
 template <typename T = QWidget>
 T* Child(QObject* parent, const char* name) {
     return parent->findChild<T*>(QString::fromLatin1(name));
+}
+
+// Types over a file dialog's name field, as a user does. selectFile() is no substitute on a
+// shown dialog: it leaves the field alone while the field has the focus, which depends on
+// when the window was activated, so a test using it passed or failed by the machine's speed.
+inline void TypeFileName(QFileDialog* dialog, const QString& name) {
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(edit != nullptr);
+    edit->setText(name);
+}
+
+inline QString FileNameField(QFileDialog* dialog) {
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    return edit != nullptr ? edit->text() : QString();
+}
+
+// Presses a shown file dialog's Open or Save once its own validation offers it (which may
+// need its folder read), as a user does.
+inline void PressAcceptWhenOffered(QFileDialog* dialog) {
+    auto* box = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QVERIFY(box != nullptr);
+    QPushButton* button =
+        box->button(dialog->acceptMode() == QFileDialog::AcceptOpen ? QDialogButtonBox::Open
+                                                                    : QDialogButtonBox::Save);
+    QVERIFY(button != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), kGuardMs);
+    button->click();
+}
+
+// Chooses the file at the absolute `path` in a shown file dialog: types it, checks the dialog
+// takes it as its selection, presses Open or Save. Fails, leaving the dialog open for the
+// guard to reject, when the dialog would not take the file.
+inline void ChooseInFileDialog(QFileDialog* dialog, const QString& path) {
+    TypeFileName(dialog, path);
+    QCOMPARE(dialog->selectedFiles(), QStringList{path});
+    PressAcceptWhenOffered(dialog);
+    QVERIFY(!dialog->isVisible());
 }
 
 // A click where a user clicks: on the button's face, or for a radio button on its

@@ -29,6 +29,7 @@ namespace vellicor {
 
 using guitest::Child;
 using guitest::Click;
+using guitest::kGuardMs;
 
 namespace {
 
@@ -84,7 +85,7 @@ class ImportDlgTest : public QObject {
         CAccurateModeDlg dialog(session_.get(), &prompts_, nullptr);
         QVERIFY(dialog.OpenInstrument());
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, kGuardMs));
         std::vector<int32_t> chosen;
         bool checked = false;
         guitest::ModalAnswer<CImportDlg> answer([&](CImportDlg* import) {
@@ -155,7 +156,7 @@ class ImportDlgTest : public QObject {
         CSpotColorDlg dialog(session_.get(), &prompts_, nullptr);
         QVERIFY(dialog.OpenInstrument());
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, kGuardMs));
         std::vector<int32_t> chosen;
         guitest::ModalAnswer<CImportDlg> answer([&](CImportDlg* import) {
             ChooseFiles(import, false);

@@ -45,7 +45,9 @@ namespace vellicor {
 namespace {
 
 using guitest::Child;
+using guitest::ChooseInFileDialog;
 using guitest::Click;
+using guitest::kGuardMs;
 using guitest::ModalAnswer;
 using guitest::ProfileWithoutDate;
 
@@ -183,13 +185,25 @@ class MainWindowTest : public QObject {
         work_->keepPaperWhite = 0;
         app_ = std::make_unique<CVellicorApp>(session_.get(), prompts_.get());
         QVERIFY(app_->InitInstance());
-        QVERIFY(QTest::qWaitForWindowExposed(Frame()));
+        QVERIFY(QTest::qWaitForWindowExposed(Frame(), kGuardMs));
     }
 
     void cleanup() {
         app_.reset();
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         dir_.reset();
+    }
+
+    // The window's settings and the file dialogs' history (QtProject.conf) land in this test
+    // program's own home, never the user's and never a folder another test shares.
+    void settingsLiveInTheTestsOwnHome() {
+        const QString root = qEnvironmentVariable("VELLICOR_TEST_ROOT");
+        QVERIFY2(!root.isEmpty(), "not started through tests/isolated-run.sh");
+        QVERIFY2(QSettings().fileName().startsWith(root + QLatin1Char('/')),
+                 qPrintable(QSettings().fileName()));
+        QSettings fileDialogs(QSettings::UserScope, QStringLiteral("QtProject"));
+        QVERIFY2(fileDialogs.fileName().startsWith(root + QLatin1Char('/')),
+                 qPrintable(fileDialogs.fileName()));
     }
 
     void startUpState() {
@@ -275,10 +289,8 @@ class MainWindowTest : public QObject {
         const std::string chosen = (folder / "chosen.icc").string();
         QVERIFY(fixtures::WriteBytesToFile(chosen, {'x'}));
         {
-            ModalAnswer<QFileDialog> pick([&](QFileDialog* dialog) {
-                dialog->selectFile(Q(chosen));
-                QMetaObject::invokeMethod(dialog, "accept");
-            });
+            ModalAnswer<QFileDialog> pick(
+                [&](QFileDialog* dialog) { ChooseInFileDialog(dialog, Q(chosen)); });
             QCOMPARE(dialogs.OpenFileName(Frame(), profileFilters), Q(chosen));
         }
         const auto startsIn = [&](const QStringList& filters) {
@@ -585,7 +597,7 @@ class MainWindowTest : public QObject {
         QVERIFY(Frame()->windowTitle().startsWith(QString(100, QLatin1Char('n'))));
 
         Frame()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Frame()));
+        QVERIFY(QTest::qWaitForWindowActive(Frame(), kGuardMs));
         QTest::keyClick(Frame(), Qt::Key_N, Qt::ControlModifier);
         QCOMPARE(Frame()->windowTitle(), QStringLiteral("VARNO Vellicor"));
         QCOMPARE(field->toolTip(), QString());
@@ -728,7 +740,7 @@ class MainWindowTest : public QObject {
         const std::string path = dir_->File("kept.icm");
         prompts_->saveAnswers << Q(path);
         Frame()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Frame()));
+        QVERIFY(QTest::qWaitForWindowActive(Frame(), kGuardMs));
         QTest::keyClick(Frame(), quit ? Qt::Key_Q : Qt::Key_N, Qt::ControlModifier);
         QCOMPARE(prompts_->saveQuestions.size(), 1);
         QCOMPARE(std::filesystem::exists(path), written);
@@ -745,7 +757,7 @@ class MainWindowTest : public QObject {
         Choose(profile_);
         Generate("out.icm");
         Frame()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Frame()));
+        QVERIFY(QTest::qWaitForWindowActive(Frame(), kGuardMs));
         QTest::keyClick(Frame(), Qt::Key_N, Qt::ControlModifier);
         QTest::keyClick(Frame(), Qt::Key_Q, Qt::ControlModifier);
         QVERIFY(prompts_->saveQuestions.isEmpty());
@@ -821,7 +833,7 @@ class MainWindowTest : public QObject {
         Choose(profile_);
         Command("command32775")->trigger();
         Frame()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Frame()));
+        QVERIFY(QTest::qWaitForWindowActive(Frame(), kGuardMs));
 
         QTest::keyClick(Frame(), Qt::Key_O, Qt::ControlModifier);
         QTest::keyClick(Frame(), Qt::Key_S, Qt::ControlModifier);
@@ -843,7 +855,7 @@ class MainWindowTest : public QObject {
         Command("command57664")->trigger();
         QCOMPARE(prompts_->versionBoxes, 2);
         Frame()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Frame()));
+        QVERIFY(QTest::qWaitForWindowActive(Frame(), kGuardMs));
         QTest::keyClick(Frame(), Qt::Key_Q, Qt::ControlModifier);
         QVERIFY(!Frame()->isVisible());
     }

@@ -30,7 +30,7 @@ inline void MeasureWithPanel(CMeasurementDlg* dialog, double l, double a, double
     QVERIFY(panel->isVisible());
     panel->SetSampleLab(l, a, b);
     Click(panel, "simPress");
-    QTRY_COMPARE_WITH_TIMEOUT(ActiveSimulator()->PendingPresses(), 0, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(ActiveSimulator()->PendingPresses(), 0, kGuardMs);
 }
 
 inline ColourPatch* Patch(QWidget* dialog, int id) {

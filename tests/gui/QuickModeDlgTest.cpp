@@ -16,6 +16,7 @@ namespace vellicor {
 
 using guitest::Child;
 using guitest::Click;
+using guitest::kGuardMs;
 
 class QuickModeDlgTest : public QObject {
     Q_OBJECT
@@ -71,7 +72,7 @@ class QuickModeDlgTest : public QObject {
         }
         // OK has the focus and is the default; Tab goes through each group's checked button.
         QVERIFY(Child<QPushButton>(&dialog, "button1")->isDefault());
-        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(QTest::qWaitForWindowActive(&dialog, kGuardMs));
         QCOMPARE(QApplication::focusWidget(), Child<QWidget>(&dialog, "button1"));
         QStringList tabStops;
         for (int i = 0; i < 6; ++i) {
@@ -86,7 +87,7 @@ class QuickModeDlgTest : public QObject {
     void arrowKeysChooseWithinAGroup() {
         CQuickModeDlg dialog(work_.get(), nullptr);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(QTest::qWaitForWindowActive(&dialog, kGuardMs));
         Radio(&dialog, 1018)->setFocus(Qt::TabFocusReason);
         QTest::keyClick(Radio(&dialog, 1018), Qt::Key_Right);
         QVERIFY(Radio(&dialog, 1019)->isChecked());

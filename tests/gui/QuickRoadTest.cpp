@@ -28,9 +28,14 @@
 namespace vellicor {
 
 using guitest::Child;
+using guitest::ChooseInFileDialog;
 using guitest::Click;
+using guitest::FileNameField;
+using guitest::kGuardMs;
 using guitest::ModalAnswer;
+using guitest::PressAcceptWhenOffered;
 using guitest::ProfileWithoutDate;
+using guitest::TypeFileName;
 
 class QuickRoadTest : public QObject {
     Q_OBJECT
@@ -66,28 +71,10 @@ class QuickRoadTest : public QObject {
                                   "*.* (*)"}));
             // The first filter shows the .icc files too.
             QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("*.icc, *.icm"));
-            TypeFileName(dialog, QString::fromStdString(path));
-            PressAccept(dialog);
+            ChooseInFileDialog(dialog, QString::fromStdString(path));
         });
         Click(View(), "button1003");
         QVERIFY(open.Answered());
-    }
-
-    // What pressing Open or Save does, whatever state the dialog's button is in while
-    // the folder is still being read.
-    static void PressAccept(QFileDialog* dialog) { static_cast<QDialog*>(dialog)->accept(); }
-
-    // Types over the file name field, as a user does. (selectFile leaves the field alone
-    // while it has the focus.)
-    static void TypeFileName(QFileDialog* dialog, const QString& name) {
-        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        QVERIFY(edit != nullptr);
-        edit->setText(name);
-    }
-
-    static QString FileNameField(QFileDialog* dialog) {
-        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        return edit != nullptr ? edit->text() : QString();
     }
 
   private slots:
@@ -105,7 +92,7 @@ class QuickRoadTest : public QObject {
             [](CSplashDlg* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
         QVERIFY(app_->InitInstance());
         QVERIFY(splash.Answered());
-        QVERIFY(QTest::qWaitForWindowExposed(app_->MainFrame()));
+        QVERIFY(QTest::qWaitForWindowExposed(app_->MainFrame(), kGuardMs));
     }
 
     void cleanup() {
@@ -130,7 +117,7 @@ class QuickRoadTest : public QObject {
             folder = dialog->directory().absolutePath();
             // A name without extension: the dialog adds "icm".
             TypeFileName(dialog, QStringLiteral("adjusted"));
-            PressAccept(dialog);
+            PressAcceptWhenOffered(dialog);
         });
         Click(View(), "button1007");
         QVERIFY(save.Answered());
@@ -165,7 +152,7 @@ class QuickRoadTest : public QObject {
         });
         ModalAnswer<QFileDialog> save([&](QFileDialog* dialog) {
             TypeFileName(dialog, QString::fromStdString(existing));
-            PressAccept(dialog);
+            PressAcceptWhenOffered(dialog);
             QVERIFY(dialog->isVisible());
             dialog->reject();
         });
@@ -178,7 +165,7 @@ class QuickRoadTest : public QObject {
             [](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
         ModalAnswer<QFileDialog> again([&](QFileDialog* dialog) {
             TypeFileName(dialog, QString::fromStdString(existing));
-            PressAccept(dialog);
+            PressAcceptWhenOffered(dialog);
         });
         Click(View(), "button1007");
         QVERIFY(again.Answered());

@@ -72,7 +72,7 @@ class ReportPreviewTest : public QObject {
         QVERIFY(preview->Report() == nullptr);
         ChooseRed("printer.icc");
         QVERIFY(prompts_->errors.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(preview->Report() != nullptr, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(preview->Report() != nullptr, guitest::kGuardMs);
 
         // The workflow's report of the same choice, made again here.
         const ChooseProfileResult chosen = ChooseProfile(session_.get(), dir_->File("printer.icc"));

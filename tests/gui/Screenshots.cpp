@@ -46,7 +46,7 @@ int failures = 0;
 
 void Save(QWidget* widget, const QDir& dir, const char* name) {
     widget->show();
-    if (!QTest::qWaitForWindowExposed(widget)) {
+    if (!QTest::qWaitForWindowExposed(widget, guitest::kGuardMs)) {
         std::fprintf(stderr, "gui_screenshots: %s was not shown\n", name);
         ++failures;
         return;
@@ -76,7 +76,7 @@ void Save(QWidget* widget, const QDir& dir, const char* name) {
 // title is part of what is looked at.
 void SaveWithCaption(QWidget* window, const QDir& dir, const char* name) {
     window->show();
-    if (!QTest::qWaitForWindowExposed(window)) {
+    if (!QTest::qWaitForWindowExposed(window, guitest::kGuardMs)) {
         std::fprintf(stderr, "gui_screenshots: %s was not shown\n", name);
         ++failures;
         return;
@@ -191,7 +191,8 @@ void Measure(CMeasurementDlg* dialog, int patchId, double l, double a, double b)
     QTest::mouseClick(guitest::Patch(dialog, patchId), Qt::LeftButton);
     dialog->SimulatorPanel()->SetSampleLab(l, a, b);
     dialog->SimulatorPanel()->PressButton();
-    if (!QTest::qWaitFor([] { return ActiveSimulator()->PendingPresses() == 0; }, 3000)) {
+    if (!QTest::qWaitFor([] { return ActiveSimulator()->PendingPresses() == 0; },
+                         guitest::kGuardMs)) {
         std::fprintf(stderr, "gui_screenshots: a press was not measured\n");
         ++failures;
     }

@@ -1,6 +1,8 @@
 // The version box: it closes itself after three seconds, or at once on Enter or Esc.
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -11,7 +13,19 @@
 namespace vellicor {
 
 using guitest::Child;
-using guitest::ModalAnswer;
+using guitest::kGuardMs;
+
+// Notes whether the box's own close timer struck while the box was open.
+class TimerWatch : public QObject {
+  public:
+    bool struck = false;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        struck = struck || event->type() == QEvent::Timer;
+        return false;
+    }
+};
 
 class SplashDlgTest : public QObject {
     Q_OBJECT
@@ -36,7 +50,7 @@ class SplashDlgTest : public QObject {
         QTimer watchdog;
         watchdog.setSingleShot(true);
         QObject::connect(&watchdog, &QTimer::timeout, &splash, &QDialog::reject);
-        watchdog.start(20000);
+        watchdog.start(kGuardMs);
         QCOMPARE(splash.exec(), int(QDialog::Accepted));
         QVERIFY(clock.elapsed() >= kSplashMilliseconds);
         QVERIFY(watchdog.isActive());
@@ -53,13 +67,14 @@ class SplashDlgTest : public QObject {
         QFETCH(int, key);
         QFETCH(int, result);
         CSplashDlg splash;
-        ModalAnswer<CSplashDlg> answer(
-            [key](CSplashDlg* dialog) { QTest::keyClick(dialog, Qt::Key(key)); });
-        QElapsedTimer clock;
-        clock.start();
+        // The key waits in the queue for the box's first turn of its event loop, so it comes
+        // before the close timer however slow the machine; the box must close on it, its own
+        // timer never striking.
+        TimerWatch watch;
+        splash.installEventFilter(&watch);
+        QCoreApplication::postEvent(&splash, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
         QCOMPARE(splash.exec(), result);
-        QVERIFY(answer.Answered());
-        QVERIFY(clock.elapsed() < kSplashMilliseconds);
+        QVERIFY(!watch.struck);
     }
 };
 

@@ -21,6 +21,7 @@ namespace vellicor {
 
 using guitest::Child;
 using guitest::Click;
+using guitest::kGuardMs;
 using guitest::MeasureWithPanel;
 using guitest::Patch;
 
@@ -64,7 +65,7 @@ class SpotColorDlgTest : public QObject {
         dialog_ = std::make_unique<CSpotColorDlg>(session_.get(), &prompts_, nullptr);
         QVERIFY(dialog_->OpenInstrument());
         dialog_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(dialog_.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog_.get(), kGuardMs));
     }
 
   private slots:

@@ -14,6 +14,7 @@ namespace vellicor {
 
 using guitest::Child;
 using guitest::Click;
+using guitest::kGuardMs;
 using guitest::ModalAnswer;
 
 class StrongAdjustDlgTest : public QObject {
@@ -29,7 +30,7 @@ class StrongAdjustDlgTest : public QObject {
         CStrongAdjustDlg dialog;
         dialog.SetQuestion({3, {0, 100, 100, 0}, {200, 30, 40}});
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, kGuardMs));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Warning !!"));
         QCOMPARE(Field(&dialog, "edit1008"), QStringLiteral("3"));
         QCOMPARE(Field(&dialog, "edit1082"), QStringLiteral("0"));

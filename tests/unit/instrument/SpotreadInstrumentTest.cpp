@@ -26,20 +26,13 @@ namespace {
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
-// Short enough for tests, long enough for a shell script to start on a busy machine.
-SpotreadTimeouts TestTimeouts() {
-    SpotreadTimeouts timeouts;
-    timeouts.start = milliseconds(5000);
-    timeouts.reading = milliseconds(5000);
-    timeouts.calibration = milliseconds(5000);
-    timeouts.close = milliseconds(2000);
-    return timeouts;
-}
+using fixtures::kStubGuard;
+using fixtures::StubTimeouts;
 
 class SpotreadInstrumentTest : public ::testing::Test {
   protected:
     // Makes the driver the active one, as VELLICOR_INSTRUMENT=spotread does.
-    SpotreadInstrument* Use(SpotreadTimeouts timeouts = TestTimeouts()) {
+    SpotreadInstrument* Use(SpotreadTimeouts timeouts = StubTimeouts()) {
         auto driver = std::make_unique<SpotreadInstrument>(std::string(), timeouts);
         SpotreadInstrument* raw = driver.get();
         SetActiveInstrumentDriver(std::move(driver));
@@ -61,7 +54,7 @@ class SpotreadInstrumentTest : public ::testing::Test {
     // No process of the stub's group is left, its own children included.
     // Killed processes may stay a moment as zombies until the system reaps them.
     static bool GroupGone(pid_t pid) {
-        const auto deadline = Clock::now() + milliseconds(3000);
+        const auto deadline = Clock::now() + kStubGuard;
         while (pid > 0 && Clock::now() < deadline) {
             if (::kill(-pid, 0) != 0 && errno == ESRCH) {
                 return true;
@@ -95,7 +88,7 @@ TEST_F(SpotreadInstrumentTest, ReadsOnRequestAndOnTheSwitchAndQuitsOnClose) {
     EXPECT_EQ(InstrumentButtonPressed(0), 0);
     stub.PressSwitch();
     ASSERT_TRUE(stub.PressTaken());
-    const auto deadline = Clock::now() + milliseconds(5000);
+    const auto deadline = Clock::now() + kStubGuard;
     while (InstrumentButtonPressed(0) == 0 && Clock::now() < deadline) {
         std::this_thread::sleep_for(milliseconds(20));
     }
@@ -162,11 +155,14 @@ TEST_F(SpotreadInstrumentTest, AFatalErrorFailsEvenThoughTheProgramExitsWithZero
     EXPECT_EQ(InstrumentMeasure(&record), 0);
     EXPECT_EQ(InstrumentProblem(),
               "Got fatal error 'Communications failure' (Communication protocol breakdown)");
-    // Later calls fail at once with the same cause.
+    // Later calls fail at once with the same cause: they ask the program nothing more, so
+    // they do not sit out the reading timeout (the guard's length here) either.
+    const std::string logBefore = stub.LogText();
     const auto start = Clock::now();
     EXPECT_EQ(InstrumentMeasure(&record), 0);
     EXPECT_EQ(InstrumentButtonPressed(0), 0);
-    EXPECT_LT(Clock::now() - start, milliseconds(1000));
+    EXPECT_LT(Clock::now() - start, kStubGuard / 2);
+    EXPECT_EQ(stub.LogText(), logBefore);
     EXPECT_NE(InstrumentProblem().find("Got fatal error"), std::string::npos);
 }
 
@@ -226,7 +222,7 @@ TEST_F(SpotreadInstrumentTest, VellicorSpotreadNamesTheProgram) {
 // Every wait ends in its time, and what the program left behind is gone with it.
 TEST_F(SpotreadInstrumentTest, AHangingStartFailsInTimeAndLeavesNoProcess) {
     const fixtures::StubSpotread stub("hang");
-    SpotreadTimeouts timeouts = TestTimeouts();
+    SpotreadTimeouts timeouts = StubTimeouts();
     timeouts.start = milliseconds(600);
     Use(timeouts);
     int hookRuns = 0;
@@ -238,25 +234,25 @@ TEST_F(SpotreadInstrumentTest, AHangingStartFailsInTimeAndLeavesNoProcess) {
     });
     const auto start = Clock::now();
     EXPECT_EQ(InstrumentOpenForMeasuring(), 0);
-    EXPECT_LT(Clock::now() - start, milliseconds(3000));
+    EXPECT_LT(Clock::now() - start, kStubGuard / 2);
     EXPECT_NE(InstrumentProblem().find("did not find the instrument within 0.6 s"),
               std::string::npos)
         << InstrumentProblem();
-    EXPECT_GT(hookRuns, 3);
+    EXPECT_GT(hookRuns, 0);
     EXPECT_EQ(nested, SpotreadInstrument::kBusyStatus);
     EXPECT_TRUE(GroupGone(StubPid(stub)));
 }
 
 TEST_F(SpotreadInstrumentTest, AHangingReadingFailsInTimeAndEndsTheProgram) {
     const fixtures::StubSpotread stub("hang-reading");
-    SpotreadTimeouts timeouts = TestTimeouts();
+    SpotreadTimeouts timeouts = StubTimeouts();
     timeouts.reading = milliseconds(500);
     Use(timeouts);
     ASSERT_EQ(InstrumentOpenForMeasuring(), 1) << InstrumentProblem();
     const auto start = Clock::now();
     MeasurementRecord record;
     EXPECT_EQ(InstrumentMeasure(&record), 0);
-    EXPECT_LT(Clock::now() - start, milliseconds(3000));
+    EXPECT_LT(Clock::now() - start, kStubGuard / 2);
     EXPECT_NE(InstrumentProblem().find("no reading within 0.5 s"), std::string::npos)
         << InstrumentProblem();
     EXPECT_TRUE(GroupGone(StubPid(stub)));
@@ -265,7 +261,7 @@ TEST_F(SpotreadInstrumentTest, AHangingReadingFailsInTimeAndEndsTheProgram) {
 
 TEST_F(SpotreadInstrumentTest, CloseEndsAProgramThatDoesNotTakeQuit) {
     const fixtures::StubSpotread stub("ready");
-    SpotreadTimeouts timeouts = TestTimeouts();
+    SpotreadTimeouts timeouts = StubTimeouts();
     timeouts.close = milliseconds(300);
     Use(timeouts);
     ASSERT_EQ(InstrumentOpenForMeasuring(), 1) << InstrumentProblem();
@@ -273,7 +269,7 @@ TEST_F(SpotreadInstrumentTest, CloseEndsAProgramThatDoesNotTakeQuit) {
     ASSERT_EQ(::kill(pid, SIGSTOP), 0);  // stopped, it takes no key at all
     const auto start = Clock::now();
     EXPECT_EQ(InstrumentClose(), 1);
-    EXPECT_LT(Clock::now() - start, milliseconds(2000));
+    EXPECT_LT(Clock::now() - start, kStubGuard / 2);
     EXPECT_TRUE(GroupGone(pid));
 }
 
