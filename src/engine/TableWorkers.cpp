@@ -1,5 +1,7 @@
 #include "engine/TableWorkers.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <new>
 #include <optional>
@@ -21,7 +23,14 @@ bool HoldsNodes(const LutSlot& slot) {
     return slot.gridPoints > 0 && slot.sharedWith < 0;
 }
 
+// The processors this process may run on, which `taskset` or a container's CPU set can make
+// fewer than the machine has: more threads than these only take turns.
 int32_t Cores() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
+        return std::max(1, CPU_COUNT(&allowed));
+    }
     return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
@@ -113,7 +122,7 @@ void TableWorkers::Prepare(AdjustWork* work, int32_t threads) {
             largest = std::max(largest, slot.gridPoints);
         }
     }
-    const int32_t extra = std::min(threads, Cores()) - 1;
+    const int32_t extra = std::min(threads, kTableCount) - 1;
     if (largest == 0 || extra <= 0) {
         return;
     }

@@ -21,7 +21,7 @@ namespace vellicor {
 
 // Threads worth giving the correction of the record's loaded tables: 1 (no thread) when fewer
 // than two distinct tables are loaded or their nodes are too few to repay starting a thread;
-// otherwise one per distinct table, never more than the machine's cores.
+// otherwise one per distinct table, never more than the processors this process may run on.
 int32_t CorrectionThreads(const AdjustWork& work);
 
 class TableWorkers {
@@ -35,7 +35,7 @@ class TableWorkers {
     TableWorkers(const TableWorkers&) = delete;
     TableWorkers& operator=(const TableWorkers&) = delete;
 
-    // Readies `threads` - 1 threads beside the caller's (capped by the machine's cores), each
+    // Readies `threads` - 1 threads beside the caller's (at most one per table), each
     // with a record holding `work`'s settings, and deltaGrid and smoothing space for the
     // largest table `work` holds. The settings are those of the moment: prepare again after
     // changing them. Allocates; when the memory or a thread cannot be had, fewer are readied

@@ -219,7 +219,7 @@ TEST(NoAllocation, QuickModeOnWorkerThreads) {
     work->quickChromaBandLow = work->quickLightBandLow = 0;
     TableWorkers workers;
     workers.Prepare(work.get(), 3);
-    ASSERT_EQ(workers.Threads(), std::min(3u, std::max(1u, std::thread::hardware_concurrency())));
+    ASSERT_EQ(workers.Threads(), 3);
     const std::array<int32_t, 3> tables{0, 1, 2};
     const auto correct = [](AdjustWork* record, int32_t, void*) {
         RunQuickAdjustment(record);

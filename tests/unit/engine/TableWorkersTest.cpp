@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
 #include <stdexcept>
-#include <thread>
 
 #include "EngineTestSupport.h"
 #include "engine/AccurateAdjust.h"
@@ -137,8 +137,7 @@ TEST(TableWorkers, TablesCorrectedSideBySideMatchThoseCorrectedOneByOne) {
         Outcome side;
         TableWorkers workers;
         workers.Prepare(parallel.get(), 3);
-        EXPECT_EQ(workers.Threads(),
-                  std::min<int32_t>(3, std::max(1u, std::thread::hardware_concurrency())));
+        EXPECT_EQ(workers.Threads(), 3);
         workers.Run(parallel.get(), kAllTables, Correct, &side, TableWorkers::Lending::kSlots);
 
         for (const size_t t : {0u, 1u, 2u}) {
@@ -176,8 +175,27 @@ TEST(TableWorkers, AFailingTaskIsReportedAndItsTableReturned) {
         workers.Run(work.get(), kAllTables, Correct, &outcome, TableWorkers::Lending::kSlots));
 }
 
+// The processors this test process may run on, as `taskset` or a CPU set leaves them.
+int32_t AllowedProcessors() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    EXPECT_EQ(::sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+    return CPU_COUNT(&allowed);
+}
+
+std::unique_ptr<AdjustWork> TablesOf(int32_t grid, bool shared) {
+    auto work = test::NewWork();
+    for (int table = 0; table < 3; ++table) {
+        EXPECT_TRUE(SizeTableSlot(work.get(), table, grid, 2));
+        if (shared && table > 0) {
+            work->lutSlots[static_cast<size_t>(table)].sharedWith = 0;
+        }
+    }
+    return work;
+}
+
 TEST(TableWorkers, ThreadsOnlyForSeveralLargeDistinctTables) {
-    const int32_t cores = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+    const int32_t cores = AllowedProcessors();
     struct Case {
         const char* name;
         int32_t grid;
@@ -191,15 +209,27 @@ TEST(TableWorkers, ThreadsOnlyForSeveralLargeDistinctTables) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto work = test::NewWork();
-        for (int table = 0; table < 3; ++table) {
-            ASSERT_TRUE(SizeTableSlot(work.get(), table, c.grid, 2));
-            if (c.shared && table > 0) {
-                work->lutSlots[static_cast<size_t>(table)].sharedWith = 0;
-            }
-        }
-        EXPECT_EQ(CorrectionThreads(*work), c.threads);
+        EXPECT_EQ(CorrectionThreads(*TablesOf(c.grid, c.shared)), c.threads);
     }
+}
+
+// A process held to fewer processors than the machine has (taskset, a container's CPU set)
+// starts no more threads than it may run at once.
+TEST(TableWorkers, NoMoreThreadsThanTheProcessorsAllowed) {
+    cpu_set_t before;
+    CPU_ZERO(&before);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof(before), &before), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &before)) {
+        ++first;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof(one), &one), 0);
+    const int32_t threads = CorrectionThreads(*TablesOf(27, false));
+    ASSERT_EQ(::sched_setaffinity(0, sizeof(before), &before), 0);
+    EXPECT_EQ(threads, 1);
 }
 
 }  // namespace
