@@ -14,11 +14,13 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
@@ -638,6 +640,14 @@ class MainWindowTest : public QObject {
         QVERIFY(fixtures::WriteBytesToFile(profile_, fixtures::GenerateProfile(options)));
         AnswerQuickDialog("button1");
 
+        // The correction is held in the pool's queue behind a task of the test's own until the
+        // window's first tick has asked to close and to choose: however fast the machine, those
+        // questions come while the correction is still to be done.
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int poolThreads = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+        QSemaphore held;
+        pool->start([&held] { held.acquire(); });
         int ticks = 0;
         bool closed = true;
         bool couldChoose = true;
@@ -647,11 +657,13 @@ class MainWindowTest : public QObject {
             if (ticks++ == 0) {
                 closed = Frame()->close();
                 couldChoose = View()->CanChooseProfile();
+                held.release();
             }
         });
         tick.start();
         Choose(profile_);
         tick.stop();
+        pool->setMaxThreadCount(poolThreads);
         QVERIFY(ticks > 0);
         QVERIFY(!closed);
         QVERIFY(!couldChoose);
