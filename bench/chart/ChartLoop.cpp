@@ -6,7 +6,11 @@
 // tone-dependent) or in its device space (an ink printing heavier). Patches of a measurement
 // chart are "measured" on the press and on the proof with noise; the correction is fitted from
 // them; the proof made through the corrected profile is evaluated on a different set of CMYK
-// colours, without noise. Everything is relative colorimetric (paper to paper).
+// colours, without noise. The measurement files are absolute, as instruments write them: the
+// target on the press profile's paper; the proof on the same paper (a proofer simulating it,
+// corrected with --aim absolute, refine without -R) or, in the "papers differ" cases, on a
+// paper of its own without simulation (--aim relative, refine -R). The evaluation is media-
+// relative: to the press profile's white, or to each proof's own paper.
 //
 // Reported per drift: CIEDE2000 mean / 95th percentile / max before, after pass 1 and pass 2
 // (vellicor-cli chart, then refine), the floor (the proofer's round trip with no drift) and
@@ -39,7 +43,58 @@ struct Drift {
     std::function<Lab(const Lab&)> lab;    // after the proofer prints
     std::function<Cmyk(const Cmyk&)> ink;  // in the proofer's device space
     std::function<Cmyk(const Cmyk&)> inkInverse;
+    // The target and the proofer print on different papers, measured as instruments measure
+    // (absolute), the proofer without paper simulation: judged relative, corrected with the
+    // relative aim.
+    bool papersDiffer = false;
 };
+
+// The proofing paper of the different-papers cases (absolute L*a*b*): brighter and bluer
+// than the press's, several dE00 apart.
+constexpr Lab kProofPaper = {96.0, 1.5, -7.0};
+
+std::array<double, 3> XyzOf(const Lab& lab) {
+    auto f = [](double t) {
+        return t * t * t > 216.0 / 24389.0 ? t * t * t : (116 * t - 16) / (24389.0 / 27.0);
+    };
+    const double fy = (lab[0] + 16) / 116;
+    return {0.9642 * f(fy + lab[1] / 500), f(fy), 0.8249 * f(fy - lab[2] / 200)};
+}
+
+// A media-relative colour as measured on `paper`: XYZ scaled by paper / D50.
+Lab OnPaper(const Lab& relative, const Lab& paper) {
+    const auto x = XyzOf(relative);
+    const auto p = XyzOf(paper);
+    const std::array<double, 3> d50 = {0.9642, 1.0, 0.8249};
+    cmsCIEXYZ xyz{x[0] * p[0] / d50[0], x[1] * p[1] / d50[1], x[2] * p[2] / d50[2]};
+    cmsCIELab out;
+    cmsXYZ2Lab(cmsD50_XYZ(), &out, &xyz);
+    return {out.L, out.a, out.b};
+}
+
+std::vector<Lab> OnPaper(std::vector<Lab> lab, const Lab& paper) {
+    for (Lab& v : lab) {
+        v = OnPaper(v, paper);
+    }
+    return lab;
+}
+
+// A colour measured on `paper`, relative to it: XYZ scaled by D50 / paper.
+Lab RelativeTo(const Lab& measured, const Lab& paper) {
+    const auto x = XyzOf(measured);
+    const auto p = XyzOf(paper);
+    const std::array<double, 3> d50 = {0.9642, 1.0, 0.8249};
+    cmsCIEXYZ xyz{x[0] * d50[0] / p[0], x[1] * d50[1] / p[1], x[2] * d50[2] / p[2]};
+    cmsCIELab out;
+    cmsXYZ2Lab(cmsD50_XYZ(), &out, &xyz);
+    return {out.L, out.a, out.b};
+}
+
+// A drift as a proofer without paper simulation shows it: relative to its own paper, so that
+// what the drift does to the paper itself is no error.
+std::function<Lab(const Lab&)> PaperRelative(std::function<Lab(const Lab&)> drift) {
+    return [drift](const Lab& v) { return RelativeTo(drift(v), drift(Lab{100, 0, 0})); };
+}
 
 Lab Same(const Lab& v) {
     return v;
@@ -53,7 +108,19 @@ double Hue(const Lab& v) {
 }
 
 std::vector<Drift> Drifts() {
+    const auto global = [](const Lab& v) { return Lab{v[0] - 1.5, v[1] + 2.0, v[2] - 2.5}; };
+    const auto reds = [](const Lab& v) {
+        const double chroma = std::hypot(v[1], v[2]);
+        double dh = Hue(v) - 35.0;
+        dh = std::remainder(dh, 360.0);
+        const double w = std::exp(-(dh * dh) / (2 * 25.0 * 25.0)) * std::min(chroma / 40, 1.0);
+        const double turn = 8.0 * M_PI / 180.0 * w;
+        return Lab{v[0] - 1.5 * w, v[1] * std::cos(turn) - v[2] * std::sin(turn),
+                   v[1] * std::sin(turn) + v[2] * std::cos(turn)};
+    };
     return {
+        {"papers differ, global (relative aim)", PaperRelative(global), SameInk, SameInk, true},
+        {"papers differ, hue-local (relative aim)", PaperRelative(reds), SameInk, SameInk, true},
         {"global",
          [](const Lab& v) {
              return Lab{v[0] - 1.5, v[1] + 2.0, v[2] - 2.5};
@@ -176,6 +243,18 @@ class Loop {
     cmsHTRANSFORM toProofer_;
     cmsHTRANSFORM fromProofer_;
 };
+
+// A profile's media white point as L*a*b*.
+Lab MediaWhite(const std::string& path) {
+    cmsHPROFILE p = Loop::Open(path);
+    const auto* white = static_cast<const cmsCIEXYZ*>(cmsReadTag(p, cmsSigMediaWhitePointTag));
+    cmsCIELab lab{100, 0, 0};
+    if (white != nullptr) {
+        cmsXYZ2Lab(cmsD50_XYZ(), &lab, white);
+    }
+    cmsCloseProfile(p);
+    return {lab.L, lab.a, lab.b};
+}
 
 struct Chart {
     std::vector<std::string> ids;
@@ -323,6 +402,7 @@ int main(int argc, char** argv) {
     const std::vector<Cmyk> eval = EvaluationSet(2380);
     const std::vector<Lab> pressChart = loop.ProfileLab(press, "", chart.cmyk);
     const std::vector<Lab> pressEval = loop.ProfileLab(press, "", eval);
+    const Lab pressPaper = MediaWhite(press);
     std::printf("chart %zu patches, evaluation %zu colours; noise about 0.3 dE per patch\n",
                 chart.cmyk.size(), eval.size());
     std::printf("dE00 on the evaluation set: mean, 95th percentile, max (time per pass)\n");
@@ -336,7 +416,12 @@ int main(int argc, char** argv) {
         }
         std::mt19937 random(15);
         std::printf("\n%s\n", drift.name);
-        WriteTi3(target, chart, Noisy(pressChart, &random));
+        const bool papers = drift.papersDiffer;
+        // Files as instruments write them (absolute): on the press's paper, which a proofer
+        // simulating it shares, or on the proofer's own.
+        const std::string aim = papers ? " --aim relative" : " --aim absolute";
+        const Lab& proofPaper = papers ? kProofPaper : pressPaper;
+        WriteTi3(target, chart, OnPaper(Noisy(pressChart, &random), pressPaper));
         const Drift none{"none", Same, SameInk, SameInk};
         Row("floor (no drift)", Compare(pressEval, loop.Print(pressEval, none)));
         Row("bound (inverse)", Compare(pressEval, loop.Print(pressEval, drift, true)));
@@ -346,12 +431,14 @@ int main(int argc, char** argv) {
         std::string profile = press;
         for (int pass = 1; pass <= 2; ++pass) {
             const std::string printer = work + "/printer" + std::to_string(pass) + ".ti3";
-            WriteTi3(printer, chart,
-                     Noisy(loop.Print(loop.ProfileLab(profile, "", chart.cmyk), drift), &random));
+            WriteTi3(
+                printer, chart,
+                OnPaper(Noisy(loop.Print(loop.ProfileLab(profile, "", chart.cmyk), drift), &random),
+                        proofPaper));
             const std::string out = work + "/chart" + std::to_string(pass) + ".icc";
             const double seconds =
-                Run(q + cli + q + " chart --force --target " + target + " --printer " + printer +
-                    " " + q + profile + q + " -o " + out);
+                Run(q + cli + q + " chart --force" + aim + " --target " + target + " --printer " +
+                    printer + " " + q + profile + q + " -o " + out);
             profile = out;
             Row(pass == 1 ? "chart pass 1" : "chart pass 2",
                 Compare(pressEval, loop.Print(loop.ProfileLab(profile, "", eval), drift)), seconds);
@@ -384,9 +471,9 @@ int main(int argc, char** argv) {
                             loop.Print(loop.ProfileLab(profile, "", chart.cmyk), drift)));
             }
             if (pass == 1 && !large.empty()) {
-                const double big =
-                    Run(q + cli + q + " chart --force --target " + target + " --printer " +
-                        printer + " " + q + large + q + " -o " + work + "/large.icc");
+                const double big = Run(q + cli + q + " chart --force" + aim + " --target " +
+                                       target + " --printer " + printer + " " + q + large + q +
+                                       " -o " + work + "/large.icc");
                 std::printf("  (33-point profile, same chart: %.2f s)\n", big);
             }
         }
@@ -397,14 +484,15 @@ int main(int argc, char** argv) {
         std::string abstract;
         for (int pass = 1; pass <= 2; ++pass) {
             const std::string printer = work + "/refine" + std::to_string(pass) + ".ti3";
-            WriteTi3(
-                printer, chart,
-                Noisy(loop.Print(loop.ProfileLab(press, abstract, chart.cmyk), drift), &random));
+            WriteTi3(printer, chart,
+                     OnPaper(Noisy(loop.Print(loop.ProfileLab(press, abstract, chart.cmyk), drift),
+                                   &random),
+                             proofPaper));
             const std::string out = work + "/abstract" + std::to_string(pass) + ".icc";
             const std::string previous = abstract.empty() ? "" : " " + abstract;
             const double seconds =
-                Run(std::string("refine -R") + (abstract.empty() ? " -c" : "") + " " + target +
-                    " " + printer + " " + q + proofer + q + previous + " " + out);
+                Run(std::string(papers ? "refine -R" : "refine") + (abstract.empty() ? " -c" : "") +
+                    " " + target + " " + printer + " " + q + proofer + q + previous + " " + out);
             abstract = out;
             Row(pass == 1 ? "refine pass 1" : "refine pass 2",
                 Compare(pressEval, loop.Print(loop.ProfileLab(press, abstract, eval), drift)),

@@ -3,7 +3,8 @@
 #   bench/chart/run.sh [BUILD_DIR]        (default: build; vellicor-cli is built there if needed)
 # Press: ISO Coated v2 (scribus-data); proofer: the same profile; chart: ArgyllCMS's ECI2002
 # (argyll-ref); peer: refine (argyll). Prints mean / 95th percentile / max delta E00 per drift
-# before, after pass 1 and pass 2, the floor and the exact-inverse bound, and the time of each
+# (and per pair of papers: the same, or a proof on its own paper, corrected with the relative
+# aim) before, after pass 1 and pass 2, the floor and the exact-inverse bound, and the time of each
 # pass, with a 33-point profile timed on the same chart. VELLICOR_NO_REFINE=1 leaves refine out.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)

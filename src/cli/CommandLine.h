@@ -48,6 +48,8 @@ struct Options {
     std::string printer;
     std::string adjusted;
     std::string rows;
+    // chart: the colorimetry the correction aims at (0 not chosen, 1 relative, 2 absolute).
+    int aim = 0;
 
     // measurements: what to convert to, and which column of a data file becomes the CGATS
     // file.

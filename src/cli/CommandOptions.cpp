@@ -61,6 +61,11 @@ constexpr std::array<OptionChoice, 3> kColumns = {{
     {"adjusted", 2},
 }};
 
+constexpr std::array<OptionChoice, 2> kAims = {{
+    {"relative", 1},
+    {"absolute", 2},
+}};
+
 constexpr std::array<OptionChoice, 4> kIntents = {{
     {"perceptual", 0},
     {"relative", 1},
@@ -69,7 +74,7 @@ constexpr std::array<OptionChoice, 4> kIntents = {{
 }};
 
 // The synopses show the options in this order.
-constexpr std::array<OptionSpec, 22> kOptions = {{
+constexpr std::array<OptionSpec, 23> kOptions = {{
     {.name = "--area",
      .value = OptionValue::kChoice,
      .choices = kAreas,
@@ -120,6 +125,15 @@ constexpr std::array<OptionSpec, 22> kOptions = {{
      .commands = kMeasured,
      .with = "--target",
      .text = &Options::adjusted},
+    {.name = "--aim",
+     .value = OptionValue::kChoice,
+     .argument = "relative|absolute",
+     .choices = kAims,
+     .help = "what the proofs should match: relative, each on its own paper\n"
+             "taken as white; absolute, the target's paper simulated; needed\n"
+             "when the papers differ",
+     .commands = CommandBit(Command::kChart),
+     .store = [](Options& o, int v) { o.aim = v; }},
     {.name = "--rows",
      .value = OptionValue::kText,
      .argument = "all|N",

@@ -19,6 +19,7 @@
 #include "cli/PrintableText.h"
 #include "engine/AccurateAdjust.h"
 #include "engine/B2AFollow.h"
+#include "engine/ChartAdjustAim.h"
 #include "icc/AtomicFile.h"
 #include "icc/DescTag.h"
 #include "icc/ProfileNames.h"
@@ -243,6 +244,12 @@ void PrintChartStatistics(const char* label, const ChartStatistics& stats) {
                 stats.max);
 }
 
+void PrintChartPapers(const ChartImportReport& report) {
+    for (const std::string& line : ChartPaperLines(report)) {
+        std::printf("%s\n", Printable(line).c_str());
+    }
+}
+
 // Chart mode: every pair of the target and printer files (or every spot row of a data file)
 // becomes a patch of the correction.
 int LoadChartMeasurements(const Options& o, AdjustWork* work) {
@@ -252,7 +259,13 @@ int LoadChartMeasurements(const Options& o, AdjustWork* work) {
         request.targetPath = o.target;
         request.printerPath = o.printer;
         request.adjustedPath = o.adjusted;
-        if (ImportChartPatches(work, request, &report) != 0) {
+        const int32_t status = ImportChartPatches(work, request, o.aim, &report);
+        if (status == kChartAimMissing) {
+            PrintChartPapers(report);
+            return Fail("the papers differ: choose --aim relative or --aim absolute",
+                        report.import.reason);
+        }
+        if (status != 0) {
             return Fail(kReadErrorMessage, report.import.reason);
         }
         const PairingReport& pairing = report.import.pairing;
@@ -274,9 +287,16 @@ int LoadChartMeasurements(const Options& o, AdjustWork* work) {
             return Fail(kLessDataMessage,
                         o.data + ": the pointRev section holds no complete rows of CMYK");
         }
-        ChartPatchesFromSpotRows(work, read.pointRevRows, read.pointRevN == 2, &report);
+        const int32_t status =
+            ChartPatchesFromSpotRows(work, read.pointRevRows, read.pointRevN == 2, o.aim, &report);
         std::printf("%d patches from the pointRev section\n", read.pointRevRows);
+        if (status == kChartAimMissing) {
+            PrintChartPapers(report);
+            return Fail("the papers differ: choose --aim relative or --aim absolute",
+                        ChartAimExplanation(report.papers));
+        }
     }
+    PrintChartPapers(report);
     PrintChartStatistics("target - printer at the patches:", report.printer);
     if (report.withAdjusted) {
         PrintChartStatistics("target - adjusted printer at the patches:", report.adjusted);
@@ -284,9 +304,14 @@ int LoadChartMeasurements(const Options& o, AdjustWork* work) {
     return 0;
 }
 
-void PrintChartChange(const char* name, const TableChange& change) {
+void PrintChartChange(const char* name, const TableChange& change, int32_t aim) {
     if (change.sharedWith >= 0 || !change.adjustable || change.status != 0) {
         return;
+    }
+    if (aim == kChartAimRelative || aim == kChartAimAbsolute) {
+        std::printf("%s: at the patches in %s colorimetry, before", name,
+                    aim == kChartAimRelative ? "relative" : "absolute");
+        PrintChartStatistics("", change.chartBefore);
     }
     std::printf("%s: at the patches, predicted", name);
     PrintChartStatistics("", change.chartAfter);
@@ -413,7 +438,8 @@ int RunAdjustment(const Options& o) {
     for (int table = 0; table < kTableCount; ++table) {
         PrintChange(TableName(table), chosen.tables[static_cast<size_t>(table)]);
         if (o.command == Command::kChart) {
-            PrintChartChange(TableName(table), chosen.tables[static_cast<size_t>(table)]);
+            PrintChartChange(TableName(table), chosen.tables[static_cast<size_t>(table)],
+                             work->chartAim);
         }
     }
     if (work->followB2A == 1) {

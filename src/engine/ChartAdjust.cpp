@@ -60,6 +60,10 @@ constexpr double kFarReach = 3.0;
 constexpr double kSettledDeparture = 1.0;
 constexpr double kFullResponse = 0.8;
 constexpr double kLeastWeight = 0.0;
+// The guard of the largest error: a patch the field would leave above the largest error the
+// chart had counts kGuardWeight times more, for at most kGuardRounds fits again.
+constexpr double kGuardWeight = 4.0;
+constexpr int32_t kGuardRounds = 3;
 constexpr int32_t kMaxIterations = 1000;
 constexpr double kTolerance = 1e-7;  // relative residual at which the solver stops
 constexpr double kBytesPerLightness = 255.0 / 100.0;
@@ -176,6 +180,29 @@ class CoarseFit {
     }
 
     size_t Nodes() const { return nodes_; }
+    size_t Patches() const { return stencils_.size(); }
+
+    // The field, interpolated at patch i.
+    double At(size_t i, const std::vector<double>& field) const {
+        const Stencil& s = stencils_[i];
+        double v = 0;
+        for (size_t c = 0; c < kCorners; ++c) {
+            v += s.weight[c] * field[static_cast<size_t>(s.index[c])];
+        }
+        return v;
+    }
+
+    double Weight(size_t i) const { return weights_[i]; }
+
+    // Makes patch i count `factor` times as much as it does.
+    void Reweigh(size_t i, double factor) {
+        const Stencil& s = stencils_[i];
+        const double extra = weights_[i] * (factor - 1.0);
+        weights_[i] *= factor;
+        for (size_t c = 0; c < kCorners; ++c) {
+            diagonal_[static_cast<size_t>(s.index[c])] += extra * s.weight[c] * s.weight[c];
+        }
+    }
 
     // Solves for one channel: `residuals` one per stencil, the field into `field`.
     void Solve(const std::vector<double>& residuals, std::vector<double>* field) {
@@ -352,8 +379,10 @@ int32_t ChartAdjust(AdjustWork* work) {
     std::vector<Stencil> stencils;
     std::vector<double> weights;
     std::vector<std::array<double, 4>> places;
+    std::vector<ChartPatch> aimed;  // the usable patches, in the order of the stencils
     std::array<std::vector<double>, kNodeChannels> residuals;
     stencils.reserve(work->chartPatches.size());
+    aimed.reserve(work->chartPatches.size());
     places.reserve(work->chartPatches.size());
     for (auto& channel : residuals) {
         channel.reserve(work->chartPatches.size());
@@ -371,6 +400,7 @@ int32_t ChartAdjust(AdjustWork* work) {
         }
         stencils.push_back(StencilAt(place, g));
         places.push_back(coordinates);
+        aimed.push_back(patch);
         for (size_t ch = 0; ch < kNodeChannels; ++ch) {
             residuals[ch].push_back(patch.targetLab[ch] - patch.printerLab[ch]);
         }
@@ -387,6 +417,35 @@ int32_t ChartAdjust(AdjustWork* work) {
     std::array<std::vector<double>, kNodeChannels> field;
     for (size_t ch = 0; ch < kNodeChannels; ++ch) {
         fit.Solve(residuals[ch], &field[ch]);
+    }
+    // A smooth field that follows most patches may leave a few worse than it found them (a
+    // patch whose neighbours ask for another change), up to above the largest error the chart
+    // had. Those patches count more, and the field is fitted again.
+    double largest = 0;
+    for (const ChartPatch& patch : aimed) {
+        largest = std::max(largest, DeltaE2000(Lab(patch.targetLab), Lab(patch.printerLab)));
+    }
+    for (int32_t round = 0; round < kGuardRounds; ++round) {
+        bool reweighed = false;
+        for (size_t i = 0; i < fit.Patches(); ++i) {
+            std::array<double, 3> expected{};
+            for (size_t ch = 0; ch < kNodeChannels; ++ch) {
+                expected[ch] = aimed[i].printerLab[ch] + fit.At(i, field[ch]);
+            }
+            const double after = DeltaE2000(Lab(aimed[i].targetLab), Lab(expected));
+            // A patch the printer did not follow earlier would not follow this either: the
+            // prediction does not hold there, and asking it again is what its weight avoids.
+            if (fit.Weight(i) >= 1.0 && after > largest) {
+                fit.Reweigh(i, kGuardWeight);
+                reweighed = true;
+            }
+        }
+        if (!reweighed) {
+            break;
+        }
+        for (size_t ch = 0; ch < kNodeChannels; ++ch) {
+            fit.Solve(residuals[ch], &field[ch]);
+        }
     }
     // L* in L bytes; a* and b* are node units already.
     for (double& v : field[0]) {

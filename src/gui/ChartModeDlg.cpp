@@ -1,12 +1,14 @@
 #include "gui/ChartModeDlg.h"
 #include "gui/ScreenFit.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "engine/ChartAdjustAim.h"
 #include "gui/DialogHeading.h"
 #include "gui/DialogUnits.h"
 #include "gui/ViewPrompts.h"
@@ -16,7 +18,7 @@ namespace vellicor {
 namespace {
 
 constexpr int kWidthDlu = 300;
-constexpr int kHeightDlu = 200;
+constexpr int kHeightDlu = 216;
 
 struct FileRow {
     ChartFile file;
@@ -79,22 +81,36 @@ CChartModeDlg::CChartModeDlg(AdjustSession* session, ViewPrompts* prompts, QWidg
         y += 17;
     }
 
+    auto* aimLabel = new QLabel(QStringLiteral("Aim :"), this);
+    aimLabel->setObjectName(QStringLiteral("labelAim"));
+    du.Place(aimLabel, 7, 105, 68, 10);
+    aim_ = new QComboBox(this);
+    aim_->setObjectName(QStringLiteral("comboAim"));
+    aim_->setPlaceholderText(QStringLiteral("Choose when the papers differ"));
+    aim_->addItem(QStringLiteral("Relative: the proof's paper taken as white"), kChartAimRelative);
+    aim_->addItem(QStringLiteral("Absolute: the proof simulates the target's paper"),
+                  kChartAimAbsolute);
+    aim_->setCurrentIndex(-1);
+    du.Place(aim_, 76, 103, 217, 13);
+    aimLabel->setBuddy(aim_);
+    connect(aim_, &QComboBox::currentIndexChanged, this, &CChartModeDlg::ChooseAim);
+
     summary_ = new QLabel(this);
     summary_->setObjectName(QStringLiteral("labelSummary"));
     summary_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     summary_->setWordWrap(true);
     summary_->setFrameStyle(QFrame::Box | QFrame::Sunken);
     summary_->setMargin(4);
-    du.Place(summary_, 7, 106, 286, 70);
+    du.Place(summary_, 7, 122, 286, 70);
 
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     ok_->setObjectName(QStringLiteral("button1"));
     ok_->setDefault(true);
-    du.Place(ok_, 91, 182, 50, 14);
+    du.Place(ok_, 91, 198, 50, 14);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("button2"));
     cancel->setAutoDefault(false);
-    du.Place(cancel, 158, 182, 50, 14);
+    du.Place(cancel, 158, 198, 50, 14);
     connect(ok_, &QPushButton::clicked, this, &CChartModeDlg::OnOk);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     Refresh();
@@ -120,13 +136,18 @@ void CChartModeDlg::Clear(ChartFile file) {
     Refresh();
 }
 
+void CChartModeDlg::ChooseAim(int index) {
+    sheet_.SetAim(index < 0 ? kChartAimAsMeasured : aim_->itemData(index).toInt());
+    Refresh();
+}
+
 void CChartModeDlg::Refresh() {
     QStringList lines;
     for (const std::string& line : sheet_.Summary()) {
         lines << QString::fromStdString(line);
     }
     summary_->setText(lines.join(QLatin1Char('\n')));
-    ok_->setEnabled(sheet_.Ready());
+    ok_->setEnabled(sheet_.CanCommit());
 }
 
 void CChartModeDlg::OnOk() {

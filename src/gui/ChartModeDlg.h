@@ -1,7 +1,9 @@
 #pragma once
 // The chart dialog: a target file, a printer file and an optional adjusted-printer file (the
 // proof measured through the profile about to be chosen, for a second pass), what they pair
-// into and the delta E00 between them, over ChartSheet. OK puts the session in chart mode.
+// into, both papers and the delta E00 between them, and the colorimetry the correction aims at
+// (a choice the dialog insists on when the papers differ), over ChartSheet. OK puts the session in
+// chart mode.
 
 #include <QDialog>
 
@@ -10,6 +12,7 @@
 #include "measure/ChartSheet.h"
 #include "workflow/AdjustSession.h"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -29,6 +32,7 @@ class CChartModeDlg : public QDialog {
   private:
     void Browse(ChartFile file);
     void Clear(ChartFile file);
+    void ChooseAim(int index);
     void Refresh();
     void OnOk();
 
@@ -36,6 +40,7 @@ class CChartModeDlg : public QDialog {
     ViewPrompts* prompts_;
     ChartSheet sheet_;
     std::array<QLineEdit*, kChartFiles> fields_{};
+    QComboBox* aim_ = nullptr;
     QLabel* summary_ = nullptr;
     QPushButton* ok_ = nullptr;
 };

@@ -1,18 +1,74 @@
 #include "measure/ChartImport.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <vector>
+
+#include "colour/DeltaE.h"
+#include "engine/ChartAdjustAim.h"
 
 namespace vellicor {
 
 namespace {
 
+using Lab3 = std::array<double, 3>;
+
+bool IsPaper(const std::array<double, 4>& cmyk) {
+    return std::all_of(cmyk.begin(), cmyk.end(),
+                       [](double v) { return std::abs(v) <= kCmykMatchTolerance; });
+}
+
+LabColour Colour(const Lab3& v) {
+    return LabColour{v[0], v[1], v[2]};
+}
+
+// The papers of the target, printer and adjusted colours of the patches (the adjusted ones
+// one per patch, or none).
+ChartPapers FindPapers(const std::vector<ChartPatch>& patches, const std::vector<Lab3>& adjusted) {
+    ChartPapers papers;
+    std::vector<size_t> chosen;
+    for (size_t i = 0; i < patches.size(); ++i) {
+        if (IsPaper(patches[i].cmyk)) {
+            chosen.push_back(i);
+        }
+    }
+    papers.zeroInk = !chosen.empty();
+    if (chosen.empty() && !patches.empty()) {
+        size_t lightest = 0;
+        for (size_t i = 1; i < patches.size(); ++i) {
+            if (patches[i].targetLab[0] > patches[lightest].targetLab[0]) {
+                lightest = i;
+            }
+        }
+        chosen.push_back(lightest);
+    }
+    if (chosen.empty()) {
+        return papers;
+    }
+    const double share = 1.0 / static_cast<double>(chosen.size());
+    for (const size_t i : chosen) {
+        for (size_t ch = 0; ch < 3; ++ch) {
+            papers.target[ch] += share * patches[i].targetLab[ch];
+            papers.printer[ch] += share * patches[i].printerLab[ch];
+            if (!adjusted.empty()) {
+                papers.adjusted[ch] += share * adjusted[i][ch];
+            }
+        }
+    }
+    const Lab3& startsFrom = adjusted.empty() ? papers.printer : papers.adjusted;
+    papers.difference = DeltaE2000(Colour(papers.target), Colour(startsFrom));
+    papers.differ = papers.difference > kPaperTolerance;
+    return papers;
+}
+
 // Stores the patches, with the adjusted printer's colours in place of the printer's when
-// there are any, and the statistics of both.
-void KeepPatches(std::vector<ChartPatch> asPrinted,
-                 const std::vector<std::array<double, 3>>& adjusted, ChartImportReport* report) {
+// there are any, the statistics of both and the papers.
+void KeepPatches(std::vector<ChartPatch> asPrinted, const std::vector<Lab3>& adjusted,
+                 ChartImportReport* report) {
     report->withAdjusted = !adjusted.empty();
     report->printer = MeasuredChartDeltaE(asPrinted);
+    report->papers = FindPapers(asPrinted, adjusted);
     if (report->withAdjusted) {
         for (size_t i = 0; i < asPrinted.size(); ++i) {
             asPrinted[i].printerLab = adjusted[i];
@@ -22,14 +78,41 @@ void KeepPatches(std::vector<ChartPatch> asPrinted,
     report->patches = std::move(asPrinted);
 }
 
+std::string LabText(const Lab3& v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "L* %.1f a* %.1f b* %.1f", v[0], v[1], v[2]);
+    return text;
+}
+
 }  // namespace
 
-int32_t ChartPatchesFromSpotRows(AdjustWork* work, int32_t rows, bool withAdjusted,
+std::string ChartAimExplanation(const ChartPapers& papers) {
+    char difference[32];
+    std::snprintf(difference, sizeof difference, "%.1f", papers.difference);
+    return "the target's paper and the printer's differ by " + std::string(difference) +
+           " dE00; choose the aim: relative, when the proofs are printed without paper "
+           "simulation (each paper is taken as white), or absolute, when they simulate the "
+           "target's paper (its colour is printed on the proof's)";
+}
+
+int32_t StoreChartPatches(AdjustWork* work, const ChartImportReport& report, int32_t aim) {
+    if (report.papers.differ && aim != kChartAimRelative && aim != kChartAimAbsolute) {
+        return kChartAimMissing;
+    }
+    work->chartMeasured = report.patches;
+    work->chartPatches = report.patches;
+    work->chartAim = aim;
+    work->chartPapers = {report.papers.target,
+                         report.withAdjusted ? report.papers.adjusted : report.papers.printer};
+    return 0;
+}
+
+int32_t ChartPatchesFromSpotRows(AdjustWork* work, int32_t rows, bool withAdjusted, int32_t aim,
                                  ChartImportReport* report) {
     *report = ChartImportReport{};
     const size_t count = static_cast<size_t>(std::clamp(rows, 0, kMeasurementRows));
     std::vector<ChartPatch> patches;
-    std::vector<std::array<double, 3>> adjusted;
+    std::vector<Lab3> adjusted;
     for (size_t row = 0; row < count; ++row) {
         const SpotEntry& entry = work->spotEntries[row];
         ChartPatch patch;
@@ -44,15 +127,17 @@ int32_t ChartPatchesFromSpotRows(AdjustWork* work, int32_t rows, bool withAdjust
         }
     }
     KeepPatches(std::move(patches), adjusted, report);
-    work->chartPatches = report->patches;
-    return 0;
+    return StoreChartPatches(work, *report, aim);
 }
 
-int32_t ImportChartPatches(AdjustWork* work, const MeasurementImport& request,
+int32_t ImportChartPatches(AdjustWork* work, const MeasurementImport& request, int32_t aim,
                            ChartImportReport* report) {
-    const int32_t status = ReadChartPatches(request, report);
+    int32_t status = ReadChartPatches(request, report);
     if (status == 0) {
-        work->chartPatches = report->patches;
+        status = StoreChartPatches(work, *report, aim);
+    }
+    if (status == kChartAimMissing) {
+        report->import.reason = ChartAimExplanation(report->papers);
     }
     return status;
 }
@@ -64,7 +149,7 @@ int32_t ReadChartPatches(const MeasurementImport& request, ChartImportReport* re
         return status;
     }
     std::vector<ChartPatch> patches;
-    std::vector<std::array<double, 3>> adjusted;
+    std::vector<Lab3> adjusted;
     patches.reserve(report->import.paired.size());
     for (const MeasurementPair& pair : report->import.paired) {
         ChartPatch patch;
@@ -78,6 +163,23 @@ int32_t ReadChartPatches(const MeasurementImport& request, ChartImportReport* re
     }
     KeepPatches(std::move(patches), adjusted, report);
     return 0;
+}
+
+std::vector<std::string> ChartPaperLines(const ChartImportReport& report) {
+    const ChartPapers& papers = report.papers;
+    if (report.patches.empty()) {
+        return {};
+    }
+    std::string line = std::string("Paper") + (papers.zeroInk ? "" : " (the lightest patch)") +
+                       ": target " + LabText(papers.target) + ", printer " +
+                       LabText(papers.printer);
+    if (report.withAdjusted) {
+        line += ", adjusted printer " + LabText(papers.adjusted);
+    }
+    char difference[96];
+    std::snprintf(difference, sizeof difference, "; they differ by %.2f dE00%s", papers.difference,
+                  papers.differ ? "" : ", within the measuring noise");
+    return {line + difference};
 }
 
 }  // namespace vellicor

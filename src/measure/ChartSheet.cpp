@@ -1,7 +1,9 @@
 #include "measure/ChartSheet.h"
 
+#include <cctype>
 #include <cstdio>
 
+#include "engine/ChartAdjustAim.h"
 #include "engine/CorrectionStatus.h"
 #include "measure/SheetInteraction.h"
 
@@ -60,6 +62,14 @@ std::vector<std::string> ChartSheet::Summary() const {
     if (!unmatched.empty()) {
         lines.push_back("Unpaired: " + unmatched);
     }
+    for (std::string& line : ChartPaperLines(report_)) {
+        lines.push_back(std::move(line));
+    }
+    if (NeedsAim() && aim_ != kChartAimRelative && aim_ != kChartAimAbsolute) {
+        std::string why = ChartAimExplanation(report_.papers);
+        why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
+        lines.push_back(why + ".");
+    }
     lines.push_back(StatisticsLine("Target - Printer", report_.printer));
     if (report_.withAdjusted) {
         lines.push_back(StatisticsLine("Target - Printer(Adjusted)", report_.adjusted));
@@ -68,12 +78,18 @@ std::vector<std::string> ChartSheet::Summary() const {
     return lines;
 }
 
+bool ChartSheet::CanCommit() const {
+    return ready_ && (!NeedsAim() || aim_ == kChartAimRelative || aim_ == kChartAimAbsolute);
+}
+
 int32_t ChartSheet::Commit(AdjustWork* work) const {
     if (!ready_) {
         return kCorrectionRejected;
     }
+    if (const int32_t stored = StoreChartPatches(work, report_, aim_); stored != 0) {
+        return stored;
+    }
     work->adjustMode = kModeChart;
-    work->chartPatches = report_.patches;
     return 0;
 }
 

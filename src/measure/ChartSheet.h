@@ -24,20 +24,31 @@ class ChartSheet {
     void SetPath(ChartFile file, const std::string& path);
     const std::string& Path(ChartFile file) const { return paths_[static_cast<size_t>(file)]; }
 
+    // The colorimetry the correction aims at (kChartAim... of engine/ChartAdjustAim.h); as
+    // measured until one is chosen.
+    void SetAim(int32_t aim) { aim_ = aim; }
+    int32_t Aim() const { return aim_; }
+    // The papers differ, so that an aim must be chosen before OK.
+    bool NeedsAim() const { return ready_ && report_.papers.differ; }
+
     // The files were read and paired.
     bool Ready() const { return ready_; }
+    // Ready, and an aim chosen where the papers ask for one.
+    bool CanCommit() const;
     // What the dialog shows under the files: the pairs, or why there are none, and the delta
     // E00 statistics as measured.
     std::vector<std::string> Summary() const;
     const ChartImportReport& Report() const { return report_; }
 
-    // Puts the record in chart mode with the paired patches. Returns 0, or 10 (less data)
-    // when the files have not been read and paired.
+    // Puts the record in chart mode with the paired patches and the aim. Returns 0, 10 (less
+    // data) when the files have not been read and paired, or 34 when the papers differ and no
+    // aim was chosen.
     int32_t Commit(AdjustWork* work) const;
 
   private:
     std::array<std::string, kChartFiles> paths_;
     bool ready_ = false;
+    int32_t aim_ = 0;
     int32_t status_ = 0;
     ChartImportReport report_;
 };

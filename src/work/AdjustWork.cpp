@@ -23,6 +23,9 @@ int32_t InitAdjustWork(AdjustWork* work) {
     work->spotAdjustedCount = 0;
     work->chartPatches.clear();
     work->chartClampedNodes = 0;
+    work->chartMeasured.clear();
+    work->chartAim = 0;
+    work->chartPapers = {};
     return 0;
 }
 

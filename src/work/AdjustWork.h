@@ -185,6 +185,13 @@ struct AdjustWork {
     // the table last corrected asked for more than its encoding holds.
     std::vector<ChartPatch> chartPatches;
     int32_t chartClampedNodes = 0;
+    // The patches as the files measured them, the colorimetry the correction aims at (0 as
+    // measured, 1 relative, 2 absolute: engine/ChartAdjustAim.h) and the papers of the target
+    // and of the printer file the correction starts from (L*a*b*); chartPatches is made from
+    // these when a profile is loaded and an aim is chosen.
+    std::vector<ChartPatch> chartMeasured;
+    int32_t chartAim = 0;
+    std::array<std::array<double, 3>, 2> chartPapers{};
 
     // Tables and paths.
     int32_t currentTable = 0;

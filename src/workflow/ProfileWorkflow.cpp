@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/AccurateAdjust.h"
+#include "engine/ChartAdjustAim.h"
 #include "engine/LutGrid.h"
 #include "engine/QuickAdjust.h"
 #include "engine/SpotAdjust.h"
@@ -124,6 +125,11 @@ ChooseProfileResult ChooseProfile(AdjustSession* session, std::string_view path,
         return result;
     }
 
+    // The chart's patches in the colorimetry of the aim: the absolute one needs the profile's
+    // media white point.
+    if (work->adjustMode == kModeChart) {
+        AimChartPatches(work);
+    }
     // The dialog's rows stay where the user put them; the correction gets them compacted.
     std::unique_ptr<std::array<SpotEntry, kMeasurementRows>> dialogRows;
     if (work->adjustMode == kModeSpot) {

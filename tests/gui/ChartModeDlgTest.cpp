@@ -2,6 +2,7 @@
 // and summary, Choose Profile and Generate Profile; the profile written is the one the command
 // line writes from the same files.
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/ChartAdjustAim.h"
 #include "fixtures/ProfileGenerator.h"
 #include "fixtures/TempDir.h"
 #include "gui/ChartFiles.h"
@@ -151,6 +153,40 @@ class ChartModeDlgTest : public QObject {
         QVERIFY(!Button("button1003")->isEnabled());
         QCOMPARE(Child<QLineEdit>(View(), "edit1004")->text(), QString());
         QVERIFY(session_->work.chartPatches.empty());
+    }
+
+    // A printer on a darker paper: both papers are shown, OK waits for an aim, and the aim
+    // chosen is the one the correction takes.
+    void differentPapersAskForAnAim() {
+        CgatsExport darker = guitest::Chart(0.0);
+        for (CgatsPatch& patch : darker.patches) {
+            patch.lab[0] -= 3.0;
+        }
+        const std::string printer = dir_->File("darker.ti3");
+        QCOMPARE(WriteCgatsFile(printer, darker), 0);
+        ModalAnswer<CChartModeDlg> chart([&](CChartModeDlg* dialog) {
+            auto* ok = Child<QPushButton>(dialog, "button1");
+            auto* aim = Child<QComboBox>(dialog, "comboAim");
+            QCOMPARE(aim->currentIndex(), -1);
+            prompts_.openAnswers << QString::fromStdString(files_.target)
+                                 << QString::fromStdString(printer);
+            Click(dialog, "button1101");
+            Click(dialog, "button1111");
+            QVERIFY2(Summary(dialog).contains(QStringLiteral("Paper: target L* ")),
+                     qPrintable(Summary(dialog)));
+            QVERIFY2(Summary(dialog).contains(QStringLiteral("choose the aim: relative")),
+                     qPrintable(Summary(dialog)));
+            QVERIFY(!ok->isEnabled());
+            aim->setCurrentIndex(aim->findData(kChartAimRelative));
+            QVERIFY(ok->isEnabled());
+            QVERIFY(!Summary(dialog).contains(QStringLiteral("choose the aim")));
+            Click(dialog, "button1");
+        });
+        Click(View(), "button1010");
+        QVERIFY(chart.Answered());
+        QCOMPARE(prompts_.errors, QStringList());
+        QCOMPARE(session_->work.adjustMode, kModeChart);
+        QCOMPARE(session_->work.chartAim, kChartAimRelative);
     }
 };
 

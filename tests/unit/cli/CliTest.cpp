@@ -18,6 +18,7 @@
 #include "cli/CommandOptions.h"
 #include "colour/DeltaE.h"
 #include "engine/ChartAdjust.h"
+#include "engine/ChartAdjustAim.h"
 #include "fixtures/ProfileGenerator.h"
 #include "fixtures/TableBytes.h"
 #include "fixtures/TempDir.h"
@@ -742,7 +743,88 @@ double MeanError(const LutSlot& target, const LutSlot& table) {
     return sum / static_cast<double>(chart.size());
 }
 
+// A proofer whose paper is not the target's and which prints without paper simulation: its
+// measurements are its relative colours on its own paper.
+Lab3 OnPaper(const Lab3& relative, const Lab3& paper) {
+    // LabRelativeTo scales XYZ by D50 / white; a white of D50 * D50 / paper scales by paper /
+    // D50, which puts a relative colour on that paper.
+    const Lab3 d50 = XyzOfLab({100, 0, 0});
+    const Lab3 p = XyzOfLab(paper);
+    return LabRelativeTo(relative,
+                         {d50[0] * d50[0] / p[0], d50[1] * d50[1] / p[1], d50[2] * d50[2] / p[2]});
+}
+
+// A drift that leaves white alone: darker and more colourful toward the shadows.
+Lab3 ShadowDrift(const Lab3& lab) {
+    const double depth = std::clamp((100.0 - lab[0]) / 100.0, 0.0, 1.0);
+    return {lab[0] - 3.0 * depth, lab[1] * (1 + 0.15 * depth) + 1.5 * depth,
+            lab[2] * (1 - 0.1 * depth) - 2.0 * depth};
+}
+
+double MeanShadowError(const LutSlot& target, const LutSlot& table) {
+    double sum = 0;
+    const auto chart = Chart();
+    for (const auto& cmyk : chart) {
+        const Lab3 want = TableLabAt(target, cmyk);
+        const Lab3 got = ShadowDrift(TableLabAt(table, cmyk));
+        sum += DeltaE2000({want[0], want[1], want[2]}, {got[0], got[1], got[2]});
+    }
+    return sum / static_cast<double>(chart.size());
+}
+
 }  // namespace chart
+
+// Target and proof on different papers, the proof printed without paper simulation: the
+// relative aim corrects the drift as the proofer sees it; taking the paper difference as a
+// drift (the absolute aim, wrong for this proofer) does much worse in relative terms.
+TEST(CliTest, ChartAimsTellRelativeFromAbsoluteWhenThePapersDiffer) {
+    TempDir dir;
+    fixtures::GeneratorOptions options;
+    options.gridPoints = 11;
+    options.tableType = fixtures::TableType::kLut16;
+    const std::string profile = dir.File("press.icc");
+    ASSERT_TRUE(fixtures::WriteBytesToFile(profile, fixtures::GenerateProfile(options)));
+    const auto press = chart::FirstTable(profile);
+    const chart::Lab3 pressPaper = {94.0, 0.5, -3.0};
+    const chart::Lab3 proofPaper = {96.5, -0.5, 2.5};
+    const chart::Lab3 white = TableLabAt(*press, {0, 0, 0, 0});
+    const auto relative = [&](const chart::Lab3& lab) {
+        // The table's own white as the paper, as a relative measurement would have it.
+        return LabRelativeTo(lab, XyzOfLab(white));
+    };
+    const std::string target = chart::Write(dir, "target.ti3", [&](const auto& cmyk) {
+        return chart::OnPaper(relative(TableLabAt(*press, cmyk)), pressPaper);
+    });
+    const std::string printer = chart::Write(dir, "printer.ti3", [&](const auto& cmyk) {
+        return chart::OnPaper(relative(chart::ShadowDrift(TableLabAt(*press, cmyk))), proofPaper);
+    });
+
+    const std::string byPaper = dir.File("relative.icm");
+    const CliRun run = Cli({"chart", "--aim", "relative", "--target", target, "--printer", printer,
+                            profile, "-o", byPaper},
+                           dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Paper: target L* 94.0 a* 0.5 b* -3.0, printer L* 96.4 a* -0.4 b* 2.4; "
+                           "they differ by 5.55 dE00\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("A2B0: at the patches in relative colorimetry, before dE00 mean"),
+              std::string::npos)
+        << run.out;
+    const std::string asMeasured = dir.File("absolute.icm");
+    ASSERT_EQ(Cli({"chart", "--aim", "absolute", "--target", target, "--printer", printer, profile,
+                   "-o", asMeasured},
+                  dir)
+                  .status,
+              0);
+
+    const double before = chart::MeanShadowError(*press, *press);
+    const double afterRelative = chart::MeanShadowError(*press, *chart::FirstTable(byPaper));
+    const double afterAbsolute = chart::MeanShadowError(*press, *chart::FirstTable(asMeasured));
+    EXPECT_GT(before, 1.5);
+    EXPECT_LT(afterRelative, 0.25 * before);
+    EXPECT_GT(afterAbsolute, 3.0 * afterRelative);
+}
 
 TEST(CliTest, ChartRemovesADriftAndASecondPassRefines) {
     TempDir dir;
@@ -758,9 +840,12 @@ TEST(CliTest, ChartRemovesADriftAndASecondPassRefines) {
         return chart::Drift(TableLabAt(*press, cmyk));
     });
 
+    // The drift moves the paper too: the papers differ, and this proofer matches the target's
+    // colours as measured, paper included.
     const std::string first = dir.File("first.icm");
-    const CliRun one =
-        Cli({"chart", "--target", target, "--printer", printer, profile, "-o", first}, dir);
+    const CliRun one = Cli({"chart", "--aim", "absolute", "--target", target, "--printer", printer,
+                            profile, "-o", first},
+                           dir);
     ASSERT_EQ(one.status, 0) << one.err;
     EXPECT_NE(one.out.find("1296 pairs by SAMPLE_ID"), std::string::npos) << one.out;
     EXPECT_NE(one.out.find("target - printer at the patches: dE00 mean"), std::string::npos);
@@ -776,8 +861,9 @@ TEST(CliTest, ChartRemovesADriftAndASecondPassRefines) {
         return chart::Drift(TableLabAt(*firstTable, cmyk));
     });
     const std::string second = dir.File("second.icm");
-    const CliRun two =
-        Cli({"chart", "--target", target, "--printer", proof, first, "-o", second}, dir);
+    const CliRun two = Cli(
+        {"chart", "--aim", "absolute", "--target", target, "--printer", proof, first, "-o", second},
+        dir);
     ASSERT_EQ(two.status, 0) << two.err;
     const double afterSecond = chart::MeanError(*press, *chart::FirstTable(second));
     EXPECT_LT(afterSecond, afterFirst);
@@ -805,9 +891,17 @@ TEST(CliTest, ChartRemovesADriftAndASecondPassRefines) {
         {{"chart", "--target", target, "--printer", printer, "--rows", "all", profile, "-o", out},
          2,
          "unknown option '--rows' for chart"},
-        {{"chart", "--target", target, "--printer", printer, dir.File("none.icc"), "-o", out},
+        {{"chart", "--aim", "absolute", "--target", target, "--printer", printer,
+          dir.File("none.icc"), "-o", out},
          1,
          "none.icc"},
+        {{"chart", "--target", target, "--printer", printer, profile, "-o", out},
+         1,
+         "the papers differ: choose --aim relative or --aim absolute\nvellicor-cli: the target's "
+         "paper and the printer's differ by"},
+        {{"chart", "--aim", "paper", "--target", target, "--printer", printer, profile, "-o", out},
+         2,
+         "relative"},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.args[3]);

@@ -239,8 +239,8 @@ commands:
                 [--b2a follow|keep] [PREFS] INPUT [-o OUTPUT]
   spot          (--data FILE | --target FILE --printer FILE [--adjusted FILE] [--rows all|N])
                 [--reduce-strong yes|no|ask] [--b2a follow|keep] [PREFS] INPUT [-o OUTPUT]
-  chart         (--data FILE | --target FILE --printer FILE [--adjusted FILE]) [--b2a follow|keep]
-                [PREFS] INPUT [-o OUTPUT]
+  chart         (--data FILE | --target FILE --printer FILE [--adjusted FILE])
+                [--aim relative|absolute] [--b2a follow|keep] [PREFS] INPUT [-o OUTPUT]
   info          PROFILE
   compare       ORIGINAL ADJUSTED
   measurements  [--to cgats|data] [--column target|printer|adjusted] FILE [FILE] [-o OUTPUT]
@@ -283,9 +283,9 @@ output:
               "       [--intent perceptual|relative|saturation|absolute] [--force]\n");
     EXPECT_EQ(CommandUsage(Command::kChart),
               "usage: vellicor-cli chart (--data FILE | --target FILE --printer FILE\n"
-              "       [--adjusted FILE]) [--b2a follow|keep] [PREFS] INPUT [-o OUTPUT]\n"
-              "       [--report FILE] [--intent perceptual|relative|saturation|absolute]\n"
-              "       [--force]\n");
+              "       [--adjusted FILE]) [--aim relative|absolute] [--b2a follow|keep]\n"
+              "       [PREFS] INPUT [-o OUTPUT] [--report FILE]\n"
+              "       [--intent perceptual|relative|saturation|absolute] [--force]\n");
     EXPECT_EQ(CommandUsage(Command::kMeasurements),
               "usage: vellicor-cli measurements [--to cgats|data]\n"
               "       [--column target|printer|adjusted] FILE [FILE] [-o OUTPUT] [--force]\n");

@@ -222,6 +222,29 @@ TEST(ChartAdjustTest, ASecondPassLeansLessOnColoursThePrinterCannotReach) {
     EXPECT_LE(MeanError(table, w->lutSlots[0], reachable, clipped), afterFirst * 1.15);
 }
 
+// A few patches drifting against all their neighbours: the smooth field would carry the
+// neighbours' change over them and leave them worse than the largest error the chart had.
+TEST(ChartAdjustTest, NeverRaisesTheLargestErrorAtThePatches) {
+    const Drift against = [](const Lab3& lab, const Cmyk& cmyk) {
+        const bool odd = std::abs(cmyk[0] - 50) < 6 && std::abs(cmyk[1] - 50) < 6 && cmyk[3] < 30;
+        return Lab3{lab[0] + (odd ? 3.0 : -3.0), lab[1], lab[2]};
+    };
+    std::vector<Cmyk> chart = Chart(1500);
+    for (double y = 0; y <= 100; y += 10) {
+        chart.push_back({50, 50, y, 5});
+    }
+    auto work = test::NewWork();
+    FillWideTable(work.get(), 11);
+    const LutSlot table = work->lutSlots[0];
+    const std::vector<ChartPatch> patches = Measure(table, table, chart, against);
+    const ChartStatistics measured = MeasuredChartDeltaE(patches);
+    const Corrected corrected = CorrectOnce(11, patches);
+    const ChartStatistics predicted =
+        PredictedChartDeltaE(patches, *corrected.original, corrected.work->lutSlots[0]);
+    EXPECT_LT(predicted.mean, 0.5 * measured.mean);
+    EXPECT_LE(predicted.max, measured.max);
+}
+
 TEST(ChartAdjustTest, PreferencesAndRefusals) {
     const std::vector<Cmyk> chart = Chart(400);
     auto work = test::NewWork();
