@@ -17,6 +17,7 @@
 #include "cli/CommandLine.h"
 #include "cli/MeasureCommand.h"
 #include "cli/PrintableText.h"
+#include "cli/VerifyCommand.h"
 #include "engine/AccurateAdjust.h"
 #include "engine/B2AFollow.h"
 #include "icc/AtomicFile.h"
@@ -825,6 +826,8 @@ int Main(int argc, char** argv) {
             return RunMeasure(o);
         case Command::kReport:
             return RunReport(o);
+        case Command::kVerify:
+            return RunVerify(o);
         default:
             return RunAdjustment(o);
     }
