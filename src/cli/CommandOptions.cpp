@@ -76,7 +76,7 @@ constexpr std::array<OptionChoice, 4> kIntents = {{
 }};
 
 // The synopses show the options in this order.
-constexpr std::array<OptionSpec, 32> kOptions = {{
+constexpr std::array<OptionSpec, 31> kOptions = {{
     {.name = "--area",
      .value = OptionValue::kChoice,
      .choices = kAreas,
@@ -236,16 +236,9 @@ constexpr std::array<OptionSpec, 32> kOptions = {{
     {.name = "--report",
      .value = OptionValue::kText,
      .argument = "FILE",
-     .help = "also write what the correction does as an HTML page",
-     .commands = kAdjusting,
-     .group = OptionGroup::kOutput,
-     .synopsis = SynopsisShown::kCommandUsage,
-     .text = &Options::report},
-    {.name = "--report",
-     .value = OptionValue::kText,
-     .argument = "FILE",
-     .help = "also write the verification and its trend as an HTML page",
-     .commands = kVerify,
+     .help = "also write what the correction does as an HTML page;\n"
+             "verify: the verification and its trend",
+     .commands = kAdjusting | kVerify,
      .group = OptionGroup::kOutput,
      .synopsis = SynopsisShown::kCommandUsage,
      .text = &Options::report},
