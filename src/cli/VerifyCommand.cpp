@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,9 +12,9 @@
 #include "report/VerificationReport.h"
 #include "verify/ProofCriteria.h"
 #include "verify/ProofHistory.h"
-#include "verify/ProofInputs.h"
 #include "verify/ProofLabel.h"
 #include "verify/ProofVerdict.h"
+#include "workflow/ProofCheck.h"
 
 namespace vellicor::cli {
 namespace {
@@ -25,9 +24,6 @@ constexpr int kExitFailed = 1;
 constexpr int kExitNotPassed = 3;
 // A line of the patches beyond a limit names the worst few.
 constexpr size_t kPatchesShown = 8;
-constexpr char kDefaultCriteria[] = "iso12647-7-2016";
-constexpr char kCriteriaErrorMessage[] = "Error: Can not read the criteria set.";
-constexpr char kProfileErrorMessage[] = "Error: Can not read the target profile.";
 
 int Fail(const std::string& message, const std::string& cause) {
     std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
@@ -147,76 +143,34 @@ int RunVerify(const Options& o) {
                                                    : cause);
         }
     }
-    CriteriaSet set;
-    CriteriaReport criteriaReport;
-    if (FindCriteriaSet(o.criteria.empty() ? kDefaultCriteria : o.criteria, &set,
-                        &criteriaReport) != 0) {
-        return Fail(kCriteriaErrorMessage, criteriaReport.reason);
+    ProofCheckRequest request;
+    request.proofPath = o.printer;
+    request.targetPath = o.target;
+    request.profilePath = o.profile;
+    request.absoluteAim = o.absoluteAim;
+    request.criteria = o.criteria;
+    request.wedge = o.wedge;
+    request.printerName = o.printerName;
+    request.when = std::time(nullptr);
+    ProofCheckResult result;
+    if (CheckProof(request, &result) != 0) {
+        return Fail(result.message, result.reason);
     }
-
-    std::vector<ProofPatch> patches;
-    std::string reason;
-    std::string target;
-    if (!o.target.empty()) {
-        if (ProofPatchesFromFiles(o.target, o.printer, &patches, &reason) != 0) {
-            return Fail(kReadErrorMessage, reason);
-        }
-        target = std::filesystem::path(o.target).filename().string();
-    } else {
-        if (ProofPatchesFromFile(o.printer, &patches, &reason) != 0) {
-            return Fail(kReadErrorMessage, reason);
-        }
-        const AimIntent intent = o.absoluteAim ? AimIntent::kAbsolute : AimIntent::kRelative;
-        if (AimsFromProfile(o.profile, intent, patches, &target, &reason) != 0) {
-            return Fail(kProfileErrorMessage, reason);
-        }
-        target += o.absoluteAim ? " (absolute)" : " (relative)";
-    }
-    std::string wedgeName;
-    if (!o.wedge.empty()) {
-        ProofWedge wedge;
-        if (ReadProofWedge(o.wedge, &wedge, &reason) != 0 ||
-            SelectWedgePatches(wedge, &patches, &reason) != 0) {
-            return Fail(kReadErrorMessage, reason);
-        }
-        wedgeName = wedge.name;
-    } else {
-        wedgeName = WedgeNameOf(patches);
-    }
-
-    const ProofVerification v = VerifyProof(patches, set);
-    const std::time_t now = std::time(nullptr);
-    const std::string printer =
-        o.printerName.empty() ? std::filesystem::path(o.printer).stem().string() : o.printerName;
-    PrintVerification(v, patches);
-    const std::string label = ProofLabel(v, {now, target, wedgeName});
+    const ProofVerification& v = result.verification;
+    PrintVerification(v, result.patches);
     if (o.label) {
-        std::printf("%s\n", Printable(label).c_str());
+        std::printf("%s\n", Printable(result.label).c_str());
     }
-
     // The history is the user's record of the printer: a check it cannot keep is said, and
     // the verdict still stands.
-    const std::string historyPath = HistoryPath();
-    if (AppendHistory(historyPath, HistoryEntryOf(v, now, target, printer), &reason) != 0) {
+    if (!result.historyProblem.empty()) {
         std::fprintf(stderr, "%s: the check was not added to the history: %s\n", kProgramName,
-                     Printable(reason).c_str());
+                     Printable(result.historyProblem).c_str());
     }
     if (!o.report.empty()) {
-        VerificationReport page;
-        page.verification = v;
-        page.patches = patches;
-        page.label = label;
-        page.target = target;
-        page.printer = printer;
-        page.wedge = wedgeName;
-        std::vector<HistoryEntry> entries;
-        int32_t skipped = 0;
-        std::string ignored;
-        if (ReadHistory(historyPath, &entries, &skipped, &ignored) == 0) {
-            page.trend = EntriesOf(entries, target, printer);
-        }
-        if (WriteVerificationReportHtml(o.report, page, onExisting, &reason) !=
-            AtomicWriteResult::kOk) {
+        std::string reason;
+        if (WriteVerificationReportHtml(o.report, VerificationReportOf(result), onExisting,
+                                        &reason) != AtomicWriteResult::kOk) {
             return Fail(kGenerateErrorMessage, o.report + ": " + reason);
         }
         std::printf("report: %s\n", Printable(o.report).c_str());
