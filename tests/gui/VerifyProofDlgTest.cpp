@@ -19,6 +19,7 @@
 #include "GuiTestSupport.h"
 #include "fixtures/TempDir.h"
 #include "gui/MainFrm.h"
+#include "gui/SavedProfileDlg.h"
 #include "gui/VellicorApp.h"
 #include "gui/VerifyProofDlg.h"
 #include "workflow/AdjustSession.h"
@@ -133,6 +134,26 @@ class VerifyProofDlgTest : public QObject {
         const QDir shots(QStringLiteral(VELLICOR_SCREENSHOTS_DIR));
         QVERIFY(shots.mkpath(QStringLiteral(".")));
         QVERIFY(dialog.grab().save(shots.filePath(QStringLiteral("verify-proof.png"))));
+    }
+
+    void theNoteAfterAChartCorrectionOffersToVerifyTheNextProof() {
+        guitest::ScriptedPrompts prompts;
+        CSavedProfileDlg other(QStringLiteral("/tmp/adjusted.icm"), nullptr, &prompts);
+        QVERIFY(Child<QPushButton>(&other, "verifyNextProof") == nullptr);
+        CSavedProfileDlg chart(QStringLiteral("/tmp/adjusted.icm"), nullptr, &prompts, nullptr,
+                               true);
+        auto* verify = Child<QPushButton>(&chart, "verifyNextProof");
+        QVERIFY(verify != nullptr);
+        QVERIFY(Child<QLabel>(&chart, "verifyNote") != nullptr);
+        bool opened = false;
+        guitest::ModalAnswer<CVerifyProofDlg> answer([&](CVerifyProofDlg* dialog) {
+            opened = true;
+            dialog->accept();
+        });
+        chart.show();
+        guitest::Click(verify);
+        QVERIFY(answer.Answered());
+        QVERIFY(opened);
     }
 
     void aFileThatCannotBeReadIsSaidAndNothingIsShown() {
