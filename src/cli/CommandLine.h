@@ -70,6 +70,7 @@ struct Options {
     // --history lists the checks instead of making one.
     std::string profile;
     bool absoluteAim = true;
+    bool aimGiven = false;  // --aim was on the line: it belongs to --profile
     std::string criteria;
     std::string wedge;
     std::string printerName;

@@ -190,7 +190,11 @@ constexpr std::array<OptionSpec, 31> kOptions = {{
      .choices = kAims,
      .commands = kVerify,
      .with = "--profile",
-     .store = [](Options& o, int v) { o.absoluteAim = v == 1; }},
+     .store =
+         [](Options& o, int v) {
+             o.absoluteAim = v == 1;
+             o.aimGiven = true;
+         }},
     {.name = "--criteria",
      .value = OptionValue::kText,
      .argument = "NAME|FILE",

@@ -20,6 +20,7 @@ namespace vellicor::cli {
 namespace {
 
 constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
 // A check that was made and did not pass: told apart from a check that could not be made.
 constexpr int kExitNotPassed = 3;
 // A line of the patches beyond a limit names the worst few.
@@ -132,6 +133,12 @@ void PrintVerification(const ProofVerification& v, const std::vector<ProofPatch>
 int RunVerify(const Options& o) {
     if (o.history) {
         return ListHistory(o);
+    }
+    if (o.aimGiven && o.profile.empty()) {
+        // Measured aims are what they are: no colorimetry to choose.
+        std::fprintf(stderr, "%s: --aim goes with --profile\n%s", kProgramName,
+                     CommandUsage(o.command).c_str());
+        return kExitUsage;
     }
     const OnExisting onExisting = o.force ? OnExisting::kReplace : OnExisting::kRefuse;
     if (!o.report.empty()) {

@@ -279,6 +279,12 @@ int32_t ReadHistory(const std::string& path, std::vector<HistoryEntry>* entries,
     if (!std::filesystem::exists(path, error) && !error) {
         return 0;
     }
+    const uintmax_t bytes = std::filesystem::file_size(path, error);
+    if (!error && bytes > kHistoryMaxBytes) {
+        *reason =
+            path + ": larger than any history (" + std::to_string(kHistoryMaxBytes) + " bytes)";
+        return kHistoryCannotOpen;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         *reason = path + ": cannot be opened";

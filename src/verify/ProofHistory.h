@@ -17,6 +17,8 @@ inline constexpr int32_t kHistoryCannotOpen = 30;
 // Longest line the reader accepts; longer texts are cut before they are written.
 inline constexpr size_t kHistoryMaxLine = 8192;
 inline constexpr size_t kHistoryMaxText = 256;
+// Some hundred thousand checks; a file beyond it is no history this program wrote.
+inline constexpr uintmax_t kHistoryMaxBytes = uintmax_t{64} << 20;
 
 struct HistoryFigure {
     std::string name;  // the criterion's

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -112,6 +113,18 @@ TEST(ProofHistoryTest, LinesEditedOrCutShortArePassedOverAndTheNextEntryStandsAl
     ASSERT_EQ(ReadHistory(path, &entries, &skipped, &reason), 0) << reason;
     EXPECT_EQ(entries.size(), 2u);
     EXPECT_EQ(skipped, 3);
+}
+
+TEST(ProofHistoryTest, AFileLargerThanAnyHistoryIsRefusedBeforeItIsRead) {
+    const TempDir dir;
+    const std::string path = dir.File("history.txt");
+    std::ofstream(path) << "V1";
+    std::filesystem::resize_file(path, kHistoryMaxBytes + 1);  // sparse: no disk spent
+    std::vector<HistoryEntry> entries;
+    int32_t skipped = 0;
+    std::string reason;
+    EXPECT_EQ(ReadHistory(path, &entries, &skipped, &reason), kHistoryCannotOpen);
+    EXPECT_NE(reason.find("larger than any history"), std::string::npos) << reason;
 }
 
 TEST(ProofHistoryTest, ConcurrentRunsNeitherLoseNorMixEntries) {
