@@ -33,7 +33,8 @@ CMainFrame::CMainFrame(AdjustSession* session, ViewPrompts* prompts)
                                Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                Qt::WindowCloseButtonHint),
       view_(new CVellicorView(session, prompts)),
-      preview_(new CReportPreview(session)) {
+      preview_(new CReportPreview(session)),
+      prompts_(prompts) {
     setObjectName(QStringLiteral("mainFrame"));
     setFont(DialogFont());
     // The form as it always was, the preview under it.
@@ -169,7 +170,7 @@ void CMainFrame::CreateMenus() {
     QAction* verify = proof->addAction(QStringLiteral("Verify Proof..."));
     verify->setObjectName(QStringLiteral("commandVerifyProof"));
     connect(verify, &QAction::triggered, this, [this] {
-        CVerifyProofDlg dialog(this);
+        CVerifyProofDlg dialog(prompts_, this);
         dialog.exec();
     });
 

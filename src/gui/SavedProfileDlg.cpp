@@ -72,7 +72,7 @@ CSavedProfileDlg::CSavedProfileDlg(const QString& profilePath, const ProfileRepo
 }
 
 void CSavedProfileDlg::OnVerifyNextProof() {
-    CVerifyProofDlg dialog(this);
+    CVerifyProofDlg dialog(prompts_, this);
     dialog.exec();
 }
 

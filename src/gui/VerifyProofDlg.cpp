@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSvgRenderer>
@@ -16,6 +17,10 @@
 
 #include <ctime>
 
+#include "gui/CalibrateDlg.h"
+#include "gui/SimulatorPanel.h"
+#include "instrument/SimulatedInstrument.h"
+#include "measure/SheetInteraction.h"
 #include "verify/ProofCriteria.h"
 #include "verify/ProofLabel.h"
 
@@ -23,6 +28,8 @@ namespace vellicor {
 namespace {
 
 constexpr int kTrendHeight = 220;
+// How often the instrument's button is looked at while a wedge is measured.
+constexpr int kPollMs = 50;
 
 QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -38,7 +45,8 @@ QString Fixed(double v) {
 
 }  // namespace
 
-CVerifyProofDlg::CVerifyProofDlg(QWidget* parent) : QDialog(parent) {
+CVerifyProofDlg::CVerifyProofDlg(ViewPrompts* prompts, QWidget* parent)
+    : QDialog(parent), prompts_(prompts) {
     setWindowTitle(QStringLiteral("Verify Proof"));
     setObjectName(QStringLiteral("verifyProofDialog"));
     auto* layout = new QVBoxLayout(this);
@@ -102,6 +110,37 @@ CVerifyProofDlg::CVerifyProofDlg(QWidget* parent) : QDialog(parent) {
     printerName_->setPlaceholderText(QStringLiteral("the proof file's name"));
     form->addRow(QStringLiteral("Printer (for the history):"), printerName_);
 
+    // Or the wedge measured here, patch by patch.
+    auto* measureRow = new QHBoxLayout;
+    wedge_ = new QLineEdit(this);
+    wedge_->setObjectName(QStringLiteral("wedgeFile"));
+    wedge_->setText(QString::fromLatin1(kFograMediaWedgeV3Id));
+    wedge_->setToolTip(QStringLiteral("fogra-mw3 (the Fogra Media Wedge CMYK V3) or a chart file"));
+    auto* start = new QPushButton(QStringLiteral("Start Measuring"), this);
+    start->setObjectName(QStringLiteral("startMeasuring"));
+    connect(start, &QPushButton::clicked, this, &CVerifyProofDlg::StartMeasuring);
+    measureRow->addWidget(wedge_, 1);
+    measureRow->addWidget(start);
+    form->addRow(QStringLiteral("Or measure the wedge:"), measureRow);
+    next_ = new QLabel(this);
+    next_->setObjectName(QStringLiteral("nextPatch"));
+    next_->setWordWrap(true);
+    form->addRow(QString(), next_);
+    wedgePatches_ = new QListWidget(this);
+    wedgePatches_->setObjectName(QStringLiteral("wedgePatches"));
+    wedgePatches_->setMaximumHeight(110);
+    wedgePatches_->hide();
+    auto* again = new QPushButton(QStringLiteral("Measure Again"), this);
+    again->setObjectName(QStringLiteral("measureAgain"));
+    connect(again, &QPushButton::clicked, this, &CVerifyProofDlg::MeasureAgain);
+    again->hide();
+    auto* listRow = new QHBoxLayout;
+    listRow->addWidget(wedgePatches_, 1);
+    listRow->addWidget(again, 0, Qt::AlignTop);
+    form->addRow(QString(), listRow);
+    poll_.setInterval(kPollMs);
+    connect(&poll_, &QTimer::timeout, this, &CVerifyProofDlg::Poll);
+
     auto* verify = new QPushButton(QStringLiteral("Verify"), this);
     verify->setObjectName(QStringLiteral("verifyButton"));
     verify->setDefault(true);
@@ -157,6 +196,106 @@ CVerifyProofDlg::CVerifyProofDlg(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
 }
 
+CVerifyProofDlg::~CVerifyProofDlg() {
+    poll_.stop();
+}
+
+void CVerifyProofDlg::StartMeasuring() {
+    ProofWedge wedge;
+    std::string reason;
+    if (ReadProofWedge(ToUtf8(wedge_->text()), &wedge, &reason) != 0) {
+        next_->setText(QString::fromUtf8(kReadErrorMessage) + QStringLiteral("\n") +
+                       FromUtf8(reason));
+        return;
+    }
+    poll_.stop();
+    sheet_.reset();  // closes the instrument a sheet before had open
+    sheet_ = std::make_unique<WedgeSheet>(std::move(wedge));
+    const WedgeAction opened = sheet_->Open();
+    if (!opened.message.empty()) {
+        next_->setText(FromUtf8(opened.message) + QStringLiteral("\n") + FromUtf8(opened.detail));
+        sheet_.reset();
+        return;
+    }
+    if (SimulatedInstrument* simulator = ActiveSimulator(); simulator != nullptr && !panel_) {
+        panel_ = new CSimulatorPanel(simulator, this);
+        panel_->ShowBeside(this);
+    }
+    wedgePatches_->show();
+    findChild<QPushButton*>(QStringLiteral("measureAgain"))->show();
+    ShowSheet();
+    poll_.start();
+}
+
+void CVerifyProofDlg::MeasureAgain() {
+    if (sheet_ && sheet_->MeasureAgain(wedgePatches_->currentRow())) {
+        ShowSheet();
+    }
+}
+
+void CVerifyProofDlg::Poll() {
+    if (!sheet_) {
+        return;
+    }
+    const WedgeAction action = sheet_->Tick();
+    if (action.runCalibration) {
+        poll_.stop();
+        if (CalibrationSequence* sequence = sheet_->Calibration()) {
+            CCalibrateDlg dialog(sequence, prompts_, this);
+            dialog.exec();
+        }
+        sheet_->EndCalibration();
+        poll_.start();
+    }
+    if (!action.message.empty()) {
+        next_->setText(FromUtf8(action.message) + QStringLiteral("\n") + FromUtf8(action.detail));
+        return;
+    }
+    if (action.measured) {
+        ShowSheet();
+    }
+}
+
+void CVerifyProofDlg::ShowSheet() {
+    const int32_t count = sheet_->Count();
+    wedgePatches_->clear();
+    for (int32_t i = 0; i < count; ++i) {
+        const CgatsPatch& p = sheet_->Wedge().patches[static_cast<size_t>(i)];
+        QString line = QStringLiteral("%1   C %2 M %3 Y %4 K %5   ")
+                           .arg(FromUtf8(p.id.empty() ? std::to_string(i + 1) : p.id))
+                           .arg(p.cmyk[0])
+                           .arg(p.cmyk[1])
+                           .arg(p.cmyk[2])
+                           .arg(p.cmyk[3]);
+        if (const auto& lab = sheet_->Reading(i)) {
+            line += QStringLiteral("L*a*b* %1 %2 %3")
+                        .arg(lab->l, 0, 'f', 2)
+                        .arg(lab->a, 0, 'f', 2)
+                        .arg(lab->b, 0, 'f', 2);
+        } else {
+            line += QStringLiteral("not measured");
+        }
+        wedgePatches_->addItem(line);
+    }
+    const int32_t next = sheet_->Next();
+    if (next >= 0) {
+        const CgatsPatch& p = sheet_->Wedge().patches[static_cast<size_t>(next)];
+        next_->setText(QStringLiteral("Next: patch %1 of %2, C %3 M %4 Y %5 K %6. Place the "
+                                      "instrument on it and press its button.")
+                           .arg(next + 1)
+                           .arg(count)
+                           .arg(p.cmyk[0])
+                           .arg(p.cmyk[1])
+                           .arg(p.cmyk[2])
+                           .arg(p.cmyk[3]));
+        wedgePatches_->setCurrentRow(next);
+    } else {
+        next_->setText(QStringLiteral("All %1 patches of %2 measured: Verify checks them.")
+                           .arg(count)
+                           .arg(FromUtf8(sheet_->Wedge().name)));
+    }
+}
+
 void CVerifyProofDlg::Browse(QLineEdit* edit, const QString& caption) {
     const QString path = QFileDialog::getOpenFileName(this, caption, edit->text());
     if (!path.isEmpty()) {
@@ -167,6 +306,11 @@ void CVerifyProofDlg::Browse(QLineEdit* edit, const QString& caption) {
 void CVerifyProofDlg::Verify() {
     ProofCheckRequest request;
     request.proofPath = ToUtf8(proof_->text());
+    // A wedge measured here is the proof unless a file of measurements is named.
+    if (request.proofPath.empty() && sheet_ && sheet_->Complete()) {
+        request.measured = true;
+        request.measuredProof = sheet_->ProofPatches();
+    }
     (aimKind_->currentIndex() == 0 ? request.profilePath : request.targetPath) =
         ToUtf8(aim_->text());
     request.absoluteAim = colorimetry_->currentIndex() == 0;

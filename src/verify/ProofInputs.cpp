@@ -106,6 +106,28 @@ int32_t ProofPatchesFromFiles(const std::string& targetPath, const std::string& 
     return 0;
 }
 
+int32_t AimsFromMeasurements(const std::string& targetPath, std::span<ProofPatch> patches,
+                             std::string* reason) {
+    CgatsData data;
+    CgatsReport report;
+    if (const int32_t status = ReadCgatsFile(targetPath, &data, &report); status != 0) {
+        *reason = targetPath + (report.line > 0 ? ":" + std::to_string(report.line) : "") + ": " +
+                  report.reason;
+        return status;
+    }
+    for (ProofPatch& p : patches) {
+        const auto found =
+            std::find_if(data.patches.begin(), data.patches.end(),
+                         [&](const CgatsPatch& t) { return SameCmyk(t.cmyk, p.cmyk); });
+        if (found == data.patches.end()) {
+            *reason = targetPath + ": no patch of " + CmykText(p.cmyk) + " to aim at";
+            return kPatchPairingRefused;
+        }
+        p.aim = LabOf(found->lab);
+    }
+    return 0;
+}
+
 int32_t ProofPatchesFromFile(const std::string& proofPath, std::vector<ProofPatch>* patches,
                              std::string* reason) {
     CgatsData data;

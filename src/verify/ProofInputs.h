@@ -23,6 +23,12 @@ enum class AimIntent { kRelative, kAbsolute };
 int32_t ProofPatchesFromFiles(const std::string& targetPath, const std::string& proofPath,
                               std::vector<ProofPatch>* patches, std::string* reason);
 
+// Aims from a measured target for patches measured here: each patch takes the target's patch of
+// the same CMYK. Returns 0, 30 or 31 for the file, 32 when a patch has none (the cause names
+// it).
+int32_t AimsFromMeasurements(const std::string& targetPath, std::span<ProofPatch> patches,
+                             std::string* reason);
+
 // The proof's patches from its measurement file, aims not set.
 int32_t ProofPatchesFromFile(const std::string& proofPath, std::vector<ProofPatch>* patches,
                              std::string* reason);

@@ -28,18 +28,25 @@ int32_t CheckProof(const ProofCheckRequest& request, ProofCheckResult* result) {
         return Refuse(status, kCriteriaErrorMessage, criteriaReport.reason, result);
     }
     std::string reason;
+    if (request.measured) {
+        result->patches = request.measuredProof;
+    }
     if (!request.targetPath.empty()) {
-        if (const int32_t status = ProofPatchesFromFiles(request.targetPath, request.proofPath,
-                                                         &result->patches, &reason);
-            status != 0) {
+        const int32_t status =
+            request.measured ? AimsFromMeasurements(request.targetPath, result->patches, &reason)
+                             : ProofPatchesFromFiles(request.targetPath, request.proofPath,
+                                                     &result->patches, &reason);
+        if (status != 0) {
             return Refuse(status, kReadErrorMessage, reason, result);
         }
         result->target = std::filesystem::path(request.targetPath).filename().string();
     } else {
-        if (const int32_t status =
-                ProofPatchesFromFile(request.proofPath, &result->patches, &reason);
-            status != 0) {
-            return Refuse(status, kReadErrorMessage, reason, result);
+        if (!request.measured) {
+            if (const int32_t status =
+                    ProofPatchesFromFile(request.proofPath, &result->patches, &reason);
+                status != 0) {
+                return Refuse(status, kReadErrorMessage, reason, result);
+            }
         }
         const AimIntent intent = request.absoluteAim ? AimIntent::kAbsolute : AimIntent::kRelative;
         if (const int32_t status = AimsFromProfile(request.profilePath, intent, result->patches,
@@ -63,9 +70,9 @@ int32_t CheckProof(const ProofCheckRequest& request, ProofCheckResult* result) {
         result->wedge = WedgeNameOf(result->patches);
     }
     result->verification = VerifyProof(result->patches, set);
-    result->printer = request.printerName.empty()
-                          ? std::filesystem::path(request.proofPath).stem().string()
-                          : request.printerName;
+    result->printer = !request.printerName.empty() ? request.printerName
+                      : request.measured           ? std::string("measured proof")
+                                         : std::filesystem::path(request.proofPath).stem().string();
     result->label = ProofLabel(result->verification, {request.when, result->target, result->wedge});
 
     const std::string history = request.historyPath.empty() ? HistoryPath() : request.historyPath;

@@ -19,13 +19,15 @@ inline constexpr char kCriteriaErrorMessage[] = "Error: Can not read the criteri
 inline constexpr char kTargetProfileErrorMessage[] = "Error: Can not read the target profile.";
 
 struct ProofCheckRequest {
-    std::string proofPath;
+    std::string proofPath;  // the proof's measurements; or, with `measured`, the patches read
+    bool measured = false;
+    std::vector<ProofPatch> measuredProof;
     std::string targetPath;   // measured aims; or
     std::string profilePath;  // the target profile
     bool absoluteAim = true;
     std::string criteria;     // a shipped set's id, a user's set or a file; empty: the default
     std::string wedge;        // empty: the proof's patches as they are
-    std::string printerName;  // empty: the proof file's name
+    std::string printerName;  // empty: the proof file's name, or "measured proof"
     std::string historyPath;  // empty: the user's (HistoryPath())
     std::time_t when = 0;
 };

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
@@ -22,6 +23,8 @@
 #include "gui/SavedProfileDlg.h"
 #include "gui/VellicorApp.h"
 #include "gui/VerifyProofDlg.h"
+#include "instrument/SimulatedInstrument.h"
+#include "measure/CgatsFile.h"
 #include "workflow/AdjustSession.h"
 
 namespace vellicor {
@@ -86,7 +89,7 @@ class VerifyProofDlgTest : public QObject {
     }
 
     void aPassingThenAFailingProofShowTheirVerdictsAndTrend() {
-        CVerifyProofDlg dialog;
+        CVerifyProofDlg dialog(&prompts_);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         const std::string target = Ti3(*dir_, "target.ti3", -2);
@@ -156,8 +159,58 @@ class VerifyProofDlgTest : public QObject {
         QVERIFY(opened);
     }
 
+    void aWedgeMeasuredPatchByPatchIsTheProof() {
+        CVerifyProofDlg dialog(&prompts_);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const std::string target = Ti3(*dir_, "target.ti3", -2);
+        CgatsData wedge;
+        QCOMPARE(ReadCgatsFile(target, &wedge), 0);
+        // The target's own chart is the wedge measured.
+        Child<QLineEdit>(&dialog, "wedgeFile")->setText(QString::fromStdString(target));
+        guitest::Click(&dialog, "startMeasuring");
+        QVERIFY(dialog.Sheet() != nullptr);
+        SimulatedInstrument* simulator = ActiveSimulator();
+        QVERIFY(simulator != nullptr);
+        auto* next = Child<QLabel>(&dialog, "nextPatch");
+        QVERIFY2(next->text().startsWith(QStringLiteral("Next: patch 1 of 10, C 0 M 0 Y 0 K 0")),
+                 qPrintable(next->text()));
+        for (size_t i = 0; i < wedge.patches.size(); ++i) {
+            const auto& lab = wedge.patches[i].lab;
+            // The first patch is read wrong, and measured again below.
+            simulator->QueueReadingLab(static_cast<float>(lab[0]) - (i == 0 ? 10.0f : 0.0f),
+                                       static_cast<float>(lab[1]), static_cast<float>(lab[2]));
+            simulator->PressButton();
+            QTRY_COMPARE_WITH_TIMEOUT(dialog.Sheet()->MeasuredCount(), static_cast<int32_t>(i + 1),
+                                      10000);
+        }
+        QVERIFY(next->text().startsWith(QStringLiteral("All 10 patches")));
+        Child<QListWidget>(&dialog, "wedgePatches")->setCurrentRow(0);
+        guitest::Click(&dialog, "measureAgain");
+        QCOMPARE(dialog.Sheet()->Next(), 0);
+        QVERIFY(next->text().startsWith(QStringLiteral("Next: patch 1 of 10")));
+        simulator->QueueReadingLab(95, 0, -2);
+        simulator->PressButton();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.Sheet()->Complete(), 10000);
+        QVERIFY(Child<QListWidget>(&dialog, "wedgePatches")
+                    ->item(0)
+                    ->text()
+                    .contains(QStringLiteral("L*a*b* 95.00 0.00 -2.00")));
+
+        Child<QComboBox>(&dialog, "aimKind")->setCurrentIndex(1);
+        Child<QLineEdit>(&dialog, "aimFile")->setText(QString::fromStdString(target));
+        guitest::Click(&dialog, "verifyButton");
+        QVERIFY2(dialog.Checked(), qPrintable(Child<QLabel>(&dialog, "verdict")->text()));
+        QVERIFY(dialog.Result().verification.passed);
+        QCOMPARE(dialog.Result().printer, std::string("measured proof"));
+        QVERIFY(Child<QLabel>(&dialog, "verdict")->text().startsWith(QStringLiteral("PASS")));
+        const QDir shots(QStringLiteral(VELLICOR_SCREENSHOTS_DIR));
+        QVERIFY(shots.mkpath(QStringLiteral(".")));
+        QVERIFY(dialog.grab().save(shots.filePath(QStringLiteral("verify-proof-measured.png"))));
+    }
+
     void aFileThatCannotBeReadIsSaidAndNothingIsShown() {
-        CVerifyProofDlg dialog;
+        CVerifyProofDlg dialog(&prompts_);
         Child<QLineEdit>(&dialog, "proofFile")
             ->setText(QString::fromStdString(dir_->File("missing.ti3")));
         Child<QComboBox>(&dialog, "aimKind")->setCurrentIndex(1);
@@ -173,6 +226,7 @@ class VerifyProofDlgTest : public QObject {
 
   private:
     std::unique_ptr<fixtures::TempDir> dir_;
+    guitest::ScriptedPrompts prompts_;
 };
 
 }  // namespace vellicor
