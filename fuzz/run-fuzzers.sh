@@ -16,16 +16,17 @@ seconds="$2"
 shift 2
 harnesses=("$@")
 if [ ${#harnesses[@]} -eq 0 ]; then
-    harnesses=(fuzz_profile fuzz_measurement_file fuzz_cgats_file)
+    harnesses=(fuzz_profile fuzz_measurement_file fuzz_cgats_file fuzz_criteria fuzz_history)
 fi
 
 work="$build/fuzz"
 mkdir -p "$work/seeds" "$work/corpus" "$work/artifacts" "$work/logs"
 
 # Seeds are made afresh each time: the generator and the writer may have changed.
-rm -rf "$work/seeds/profile" "$work/seeds/measurement" "$work/seeds/cgats"
+rm -rf "$work/seeds/profile" "$work/seeds/measurement" "$work/seeds/cgats" \
+    "$work/seeds/criteria" "$work/seeds/history"
 "$work/make-fuzz-corpus" "$work/seeds/profile" "$work/seeds/measurement"
-mkdir -p "$work/seeds/cgats"
+mkdir -p "$work/seeds/cgats" "$work/seeds/criteria" "$work/seeds/history"
 shopt -s nullglob
 for f in "$source_dir"/tests/data/*.icc "$source_dir"/tests/data/*.icm; do
     cp "$f" "$work/seeds/profile/"
@@ -36,6 +37,10 @@ done
 for f in "$source_dir"/tests/data/cgats-*; do
     cp "$f" "$work/seeds/cgats/"
 done
+# The shipped criteria sets, and a history of two checks and a line a killed run left.
+cp "$source_dir"/resources/criteria/*.criteria "$work/seeds/criteria/"
+printf 'V1\t1700000000\tISO Coated v2\tProofer\tISO 12647-7:2016\tPASS\t0.42\t1.20\tPaper=0.50:3.00:P\t00000000\nV1\t1700000001\tx\n' \
+    >"$work/seeds/history/two-lines"
 
 # The harnesses write and read files; a memory-backed folder keeps the writers' flushes cheap.
 scratch_base=/tmp
@@ -59,6 +64,8 @@ for name in "${harnesses[@]}"; do
         fuzz_measurement_file) seeds="$work/seeds/measurement"; dict="$source_dir/fuzz/measurement.dict"; max_len=20000 ;;
         # 64 KiB holds a chart of some thousand patches.
         fuzz_cgats_file) seeds="$work/seeds/cgats"; dict="$source_dir/fuzz/cgats.dict"; max_len=65536 ;;
+        fuzz_criteria) seeds="$work/seeds/criteria"; dict="$source_dir/fuzz/criteria.dict"; max_len=8192 ;;
+        fuzz_history) seeds="$work/seeds/history"; dict="$source_dir/fuzz/history.dict"; max_len=8192 ;;
         *) echo "unknown harness $name" >&2; exit 2 ;;
     esac
     corpus="$work/corpus/$name"

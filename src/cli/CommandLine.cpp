@@ -209,6 +209,7 @@ std::string CheckCombination(const Options& o, const std::string& first) {
     }
     for (const OptionSpec& option : OptionTable()) {
         if (!RequiredFor(option, o.command) || !AppliesTo(option, o.command) || Given(o, option) ||
+            (option.waiver != nullptr && o.*option.waiver) ||
             (!option.with.empty() && !GivenByName(o, option.with)) ||
             (!option.unless.empty() && GivenByName(o, option.unless))) {
             continue;

@@ -21,7 +21,8 @@ enum class Command {
     kCompare,
     kMeasurements,
     kMeasure,
-    kReport
+    kReport,
+    kVerify
 };
 enum class ReducePolicy { kUnset, kYes, kNo, kAsk };
 enum class ConvertTo { kNone, kCgats, kData };
@@ -65,6 +66,18 @@ struct Options {
     int intent = 1;      // the rendering intent a report looks through (ICC's numbers)
     bool force = false;
     bool allowUnchanged = false;
+
+    // verify: the aim as a target profile (or measured, with --target), the criteria set, the
+    // wedge, the proof printer's name in the history; --label prints the proof label,
+    // --history lists the checks instead of making one.
+    std::string profile;
+    bool absoluteAim = true;
+    bool aimGiven = false;  // --aim was on the line: it belongs to --profile
+    std::string criteria;
+    std::string wedge;
+    std::string printerName;
+    bool label = false;
+    bool history = false;
 
     std::vector<std::string> inputs;
 };

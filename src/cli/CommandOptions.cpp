@@ -12,9 +12,10 @@ constexpr CommandSet kAdjusting = kQuick | kMeasured;
 constexpr CommandSet kMeasurements = CommandBit(Command::kMeasurements);
 constexpr CommandSet kMeasure = CommandBit(Command::kMeasure);
 constexpr CommandSet kReport = CommandBit(Command::kReport);
+constexpr CommandSet kVerify = CommandBit(Command::kVerify);
 constexpr CommandSet kWriting = kAdjusting | kMeasurements | kMeasure | kReport;
 
-constexpr std::array<CommandSpec, 11> kCommands = {{
+constexpr std::array<CommandSpec, 12> kCommands = {{
     {Command::kHelp, "help", "--help", "-h", "", ""},
     {Command::kVersion, "", "--version", "-V", "", ""},
     {Command::kQuick, "quick", "", "", "INPUT", "one profile"},
@@ -26,6 +27,7 @@ constexpr std::array<CommandSpec, 11> kCommands = {{
     {Command::kMeasurements, "measurements", "", "", "FILE [FILE]", "one or two files"},
     {Command::kMeasure, "measure", "", "", "", "no operands"},
     {Command::kReport, "report", "", "", "ORIGINAL ADJUSTED", "two profiles"},
+    {Command::kVerify, "verify", "", "", "", "no operands"},
 }};
 
 constexpr std::array<OptionChoice, 4> kAreas = {{
@@ -74,7 +76,7 @@ constexpr std::array<OptionChoice, 4> kIntents = {{
 }};
 
 // The synopses show the options in this order.
-constexpr std::array<OptionSpec, 23> kOptions = {{
+constexpr std::array<OptionSpec, 32> kOptions = {{
     {.name = "--area",
      .value = OptionValue::kChoice,
      .choices = kAreas,
@@ -165,6 +167,59 @@ constexpr std::array<OptionSpec, 23> kOptions = {{
      .argument = "N",
      .commands = kMeasure,
      .text = &Options::count},
+    {.name = "--printer",
+     .value = OptionValue::kText,
+     .argument = "FILE",
+     .operand = "PROOF",
+     .help = "the proof's measurements (CGATS, IT8 or .ti3)",
+     .commands = kVerify,
+     .required = true,
+     .waiver = &Options::history,
+     .text = &Options::printer},
+    {.name = "--target",
+     .value = OptionValue::kText,
+     .argument = "FILE",
+     .help = "the aims as measurements (a press sheet, a characterisation data set)",
+     .commands = kVerify,
+     .required = true,
+     .unless = "--profile",
+     .waiver = &Options::history,
+     .text = &Options::target},
+    {.name = "--profile",
+     .value = OptionValue::kText,
+     .argument = "FILE",
+     .help = "the aims as a target profile",
+     .commands = kVerify,
+     .required = true,
+     .unless = "--target",
+     .waiver = &Options::history,
+     .text = &Options::profile},
+    {.name = "--aim",
+     .value = OptionValue::kChoice,
+     .choices = kAims,
+     .commands = kVerify,
+     .with = "--profile",
+     .store =
+         [](Options& o, int v) {
+             o.absoluteAim = v == 2;
+             o.aimGiven = true;
+         }},
+    {.name = "--criteria",
+     .value = OptionValue::kText,
+     .argument = "NAME|FILE",
+     .commands = kVerify,
+     .text = &Options::criteria},
+    {.name = "--wedge",
+     .value = OptionValue::kText,
+     .argument = "NAME|FILE",
+     .commands = kVerify,
+     .text = &Options::wedge},
+    {.name = "--printer-name",
+     .value = OptionValue::kText,
+     .argument = "NAME",
+     .commands = kVerify,
+     .text = &Options::printerName},
+    {.name = "--history", .commands = kVerify, .flag = &Options::history},
     {.name = "--keep-paper-white",
      .negation = "--ignore-paper-white",
      .commands = kAdjusting,
@@ -194,11 +249,18 @@ constexpr std::array<OptionSpec, 23> kOptions = {{
     {.name = "--report",
      .value = OptionValue::kText,
      .argument = "FILE",
-     .help = "also write what the correction does as an HTML page",
-     .commands = kAdjusting,
+     .help = "also write what the correction does as an HTML page;\n"
+             "verify: the verification and its trend",
+     .commands = kAdjusting | kVerify,
      .group = OptionGroup::kOutput,
      .synopsis = SynopsisShown::kCommandUsage,
      .text = &Options::report},
+    {.name = "--label",
+     .help = "print the proof label: one line to print on the proof",
+     .commands = kVerify,
+     .group = OptionGroup::kOutput,
+     .synopsis = SynopsisShown::kCommandUsage,
+     .flag = &Options::label},
     {.name = "--intent",
      .value = OptionValue::kChoice,
      .argument = "INTENT",
@@ -211,7 +273,7 @@ constexpr std::array<OptionSpec, 23> kOptions = {{
      .store = [](Options& o, int v) { o.intent = v; }},
     {.name = "--force",
      .help = "replace an existing output file",
-     .commands = kWriting,
+     .commands = kWriting | kVerify,
      .group = OptionGroup::kOutput,
      .synopsis = SynopsisShown::kCommandUsage,
      .flag = &Options::force},

@@ -75,6 +75,9 @@ struct OptionSpec {
     // A text that belongs to this other option's way of giving the input: taken only with it,
     // and (when required) needed with it.
     std::string_view with = {};
+    // A switch that, given, leaves this required text (and its alternative) out: the command
+    // then does something that needs neither.
+    bool Options::*waiver = nullptr;
 
     bool Options::*flag = nullptr;           // a switch
     std::string Options::*text = nullptr;    // a text

@@ -17,6 +17,7 @@
 #include "cli/CommandLine.h"
 #include "cli/MeasureCommand.h"
 #include "cli/PrintableText.h"
+#include "cli/VerifyCommand.h"
 #include "engine/AccurateAdjust.h"
 #include "engine/B2AFollow.h"
 #include "engine/ChartAdjustAim.h"
@@ -851,6 +852,8 @@ int Main(int argc, char** argv) {
             return RunMeasure(o);
         case Command::kReport:
             return RunReport(o);
+        case Command::kVerify:
+            return RunVerify(o);
         default:
             return RunAdjustment(o);
     }

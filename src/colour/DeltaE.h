@@ -27,4 +27,11 @@ inline double DeltaE76(double dL, double da, double db) {
 // CIEDE2000 with the reference conditions' weights (kL = kC = kH = 1).
 double DeltaE2000(const LabColour& first, const LabColour& second);
 
+// The parts of a CIELAB difference that print tolerances judge on their own: the hue
+// difference ΔH*ab (what is left of ΔE*ab without the lightness and chroma differences,
+// without its sign) and the chromaticness difference ΔCh (ΔE*ab without the lightness
+// difference).
+double DeltaHueAb(const LabColour& first, const LabColour& second);
+double DeltaChromaticness(const LabColour& first, const LabColour& second);
+
 }  // namespace vellicor

@@ -315,24 +315,6 @@ int32_t ToFine(double nodeUnits) {
         std::lround(std::clamp(nodeUnits * kFineDeltaScale, -bound, bound)));
 }
 
-ChartStatistics Statistics(std::vector<double> values) {
-    ChartStatistics stats;
-    stats.patches = static_cast<int32_t>(values.size());
-    if (values.empty()) {
-        return stats;
-    }
-    std::sort(values.begin(), values.end());
-    double sum = 0;
-    for (const double v : values) {
-        sum += v;
-    }
-    stats.mean = sum / static_cast<double>(values.size());
-    const size_t rank = static_cast<size_t>(std::ceil(0.95 * static_cast<double>(values.size())));
-    stats.p95 = values[std::max<size_t>(rank, 1) - 1];
-    stats.max = values.back();
-    return stats;
-}
-
 LabColour Lab(const std::array<double, 3>& v) {
     return LabColour{v[0], v[1], v[2]};
 }
@@ -544,6 +526,24 @@ std::array<double, 3> TableLabAt(const LutSlot& slot, const std::array<double, 4
     return {sum.l / kBytesPerLightness, sum.a - 128.0, sum.b - 128.0};
 }
 
+ChartStatistics ChartStatisticsOf(std::vector<double> values) {
+    ChartStatistics stats;
+    stats.patches = static_cast<int32_t>(values.size());
+    if (values.empty()) {
+        return stats;
+    }
+    std::sort(values.begin(), values.end());
+    double sum = 0;
+    for (const double v : values) {
+        sum += v;
+    }
+    stats.mean = sum / static_cast<double>(values.size());
+    const size_t rank = static_cast<size_t>(std::ceil(0.95 * static_cast<double>(values.size())));
+    stats.p95 = values[std::max<size_t>(rank, 1) - 1];
+    stats.max = values.back();
+    return stats;
+}
+
 ChartStatistics MeasuredChartDeltaE(std::span<const ChartPatch> patches) {
     std::vector<double> values;
     values.reserve(patches.size());
@@ -552,7 +552,7 @@ ChartStatistics MeasuredChartDeltaE(std::span<const ChartPatch> patches) {
             values.push_back(DeltaE2000(Lab(patch.targetLab), Lab(patch.printerLab)));
         }
     }
-    return Statistics(std::move(values));
+    return ChartStatisticsOf(std::move(values));
 }
 
 ChartStatistics PredictedChartDeltaE(std::span<const ChartPatch> patches, const LutSlot& before,
@@ -575,7 +575,7 @@ ChartStatistics PredictedChartDeltaE(std::span<const ChartPatch> patches, const 
         }
         values.push_back(DeltaE2000(Lab(patch.targetLab), Lab(expected)));
     }
-    return Statistics(std::move(values));
+    return ChartStatisticsOf(std::move(values));
 }
 
 }  // namespace vellicor

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "engine/CorrectionStatus.h"
 #include "work/AdjustWork.h"
@@ -27,6 +28,9 @@ struct ChartStatistics {
     double p95 = 0;  // the 95th percentile, nearest rank
     double max = 0;
 };
+
+// The statistics of any set of CIEDE2000 differences, in any order.
+ChartStatistics ChartStatisticsOf(std::vector<double> values);
 
 // Target against printer, as measured.
 ChartStatistics MeasuredChartDeltaE(std::span<const ChartPatch> patches);

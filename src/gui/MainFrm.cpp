@@ -23,6 +23,7 @@
 #include "gui/InstrumentMenu.h"
 #include "gui/ReportPreview.h"
 #include "gui/VellicorView.h"
+#include "gui/VerifyProofDlg.h"
 #include "workflow/SystemTexts.h"
 
 namespace vellicor {
@@ -32,7 +33,8 @@ CMainFrame::CMainFrame(AdjustSession* session, ViewPrompts* prompts)
                                Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                Qt::WindowCloseButtonHint),
       view_(new CVellicorView(session, prompts)),
-      preview_(new CReportPreview(session)) {
+      preview_(new CReportPreview(session)),
+      prompts_(prompts) {
     setObjectName(QStringLiteral("mainFrame"));
     setFont(DialogFont());
     // The form as it always was, the preview under it.
@@ -161,6 +163,16 @@ void CMainFrame::CreateMenus() {
     QAction* quit = file->addAction(QStringLiteral("Quit   Ctrl+Q"));
     quit->setObjectName(QStringLiteral("command57665"));
     connect(quit, &QAction::triggered, this, &QWidget::close);
+
+    // Checking a proof is no mode of the form: it changes no profile.
+    QMenu* proof = menuBar()->addMenu(QStringLiteral("P&roof"));
+    proof->setObjectName(QStringLiteral("menuProof"));
+    QAction* verify = proof->addAction(QStringLiteral("Verify Proof..."));
+    verify->setObjectName(QStringLiteral("commandVerifyProof"));
+    connect(verify, &QAction::triggered, this, [this] {
+        CVerifyProofDlg dialog(prompts_, this);
+        dialog.exec();
+    });
 
     QMenu* preference = menuBar()->addMenu(QStringLiteral("&Preference"));
     preference->setObjectName(QStringLiteral("menuPreference"));

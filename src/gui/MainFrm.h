@@ -47,6 +47,7 @@ class CMainFrame : public QMainWindow {
 
     CVellicorView* view_;
     CReportPreview* preview_;
+    ViewPrompts* prompts_;
 };
 
 }  // namespace vellicor

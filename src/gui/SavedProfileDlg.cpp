@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "gui/VerifyProofDlg.h"
 #include "gui/ViewPrompts.h"
 #include "report/ReportPage.h"
 #include "workflow/SystemTexts.h"
@@ -18,7 +19,7 @@
 namespace vellicor {
 
 CSavedProfileDlg::CSavedProfileDlg(const QString& profilePath, const ProfileReport* report,
-                                   ViewPrompts* prompts, QWidget* parent)
+                                   ViewPrompts* prompts, QWidget* parent, bool offerVerify)
     : QDialog(parent), profilePath_(profilePath), prompts_(prompts) {
     FitOnScreenWhenShown(this);
     if (report != nullptr) {
@@ -40,8 +41,23 @@ CSavedProfileDlg::CSavedProfileDlg(const QString& profilePath, const ProfileRepo
     summary->setObjectName(QStringLiteral("savedSummary"));
     summary->setWordWrap(true);
     layout->addWidget(summary);
+    if (offerVerify) {
+        auto* next = new QLabel(
+            QStringLiteral("Make the next proof through this profile and measure its wedge: "
+                           "Verify Next Proof tells whether it passes."),
+            this);
+        next->setObjectName(QStringLiteral("verifyNote"));
+        next->setWordWrap(true);
+        layout->addWidget(next);
+    }
 
     auto* buttons = new QDialogButtonBox(this);
+    if (offerVerify) {
+        QPushButton* verify = buttons->addButton(QStringLiteral("Verify Next Proof..."),
+                                                 QDialogButtonBox::ActionRole);
+        verify->setObjectName(QStringLiteral("verifyNextProof"));
+        connect(verify, &QPushButton::clicked, this, &CSavedProfileDlg::OnVerifyNextProof);
+    }
     QPushButton* open =
         buttons->addButton(QStringLiteral("Open report"), QDialogButtonBox::ActionRole);
     open->setObjectName(QStringLiteral("openReport"));
@@ -53,6 +69,11 @@ CSavedProfileDlg::CSavedProfileDlg(const QString& profilePath, const ProfileRepo
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     setMinimumWidth(420);
+}
+
+void CSavedProfileDlg::OnVerifyNextProof() {
+    CVerifyProofDlg dialog(prompts_, this);
+    dialog.exec();
 }
 
 QString CSavedProfileDlg::ReportPathFor(const QString& profilePath) {

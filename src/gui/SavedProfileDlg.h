@@ -22,13 +22,17 @@ class CSavedProfileDlg : public QDialog {
   public:
     // `report` (copied) may be null when no report could be made; the dialog then only names
     // the file.
+    // `offerVerify`: after a chart correction, the note offers to verify the next proof, the
+    // one made through the saved profile.
     CSavedProfileDlg(const QString& profilePath, const ProfileReport* report, ViewPrompts* prompts,
-                     QWidget* parent = nullptr);
+                     QWidget* parent = nullptr, bool offerVerify = false);
 
     // Where "Open report" writes the page: beside the profile, by its name.
     static QString ReportPathFor(const QString& profilePath);
 
     void OnOpenReport();
+    // "Verify Next Proof...": the verification dialog, modal.
+    void OnVerifyNextProof();
 
   private:
     QString profilePath_;

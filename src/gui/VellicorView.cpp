@@ -418,7 +418,8 @@ void CVellicorView::OnGenerateProfile() {
     }
     if (preview_ != nullptr) {
         // Not modal: the form stays usable, and the note can be read while it is.
-        auto* saved = new CSavedProfileDlg(path, preview_->Report(), prompts_, window());
+        auto* saved = new CSavedProfileDlg(path, preview_->Report(), prompts_, window(),
+                                           session_->work.adjustMode == kModeChart);
         saved->setAttribute(Qt::WA_DeleteOnClose);
         saved->show();
     }

@@ -243,8 +243,9 @@ class MainWindowTest : public QObject {
         for (QAction* a : Frame()->menuBar()->actions()) {
             menus << a->text();
         }
-        // Alt+F, Alt+P and Alt+H open them; the words stay as they were.
-        QCOMPARE(menus, QStringList({"&File", "&Preference", "&Help"}));
+        // Alt+F, Alt+P and Alt+H open them; the words stay as they were. Proof (Alt+R) holds
+        // the verification of a proof, which is no mode of the form.
+        QCOMPARE(menus, QStringList({"&File", "P&roof", "&Preference", "&Help"}));
         auto texts = [](QMenu* menu) {
             QStringList out;
             for (QAction* a : menu->actions()) {

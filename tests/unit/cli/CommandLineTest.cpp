@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,18 @@ TEST(CommandLineTest, EveryOptionIsTakenByItsCommandsAndRefusedByTheOthers) {
                     extra.push_back(GoodValue(option));
                 }
                 const ParseResult parsed = ParseCommandLine(Line(command, extra, &option));
+                // A spelling may have a row of its own for other commands (verify's --printer
+                // is no chart's --printer): the row that applies is the one tested.
+                const bool anotherApplies = std::any_of(
+                    OptionTable().begin(), OptionTable().end(), [&](const OptionSpec& other) {
+                        const auto spelled = Spellings(other);
+                        return &other != &option &&
+                               (other.commands & CommandBit(command.command)) != 0 &&
+                               std::find(spelled.begin(), spelled.end(), spelling) != spelled.end();
+                    });
+                if (!applies && anotherApplies) {
+                    continue;
+                }
                 if (!applies) {
                     EXPECT_EQ(parsed.error, "unknown option '" + std::string(spelling) + "' for " +
                                                 std::string(command.word));
@@ -246,6 +259,8 @@ commands:
   measurements  [--to cgats|data] [--column target|printer|adjusted] FILE [FILE] [-o OUTPUT]
   measure       [--count N] [-o OUTPUT]
   report        [--data FILE | --target FILE --printer FILE] ORIGINAL ADJUSTED [-o OUTPUT]
+  verify        --printer PROOF (--target FILE | --profile FILE [--aim relative|absolute])
+                [--criteria NAME|FILE] [--wedge NAME|FILE] [--printer-name NAME] [--history]
 
 PREFS:
   --keep-paper-white | --ignore-paper-white   (default keep)
@@ -256,7 +271,9 @@ output:
   -o, --output FILE   where to write; a profile's default: the input's name without
                       extension, a blank and today's date as yymmdd, plus .icm;
                       a report's: the adjusted profile's name with .html
-  --report FILE       also write what the correction does as an HTML page
+  --report FILE       also write what the correction does as an HTML page;
+                      verify: the verification and its trend
+  --label             print the proof label: one line to print on the proof
   --intent INTENT     the rendering intent a report looks through: perceptual,
                       relative (the default), saturation or absolute
   --force             replace an existing output file

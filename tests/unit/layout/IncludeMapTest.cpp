@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 // The folders of src/, top layer first. A folder may include its own files and those of every
 // folder in a lower layer; folders of one layer never include each other.
 const std::vector<std::vector<std::string_view>> kLayers = {
-    {"gui", "cli"},           {"workflow"}, {"report", "measure"},
+    {"gui", "cli"},           {"workflow"}, {"report"},        {"verify"}, {"measure"},
     {"engine", "instrument"}, {"work"},     {"icc", "colour"},
 };
 
@@ -151,6 +151,10 @@ TEST(IncludeMapTest, EachKindOfIncludeIsJudged) {
         {"engine", R"(#include "instrument/TorvexLib.h")", false},
         {"instrument", R"(#include "engine/LutGrid.h")", false},
         {"measure", R"(#include "report/Anything.h")", false},
+        {"measure", R"(#include "verify/ProofVerdict.h")", false},
+        {"verify", R"(#include "measure/CgatsFile.h")", true},
+        {"verify", R"(#include "report/ReportPage.h")", false},
+        {"report", R"(#include "verify/ProofVerdict.h")", true},
         {"work", R"(#include "colour/ColourConversions.h")", true},
         {"workflow", R"(  #  include "colour/DeltaE.h"  // trailing words)", true},
         {"gui", R"(#include "cli/CommandLine.h")", false},
