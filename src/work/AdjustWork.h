@@ -67,6 +67,11 @@ struct LutSlot {
     // -1, or the index of an earlier table whose tag data this one shares: the table is
     // corrected (and written) there once, and the slot holds no nodes of its own.
     int32_t sharedWith = -1;
+    // True for a small 8-bit table whose nodes are its file's bytes (lut8, at most
+    // kMaxGridPoints points, identity output tables): smoothing filters the corrected table
+    // itself. Any other table's curvature (paper corner, solids, dark end) is its data, so
+    // smoothing filters only the change the correction made.
+    bool smoothWholeTable = true;
 };
 
 // Fills the input curves of a slot with the 8-bit identity (a table without shaping).

@@ -305,6 +305,8 @@ int32_t LoadTable(AdjustWork* work, int table) {
     slot.inputTableMax = static_cast<int32_t>(layout.inputCurves[0].SampleMax());
     slot.valueMin = codec.ValueMin();
     slot.valueMax = codec.ValueMax();
+    slot.smoothWholeTable =
+        layout.type == kLut8Type && layout.gridPoints <= kMaxGridPoints && !info.outputCurvesShaped;
 
     const std::span<const uint8_t> clut =
         IccTagData(profile, TableSignature(table)).subspan(layout.clutOffset, layout.clutBytes);

@@ -69,6 +69,14 @@ std::vector<std::array<double, 3>> Lookups(const std::string& path, int intent) 
     return out;
 }
 
+std::string SignatureText(uint32_t signature) {
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        text.push_back(static_cast<char>((signature >> shift) & 0xFF));
+    }
+    return text;
+}
+
 std::map<uint32_t, std::vector<uint8_t>> Tags(const std::string& path) {
     IccProfile profile;
     EXPECT_EQ(IccParseProfile(ReadFileBytes(path), &profile), kIccOk) << path;
@@ -80,7 +88,100 @@ std::map<uint32_t, std::vector<uint8_t>> Tags(const std::string& path) {
     return tags;
 }
 
+// Adjusts `path` in quick mode (as `setUp` sets it) table by table and writes `output`.
+void AdjustReal(const std::string& path, const std::string& output, void (*setUp)(AdjustWork*),
+                int32_t smoothing) {
+    auto work = std::make_unique<AdjustWork>();
+    InitAdjustWork(work.get());
+    setUp(work.get());
+    work->applySmoothing = smoothing;
+    ASSERT_TRUE(SetPathField(&work->inputPath, path));
+    ASSERT_EQ(LoadProfileTables(work.get()), kProfileOk) << work->lastError;
+    for (int32_t table = 0; table < kTableCount; ++table) {
+        if (work->lutSlots[static_cast<size_t>(table)].sharedWith >= 0) {
+            continue;
+        }
+        work->currentTable = table;
+        ASSERT_EQ(RunQuickAdjustment(work.get()), 0);
+        ApplyDeltas(work.get());
+    }
+    ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output), kProfileOk) << work->lastError;
+}
+
+// The colour LittleCMS gives paper white through the A2B table of `intent`.
+std::array<float, 3> PaperWhite(const std::string& path, int intent) {
+    std::array<float, 3> lab{};
+    cmsHPROFILE profile = cmsOpenProfileFromFile(path.c_str(), "r");
+    EXPECT_NE(profile, nullptr) << path;
+    if (profile == nullptr) {
+        return lab;
+    }
+    const cmsTagSignature tags[] = {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag};
+    const auto* lut = static_cast<const cmsPipeline*>(cmsReadTag(profile, tags[intent]));
+    const float paper[4] = {0, 0, 0, 0};
+    if (lut != nullptr) {
+        cmsPipelineEvalFloat(paper, lab.data(), lut);
+    }
+    cmsCloseProfile(profile);
+    return lab;
+}
+
+bool IsTable(uint32_t signature) {
+    return signature == IccSignature("A2B0") || signature == IccSignature("A2B1") ||
+           signature == IccSignature("A2B2");
+}
+
+// With or without smoothing: a real table's curvature is its data, so smoothing a uniform
+// shift leaves it a uniform shift and paper white (kept) exactly where it was.
 TEST(RealProfiles, QuickModeMovesTheLookupsAndNothingElse) {
+    int tried = 0;
+    for (const RealProfile& real : kAdjustable) {
+        if (!std::filesystem::exists(real.path)) {
+            continue;
+        }
+        ++tried;
+        for (const int32_t smoothing : {0, 1}) {
+            SCOPED_TRACE(std::string(real.path) + (smoothing == 1 ? ", smoothed" : ""));
+            TempDir dir;
+            const std::string output = dir.File("adjusted.icc");
+            AdjustReal(real.path, output, SetCyanPlusThree, smoothing);
+
+            for (int intent = 0; intent < 3; ++intent) {
+                SCOPED_TRACE(intent);
+                const auto before = Lookups(real.path, intent);
+                const auto after = Lookups(output, intent);
+                ASSERT_EQ(before.size(), after.size());
+                for (size_t i = 0; i < before.size(); ++i) {
+                    EXPECT_NEAR(after[i][0] - before[i][0], 0.0, 0.02) << i;
+                    EXPECT_NEAR(after[i][1] - before[i][1], -4.0, 0.05) << i;
+                    EXPECT_NEAR(after[i][2] - before[i][2], -3.0, 0.05) << i;
+                }
+                EXPECT_EQ(PaperWhite(output, intent), PaperWhite(real.path, intent));
+            }
+            const auto original = Tags(real.path);
+            const auto adjusted = Tags(output);
+            ASSERT_EQ(original.size(), adjusted.size());
+            for (const auto& [signature, data] : original) {
+                if (signature == IccSignature("desc")) {
+                    continue;
+                }
+                ASSERT_EQ(adjusted.count(signature), 1u);
+                if (IsTable(signature)) {
+                    EXPECT_EQ(adjusted.at(signature).size(), data.size());
+                    EXPECT_NE(adjusted.at(signature), data);
+                } else {
+                    EXPECT_EQ(adjusted.at(signature), data);
+                }
+            }
+        }
+    }
+    if (tried == 0) {
+        GTEST_SKIP() << "no real CMYK profile is installed (libgs-common, scribus-data)";
+    }
+}
+
+// Level 0 and lightness 0 ask for nothing: smoothed or not, every table keeps its bytes.
+TEST(RealProfiles, ANullCorrectionSmoothedLeavesTheTablesAsTheyWere) {
     int tried = 0;
     for (const RealProfile& real : kAdjustable) {
         if (!std::filesystem::exists(real.path)) {
@@ -89,49 +190,20 @@ TEST(RealProfiles, QuickModeMovesTheLookupsAndNothingElse) {
         ++tried;
         SCOPED_TRACE(real.path);
         TempDir dir;
-        auto work = std::make_unique<AdjustWork>();
-        InitAdjustWork(work.get());
-        SetCyanPlusThree(work.get());
-        ASSERT_TRUE(SetPathField(&work->inputPath, real.path));
-        ASSERT_EQ(LoadProfileTables(work.get()), kProfileOk) << work->lastError;
-        for (int32_t table = 0; table < kTableCount; ++table) {
-            if (work->lutSlots[static_cast<size_t>(table)].sharedWith >= 0) {
-                continue;
-            }
-            work->currentTable = table;
-            ASSERT_EQ(RunQuickAdjustment(work.get()), 0);
-            ApplyDeltas(work.get());
-        }
         const std::string output = dir.File("adjusted.icc");
-        ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output), kProfileOk) << work->lastError;
-
-        for (int intent = 0; intent < 3; ++intent) {
-            SCOPED_TRACE(intent);
-            const auto before = Lookups(real.path, intent);
-            const auto after = Lookups(output, intent);
-            ASSERT_EQ(before.size(), after.size());
-            for (size_t i = 0; i < before.size(); ++i) {
-                EXPECT_NEAR(after[i][0] - before[i][0], 0.0, 0.02) << i;
-                EXPECT_NEAR(after[i][1] - before[i][1], -4.0, 0.05) << i;
-                EXPECT_NEAR(after[i][2] - before[i][2], -3.0, 0.05) << i;
-            }
-        }
+        AdjustReal(
+            real.path, output,
+            [](AdjustWork* work) {
+                SetCyanPlusThree(work);
+                work->quickLevel = 0;
+            },
+            1);
         const auto original = Tags(real.path);
         const auto adjusted = Tags(output);
-        ASSERT_EQ(original.size(), adjusted.size());
         for (const auto& [signature, data] : original) {
-            if (signature == IccSignature("desc")) {
-                continue;
-            }
-            const bool table = signature == IccSignature("A2B0") ||
-                               signature == IccSignature("A2B1") ||
-                               signature == IccSignature("A2B2");
-            ASSERT_EQ(adjusted.count(signature), 1u);
-            if (table) {
-                EXPECT_EQ(adjusted.at(signature).size(), data.size());
-                EXPECT_NE(adjusted.at(signature), data);
-            } else {
-                EXPECT_EQ(adjusted.at(signature), data);
+            if (IsTable(signature)) {
+                ASSERT_EQ(adjusted.count(signature), 1u);
+                EXPECT_EQ(adjusted.at(signature), data) << SignatureText(signature);
             }
         }
     }

@@ -81,6 +81,39 @@ TEST(ProfileTablesTest, NineGridTablesFillTheirSlotsFromTheClutPosition) {
     EXPECT_EQ(work->sourceProfile.tags.size(), work->workProfile.tags.size());
 }
 
+// Only a lut8 table of at most 11 points whose nodes are its bytes smooths the whole table.
+TEST(ProfileTablesTest, OnlySmallEightBitTablesSmoothTheWholeTable) {
+    const struct {
+        const char* name;
+        fixtures::TableType type;
+        int grid;
+        bool shapedInput;
+        bool shapedOutput;
+        bool whole;
+    } cases[] = {
+        {"lut8 9", fixtures::TableType::kLut8, 9, false, false, true},
+        {"lut8 11 shaped input", fixtures::TableType::kLut8, 11, true, false, true},
+        {"lut8 12", fixtures::TableType::kLut8, 12, false, false, false},
+        {"lut16 9", fixtures::TableType::kLut16, 9, false, false, false},
+        {"lut16 9 shaped output", fixtures::TableType::kLut16, 9, false, true, false},
+        {"lutAtoB 9", fixtures::TableType::kLutAtoB, 9, false, false, false},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        GeneratorOptions options;
+        options.tableType = c.type;
+        options.gridPoints = c.grid;
+        options.shapedInputCurves = c.shapedInput;
+        options.shapedOutputCurves = c.shapedOutput;
+        auto work = FreshWork();
+        ASSERT_EQ(Load(work.get(), WriteProfile(dir, "p.icc", options)), kProfileOk) << c.name;
+        for (int table = 0; table < kTableCount; ++table) {
+            EXPECT_EQ(work->lutSlots[static_cast<size_t>(table)].smoothWholeTable, c.whole)
+                << c.name << " " << table;
+        }
+    }
+}
+
 TEST(ProfileTablesTest, LoadFailuresGiveTheirStatusAndReleaseTheProfiles) {
     TempDir dir;
     GeneratorOptions xyz;
