@@ -113,7 +113,12 @@ void PrintChange(const char* name, const TableChange& change) {
         return;
     }
     if (!change.adjustable) {
-        std::printf("%s: not adjusted (carried over unchanged)\n", name);
+        if (change.reason.empty()) {
+            std::printf("%s: not adjusted (carried over unchanged)\n", name);
+        } else {
+            std::printf("%s: not adjusted (carried over unchanged): %s\n", name,
+                        Printable(change.reason).c_str());
+        }
         return;
     }
     if (change.status != 0 && !change.reason.empty()) {

@@ -642,6 +642,12 @@ int32_t FollowB2ATables(AdjustWork* work, B2AFollowResult* result) {
             a2bTable = slot->sharedWith;
             slot = &work->lutSlots[static_cast<size_t>(a2bTable)];
         }
+        if (!work->keptTables[static_cast<size_t>(a2bTable)].empty()) {
+            // Its A2B is carried over unchanged: so is the B2A.
+            summary.reason = std::string("its ") + kA2BNames[static_cast<size_t>(table)] +
+                             " table is kept unchanged";
+            continue;
+        }
         const DeviceToLab after(*slot);
         const uint32_t a2bSignature = TableSignature(table);
         LutTag a2bLayout;

@@ -23,6 +23,7 @@
 #include "gui/InstrumentMenu.h"
 #include "gui/ReportPreview.h"
 #include "gui/VellicorView.h"
+#include "workflow/ProfileWorkflow.h"
 #include "workflow/SystemTexts.h"
 
 namespace vellicor {
@@ -62,10 +63,13 @@ CMainFrame::CMainFrame(AdjustSession* session, ViewPrompts* prompts)
         statusBar()->showMessage(QStringLiteral("Saved to ") + shown);
         statusBar()->setToolTip(shown);
     });
-    connect(view_, &CVellicorView::correctionFinished, this, [this] {
-        statusBar()->clearMessage();
-        statusBar()->setToolTip(QString());
-    });
+    connect(view_, &CVellicorView::correctionFinished, this,
+            [this](const ChooseProfileResult& result) {
+                // A table that cannot be adjusted is carried over; the bar says which and why.
+                const QString kept = QString::fromStdString(KeptTablesText(result));
+                statusBar()->showMessage(kept);
+                statusBar()->setToolTip(kept);
+            });
 }
 
 void CMainFrame::PlaceWindow() {

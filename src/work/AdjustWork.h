@@ -198,6 +198,9 @@ struct AdjustWork {
     // again to read the table back and to write it: building one costs more than coding a
     // 17-point table's nodes. Null for a table not loaded.
     std::array<std::shared_ptr<const NodeCodec>, kTableCount> tableCodecs{};
+    // Why each table is carried over unchanged, or empty for a table the load made ready to
+    // adjust: one table that cannot be adjusted leaves the others adjustable.
+    std::array<std::string, kTableCount> keptTables{};
     // The smoothing pass's working space: kSmoothingArrays values per node of a C slice of the
     // largest table the record holds. Sized with the slots, so that smoothing allocates nothing.
     std::vector<int32_t> smoothingScratch =

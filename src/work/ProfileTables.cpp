@@ -176,6 +176,7 @@ TableInfo InspectLayout(const IccProfile& profile, int table, LutTag* layout) {
                       " points per input is larger than " + std::to_string(kLargestGridPoints);
         return info;
     }
+    info.wellFormed = true;
     info.reason = WhyNotInvertible(*layout);
     info.adjustable = info.reason.empty();
     return info;
@@ -265,9 +266,15 @@ int32_t LoadTable(AdjustWork* work, int table) {
     if (!info.present) {
         return FailLoad(work, kProfileCannotRead, info.reason);
     }
-    if (!info.adjustable) {
+    if (!info.adjustable && !info.wellFormed) {
         return FailLoad(work, kProfileCannotRead,
                         std::string(TableName(table)) + " cannot be adjusted: " + info.reason);
+    }
+    if (!info.adjustable) {
+        // A sound table whose curves cannot carry a change back is carried over as it is;
+        // the other tables are still adjusted.
+        work->keptTables[static_cast<size_t>(table)] = info.reason;
+        return kProfileOk;
     }
     if (info.sharedWith >= 0) {
         // Held, corrected and written once, by the table it shares with.
@@ -600,6 +607,7 @@ int32_t LoadProfileTables(AdjustWork* work) {
     IccFreeProfile(&work->sourceProfile);
     IccFreeProfile(&work->workProfile);
     work->tableCodecs = {};
+    work->keptTables = {};
     work->lastError.clear();
     const std::string path = FieldText(work->inputPath);
     FileHandle file(std::fopen(path.c_str(), "rb"));
@@ -624,7 +632,16 @@ int32_t LoadProfileTables(AdjustWork* work) {
     } catch (const std::bad_alloc&) {
         return FailLoad(work, kProfileCannotCopy, "not enough memory for the tables");
     }
-    return kProfileOk;
+    std::string kept;
+    for (int table = 0; table < kTableCount; ++table) {
+        const std::string& why = work->keptTables[static_cast<size_t>(table)];
+        if (why.empty()) {
+            return kProfileOk;
+        }
+        kept += (kept.empty() ? "" : "; ") + std::string(TableName(table)) +
+                " cannot be adjusted: " + why;
+    }
+    return FailLoad(work, kProfileCannotRead, "no table can be adjusted: " + kept);
 }
 
 int32_t StoreProfileTables(AdjustWork* work) {

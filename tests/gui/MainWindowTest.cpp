@@ -497,6 +497,29 @@ class MainWindowTest : public QObject {
         QVERIFY(Tables(second) == Tables(first));
     }
 
+    // A profile with one table that cannot be adjusted is still adjusted; the status bar says
+    // which table was kept and why, until the next correction adjusts every table.
+    void aTableThatCannotBeAdjustedIsNamedInTheStatusBar() {
+        fixtures::GeneratorOptions options;
+        options.tableType = fixtures::TableType::kLut16;
+        options.gridPoints = 5;
+        options.nonMonotoneOutput = true;
+        options.nonMonotoneTable = 1;
+        const std::string turning = dir_->File("turning.icc");
+        QVERIFY(fixtures::WriteBytesToFile(turning, fixtures::GenerateProfile(options)));
+        AnswerQuickDialog("button1");
+        Choose(turning);
+        QVERIFY(prompts_->errors.isEmpty());
+        QVERIFY(Button("button1007")->isEnabled());
+        const QString message = Frame()->statusBar()->currentMessage();
+        QVERIFY2(message.startsWith(QStringLiteral("A2B1 kept unchanged: its output curve 1 is "
+                                                   "not monotone")),
+                 qPrintable(message));
+
+        Choose(profile_);
+        QVERIFY(Frame()->statusBar()->currentMessage().isEmpty());
+    }
+
     // The save dialog asks before replacing a file that exists; it does not ask about a link
     // to nothing, so the file that link names is not written.
     void generateReplacesOnlyWhatTheDialogAskedAbout() {

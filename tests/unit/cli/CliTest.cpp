@@ -439,6 +439,49 @@ TEST(CliTest, RefusalsSayWhyAndExitNonZero) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep me");
 }
 
+// A table that cannot be adjusted is carried over as it was; the others are adjusted and the
+// run succeeds. Only a profile none of whose tables can be adjusted is refused.
+TEST(CliTest, ATableThatCannotBeAdjustedIsKeptAndTheOthersAdjusted) {
+    TempDir dir;
+    fixtures::GeneratorOptions options;
+    options.tableType = fixtures::TableType::kLut16;
+    options.gridPoints = 5;
+    options.nonMonotoneOutput = true;
+    options.nonMonotoneTable = 2;
+    const std::string input = dir.File("turning.icc");
+    ASSERT_TRUE(fixtures::WriteBytesToFile(input, fixtures::GenerateProfile(options)));
+    const std::string output = dir.File("adjusted.icm");
+    const CliRun run =
+        Cli({"quick", "--hue", "red", "--level", "2", "--smooth", input, "-o", output}, dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("A2B2: not adjusted (carried over unchanged): its output curve 1 is "
+                           "not monotone"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("A2B0: 624 of 625 nodes changed"), std::string::npos) << run.out;
+    IccProfile before;
+    IccProfile after;
+    ASSERT_EQ(IccParseProfile(fixtures::ReadFileBytes(input), &before), kIccOk);
+    ASSERT_EQ(IccParseProfile(fixtures::ReadFileBytes(output), &after), kIccOk);
+    for (int table = 0; table < kTableCount; ++table) {
+        const auto was = IccTagData(before, TableSignature(table));
+        const auto now = IccTagData(after, TableSignature(table));
+        const bool same = std::equal(was.begin(), was.end(), now.begin(), now.end());
+        EXPECT_EQ(same, table == 2) << table;
+    }
+
+    options.nonMonotoneTable = -1;
+    ASSERT_TRUE(fixtures::WriteBytesToFile(input, fixtures::GenerateProfile(options)));
+    std::filesystem::remove(output);
+    const CliRun refused = Cli({"quick", input, "-o", output}, dir);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("no table can be adjusted: A2B0 cannot be adjusted: its output "
+                               "curve 1 is not monotone, so a change cannot be written back; A2B1"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
 struct stat StatOf(const std::string& path) {
     struct stat status {};
     EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
