@@ -7,6 +7,7 @@
 #include <new>
 
 #include "icc/ByteOrder.h"
+#include "icc/Md5.h"
 
 namespace vellicor {
 namespace {
@@ -75,6 +76,9 @@ void DecodeHeader(std::span<const uint8_t> h, IccProfile* p) {
         uint32_t raw = 0;
         LoadBe32(h, 68 + 4 * i, &raw);
         p->illuminant[i] = static_cast<int32_t>(raw);
+    }
+    for (size_t i = 0; i < p->profileId.size(); ++i) {
+        p->profileId[i] = h[kIccProfileIdOffset + i];
     }
 }
 
@@ -410,6 +414,31 @@ IccFileImage IccSerializeInPieces(const IccProfile& profile) {
     // written as zeros, so every offset in the table stays true.
     image.block = profile.data;
     return image;
+}
+
+std::array<uint8_t, 16> IccComputeProfileId(const IccFileImage& image) {
+    if (image.head.size() < kIccHeaderSize) {
+        return {};
+    }
+    std::array<uint8_t, kIccHeaderSize> header{};
+    std::copy_n(image.head.begin(), header.size(), header.begin());
+    constexpr size_t kFlagsOffset = 44;
+    constexpr size_t kIntentOffset = 64;
+    std::fill_n(header.begin() + kFlagsOffset, 4, 0);
+    std::fill_n(header.begin() + kIntentOffset, 4, 0);
+    std::fill_n(header.begin() + kIccProfileIdOffset, 16, 0);
+    Md5 md5;
+    md5.Add(header);
+    md5.Add(std::span<const uint8_t>(image.head).subspan(kIccHeaderSize));
+    md5.Add(image.block);
+    md5.Add(image.tail);
+    return md5.Finish();
+}
+
+void IccSetProfileId(IccFileImage* image, const std::array<uint8_t, 16>& id) {
+    if (image->head.size() >= kIccHeaderSize) {
+        std::copy(id.begin(), id.end(), image->head.begin() + kIccProfileIdOffset);
+    }
 }
 
 std::vector<uint8_t> IccSerializeProfile(const IccProfile& profile) {

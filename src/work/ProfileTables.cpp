@@ -690,9 +690,17 @@ int32_t WriteAdjustedProfile(AdjustWork* work, OnExisting onExisting) {
         return Fail(work, kProfileCannotWrite, "out of memory while aligning the tags");
     }
     // Written from the profile's own block: a large profile is not copied once more.
-    const IccFileImage image = IccSerializeInPieces(work->workProfile);
+    IccFileImage image = IccSerializeInPieces(work->workProfile);
     if (image.head.empty()) {
         return Fail(work, kProfileCannotWrite, "the profile cannot be assembled");
+    }
+    // An identifier is computed for what is written: always for version 4, which defines it,
+    // and for version 2 where the original carried one (zeros there mean none was computed).
+    const bool hadId =
+        std::any_of(work->sourceProfile.profileId.begin(), work->sourceProfile.profileId.end(),
+                    [](uint8_t b) { return b != 0; });
+    if (version4 || hadId) {
+        IccSetProfileId(&image, IccComputeProfileId(image));
     }
     const std::span<const uint8_t> pieces[] = {image.head, image.block, image.tail};
     std::string reason;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -209,6 +211,73 @@ TEST(RealProfiles, ANullCorrectionSmoothedLeavesTheTablesAsTheyWere) {
     }
     if (tried == 0) {
         GTEST_SKIP() << "no real CMYK profile is installed (libgs-common, scribus-data)";
+    }
+}
+
+// The MD5 of a file with its flags, rendering intent and identifier zeroed, by md5sum.
+std::string MaskedMd5(const std::string& path, const TempDir& dir) {
+    std::vector<uint8_t> bytes = ReadFileBytes(path);
+    if (bytes.size() < 128) {
+        return {};
+    }
+    std::fill_n(bytes.begin() + 44, 4, 0);
+    std::fill_n(bytes.begin() + 64, 4, 0);
+    std::fill_n(bytes.begin() + 84, 16, 0);
+    const std::string masked = dir.File("masked.bin");
+    EXPECT_TRUE(fixtures::WriteBytesToFile(masked, bytes));
+    std::string out;
+    if (std::FILE* pipe = ::popen(("md5sum '" + masked + "'").c_str(), "r")) {
+        char line[256] = {};
+        if (std::fgets(line, sizeof line, pipe) != nullptr) {
+            out.assign(line, 32);
+        }
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+std::string IdOf(const std::string& path) {
+    const std::vector<uint8_t> bytes = ReadFileBytes(path);
+    std::string hex;
+    for (size_t i = 84; i < 100 && i < bytes.size(); ++i) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", bytes[i]);
+        hex += two;
+    }
+    return hex;
+}
+
+// The identifier of what is written is computed for it: ISO Coated v2 carries a valid one,
+// and so does its adjusted copy; a version 4 profile always gets one.
+TEST(RealProfiles, TheProfileIdIsThatOfTheWrittenBytes) {
+    std::vector<std::string> inputs;
+    for (const RealProfile& real : kAdjustable) {
+        if (std::filesystem::exists(real.path)) {
+            inputs.push_back(real.path);
+        }
+    }
+    TempDir dir;
+    fixtures::GeneratorOptions v4;
+    v4.tableType = fixtures::TableType::kLutAtoB;
+    inputs.push_back(dir.File("v4.icc"));
+    ASSERT_TRUE(fixtures::WriteBytesToFile(inputs.back(), fixtures::GenerateProfile(v4)));
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input);
+        const std::string zero(32, '0');
+        const bool hadId = IdOf(input) != zero;
+        if (hadId) {
+            EXPECT_EQ(IdOf(input), MaskedMd5(input, dir));  // the oracle agrees with the file
+        }
+        const std::string output = dir.File("adjusted.icc");
+        std::filesystem::remove(output);
+        AdjustReal(input, output, SetCyanPlusThree, 0);
+        const bool version4 = ReadFileBytes(output).at(8) == 4;
+        if (hadId || version4) {
+            EXPECT_EQ(IdOf(output), MaskedMd5(output, dir));
+            EXPECT_NE(IdOf(output), zero);
+        } else {
+            EXPECT_EQ(IdOf(output), zero);
+        }
     }
 }
 

@@ -114,6 +114,27 @@ TEST(ProfileTablesTest, OnlySmallEightBitTablesSmoothTheWholeTable) {
     }
 }
 
+// LittleCMS reads a version 2 description's ASCII part (as 7-bit text); the Unicode part,
+// which this program reads, holds the name whole.
+TEST(ProfileTablesTest, ANameBeyondAsciiIsWrittenWholeInUnicodeAndRenderedInAscii) {
+    TempDir dir;
+    auto work = FreshWork();
+    ASSERT_EQ(Load(work.get(), WriteProfile(dir, "in.icc", {})), kProfileOk);
+    const std::string output = dir.File(
+        "Caf\xC3\xA9 Dr\xC3\xBC"
+        "ck.icm");
+    ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output), kProfileOk) << work->lastError;
+    cmsHPROFILE profile = cmsOpenProfileFromFile(output.c_str(), "r");
+    ASSERT_NE(profile, nullptr);
+    char ascii[64] = {};
+    cmsGetProfileInfoASCII(profile, cmsInfoDescription, "en", "US", ascii, sizeof ascii);
+    EXPECT_STREQ(ascii, "Cafe Druck");
+    cmsCloseProfile(profile);
+    EXPECT_EQ(ReadDescription(ParseFile(output)),
+              "Caf\xC3\xA9 Dr\xC3\xBC"
+              "ck");
+}
+
 TEST(ProfileTablesTest, LoadFailuresGiveTheirStatusAndReleaseTheProfiles) {
     TempDir dir;
     GeneratorOptions xyz;
