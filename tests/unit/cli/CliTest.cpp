@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -480,6 +481,104 @@ TEST(CliTest, ATableThatCannotBeAdjustedIsKeptAndTheOthersAdjusted) {
               std::string::npos)
         << refused.err;
     EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+// `bytes` with curve `index` (from 0) of the curve set whose offset field lies at `field` of
+// tag `signature` (12: B curves, 28: A curves of lutAtoB and lutBtoA) made a parametric curve
+// x^gamma: in place where the curve has room, at the end where it ends the tag.
+std::vector<uint8_t> WithGamma(const std::vector<uint8_t>& bytes, uint32_t signature, int field,
+                               int index, double gamma) {
+    IccProfile profile;
+    EXPECT_EQ(IccParseProfile(bytes, &profile), kIccOk);
+    const std::span<const uint8_t> data = IccTagData(profile, signature);
+    std::vector<uint8_t> tag(data.begin(), data.end());
+    const auto be32 = [&](size_t at) {
+        return (uint32_t{tag[at]} << 24) | (uint32_t{tag[at + 1]} << 16) |
+               (uint32_t{tag[at + 2]} << 8) | tag[at + 3];
+    };
+    size_t at = be32(static_cast<size_t>(field));
+    size_t size = 0;
+    for (int i = 0; i <= index; ++i) {
+        at += size;
+        EXPECT_EQ(be32(at), IccSignature("curv"));
+        size = (12 + 2 * size_t{be32(at + 8)} + 3) / 4 * 4;
+    }
+    std::vector<uint8_t> para = {'p', 'a', 'r', 'a', 0, 0, 0, 0, 0, 0, 0, 0};
+    const auto raw = static_cast<uint32_t>(static_cast<int32_t>(std::lround(gamma * 65536)));
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        para.push_back(static_cast<uint8_t>(raw >> shift));
+    }
+    if (size >= para.size()) {
+        std::copy(para.begin(), para.end(), tag.begin() + static_cast<long>(at));
+    } else {
+        EXPECT_EQ(at + size, tag.size()) << "the curve neither has room nor ends the tag";
+        tag.resize(at);
+        tag.insert(tag.end(), para.begin(), para.end());
+    }
+    EXPECT_EQ(IccReplaceTag(&profile, signature, static_cast<uint32_t>(tag.size()), tag.data()),
+              kIccOk);
+    return IccSerializeProfile(profile);
+}
+
+// A parametric curve with a gamma of zero or below means nothing: LittleCMS makes a* of C50
+// 4.3e9 of it. The table is refused with the curve's place, never written; the round trip
+// through such a B2A is not measured, and the B2A is not followed.
+TEST(CliTest, CurvesWithAGammaOfZeroOrBelowAreRefusedWithTheirPlace) {
+    TempDir dir;
+    fixtures::GeneratorOptions options;
+    options.tableType = fixtures::TableType::kLutAtoB;
+    options.shapedOutputCurves = true;
+    options.gridPoints = 5;
+    options.b2aGridPoints = 5;
+    const std::vector<uint8_t> sound = fixtures::GenerateProfile(options);
+    const struct {
+        const char* name;
+        uint32_t signature;
+        int field;
+        int index;
+        double gamma;
+        const char* says;
+    } cases[] = {
+        {"A2B0 B curve", IccSignature("A2B0"), 12, 2, -1.0,
+         "A2B0 cannot be adjusted: its B curves are unreadable: curve 3: a parametric curve has "
+         "the gamma -1,"},
+        {"A2B1 A curve", IccSignature("A2B1"), 28, 3, 0.0,
+         "A2B1 cannot be adjusted: its A curves are unreadable: curve 4: a parametric curve has "
+         "the gamma 0,"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = dir.File("gamma.icc");
+        ASSERT_TRUE(fixtures::WriteBytesToFile(
+            input, WithGamma(sound, c.signature, c.field, c.index, c.gamma)));
+        const std::string output = dir.File("out.icm");
+        const CliRun run = Cli({"quick", "--level", "1", input, "-o", output}, dir);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(output));
+    }
+
+    // A B2A output curve: the A2B tables are adjusted, the B2A is kept with the reason.
+    const std::string input = dir.File("b2a.icc");
+    ASSERT_TRUE(
+        fixtures::WriteBytesToFile(input, WithGamma(sound, IccSignature("B2A0"), 28, 3, -0.5)));
+    const char* says =
+        "B2A0 cannot be read: its A curves are unreadable: curve 4: a parametric curve has the "
+        "gamma -0.5,";
+    const CliRun info = Cli({"info", input}, dir);
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find(std::string("round trip:   A2B0/B2A0: not measured: ") + says),
+              std::string::npos)
+        << info.out;
+    EXPECT_EQ(info.out.find("within 9999"), std::string::npos) << info.out;
+    const std::string output = dir.File("followed.icm");
+    const CliRun follow =
+        Cli({"quick", "--level", "1", "--b2a", "follow", input, "-o", output}, dir);
+    ASSERT_EQ(follow.status, 0) << follow.err;
+    EXPECT_NE(follow.out.find("B2A0: kept: its A curves are unreadable: curve 4: a parametric "
+                              "curve has the gamma -0.5,"),
+              std::string::npos)
+        << follow.out;
 }
 
 struct stat StatOf(const std::string& path) {
