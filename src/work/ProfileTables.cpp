@@ -145,6 +145,7 @@ TableInfo InspectLayout(const IccProfile& profile, int table, LutTag* layout) {
     info.present = true;
     std::string why;
     const bool parsed = ParseLutTag(tag, signature, layout, &why);
+    info.layoutRead = parsed;
     info.type = layout->type;
     info.inputChannels = layout->inputChannels;
     info.outputChannels = layout->outputChannels;

@@ -26,6 +26,9 @@ const char* TableName(int table);
 // What a profile's table is, and whether this build can correct it.
 struct TableInfo {
     bool present = false;
+    // The layout was read: grid, precision and curves below are the table's. A table of
+    // another shape (a 7-colour profile's, say) is refused before them.
+    bool layoutRead = false;
     uint32_t type = 0;  // the tag type signature, e.g. 'mft2'
     int32_t inputChannels = 0;
     int32_t outputChannels = 0;

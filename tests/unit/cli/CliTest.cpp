@@ -581,6 +581,55 @@ TEST(CliTest, CurvesWithAGammaOfZeroOrBelowAreRefusedWithTheirPlace) {
         << follow.out;
 }
 
+// The first line of a refusal names its cause; the system's message follows.
+TEST(CliTest, TheFirstLineOfARefusalNamesTheCause) {
+    TempDir dir;
+    fixtures::GeneratorOptions options;
+    options.tableType = fixtures::TableType::kLut16;
+    options.gridPoints = 5;
+    options.nonMonotoneOutput = true;
+    const std::string input = dir.File("turning.icc");
+    ASSERT_TRUE(fixtures::WriteBytesToFile(input, fixtures::GenerateProfile(options)));
+    const CliRun run = Cli({"quick", input, "-o", dir.File("o.icm")}, dir);
+    EXPECT_EQ(run.status, 1);
+    const std::string first = run.err.substr(0, run.err.find('\n'));
+    EXPECT_EQ(first.rfind("vellicor-cli: " + input + ": no table can be adjusted: A2B0", 0), 0u)
+        << run.err;
+    EXPECT_NE(run.err.find("\nvellicor-cli: Error: Can not read the file. Please check the "
+                           "file.\n"),
+              std::string::npos)
+        << run.err;
+}
+
+// A table of a shape this program does not adjust (a 7-colour profile's) is described by what
+// was read of it, without a grid or value size it never had.
+TEST(CliTest, InfoDescribesTablesOfOtherShapesByWhatWasRead) {
+    TempDir dir;
+    fixtures::GeneratorOptions options;
+    options.tableType = fixtures::TableType::kLut16;
+    options.gridPoints = 5;
+    std::vector<uint8_t> bytes = fixtures::GenerateProfile(options);
+    IccProfile profile;
+    ASSERT_EQ(IccParseProfile(bytes, &profile), kIccOk);
+    const char space[] = "7CLR";
+    std::copy(space, space + 4, bytes.begin() + 16);
+    for (const IccTagEntry& entry : profile.tags) {
+        if (entry.signature == IccSignature("A2B0") || entry.signature == IccSignature("A2B1") ||
+            entry.signature == IccSignature("A2B2")) {
+            bytes[entry.offset + 8] = 7;  // inputs
+        }
+    }
+    const std::string input = dir.File("seven.icc");
+    ASSERT_TRUE(fixtures::WriteBytesToFile(input, bytes));
+    const CliRun run = Cli({"info", input}, dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("A2B0:         mft2, 7 inputs, 3 outputs: not adjustable: "),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("0 grid points"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("0-bit values"), std::string::npos) << run.out;
+}
+
 struct stat StatOf(const std::string& path) {
     struct stat status {};
     EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
