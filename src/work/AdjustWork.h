@@ -4,6 +4,7 @@
 // on the heap too. Every core operation receives a pointer to it.
 
 #include <array>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -34,7 +35,8 @@ inline constexpr int kLargestGridPoints = 128;
 inline constexpr int kMeasurementRows = 256;  // rows of each measurement array
 inline constexpr int kLutSlotCount = 6;       // slots 0..2 are used
 inline constexpr int kTableCount = 3;         // A2B0, A2B1, A2B2
-inline constexpr int kPathCapacity = 256;     // path fields, terminating zero included
+// Path fields, terminating zero included: as long as Linux allows a path to be.
+inline constexpr int kPathCapacity = PATH_MAX;
 
 struct NodeDelta {
     int32_t dL = 0;
@@ -218,7 +220,7 @@ struct AdjustWork {
 int32_t InitAdjustWork(AdjustWork* work);
 
 // Copies a path into a fixed path field. Returns false, leaving the field empty,
-// when it does not fit (255 bytes and the terminating zero).
+// when it does not fit (kPathCapacity - 1 bytes and the terminating zero).
 bool SetPathField(std::array<char, kPathCapacity>* field, std::string_view path);
 
 // Gives slot `table` room for a CMYK -> Lab grid of `gridPoints` per axis with `valueBytes`

@@ -775,8 +775,9 @@ class MainWindowTest : public QObject {
         QVERIFY(!Frame()->isVisible());
     }
 
-    void overlongPathIsRefusedNotCut() {
-        // A readable profile whose full path is longer than the record's path field.
+    // A profile whose full path is longer than the 255 bytes other platforms allow is taken
+    // whole; a path longer than Linux allows is refused, never cut.
+    void pathsAsLongAsLinuxAllowsAreTaken() {
         std::filesystem::path deep = dir_->path();
         for (char c : {'a', 'b', 'c'}) {
             deep /= std::string(90, c);
@@ -787,6 +788,12 @@ class MainWindowTest : public QObject {
         std::filesystem::copy_file(profile_, path);
         AnswerQuickDialog("button1");
         Choose(path);
+        QVERIFY(prompts_->errors.isEmpty());
+        QCOMPARE(std::string(work_->inputPath.data()), path);
+        QVERIFY(Button("button1007")->isEnabled());
+
+        const std::string overlong = path + "/" + std::string(PATH_MAX, 'x') + ".icc";
+        Choose(overlong);
         QCOMPARE(prompts_->errors,
                  QStringList({"Error: Can not read the file. Please check the file."}));
         QCOMPARE(work_->inputPath[0], '\0');

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -719,7 +720,7 @@ TEST(CliTest, OutputsThatCannotTakeAProfileAreRefused) {
     const std::vector<std::string> before = Names(dir.path().string());
     struct Case {
         std::vector<std::string> args;
-        const char* says;
+        std::string says;
     } cases[] = {
         {{"quick", input, "-o", dir.File("fifo"), "--force"}, "is a FIFO, not a regular file"},
         {{"quick", input, "-o", dir.File("fifo")}, "not a regular file"},
@@ -727,8 +728,8 @@ TEST(CliTest, OutputsThatCannotTakeAProfileAreRefused) {
         {{"quick", input, "-o", dir.File("read-only.icm"), "--force"}, "cannot be written"},
         // Checked before the profile is read: the missing profile is not what is reported.
         {{"quick", dir.File("none.icc"), "-o", dir.File("fifo"), "--force"}, "a FIFO"},
-        {{"quick", dir.File("none.icc"), "-o", "/" + std::string(300, 'x'), "--force"},
-         "longer than 255 bytes"},
+        {{"quick", dir.File("none.icc"), "-o", "/" + std::string(PATH_MAX, 'x'), "--force"},
+         "longer than " + std::to_string(PATH_MAX - 1) + " bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[3]);
@@ -753,8 +754,8 @@ std::string DateStamp() {
     return stamp;
 }
 
-// Names as long as the folder allows: a 250-byte name given, and the name proposed for a
-// profile deep in folders, which keeps its date and extension.
+// Names as long as Linux allows: a 250-byte name given, and the name proposed for a profile
+// deep in folders, whose path nears PATH_MAX, which keeps its date and extension.
 TEST(CliTest, LongNamesAreWrittenWhole) {
     TempDir dir;
     const std::string input = Sample(dir);
@@ -763,11 +764,18 @@ TEST(CliTest, LongNamesAreWrittenWhole) {
     ASSERT_EQ(given.status, 0) << given.err;
     EXPECT_TRUE(IsProfile(dir.File(name + ".icm")));
 
-    // A folder that leaves 14 bytes of the record's 255 for the name: "pri 260114.icm".
-    const size_t component = 240 - dir.path().string().size() - 1;
-    ASSERT_LT(component, 256u);
-    const std::string deep = dir.File(std::string(component, 'f'));
-    std::filesystem::create_directory(deep);
+    // Folders that leave 14 bytes of the longest path Linux allows for the name:
+    // "pri 260114.icm". Each folder name stays within the 255 bytes a name may have.
+    const size_t folderLength = PATH_MAX - 1 - 15;
+    std::string deep = dir.path().string();
+    while (deep.size() < folderLength) {
+        const size_t left = folderLength - deep.size() - 1;
+        deep +=
+            "/" +
+            std::string(left > 200 && left - 200 < 2 ? left - 2 : std::min<size_t>(left, 200), 'f');
+    }
+    ASSERT_EQ(deep.size(), folderLength);
+    std::filesystem::create_directories(deep);
     std::filesystem::copy_file(input, deep + "/printer.icc");
     const std::string dayBefore = DateStamp();
     const CliRun proposed = Cli({"quick", deep + "/printer.icc"}, dir);
