@@ -625,6 +625,10 @@ int32_t FollowB2ATables(AdjustWork* work, B2AFollowResult* result) {
             summary.sharedWith = sharedWith;
             continue;
         }
+        if (work->sourceProfile.pcs != IccSignature("Lab ")) {
+            summary.reason = "the profile connects through XYZ, and B2A tables follow only in Lab";
+            continue;
+        }
         const std::span<const uint8_t> tag = IccTagData(work->sourceProfile, signature);
         LutTag layout;
         if (!ParseLutTag(tag, signature, &layout, &summary.reason)) {

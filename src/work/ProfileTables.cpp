@@ -78,9 +78,9 @@ bool HeaderIsAdjustable(const IccProfile& header, std::string* reason) {
                   "', not 'CMYK'";
         return false;
     }
-    if (header.pcs != IccSignature("Lab ")) {
+    if (header.pcs != IccSignature("Lab ") && header.pcs != IccSignature("XYZ ")) {
         *reason = "the header's connection space field is '" + SignatureName(header.pcs) +
-                  "', not 'Lab': the tables hold no Lab colours";
+                  "', neither 'Lab' nor 'XYZ'";
         return false;
     }
     const uint32_t major = header.version >> 24;
@@ -90,6 +90,11 @@ bool HeaderIsAdjustable(const IccProfile& header, std::string* reason) {
         return false;
     }
     return true;
+}
+
+// The correction works in L*a*b*; such a profile's tables hold XYZ, converted by the codec.
+bool ConnectsThroughXyz(const IccProfile& profile) {
+    return profile.pcs == IccSignature("XYZ ");
 }
 
 // Where the table's tag data lies against the other tags': shared whole with an earlier
@@ -178,6 +183,10 @@ TableInfo InspectLayout(const IccProfile& profile, int table, LutTag* layout) {
         return info;
     }
     info.wellFormed = true;
+    if (profile.pcs == IccSignature("XYZ ") && layout->type == kLut8Type) {
+        info.reason = "an 8-bit table has no encoding of XYZ";
+        return info;
+    }
     info.reason = WhyNotInvertible(*layout);
     info.adjustable = info.reason.empty();
     return info;
@@ -264,6 +273,11 @@ int32_t LoadTable(AdjustWork* work, int table) {
     slot.sharedWith = -1;
     LutTag layout;
     const TableInfo info = InspectLayout(profile, table, &layout);
+    if (!info.present && table > 0) {
+        // A2B1 and A2B2 are optional: a profile without them has its A2B0 adjusted.
+        work->keptTables[static_cast<size_t>(table)] = info.reason;
+        return kProfileOk;
+    }
     if (!info.present) {
         return FailLoad(work, kProfileCannotRead, info.reason);
     }
@@ -296,7 +310,7 @@ int32_t LoadTable(AdjustWork* work, int table) {
         }
     }
     if (!shared) {
-        auto built = std::make_shared<NodeCodec>(layout);
+        auto built = std::make_shared<NodeCodec>(layout, ConnectsThroughXyz(profile));
         built->PrepareEncoding();
         shared = std::move(built);
     }
@@ -352,7 +366,7 @@ bool PrepareEncoding(const AdjustWork& work, int table, LutTag* layout,
     if (loaded && SameParts(loaded->Layout(), *layout)) {
         *codecOut = loaded;
     } else {
-        auto built = std::make_shared<NodeCodec>(*layout);
+        auto built = std::make_shared<NodeCodec>(*layout, ConnectsThroughXyz(work.workProfile));
         built->PrepareEncoding();
         *codecOut = std::move(built);
     }
@@ -429,11 +443,11 @@ bool EncodeInto(const AdjustWork& work, int table, const LutTag& layout, const N
 int32_t StoreTable(AdjustWork* work, int table) {
     const LutSlot& slot = work->lutSlots[static_cast<size_t>(table)];
     const std::string name = TableName(table);
-    if (!IccFindTag(work->workProfile, TableSignature(table), nullptr, nullptr)) {
-        return Fail(work, kProfileCannotWrite, "the profile has no " + name + " table");
-    }
     if (slot.gridPoints == 0 || slot.sharedWith >= 0) {
         return kProfileOk;  // nothing loaded, or written with the table it shares
+    }
+    if (!IccFindTag(work->workProfile, TableSignature(table), nullptr, nullptr)) {
+        return Fail(work, kProfileCannotWrite, "the profile has no " + name + " table");
     }
     LutTag layout;
     std::shared_ptr<const NodeCodec> codec;
@@ -556,7 +570,9 @@ int32_t ReadBackTable(const AdjustWork& work, int table, LutSlot* written, std::
                     StoreClutCode(values, node * 3 + ch, valueBytes,
                                   static_cast<uint32_t>(decoded[ch]));
                 }
-                if (!changed || first.found) {
+                // A colour the connection space cannot hold is written as the nearest it
+                // holds, as a Lab table's range is: the summary tells what was written.
+                if (!changed || first.found || !coder.Encodable(wanted)) {
                     continue;
                 }
                 // Every tolerance is at least one: a node that lands that near needs none.

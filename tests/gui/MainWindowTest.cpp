@@ -679,7 +679,7 @@ class MainWindowTest : public QObject {
         QTest::addColumn<QString>("cause");
         QTest::newRow("text file") << 0 << "";
         QTest::newRow("RGB profile") << 1 << "'RGB', not 'CMYK'";
-        QTest::newRow("XYZ connection") << 2 << "'XYZ', not 'Lab'";
+        QTest::newRow("XYZ in 8-bit tables") << 2 << "an 8-bit table has no encoding of XYZ";
         QTest::newRow("no A2B tables") << 3 << "no A2B0 table";
     }
 

@@ -281,17 +281,75 @@ TEST(RealProfiles, TheProfileIdIsThatOfTheWrittenBytes) {
     }
 }
 
-TEST(RealProfiles, AProfileThatConnectsThroughXyzIsRefusedWithItsReason) {
+// Lab through LittleCMS's transform of the profile's A2B0 (its XYZ converted as any
+// application converts it). Relative colorimetric, which without an A2B1 reads A2B0 too: the
+// perceptual transform of a version 4 profile also scales toward its black point, which
+// keeps no shift uniform.
+std::vector<std::array<double, 3>> LabThrough(const std::string& path) {
+    std::vector<std::array<double, 3>> out;
+    cmsHPROFILE profile = cmsOpenProfileFromFile(path.c_str(), "r");
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    EXPECT_NE(profile, nullptr) << path;
+    if (profile != nullptr) {
+        cmsHTRANSFORM transform =
+            cmsCreateTransform(profile, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL,
+                               INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+        EXPECT_NE(transform, nullptr);
+        // On the nodes of its 5-point grid: between them the table interpolates XYZ, where a
+        // shift uniform in Lab is not.
+        for (const double c : {25.0, 50.0, 75.0}) {
+            for (const double m : {0.0, 50.0}) {
+                for (const double k : {0.0, 25.0}) {
+                    const double cmyk[4] = {c, m, 100.0 - c, k};
+                    cmsCIELab v{};
+                    cmsDoTransform(transform, cmyk, &v, 1);
+                    out.push_back({v.L, v.a, v.b});
+                }
+            }
+        }
+        cmsDeleteTransform(transform);
+        cmsCloseProfile(profile);
+    }
+    cmsCloseProfile(lab);
+    return out;
+}
+
+// A profile whose tables hold XYZ is corrected in L*a*b* like any other; its nodes are read
+// and written in the table's own XYZ encoding. Ghostscript's has A2B0 alone.
+TEST(RealProfiles, AProfileThatConnectsThroughXyzIsAdjustedInLab) {
     const std::string path = "/usr/share/color/icc/ghostscript/ps_cmyk.icc";
     if (!std::filesystem::exists(path)) {
         GTEST_SKIP() << "libgs-common is not installed";
     }
-    auto work = std::make_unique<AdjustWork>();
-    InitAdjustWork(work.get());
-    ASSERT_TRUE(SetPathField(&work->inputPath, path));
-    EXPECT_EQ(LoadProfileTables(work.get()), kProfileCannotRead);
-    EXPECT_NE(work->lastError.find("XYZ"), std::string::npos) << work->lastError;
-    EXPECT_TRUE(work->workProfile.tags.empty());
+    for (const int32_t smoothing : {0, 1}) {
+        SCOPED_TRACE(smoothing);
+        TempDir dir;
+        const std::string output = dir.File("adjusted.icc");
+        AdjustReal(path, output, SetCyanPlusThree, smoothing);
+        const auto before = LabThrough(path);
+        const auto after = LabThrough(output);
+        ASSERT_EQ(before.size(), after.size());
+        for (size_t i = 0; i < before.size(); ++i) {
+            EXPECT_NEAR(after[i][0] - before[i][0], 0.0, 0.02) << i;
+            EXPECT_NEAR(after[i][1] - before[i][1], -4.0, 0.02) << i;
+            EXPECT_NEAR(after[i][2] - before[i][2], -3.0, 0.02) << i;
+        }
+        const auto original = Tags(path);
+        const auto adjusted = Tags(output);
+        ASSERT_EQ(original.size(), adjusted.size());
+        for (const auto& [signature, data] : original) {
+            if (signature == IccSignature("desc")) {
+                continue;
+            }
+            ASSERT_EQ(adjusted.count(signature), 1u);
+            if (signature == IccSignature("A2B0")) {
+                EXPECT_EQ(adjusted.at(signature).size(), data.size());
+                EXPECT_NE(adjusted.at(signature), data);
+            } else {
+                EXPECT_EQ(adjusted.at(signature), data) << SignatureText(signature);
+            }
+        }
+    }
 }
 
 }  // namespace

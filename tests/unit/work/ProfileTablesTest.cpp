@@ -163,15 +163,22 @@ TEST(ProfileTablesTest, LoadFailuresGiveTheirStatusAndReleaseTheProfiles) {
     }
 }
 
-TEST(ProfileTablesTest, MissingA2B2FailsAfterTheFirstTwoSlots) {
+// A2B1 and A2B2 are optional (Ghostscript's XYZ profile has A2B0 alone): a profile without
+// A2B2 has its other tables loaded, and is written without one.
+TEST(ProfileTablesTest, AMissingA2B2IsLeftOutAndTheOthersLoad) {
     TempDir dir;
     GeneratorOptions options;
     options.omitA2B2 = true;
     auto work = FreshWork();
-    EXPECT_EQ(Load(work.get(), WriteProfile(dir, "in.icc", options)), kProfileCannotRead);
+    const std::string input = WriteProfile(dir, "in.icc", options);
+    ASSERT_EQ(Load(work.get(), input), kProfileOk) << work->lastError;
     EXPECT_EQ(work->lutSlots[0].gridPoints, 9);
     EXPECT_EQ(work->lutSlots[1].gridPoints, 9);
-    EXPECT_NE(work->lastError.find("A2B2"), std::string::npos);
+    EXPECT_EQ(work->lutSlots[2].gridPoints, 0);
+    EXPECT_EQ(work->keptTables[2], "the profile has no A2B2 table");
+    const std::string output = dir.File("out.icm");
+    ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output), kProfileOk) << work->lastError;
+    EXPECT_FALSE(IccFindTag(ParseFile(output), IccSignature("A2B2"), nullptr, nullptr));
 }
 
 TEST(ProfileTablesTest, ClutRunningPastItsTagIsRefused) {
