@@ -73,6 +73,9 @@ void Md5::Block(const uint8_t* block) {
 }
 
 void Md5::Add(std::span<const uint8_t> bytes) {
+    if (bytes.empty()) {
+        return;  // an empty span may hold no pointer to copy from
+    }
     length_ += bytes.size();
     size_t at = 0;
     if (pendingBytes_ > 0) {
