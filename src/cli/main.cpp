@@ -438,6 +438,9 @@ int RunAdjustment(const Options& o) {
         }
         return Fail(kSaveErrorMessage, cause);
     }
+    for (const std::string& note : work->writeNotes) {
+        std::printf("%s\n", Printable(note).c_str());
+    }
     std::printf("%s\n", Printable(output).c_str());
     if (!o.report.empty()) {
         if (const int reported = WriteReport(input, output, SessionPatches(*session), o.report,

@@ -543,6 +543,39 @@ int32_t IccSetTagBytes(IccProfile* profile, uint32_t signature, uint64_t positio
     return kIccOk;
 }
 
+int32_t IccRemoveTag(IccProfile* profile, uint32_t signature) {
+    const auto found = std::find_if(
+        profile->tags.begin(), profile->tags.end(),
+        [signature](const IccTagEntry& entry) { return entry.signature == signature; });
+    if (found == profile->tags.end()) {
+        return kIccFailed;
+    }
+    // Emptied in place first, so the tags after it close up; shared data stays for the others.
+    static constexpr uint8_t kNothing = 0;
+    if (!SharesData(*profile, *found) && found->size > 0 &&
+        IccReplaceTag(profile, signature, 0, &kNothing) != kIccOk) {
+        return kIccFailed;
+    }
+    const uint32_t blockStart = IccDataBlockStart(*profile);
+    profile->tags.erase(std::find_if(
+        profile->tags.begin(), profile->tags.end(),
+        [signature](const IccTagEntry& entry) { return entry.signature == signature; }));
+    profile->tagCount = static_cast<uint32_t>(profile->tags.size());
+    // The block starts at its first tag: bytes before it now belong to no tag.
+    const uint32_t newStart = IccDataBlockStart(*profile);
+    if (!profile->tags.empty() && newStart > blockStart) {
+        const size_t unused = std::min<size_t>(newStart - blockStart, profile->data.size());
+        profile->data.erase(profile->data.begin(),
+                            profile->data.begin() + static_cast<long>(unused));
+    }
+    // Nor do bytes after the last tag (its padding, when the last tag went).
+    const uint64_t blockSize = IccDataBlockSize(*profile);
+    if (blockSize < profile->data.size()) {
+        profile->data.resize(static_cast<size_t>(blockSize));
+    }
+    return kIccOk;
+}
+
 int32_t IccReplaceTag(IccProfile* profile, uint32_t signature, uint32_t newSize,
                       const void* source) {
     IccTagEntry* entry = nullptr;

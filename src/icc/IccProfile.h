@@ -121,6 +121,9 @@ int32_t IccSetTagBytes(IccProfile* profile, uint32_t signature, uint64_t positio
 // the other tags keep their bytes.
 int32_t IccReplaceTag(IccProfile* profile, uint32_t signature, uint32_t newSize,
                       const void* source);
+// Takes a tag out of the profile, with its data unless another tag shares it; the tags after
+// it move up. Fails, leaving the profile as it was, for a tag it does not have.
+int32_t IccRemoveTag(IccProfile* profile, uint32_t signature);
 // Pads the block so that every tag starts on a 4-byte boundary, and sets the header's size to
 // what IccSerializeProfile writes.
 int32_t IccAlignTags(IccProfile* profile);

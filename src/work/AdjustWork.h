@@ -210,6 +210,9 @@ struct AdjustWork {
     std::array<char, kPathCapacity> outputPath{};
     std::array<char, kPathCapacity> inputPath{};
 
+    // What the last write did to tags beside the tables ("gamt: left out: ..."), one line each.
+    std::vector<std::string> writeNotes;
+
     // Why the last failing operation failed (which tag, which offset, which line),
     // so that the window can keep its fixed message and the command line add the cause.
     std::string lastError;

@@ -675,8 +675,66 @@ int32_t StoreProfileTables(AdjustWork* work) {
     return kProfileOk;
 }
 
+namespace {
+
+// Tags computed from the tables as they were. None of them can be rebuilt exactly from the
+// corrected tables: the gamut boundary and the previews were derived from the old tables
+// through the profiler's own choices, and the black point from a black the profile does not
+// name. Kept, they would describe tables that are no longer there.
+constexpr struct {
+    const char name[5];
+    const char* reason;
+} kDescribingTags[] = {
+    {"gamt", "it gives the gamut of the tables before the correction"},
+    {"pre0", "it previews the perceptual tables before the correction"},
+    {"pre1", "it previews the colorimetric tables before the correction"},
+    {"pre2", "it previews the saturation tables before the correction"},
+    {"bkpt", "it gives the black point of the tables before the correction"},
+};
+
+// Whether the write changes any A2B or B2A table.
+bool TablesChanged(const AdjustWork& work) {
+    for (const uint32_t signature :
+         {IccSignature("A2B0"), IccSignature("A2B1"), IccSignature("A2B2"), IccSignature("B2A0"),
+          IccSignature("B2A1"), IccSignature("B2A2")}) {
+        const std::span<const uint8_t> before = IccTagData(work.sourceProfile, signature);
+        const std::span<const uint8_t> after = IccTagData(work.workProfile, signature);
+        if (!std::equal(before.begin(), before.end(), after.begin(), after.end())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Leaves out the tags that describe the old tables once the tables changed, and says so; the
+// characterisation data stays, with a note. False when the memory for it cannot be had.
+bool SettleDescribingTags(AdjustWork* work) {
+    if (!TablesChanged(*work)) {
+        return true;
+    }
+    for (const auto& tag : kDescribingTags) {
+        const uint32_t signature = IccSignature(tag.name);
+        if (!IccFindTag(work->workProfile, signature, nullptr, nullptr)) {
+            continue;
+        }
+        if (IccRemoveTag(&work->workProfile, signature) != kIccOk) {
+            return false;
+        }
+        work->writeNotes.push_back(std::string(tag.name) + ": left out: " + tag.reason);
+    }
+    if (IccFindTag(work->workProfile, IccSignature("targ"), nullptr, nullptr)) {
+        work->writeNotes.push_back(
+            "targ: kept: the characterisation data the tables were made from; the corrected "
+            "tables no longer match it exactly");
+    }
+    return true;
+}
+
+}  // namespace
+
 int32_t WriteAdjustedProfile(AdjustWork* work, OnExisting onExisting) {
     work->lastError.clear();
+    work->writeNotes.clear();
     const std::string path = FieldText(work->outputPath);
     if (path.empty()) {
         return Fail(work, kProfileCannotCreate, "no output path");
@@ -702,6 +760,9 @@ int32_t WriteAdjustedProfile(AdjustWork* work, OnExisting onExisting) {
     const int32_t stored = StoreProfileTables(work);
     if (stored != kProfileOk) {
         return stored;
+    }
+    if (!SettleDescribingTags(work)) {
+        return Fail(work, kProfileCannotWrite, "out of memory while leaving out the stale tags");
     }
     if (IccAlignTags(&work->workProfile) != kIccOk) {
         return Fail(work, kProfileCannotWrite, "out of memory while aligning the tags");

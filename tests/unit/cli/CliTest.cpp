@@ -631,6 +631,44 @@ TEST(CliTest, InfoDescribesTablesOfOtherShapesByWhatWasRead) {
     EXPECT_EQ(run.out.find("0-bit values"), std::string::npos) << run.out;
 }
 
+// A real profile's tags computed from its old tables are left out once they change, and the
+// command line says which and why; its characterisation data stays, with a note.
+TEST(CliTest, TagsDescribingTheOldTablesAreLeftOutAndSaidSo) {
+    const std::string real = "/usr/share/scribus/profiles/ISOcoated_v2_300_bas.icc";
+    if (!std::filesystem::exists(real)) {
+        GTEST_SKIP() << "scribus-data is not installed";
+    }
+    TempDir dir;
+    const std::string output = dir.File("adjusted.icm");
+    const CliRun run = Cli({"quick", "--hue", "red", "--level", "1", real, "-o", output}, dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("gamt: left out: it gives the gamut of the tables before the "
+                           "correction\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("bkpt: left out: "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("targ: kept: "), std::string::npos) << run.out;
+    cmsHPROFILE opened = cmsOpenProfileFromFile(output.c_str(), "r");
+    EXPECT_NE(opened, nullptr);
+    if (opened != nullptr) {
+        cmsCloseProfile(opened);
+    }
+    IccProfile written;
+    ASSERT_EQ(IccParseProfile(fixtures::ReadFileBytes(output), &written), kIccOk);
+    EXPECT_FALSE(IccFindTag(written, IccSignature("gamt"), nullptr, nullptr));
+    EXPECT_FALSE(IccFindTag(written, IccSignature("bkpt"), nullptr, nullptr));
+    EXPECT_TRUE(IccFindTag(written, IccSignature("targ"), nullptr, nullptr));
+
+    // Nothing asked, nothing changed: every tag stays.
+    const std::string same = dir.File("same.icm");
+    const CliRun null = Cli({"quick", "--level", "0", real, "-o", same}, dir);
+    ASSERT_EQ(null.status, 0) << null.err;
+    EXPECT_EQ(null.out.find("left out"), std::string::npos) << null.out;
+    IccProfile kept;
+    ASSERT_EQ(IccParseProfile(fixtures::ReadFileBytes(same), &kept), kIccOk);
+    EXPECT_TRUE(IccFindTag(kept, IccSignature("gamt"), nullptr, nullptr));
+}
+
 struct stat StatOf(const std::string& path) {
     struct stat status {};
     EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;

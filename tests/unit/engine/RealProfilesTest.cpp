@@ -162,9 +162,13 @@ TEST(RealProfiles, QuickModeMovesTheLookupsAndNothingElse) {
             }
             const auto original = Tags(real.path);
             const auto adjusted = Tags(output);
-            ASSERT_EQ(original.size(), adjusted.size());
             for (const auto& [signature, data] : original) {
                 if (signature == IccSignature("desc")) {
+                    continue;
+                }
+                // Tags computed from the old tables are left out (ISO Coated v2 has two).
+                if (signature == IccSignature("gamt") || signature == IccSignature("bkpt")) {
+                    EXPECT_EQ(adjusted.count(signature), 0u) << SignatureText(signature);
                     continue;
                 }
                 ASSERT_EQ(adjusted.count(signature), 1u);
@@ -202,8 +206,10 @@ TEST(RealProfiles, ANullCorrectionSmoothedLeavesTheTablesAsTheyWere) {
             1);
         const auto original = Tags(real.path);
         const auto adjusted = Tags(output);
+        // Unchanged tables keep every tag that describes them.
+        EXPECT_EQ(original.size(), adjusted.size());
         for (const auto& [signature, data] : original) {
-            if (IsTable(signature)) {
+            if (signature != IccSignature("desc")) {
                 ASSERT_EQ(adjusted.count(signature), 1u);
                 EXPECT_EQ(adjusted.at(signature), data) << SignatureText(signature);
             }
@@ -336,9 +342,12 @@ TEST(RealProfiles, AProfileThatConnectsThroughXyzIsAdjustedInLab) {
         }
         const auto original = Tags(path);
         const auto adjusted = Tags(output);
-        ASSERT_EQ(original.size(), adjusted.size());
         for (const auto& [signature, data] : original) {
             if (signature == IccSignature("desc")) {
+                continue;
+            }
+            if (signature == IccSignature("bkpt")) {
+                EXPECT_EQ(adjusted.count(signature), 0u);  // the black point of the old table
                 continue;
             }
             ASSERT_EQ(adjusted.count(signature), 1u);
