@@ -520,6 +520,30 @@ class MainWindowTest : public QObject {
         QVERIFY(Frame()->statusBar()->currentMessage().isEmpty());
     }
 
+    // A real profile's tags computed from its old tables are left out on save; the status
+    // bar says so and its tip names each with its reason.
+    void tagsLeftOutOnSaveAreNamedInTheStatusBar() {
+        const std::string real = "/usr/share/scribus/profiles/ISOcoated_v2_300_bas.icc";
+        if (!std::filesystem::exists(real)) {
+            QSKIP("scribus-data is not installed");
+        }
+        AnswerQuickDialog("button1", [](CQuickModeDlg* dialog) {
+            for (const char* name : {"radio1007", "radio1010", "radio1020", "radio1024"}) {
+                Click(dialog, name);
+            }
+        });
+        Choose(real);
+        QVERIFY(prompts_->errors.isEmpty());
+        Generate("adjusted.icm");
+        QVERIFY(prompts_->errors.isEmpty());
+        QVERIFY2(Frame()->statusBar()->currentMessage().endsWith(QStringLiteral("(tags left out)")),
+                 qPrintable(Frame()->statusBar()->currentMessage()));
+        const QString tip = Frame()->statusBar()->toolTip();
+        QVERIFY2(tip.contains(QStringLiteral("gamt: left out: it gives the gamut")),
+                 qPrintable(tip));
+        QVERIFY2(tip.contains(QStringLiteral("targ: kept")), qPrintable(tip));
+    }
+
     // The save dialog asks before replacing a file that exists; it does not ask about a link
     // to nothing, so the file that link names is not written.
     void generateReplacesOnlyWhatTheDialogAskedAbout() {
