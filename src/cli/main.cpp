@@ -48,11 +48,12 @@ namespace {
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
+// The first line names the cause, which says more than the system's fixed message after it.
 int Fail(const std::string& message, const std::string& cause) {
-    std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
     if (!cause.empty()) {
         std::fprintf(stderr, "%s: %s\n", kProgramName, Printable(cause).c_str());
     }
+    std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
     return kExitFailed;
 }
 
@@ -115,7 +116,12 @@ void PrintChange(const char* name, const TableChange& change) {
         return;
     }
     if (!change.adjustable) {
-        std::printf("%s: not adjusted (carried over unchanged)\n", name);
+        if (change.reason.empty()) {
+            std::printf("%s: not adjusted (carried over unchanged)\n", name);
+        } else {
+            std::printf("%s: not adjusted (carried over unchanged): %s\n", name,
+                        Printable(change.reason).c_str());
+        }
         return;
     }
     if (change.status != 0 && !change.reason.empty()) {
@@ -459,6 +465,9 @@ int RunAdjustment(const Options& o) {
         }
         return Fail(kSaveErrorMessage, cause);
     }
+    for (const std::string& note : work->writeNotes) {
+        std::printf("%s\n", Printable(note).c_str());
+    }
     std::printf("%s\n", Printable(output).c_str());
     if (!o.report.empty()) {
         if (const int reported = WriteReport(input, output, SessionPatches(*session), o.report,
@@ -510,15 +519,21 @@ int RunInfo(const Options& o) {
             std::printf("%s:         missing\n", TableName(table));
             continue;
         }
-        std::printf(
-            "%s:         %s, %d inputs, %d outputs, %d grid points: %s\n", TableName(table),
-            SignatureText(info.type).c_str(), info.inputChannels, info.outputChannels,
-            info.gridPoints,
-            info.adjustable ? "adjustable" : Printable("not adjustable: " + info.reason).c_str());
-        std::printf("              %s, %d-bit values, input curves %s, output curves %s",
-                    Printable(TableTypeName(info.type)).c_str(), info.precision * 8,
-                    info.inputCurvesShaped ? "shaped" : "identity",
-                    info.outputCurvesShaped ? "shaped" : "identity");
+        // Only what was read: a table refused for its shape has no grid or curves to tell.
+        std::printf("%s:         %s, %d inputs, %d outputs", TableName(table),
+                    SignatureText(info.type).c_str(), info.inputChannels, info.outputChannels);
+        if (info.layoutRead) {
+            std::printf(", %d grid points", info.gridPoints);
+        }
+        std::printf(": %s\n", info.adjustable
+                                  ? "adjustable"
+                                  : Printable("not adjustable: " + info.reason).c_str());
+        std::printf("              %s", Printable(TableTypeName(info.type)).c_str());
+        if (info.layoutRead) {
+            std::printf(", %d-bit values, input curves %s, output curves %s", info.precision * 8,
+                        info.inputCurvesShaped ? "shaped" : "identity",
+                        info.outputCurvesShaped ? "shaped" : "identity");
+        }
         if (info.sharedWith >= 0) {
             std::printf(", shares its data with %s", TableName(info.sharedWith));
         }

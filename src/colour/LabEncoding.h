@@ -37,4 +37,41 @@ inline int32_t LabValueFromNormalised(LabEncoding encoding, double y) {
     }
 }
 
+// The connection space's own conversions between XYZ (relative to its D50 white, Y of the
+// white 1) and L*a*b*, as colour systems apply them to XYZ tables.
+inline constexpr double kPcsWhiteX = 0.9642;
+inline constexpr double kPcsWhiteY = 1.0;
+inline constexpr double kPcsWhiteZ = 0.8249;
+
+inline double PcsLabF(double t) {
+    constexpr double kEpsilon = 216.0 / 24389.0;
+    constexpr double kKappa = 24389.0 / 27.0;
+    return t > kEpsilon ? std::cbrt(t) : (kKappa * t + 16.0) / 116.0;
+}
+
+inline double PcsLabFInverse(double f) {
+    constexpr double kKappa = 24389.0 / 27.0;
+    return f > 6.0 / 29.0 ? f * f * f : (116.0 * f - 16.0) / kKappa;
+}
+
+inline void PcsXyzToLab(const double xyz[3], double lab[3]) {
+    const double fx = PcsLabF(xyz[0] / kPcsWhiteX);
+    const double fy = PcsLabF(xyz[1] / kPcsWhiteY);
+    const double fz = PcsLabF(xyz[2] / kPcsWhiteZ);
+    lab[0] = 116.0 * fy - 16.0;
+    lab[1] = 500.0 * (fx - fy);
+    lab[2] = 200.0 * (fy - fz);
+}
+
+inline void PcsLabToXyz(const double lab[3], double xyz[3]) {
+    const double fy = (lab[0] + 16.0) / 116.0;
+    xyz[0] = kPcsWhiteX * PcsLabFInverse(fy + lab[1] / 500.0);
+    xyz[1] = kPcsWhiteY * PcsLabFInverse(fy);
+    xyz[2] = kPcsWhiteZ * PcsLabFInverse(fy - lab[2] / 200.0);
+}
+
+// 16-bit XYZ tables hold each component as u1Fixed15: 1.0 at 0x8000, so the normalised code
+// range [0, 1] spans 0 .. 65535 / 32768.
+inline constexpr double kXyzPerNormalised = 65535.0 / 32768.0;
+
 }  // namespace vellicor

@@ -625,6 +625,10 @@ int32_t FollowB2ATables(AdjustWork* work, B2AFollowResult* result) {
             summary.sharedWith = sharedWith;
             continue;
         }
+        if (work->sourceProfile.pcs != IccSignature("Lab ")) {
+            summary.reason = "the profile connects through XYZ, and B2A tables follow only in Lab";
+            continue;
+        }
         const std::span<const uint8_t> tag = IccTagData(work->sourceProfile, signature);
         LutTag layout;
         if (!ParseLutTag(tag, signature, &layout, &summary.reason)) {
@@ -641,6 +645,12 @@ int32_t FollowB2ATables(AdjustWork* work, B2AFollowResult* result) {
         if (slot->sharedWith >= 0 && slot->sharedWith < kTableCount) {
             a2bTable = slot->sharedWith;
             slot = &work->lutSlots[static_cast<size_t>(a2bTable)];
+        }
+        if (!work->keptTables[static_cast<size_t>(a2bTable)].empty()) {
+            // Its A2B is carried over unchanged: so is the B2A.
+            summary.reason = std::string("its ") + kA2BNames[static_cast<size_t>(table)] +
+                             " table is kept unchanged";
+            continue;
         }
         const DeviceToLab after(*slot);
         const uint32_t a2bSignature = TableSignature(table);

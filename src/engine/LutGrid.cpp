@@ -141,6 +141,26 @@ int32_t ApplyDeltas(AdjustWork* work) {
     const auto stored = [fine, scale](int32_t delta) -> int64_t {
         return fine ? FineDeltaToStored(delta, scale) : delta * scale;
     };
+    // A table with nodes is the slot currentTable names.
+    const bool wholeTable =
+        table.GridPoints() == 0 ||
+        work->lutSlots[static_cast<size_t>(work->currentTable)].smoothWholeTable;
+    if (work->applySmoothing == 1 && !wholeTable) {
+        // The change each node can take, in stored units, replaces its delta; the table keeps
+        // its colours until the filtered change is added to them.
+        ForEachNode(table.GridPoints(), [&](const GridNode& node) {
+            NodeDelta& delta = DeltaAt(work, node);
+            const auto change = [&](int32_t channel, int32_t d) {
+                const int64_t old = table.Stored(node.index, channel);
+                return static_cast<int32_t>(table.Clamped(channel, old + stored(d)) - old);
+            };
+            delta.dL = change(0, delta.dL);
+            delta.da = change(1, delta.da);
+            delta.db = change(2, delta.db);
+        });
+        SmoothCorrection(work);
+        return 0;
+    }
     ForEachNode(table.GridPoints(), [&](const GridNode& node) {
         const NodeDelta& delta = DeltaAt(work, node);
         // Summed in 64 bits: a delta near the int32 limits must clamp, not wrap.

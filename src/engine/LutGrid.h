@@ -77,12 +77,16 @@ class LutTable {
         }
         return slot_->clut[i];
     }
-    // Values outside what the table encodes are clamped, never wrapped.
-    void SetStored(int32_t node, int32_t channel, int64_t value) requires(!std::is_const_v<Slot>) {
+    // The nearest value the table encodes.
+    int32_t Clamped(int32_t channel, int64_t value) const {
         const size_t c = static_cast<size_t>(channel);
         const int64_t low = slot_->valueMin[c];
         const int64_t high = slot_->valueMax[c];
-        const int32_t v = static_cast<int32_t>(value < low ? low : (value > high ? high : value));
+        return static_cast<int32_t>(value < low ? low : (value > high ? high : value));
+    }
+    // Values outside what the table encodes are clamped, never wrapped.
+    void SetStored(int32_t node, int32_t channel, int64_t value) requires(!std::is_const_v<Slot>) {
+        const int32_t v = Clamped(channel, value);
         const size_t i = static_cast<size_t>(node * kNodeChannels + channel);
         if (wide_) {
             slot_->clut[2 * i] = static_cast<uint8_t>(v >> 8);
@@ -257,7 +261,9 @@ std::optional<BandParameters> CheckBand(const BandRequest& request);
 // bands gets none, so no clearing is needed first.
 void BandSweep(AdjustWork* work, const BandParameters& band);
 // Adds deltaGrid into the current table: Keep Paper White, clamping, then smoothing when
-// chosen. In chart mode the deltas are in steps of 1 / kFineDeltaScale node unit. Returns 0.
+// chosen: of the corrected table where the slot smooths its whole table, otherwise of the
+// change alone (SmoothCorrection; deltaGrid then holds the change). In chart mode the deltas
+// are in steps of 1 / kFineDeltaScale node unit. Returns 0.
 int32_t ApplyDeltas(AdjustWork* work);
 
 // A fine delta (kFineDeltaScale steps per node unit) in the stored units of a table whose

@@ -104,13 +104,59 @@ int32_t BlockSpan(int32_t a, int32_t n) {
     return 1 + (a > 0 ? 1 : 0) + (a < n - 1 ? 1 : 0);
 }
 
-void LoadSlice(const LutTableEditor& table, int32_t channel, int32_t c, Channel value) {
-    const int32_t sliceNodes = static_cast<int32_t>(value.size());
-    const int32_t base = c * sliceNodes;
-    for (int32_t i = 0; i < sliceNodes; ++i) {
-        value[static_cast<size_t>(i)] = table.Stored(base + i, channel);
+// What a filter reads and where its result goes. TableField filters the table itself;
+// ChangeField filters the change a correction made, held in deltaGrid in the table's stored
+// units, and writes the table as it was before the correction plus the filtered change.
+class TableField {
+  public:
+    explicit TableField(LutTableEditor& table) : table_(table) {}
+    void LoadSlice(int32_t channel, int32_t c, Channel value) const {
+        const int32_t sliceNodes = static_cast<int32_t>(value.size());
+        const int32_t base = c * sliceNodes;
+        for (int32_t i = 0; i < sliceNodes; ++i) {
+            value[static_cast<size_t>(i)] = table_.Stored(base + i, channel);
+        }
     }
-}
+    void Write(int32_t node, int32_t channel, int32_t value) const {
+        table_.SetStored(node, channel, value);
+    }
+
+  private:
+    LutTableEditor& table_;
+};
+
+class ChangeField {
+  public:
+    ChangeField(const AdjustWork* work, LutTableEditor& table, bool keepPaper)
+        : work_(work), table_(table), keepPaper_(keepPaper) {}
+    void LoadSlice(int32_t channel, int32_t c, Channel value) const {
+        const int32_t n = table_.GridPoints();
+        size_t i = 0;
+        for (int32_t m = 0; m < n; ++m) {
+            for (int32_t y = 0; y < n; ++y) {
+                for (int32_t k = 0; k < n; ++k, ++i) {
+                    value[i] = Component(work_->deltaGrid.At(c, m, y, k), channel);
+                }
+            }
+        }
+    }
+    // The table still holds its colours before the correction: the change is added to them.
+    void Write(int32_t node, int32_t channel, int32_t change) const {
+        if (change == 0 || (keepPaper_ && node == 0)) {
+            return;
+        }
+        table_.SetStored(node, channel, int64_t{table_.Stored(node, channel)} + change);
+    }
+
+  private:
+    static int32_t Component(const NodeDelta& delta, int32_t channel) {
+        return channel == 0 ? delta.dL : (channel == 1 ? delta.da : delta.db);
+    }
+
+    const AdjustWork* work_;
+    LutTableEditor& table_;
+    bool keepPaper_;
+};
 
 // Sum over the slices c - 1, c, c + 1 (those inside the grid) of the per-slice sums.
 int32_t AcrossC(const Scratch& s, size_t i, int32_t c, int32_t n) {
@@ -126,14 +172,14 @@ int32_t AcrossC(const Scratch& s, size_t i, int32_t c, int32_t n) {
 
 // Within slice c: the block sums with C held (and the centre's extra weight), and the sum of
 // the three 3-D sums with M, Y or K held before their C sum.
-void PrepareWeightedSlice(const LutTableEditor& table, int32_t channel, int32_t c, Scratch& s) {
-    const int32_t n = table.GridPoints();
+template <typename Field>
+void PrepareWeightedSlice(const Field& field, int32_t n, int32_t channel, int32_t c, Scratch& s) {
     const int32_t strideK = 1;
     const int32_t strideY = n;
     const int32_t strideM = n * n;
     Channel local = s.local[static_cast<size_t>(c % 2)];
     Channel spanning = s.spanning[static_cast<size_t>(c % 3)];
-    LoadSlice(table, channel, c, s.value);
+    field.LoadSlice(channel, c, s.value);
     for (size_t i = 0; i < s.value.size(); ++i) {
         local[i] = kCentreExtraWeight * s.value[i];
     }
@@ -146,13 +192,13 @@ void PrepareWeightedSlice(const LutTableEditor& table, int32_t channel, int32_t 
     BoxAlongAxis<true>(s.first, spanning, n, strideM);  // K held
 }
 
-void WeightedChannel(LutTableEditor& table, int32_t channel, Scratch& s) {
-    const int32_t n = table.GridPoints();
+template <typename Field>
+void WeightedChannel(const Field& field, int32_t n, int32_t channel, Scratch& s) {
     const int32_t sliceNodes = n * n * n;
-    PrepareWeightedSlice(table, channel, 0, s);
+    PrepareWeightedSlice(field, n, channel, 0, s);
     for (int32_t c = 0; c < n; ++c) {
         if (c + 1 < n) {
-            PrepareWeightedSlice(table, channel, c + 1, s);
+            PrepareWeightedSlice(field, n, channel, c + 1, s);
         }
         const Channel local = s.local[static_cast<size_t>(c % 2)];
         const int32_t sc = BlockSpan(c, n);
@@ -166,19 +212,19 @@ void WeightedChannel(LutTableEditor& table, int32_t channel, Scratch& s) {
                     const int32_t weight = sm * sy * sk + sc * sy * sk + sc * sm * sk +
                                            sc * sm * sy + kCentreExtraWeight;
                     const int32_t sum = local[i] + AcrossC(s, i, c, n);
-                    table.SetStored(c * sliceNodes + static_cast<int32_t>(i), channel,
-                                    sum / weight);
+                    field.Write(c * sliceNodes + static_cast<int32_t>(i), channel, sum / weight);
                 }
             }
         }
     }
 }
 
-void PlainMeanChannel(const AdjustWork* work, LutTableEditor& table, int32_t channel, Scratch& s) {
-    const int32_t n = table.GridPoints();
+template <typename Field>
+void PlainMeanChannel(const AdjustWork* work, const Field& field, int32_t n, int32_t channel,
+                      Scratch& s) {
     const int32_t sliceNodes = n * n * n;
     const auto prepare = [&](int32_t c) {
-        LoadSlice(table, channel, c, s.value);
+        field.LoadSlice(channel, c, s.value);
         BoxAlongAxis<false>(s.value, s.first, n, 1);
         BoxAlongAxis<false>(s.first, s.second, n, n);
         BoxAlongAxis<false>(s.second, s.spanning[static_cast<size_t>(c % 3)], n, n * n);
@@ -200,9 +246,25 @@ void PlainMeanChannel(const AdjustWork* work, LutTableEditor& table, int32_t cha
                     }
                     const int32_t size = BlockSpan(node.c, n) * BlockSpan(node.m, n) *
                                          BlockSpan(node.y, n) * BlockSpan(node.k, n);
-                    table.SetStored(node.index, channel, AcrossC(s, i, node.c, n) / size);
+                    field.Write(node.index, channel, AcrossC(s, i, node.c, n) / size);
                 }
             }
+        }
+    }
+}
+
+template <typename Field>
+void FilterChannels(AdjustWork* work, Filter filter, const Field& field, int32_t n) {
+    // The record's working space, sized when the table was loaded: nothing is allocated.
+    // Each channel's result depends on that channel alone, so the channels are done one by
+    // one.
+    const size_t points = static_cast<size_t>(n);
+    Scratch scratch(work->smoothingScratch, points * points * points);
+    for (int32_t channel = 0; channel < kNodeChannels; ++channel) {
+        if (filter == Filter::kWeighted) {
+            WeightedChannel(field, n, channel, scratch);
+        } else {
+            PlainMeanChannel(work, field, n, channel, scratch);
         }
     }
 }
@@ -215,18 +277,27 @@ void SmoothTable(AdjustWork* work) {
     if (filter == Filter::kNone || table.GridPoints() == 0) {
         return;
     }
-    // The record's working space, sized when the table was loaded: nothing is allocated.
-    // Each channel's result depends on that channel alone, so the channels are done one by
-    // one.
-    const size_t n = static_cast<size_t>(table.GridPoints());
-    Scratch scratch(work->smoothingScratch, n * n * n);
-    for (int32_t channel = 0; channel < kNodeChannels; ++channel) {
-        if (filter == Filter::kWeighted) {
-            WeightedChannel(table, channel, scratch);
-        } else {
-            PlainMeanChannel(work, table, channel, scratch);
-        }
+    FilterChannels(work, filter, TableField(table), table.GridPoints());
+}
+
+void SmoothCorrection(AdjustWork* work) {
+    LutTableEditor table = CurrentTable(work);
+    const int32_t n = table.GridPoints();
+    if (n == 0) {
+        return;
     }
+    const ChangeField field(work, table, work->keepPaperWhite == 1);
+    const Filter filter = SelectFilter(work);
+    if (filter != Filter::kNone) {
+        FilterChannels(work, filter, field, n);
+        return;
+    }
+    ForEachNode(n, [&](const GridNode& node) {
+        const NodeDelta& change = DeltaAt(work, node);
+        field.Write(node.index, 0, change.dL);
+        field.Write(node.index, 1, change.da);
+        field.Write(node.index, 2, change.db);
+    });
 }
 
 }  // namespace vellicor

@@ -12,4 +12,11 @@ namespace vellicor {
 // was when the pass began.
 void SmoothTable(AdjustWork* work);
 
+// The same filters over the change a correction made rather than over the table: deltaGrid
+// holds the change of every node in the table's stored units, clamped to what the table
+// encodes, and the table its colours before the correction. The table becomes those colours
+// plus the filtered change, so a node whose filtered change is zero keeps its value and, with
+// Keep Paper White, the paper node keeps its own exactly. deltaGrid is left holding the change.
+void SmoothCorrection(AdjustWork* work);
+
 }  // namespace vellicor

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
+#include <QStringList>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -24,6 +25,7 @@
 #include "gui/ReportPreview.h"
 #include "gui/VellicorView.h"
 #include "gui/VerifyProofDlg.h"
+#include "workflow/ProfileWorkflow.h"
 #include "workflow/SystemTexts.h"
 
 namespace vellicor {
@@ -59,15 +61,27 @@ CMainFrame::CMainFrame(AdjustSession* session, ViewPrompts* prompts)
     PlaceWindow();
 
     connect(view_, &CVellicorView::profileChosen, this, &CMainFrame::ShowProfileInTitle);
-    connect(view_, &CVellicorView::profileSaved, this, [this](const QString& path) {
+    connect(view_, &CVellicorView::profileSaved, this, [this, session](const QString& path) {
         const QString shown = QDir::toNativeSeparators(path);
-        statusBar()->showMessage(QStringLiteral("Saved to ") + shown);
-        statusBar()->setToolTip(shown);
+        // What the write left out beside the tables, one line each, in the bar's tip.
+        QStringList notes;
+        for (const std::string& note : session->work.writeNotes) {
+            notes << QString::fromStdString(note);
+        }
+        statusBar()->showMessage(
+            QStringLiteral("Saved to ") + shown +
+            (notes.isEmpty() ? QString() : QStringLiteral(" (tags left out)")));
+        statusBar()->setToolTip(notes.isEmpty() ? shown
+                                                : shown + QStringLiteral("\n") +
+                                                      notes.join(QStringLiteral("\n")));
     });
-    connect(view_, &CVellicorView::correctionFinished, this, [this] {
-        statusBar()->clearMessage();
-        statusBar()->setToolTip(QString());
-    });
+    connect(view_, &CVellicorView::correctionFinished, this,
+            [this](const ChooseProfileResult& result) {
+                // A table that cannot be adjusted is carried over; the bar says which and why.
+                const QString kept = QString::fromStdString(KeptTablesText(result));
+                statusBar()->showMessage(kept);
+                statusBar()->setToolTip(kept);
+            });
 }
 
 void CMainFrame::PlaceWindow() {

@@ -115,7 +115,8 @@ class StopSignalsHeld {
     sigset_t previous_;
 };
 
-// A short name, so that any name that fits the folder can be written.
+// A short name, no longer than any name Generate Profile proposes (" yymmdd.icm" and at least
+// one letter), so that a proposed path that fits PATH_MAX can be written.
 std::string TemporaryName(const std::string& folder) {
     static constexpr char kLetters[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -129,7 +130,7 @@ std::string TemporaryName(const std::string& folder) {
             noise[i] = static_cast<unsigned char>(seed >> (i * 5));
         }
     }
-    std::string name = folder + "/.vellicor-";
+    std::string name = folder + "/.vel";
     for (const unsigned char n : noise) {
         name += kLetters[n % (sizeof kLetters - 1)];
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,17 @@ bool ReadParametricCurveElement(std::span<const uint8_t> tag, uint64_t offset, T
             return false;
         }
         p[i] = S15Fixed16(raw);
+    }
+    // x^g has no meaning for g of zero or below (it is not even finite at 0), and what readers
+    // make of it differs wildly: such a curve is refused, not sampled.
+    if (!(p[0] > 0)) {
+        char text[120];
+        std::snprintf(text, sizeof text,
+                      "a parametric curve has the gamma %.4g, where only a gamma above 0 "
+                      "means a curve",
+                      p[0]);
+        *reason = text;
+        return false;
     }
     *length = 12 + 4 * static_cast<uint64_t>(count);
     std::vector<uint16_t> samples(kSampledCurveEntries);

@@ -59,10 +59,60 @@ bool NextUtf8(std::string_view text, size_t* at, uint32_t* code) {
     return true;
 }
 
-}  // namespace
+// What ASCII shows of U+00A0 .. U+017F: the letter without its accent, or a spelling.
+constexpr const char* kLatinInAscii[] = {
+    " ",   "!",   "c",  "GBP", "?",  "JPY", "|", "S", "\"", "(C)", "a",  "<<", "-",  "-",   "(R)",
+    "-",   "deg", "+-", "2",   "3",  "'",   "u", "P", ".",  ",",   "1",  "o",  ">>", "1/4", "1/2",
+    "3/4", "?",   "A",  "A",   "A",  "A",   "A", "A", "AE", "C",   "E",  "E",  "E",  "E",   "I",
+    "I",   "I",   "I",  "D",   "N",  "O",   "O", "O", "O",  "O",   "x",  "O",  "U",  "U",   "U",
+    "U",   "Y",   "Th", "ss",  "a",  "a",   "a", "a", "a",  "a",   "ae", "c",  "e",  "e",   "e",
+    "e",   "i",   "i",  "i",   "i",  "d",   "n", "o", "o",  "o",   "o",  "o",  "/",  "o",   "u",
+    "u",   "u",   "u",  "y",   "th", "y",   "A", "a", "A",  "a",   "A",  "a",  "C",  "c",   "C",
+    "c",   "C",   "c",  "C",   "c",  "D",   "d", "D", "d",  "E",   "e",  "E",  "e",  "E",   "e",
+    "E",   "e",   "E",  "e",   "G",  "g",   "G", "g", "G",  "g",   "G",  "g",  "H",  "h",   "H",
+    "h",   "I",   "i",  "I",   "i",  "I",   "i", "I", "i",  "I",   "i",  "IJ", "ij", "J",   "j",
+    "K",   "k",   "k",  "L",   "l",  "L",   "l", "L", "l",  "L",   "l",  "L",  "l",  "N",   "n",
+    "N",   "n",   "N",  "n",   "'n", "N",   "n", "O", "o",  "O",   "o",  "O",  "o",  "OE",  "oe",
+    "R",   "r",   "R",  "r",   "R",  "r",   "S", "s", "S",  "s",   "S",  "s",  "S",  "s",   "T",
+    "t",   "T",   "t",  "T",   "t",  "U",   "u", "U", "u",  "U",   "u",  "U",  "u",  "U",   "u",
+    "U",   "u",   "W",  "w",   "Y",  "y",   "Y", "Z", "z",  "Z",   "z",  "Z",  "z",  "s",
+};
+constexpr uint32_t kLatinFirst = 0xA0;
 
-std::vector<uint16_t> NameToUtf16(std::string_view name) {
-    std::vector<uint16_t> units;
+std::string_view AsciiOf(uint32_t code) {
+    if (code < 0x80) {
+        return {};  // itself
+    }
+    if (code >= kLatinFirst && code < kLatinFirst + std::size(kLatinInAscii)) {
+        return kLatinInAscii[code - kLatinFirst];
+    }
+    switch (code) {
+        case 0x2018:
+        case 0x2019:
+        case 0x201A:
+            return "'";
+        case 0x201C:
+        case 0x201D:
+        case 0x201E:
+            return "\"";
+        case 0x2010:
+        case 0x2011:
+        case 0x2012:
+        case 0x2013:
+        case 0x2014:
+            return "-";
+        case 0x2026:
+            return "...";
+        case 0x20AC:
+            return "EUR";
+        default:
+            return "?";
+    }
+}
+
+// The code points of a name given as UTF-8; bytes that are not UTF-8 stand for themselves
+// (as in ISO 8859-1).
+std::vector<uint32_t> CodePoints(std::string_view name) {
     std::vector<uint32_t> codes;
     for (size_t at = 0; at < name.size();) {
         uint32_t code = 0;
@@ -75,7 +125,30 @@ std::vector<uint16_t> NameToUtf16(std::string_view name) {
         }
         codes.push_back(code);
     }
-    for (const uint32_t code : codes) {
+    return codes;
+}
+
+}  // namespace
+
+std::string NameToAscii(std::string_view name) {
+    if (IsAscii(name)) {
+        return std::string(name);
+    }
+    std::string ascii;
+    for (const uint32_t code : CodePoints(name)) {
+        const std::string_view shown = AsciiOf(code);
+        if (code < 0x80) {
+            ascii.push_back(static_cast<char>(code));
+        } else {
+            ascii.append(shown);
+        }
+    }
+    return ascii;
+}
+
+std::vector<uint16_t> NameToUtf16(std::string_view name) {
+    std::vector<uint16_t> units;
+    for (const uint32_t code : CodePoints(name)) {
         if (code >= 0x10000) {
             units.push_back(static_cast<uint16_t>(0xD800 + ((code - 0x10000) >> 10)));
             units.push_back(static_cast<uint16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
@@ -87,9 +160,11 @@ std::vector<uint16_t> NameToUtf16(std::string_view name) {
 }
 
 std::vector<uint8_t> BuildDescTag(std::string_view name) {
-    const size_t n = name.size();
-    // Other programs show the Unicode description when there is one; a name that ASCII
-    // cannot carry gets one, with its terminating zero.
+    // The ASCII part holds 7-bit ASCII only. Other programs show the Unicode description
+    // when there is one; a name that ASCII cannot carry goes there whole, with its
+    // terminating zero, and its ASCII rendering into the ASCII part.
+    const std::string ascii = NameToAscii(name);
+    const size_t n = ascii.size();
     std::vector<uint16_t> unicode;
     if (!IsAscii(name)) {
         unicode = NameToUtf16(name);
@@ -101,7 +176,7 @@ std::vector<uint8_t> BuildDescTag(std::string_view name) {
     const uint32_t signature = IccSignature("desc");
     StoreBe32(tag, 0, signature);
     StoreBe32(tag, 8, static_cast<uint32_t>(n + 1));
-    std::copy(name.begin(), name.end(), tag.begin() + 12);
+    std::copy(ascii.begin(), ascii.end(), tag.begin() + 12);
     // The Unicode language code stays zero.
     StoreBe32(tag, 17 + n, static_cast<uint32_t>(unicode.size()));
     for (size_t i = 0; i < unicode.size(); ++i) {
@@ -110,7 +185,7 @@ std::vector<uint8_t> BuildDescTag(std::string_view name) {
     // ScriptCode code and count stay zero.
     const size_t mac = 24 + n + unicodeBytes;
     const size_t macBytes = std::min<size_t>(n, 66);
-    std::copy_n(name.begin(), macBytes, tag.begin() + static_cast<long>(mac));
+    std::copy_n(ascii.begin(), macBytes, tag.begin() + static_cast<long>(mac));
     return tag;
 }
 
@@ -152,10 +227,43 @@ void AppendUtf8(std::string* out, uint32_t code) {
     }
 }
 
+// UTF-16 text of `length` bytes at `offset`, up to its terminating zero, as UTF-8; the caller
+// has checked that the range lies inside the tag.
+std::string Utf16Text(std::span<const uint8_t> tag, uint64_t offset, uint64_t length) {
+    std::string text;
+    for (uint64_t at = offset; at + 1 < offset + length; at += 2) {
+        uint16_t unit = 0;
+        LoadBe16(tag, at, &unit);
+        uint32_t code = unit;
+        uint16_t low = 0;
+        if (unit >= 0xD800 && unit < 0xDC00 && at + 3 < offset + length &&
+            LoadBe16(tag, at + 2, &low) && low >= 0xDC00 && low < 0xE000) {
+            code = 0x10000 + ((uint32_t{unit} - 0xD800) << 10) + (low - 0xDC00);
+            at += 2;
+        }
+        if (code == 0) {
+            break;
+        }
+        AppendUtf8(&text, code);
+    }
+    return text;
+}
+
+// The Unicode description where there is one, which says more than the ASCII part can;
+// otherwise the ASCII part.
 std::string TextDescription(std::span<const uint8_t> tag) {
     uint32_t count = 0;
     if (!LoadBe32(tag, 8, &count) || count > tag.size() - 12) {
         return {};
+    }
+    const uint64_t unicodeAt = uint64_t{12} + count + 4;
+    uint32_t units = 0;
+    if (LoadBe32(tag, unicodeAt, &units) && units > 0 &&
+        uint64_t{units} * 2 <= tag.size() - (unicodeAt + 4)) {
+        const std::string unicode = Utf16Text(tag, unicodeAt + 4, uint64_t{units} * 2);
+        if (!unicode.empty()) {
+            return unicode;
+        }
     }
     std::string text(tag.begin() + 12, tag.begin() + 12 + count);
     return text.substr(0, text.find('\0'));
@@ -171,23 +279,7 @@ std::string MultiLocalizedDescription(std::span<const uint8_t> tag) {
         offset > tag.size() || length > tag.size() - offset) {
         return {};
     }
-    std::string text;
-    for (uint64_t at = offset; at + 1 < uint64_t{offset} + length; at += 2) {
-        uint16_t unit = 0;
-        LoadBe16(tag, at, &unit);
-        uint32_t code = unit;
-        uint16_t low = 0;
-        if (unit >= 0xD800 && unit < 0xDC00 && at + 3 < uint64_t{offset} + length &&
-            LoadBe16(tag, at + 2, &low) && low >= 0xDC00 && low < 0xE000) {
-            code = 0x10000 + ((uint32_t{unit} - 0xD800) << 10) + (low - 0xDC00);
-            at += 2;
-        }
-        if (code == 0) {
-            break;
-        }
-        AppendUtf8(&text, code);
-    }
-    return text;
+    return Utf16Text(tag, offset, length);
 }
 
 }  // namespace

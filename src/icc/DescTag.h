@@ -13,11 +13,15 @@ namespace vellicor {
 
 // textDescriptionType data carrying `name` as its ASCII description and its
 // Macintosh description (first 66 bytes), zero-padded to a multiple of 4. A name that is not
-// plain ASCII is also given, as UTF-16, in the Unicode description, which is otherwise empty.
+// plain ASCII is given whole, as UTF-16, in the Unicode description (otherwise empty), and
+// as its ASCII rendering (NameToAscii) in the other two.
 std::vector<uint8_t> BuildDescTag(std::string_view name);
 // multiLocalizedUnicodeType data carrying `name` as one English (en-US) record: the
 // description of a version 4 profile.
 std::vector<uint8_t> BuildMlucDescTag(std::string_view name);
+// A name given as UTF-8 in 7-bit ASCII: accented Latin letters without their accents, a few
+// letters and signs spelt out ("ss", "AE", "EUR"), anything else as '?'.
+std::string NameToAscii(std::string_view name);
 // The UTF-16 units of a name given as UTF-8; bytes that are not UTF-8 stand for themselves
 // (as in ISO 8859-1).
 std::vector<uint16_t> NameToUtf16(std::string_view name);

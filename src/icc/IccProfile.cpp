@@ -7,6 +7,7 @@
 #include <new>
 
 #include "icc/ByteOrder.h"
+#include "icc/Md5.h"
 
 namespace vellicor {
 namespace {
@@ -75,6 +76,9 @@ void DecodeHeader(std::span<const uint8_t> h, IccProfile* p) {
         uint32_t raw = 0;
         LoadBe32(h, 68 + 4 * i, &raw);
         p->illuminant[i] = static_cast<int32_t>(raw);
+    }
+    for (size_t i = 0; i < p->profileId.size(); ++i) {
+        p->profileId[i] = h[kIccProfileIdOffset + i];
     }
 }
 
@@ -412,6 +416,31 @@ IccFileImage IccSerializeInPieces(const IccProfile& profile) {
     return image;
 }
 
+std::array<uint8_t, 16> IccComputeProfileId(const IccFileImage& image) {
+    if (image.head.size() < kIccHeaderSize) {
+        return {};
+    }
+    std::array<uint8_t, kIccHeaderSize> header{};
+    std::copy_n(image.head.begin(), header.size(), header.begin());
+    constexpr size_t kFlagsOffset = 44;
+    constexpr size_t kIntentOffset = 64;
+    std::fill_n(header.begin() + kFlagsOffset, 4, 0);
+    std::fill_n(header.begin() + kIntentOffset, 4, 0);
+    std::fill_n(header.begin() + kIccProfileIdOffset, 16, 0);
+    Md5 md5;
+    md5.Add(header);
+    md5.Add(std::span<const uint8_t>(image.head).subspan(kIccHeaderSize));
+    md5.Add(image.block);
+    md5.Add(image.tail);
+    return md5.Finish();
+}
+
+void IccSetProfileId(IccFileImage* image, const std::array<uint8_t, 16>& id) {
+    if (image->head.size() >= kIccHeaderSize) {
+        std::copy(id.begin(), id.end(), image->head.begin() + kIccProfileIdOffset);
+    }
+}
+
 std::vector<uint8_t> IccSerializeProfile(const IccProfile& profile) {
     const IccFileImage image = IccSerializeInPieces(profile);
     if (image.head.empty()) {
@@ -511,6 +540,39 @@ int32_t IccSetTagBytes(IccProfile* profile, uint32_t signature, uint64_t positio
     }
     std::copy_n(static_cast<const uint8_t*>(source), count,
                 profile->data.begin() + static_cast<long>(begin + position));
+    return kIccOk;
+}
+
+int32_t IccRemoveTag(IccProfile* profile, uint32_t signature) {
+    const auto found = std::find_if(
+        profile->tags.begin(), profile->tags.end(),
+        [signature](const IccTagEntry& entry) { return entry.signature == signature; });
+    if (found == profile->tags.end()) {
+        return kIccFailed;
+    }
+    // Emptied in place first, so the tags after it close up; shared data stays for the others.
+    static constexpr uint8_t kNothing = 0;
+    if (!SharesData(*profile, *found) && found->size > 0 &&
+        IccReplaceTag(profile, signature, 0, &kNothing) != kIccOk) {
+        return kIccFailed;
+    }
+    const uint32_t blockStart = IccDataBlockStart(*profile);
+    profile->tags.erase(std::find_if(
+        profile->tags.begin(), profile->tags.end(),
+        [signature](const IccTagEntry& entry) { return entry.signature == signature; }));
+    profile->tagCount = static_cast<uint32_t>(profile->tags.size());
+    // The block starts at its first tag: bytes before it now belong to no tag.
+    const uint32_t newStart = IccDataBlockStart(*profile);
+    if (!profile->tags.empty() && newStart > blockStart) {
+        const size_t unused = std::min<size_t>(newStart - blockStart, profile->data.size());
+        profile->data.erase(profile->data.begin(),
+                            profile->data.begin() + static_cast<long>(unused));
+    }
+    // Nor do bytes after the last tag (its padding, when the last tag went).
+    const uint64_t blockSize = IccDataBlockSize(*profile);
+    if (blockSize < profile->data.size()) {
+        profile->data.resize(static_cast<size_t>(blockSize));
+    }
     return kIccOk;
 }
 

@@ -44,6 +44,9 @@ struct IccProfile {
     std::array<uint32_t, 2> attributes{};
     uint32_t renderingIntent = 0;
     std::array<int32_t, 3> illuminant{};
+    // Bytes 84-99 as read: an MD5 of the profile, or zeros where none was computed. Not
+    // written back: a written profile's identifier is computed for what is written.
+    std::array<uint8_t, 16> profileId{};
     uint32_t tagCount = 0;
     std::vector<IccTagEntry> tags;
     std::vector<uint8_t> data;
@@ -88,6 +91,13 @@ struct IccFileImage {
 };
 IccFileImage IccSerializeInPieces(const IccProfile& profile);
 
+inline constexpr size_t kIccProfileIdOffset = 84;
+// The profile identifier of a serialised profile: the MD5 of all its bytes with the header's
+// flags, rendering intent and identifier taken as zeros.
+std::array<uint8_t, 16> IccComputeProfileId(const IccFileImage& image);
+// Writes the identifier into the header of `image`.
+void IccSetProfileId(IccFileImage* image, const std::array<uint8_t, 16>& id);
+
 // Bytes a copy reserves beyond the source's block (with 3 per tag for alignment padding): room
 // for a new description (at most 860 bytes for a 255-byte name), so that replacing it does not
 // move a large block.
@@ -111,6 +121,9 @@ int32_t IccSetTagBytes(IccProfile* profile, uint32_t signature, uint64_t positio
 // the other tags keep their bytes.
 int32_t IccReplaceTag(IccProfile* profile, uint32_t signature, uint32_t newSize,
                       const void* source);
+// Takes a tag out of the profile, with its data unless another tag shares it; the tags after
+// it move up. Fails, leaving the profile as it was, for a tag it does not have.
+int32_t IccRemoveTag(IccProfile* profile, uint32_t signature);
 // Pads the block so that every tag starts on a 4-byte boundary, and sets the header's size to
 // what IccSerializeProfile writes.
 int32_t IccAlignTags(IccProfile* profile);

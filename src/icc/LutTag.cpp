@@ -64,7 +64,8 @@ bool ParseCurveSet(std::span<const uint8_t> tag, uint32_t offset, std::span<Tone
         uint64_t size = 0;
         std::string why;
         if (!ParseCurveElement(tag, at, &curves[i], &size, &why)) {
-            return Fail(reason, std::string("its ") + name + " curves are unreadable: " + why);
+            return Fail(reason, std::string("its ") + name + " curves are unreadable: curve " +
+                                    std::to_string(i + 1) + ": " + why);
         }
         at += size;
     }

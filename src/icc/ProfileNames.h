@@ -1,6 +1,7 @@
 #pragma once
 // File-name helpers for the adjusted profile: its description and its proposed name.
 
+#include <climits>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -15,8 +16,8 @@ std::string CutExtension(std::string_view text);
 // Stems longer than this many bytes give the generic name below.
 inline constexpr size_t kProposedStemLimit = 24;
 inline constexpr std::string_view kGenericProfileName = "修正プロファイル";
-// The longest path the work record holds.
-inline constexpr size_t kProposedNameLimit = 255;
+// The longest path the work record holds: PATH_MAX with its terminating zero.
+inline constexpr size_t kProposedNameLimit = PATH_MAX - 1;
 // What the save dialog and the command line add to a proposed name.
 inline constexpr std::string_view kProfileExtension = ".icm";
 

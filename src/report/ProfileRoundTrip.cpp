@@ -7,6 +7,8 @@
 #include <numeric>
 #include <vector>
 
+#include "icc/LutTag.h"
+
 namespace vellicor {
 namespace {
 
@@ -61,6 +63,11 @@ PairRoundTrip Measure(cmsHPROFILE profile, cmsHPROFILE lab, int intent, int step
     }
     result.inkLimit =
         limitOf != nullptr && limitOf->measured ? limitOf->inkLimit : InkLimit(toCmyk.get());
+    // Four inks of at most 100 % each: more is a table LittleCMS cannot make sense of.
+    if (!(result.inkLimit <= 400.0 + 1e-6)) {
+        result.reason = "LittleCMS reads inks beyond 100 % from the B2A table";
+        return result;
+    }
     std::vector<double> errors;
     const double step = 100.0 / (steps - 1);
     for (int c = 0; c < steps; ++c) {
@@ -101,6 +108,25 @@ PairRoundTrip Measure(cmsHPROFILE profile, cmsHPROFILE lab, int intent, int step
 ProfileRoundTrips MeasureRoundTrips(std::span<const uint8_t> bytes, int steps,
                                     const ProfileRoundTrips* limitsOf) {
     ProfileRoundTrips result;
+    // A table this program cannot read (a curve that means nothing, such as a gamma of zero
+    // or below) gives LittleCMS's lookups no meaning either: its pair is not measured.
+    IccProfile parsed;
+    const bool readable = IccParseProfile(bytes, &parsed) == kIccOk;
+    std::array<std::string, kTableCount> unreadable;
+    for (int table = 0; readable && table < kTableCount; ++table) {
+        const std::string index = std::to_string(table);
+        for (const std::string& name : {"A2B" + index, "B2A" + index}) {
+            const uint32_t signature = name[0] == 'A' ? kA2B[static_cast<size_t>(table)]
+                                                      : kB2A[static_cast<size_t>(table)];
+            const std::span<const uint8_t> tag = IccTagData(parsed, signature);
+            LutTag layout;
+            std::string why;
+            std::string& reason = unreadable[static_cast<size_t>(table)];
+            if (!tag.empty() && reason.empty() && !ParseLutTag(tag, signature, &layout, &why)) {
+                reason = name + " cannot be read: " + why;
+            }
+        }
+    }
     const ProfileHandle profile(cmsOpenProfileFromMem(
         bytes.data(), static_cast<cmsUInt32Number>(std::min<size_t>(bytes.size(), UINT32_MAX))));
     const ProfileHandle lab(cmsCreateLab4Profile(nullptr));
@@ -110,6 +136,10 @@ ProfileRoundTrips MeasureRoundTrips(std::span<const uint8_t> bytes, int steps,
             continue;
         }
         const size_t t = static_cast<size_t>(table);
+        if (!unreadable[t].empty()) {
+            result[t].reason = unreadable[t];
+            continue;
+        }
         result[t] = Measure(profile.get(), lab.get(), table, std::max(steps, 2),
                             limitsOf != nullptr ? &(*limitsOf)[t] : nullptr);
     }

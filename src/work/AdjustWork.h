@@ -4,6 +4,7 @@
 // on the heap too. Every core operation receives a pointer to it.
 
 #include <array>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -34,7 +35,8 @@ inline constexpr int kLargestGridPoints = 128;
 inline constexpr int kMeasurementRows = 256;  // rows of each measurement array
 inline constexpr int kLutSlotCount = 6;       // slots 0..2 are used
 inline constexpr int kTableCount = 3;         // A2B0, A2B1, A2B2
-inline constexpr int kPathCapacity = 256;     // path fields, terminating zero included
+// Path fields, terminating zero included: as long as Linux allows a path to be.
+inline constexpr int kPathCapacity = PATH_MAX;
 
 struct NodeDelta {
     int32_t dL = 0;
@@ -67,6 +69,11 @@ struct LutSlot {
     // -1, or the index of an earlier table whose tag data this one shares: the table is
     // corrected (and written) there once, and the slot holds no nodes of its own.
     int32_t sharedWith = -1;
+    // True for a small 8-bit table whose nodes are its file's bytes (lut8, at most
+    // kMaxGridPoints points, identity output tables): smoothing filters the corrected table
+    // itself. Any other table's curvature (paper corner, solids, dark end) is its data, so
+    // smoothing filters only the change the correction made.
+    bool smoothWholeTable = true;
 };
 
 // Fills the input curves of a slot with the 8-bit identity (a table without shaping).
@@ -200,12 +207,18 @@ struct AdjustWork {
     // again to read the table back and to write it: building one costs more than coding a
     // 17-point table's nodes. Null for a table not loaded.
     std::array<std::shared_ptr<const NodeCodec>, kTableCount> tableCodecs{};
+    // Why each table is carried over unchanged, or empty for a table the load made ready to
+    // adjust: one table that cannot be adjusted leaves the others adjustable.
+    std::array<std::string, kTableCount> keptTables{};
     // The smoothing pass's working space: kSmoothingArrays values per node of a C slice of the
     // largest table the record holds. Sized with the slots, so that smoothing allocates nothing.
     std::vector<int32_t> smoothingScratch =
         std::vector<int32_t>(kSmoothingArrays * kMaxGridPoints * kMaxGridPoints * kMaxGridPoints);
     std::array<char, kPathCapacity> outputPath{};
     std::array<char, kPathCapacity> inputPath{};
+
+    // What the last write did to tags beside the tables ("gamt: left out: ..."), one line each.
+    std::vector<std::string> writeNotes;
 
     // Why the last failing operation failed (which tag, which offset, which line),
     // so that the window can keep its fixed message and the command line add the cause.
@@ -217,7 +230,7 @@ struct AdjustWork {
 int32_t InitAdjustWork(AdjustWork* work);
 
 // Copies a path into a fixed path field. Returns false, leaving the field empty,
-// when it does not fit (255 bytes and the terminating zero).
+// when it does not fit (kPathCapacity - 1 bytes and the terminating zero).
 bool SetPathField(std::array<char, kPathCapacity>* field, std::string_view path);
 
 // Gives slot `table` room for a CMYK -> Lab grid of `gridPoints` per axis with `valueBytes`

@@ -79,12 +79,13 @@ std::string WhyNotInvertible(const LutTag& table) {
     return {};
 }
 
-NodeCodec::NodeCodec(const LutTag& table)
+NodeCodec::NodeCodec(const LutTag& table, bool xyz)
     : table_(table),
       encoding_(EncodingOf(table.type)),
       valueBytes_(table.type == kLut8Type ? 1 : 2),
       codeMax_(table.clutPrecision == 1 ? 0xFF : 0xFFFF),
-      separable_(!table.hasMatrix) {
+      xyz_(xyz),
+      separable_(!table.hasMatrix && !xyz) {
     const int32_t lightnessMax = 255 * (valueBytes_ == 2 ? 256 : 1);
     const int32_t fullMax = valueBytes_ == 2 ? 0xFFFF : 0xFF;
     if (separable_) {
@@ -101,7 +102,9 @@ NodeCodec::NodeCodec(const LutTag& table)
     } else {
         valueMin_ = {0, 0, 0};
         valueMax_ = {fullMax, fullMax, fullMax};
-        inverse_ = Inverse(table_.matrix);  // for Encode
+        if (table_.hasMatrix) {
+            inverse_ = Inverse(table_.matrix);  // for Encode
+        }
     }
     valueMax_[0] = std::min(valueMax_[0], lightnessMax);
     for (size_t ch = 0; ch < 3; ++ch) {
@@ -138,8 +141,76 @@ uint32_t NodeCodec::ChannelInverse(size_t channel, double y) const {
     return ToCode(x);
 }
 
+void NodeCodec::ValuesFromPcs(const std::array<double, 3>& y,
+                              std::array<int32_t, 3>* values) const {
+    if (!xyz_) {
+        for (size_t ch = 0; ch < 3; ++ch) {
+            (*values)[ch] = FromNormalised(y[ch]);
+        }
+        return;
+    }
+    const double xyz[3] = {y[0] * kXyzPerNormalised, y[1] * kXyzPerNormalised,
+                           y[2] * kXyzPerNormalised};
+    double lab[3] = {};
+    PcsXyzToLab(xyz, lab);
+    // Stored values: L* 100 at 255 node units, a* and b* + 128, each times the table's scale.
+    const double scale = valueBytes_ == 2 ? 256.0 : 1.0;
+    const double stored[3] = {lab[0] * 2.55 * scale, (lab[1] + 128.0) * scale,
+                              (lab[2] + 128.0) * scale};
+    for (size_t ch = 0; ch < 3; ++ch) {
+        const double v = std::isfinite(stored[ch]) ? stored[ch] : 0.0;
+        (*values)[ch] = static_cast<int32_t>(std::lround(
+            std::clamp(v, static_cast<double>(valueMin_[ch]), static_cast<double>(valueMax_[ch]))));
+    }
+}
+
+std::array<double, 3> NodeCodec::PcsFromValues(const std::array<int32_t, 3>& values) const {
+    const int32_t top = valueBytes_ == 2 ? 0xFFFF : 0xFF;
+    std::array<double, 3> y{};
+    if (!xyz_) {
+        for (size_t ch = 0; ch < 3; ++ch) {
+            y[ch] = ToNormalised(std::clamp(values[ch], 0, top));
+        }
+        return y;
+    }
+    const double scale = valueBytes_ == 2 ? 256.0 : 1.0;
+    const double lab[3] = {values[0] / scale / 2.55, values[1] / scale - 128.0,
+                           values[2] / scale - 128.0};
+    double xyz[3] = {};
+    PcsLabToXyz(lab, xyz);
+    for (size_t ch = 0; ch < 3; ++ch) {
+        y[ch] = std::clamp(xyz[ch] / kXyzPerNormalised, 0.0, 1.0);
+    }
+    return y;
+}
+
+bool NodeCodec::Encodable(const std::array<int32_t, 3>& values) const {
+    if (!xyz_) {
+        return true;
+    }
+    const double scale = valueBytes_ == 2 ? 256.0 : 1.0;
+    const double lab[3] = {values[0] / scale / 2.55, values[1] / scale - 128.0,
+                           values[2] / scale - 128.0};
+    double xyz[3] = {};
+    PcsLabToXyz(lab, xyz);
+    for (const double v : xyz) {
+        if (!(v >= 0.0 && v <= kXyzPerNormalised)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void NodeCodec::DecodeMixed(const std::array<uint32_t, 3>& codes,
                             std::array<int32_t, 3>* values) const {
+    std::array<double, 3> y{};
+    if (!table_.hasMatrix) {
+        for (size_t ch = 0; ch < 3; ++ch) {
+            y[ch] = ChannelForward(ch, std::min(codes[ch], codeMax_));
+        }
+        ValuesFromPcs(y, values);
+        return;
+    }
     std::array<double, 3> m{};
     for (size_t ch = 0; ch < 3; ++ch) {
         const uint32_t code = std::min(codes[ch], codeMax_);
@@ -149,8 +220,9 @@ void NodeCodec::DecodeMixed(const std::array<uint32_t, 3>& codes,
     const auto& k = table_.matrix;
     for (size_t ch = 0; ch < 3; ++ch) {
         const double v = k[3 * ch] * m[0] + k[3 * ch + 1] * m[1] + k[3 * ch + 2] * m[2] + k[9 + ch];
-        (*values)[ch] = FromNormalised(table_.outputCurves[ch].Evaluate(std::clamp(v, 0.0, 1.0)));
+        y[ch] = table_.outputCurves[ch].Evaluate(std::clamp(v, 0.0, 1.0));
     }
+    ValuesFromPcs(y, values);
 }
 
 void NodeCodec::PrepareEncoding() {
@@ -191,10 +263,16 @@ void NodeCodec::EncodeUntabulated(const std::array<int32_t, 3>& values,
         }
         return;
     }
+    const std::array<double, 3> y = PcsFromValues(values);
+    if (!table_.hasMatrix) {
+        for (size_t ch = 0; ch < 3; ++ch) {
+            (*codes)[ch] = ChannelInverse(ch, y[ch]);
+        }
+        return;
+    }
     std::array<double, 3> v{};
     for (size_t ch = 0; ch < 3; ++ch) {
-        v[ch] = table_.outputCurves[ch].Invert(ToNormalised(std::clamp(values[ch], 0, top))) -
-                table_.matrix[9 + ch];
+        v[ch] = table_.outputCurves[ch].Invert(y[ch]) - table_.matrix[9 + ch];
     }
     for (size_t ch = 0; ch < 3; ++ch) {
         double m =

@@ -25,12 +25,14 @@ std::string WhyNotInvertible(const LutTag& table);
 // conversions themselves allocate nothing.
 class NodeCodec {
   public:
-    explicit NodeCodec(const LutTag& table);
+    // `xyz`: the profile connects through XYZ, so the table's codes hold XYZ, which the
+    // codec turns into the engine's Lab node values and back.
+    explicit NodeCodec(const LutTag& table, bool xyz = false);
 
     // The layout the codec was built from.
     const LutTag& Layout() const { return table_; }
     int32_t ValueBytes() const { return valueBytes_; }
-    // True when each channel's value depends on that channel's code alone (no matrix).
+    // True when each channel's value depends on that channel's code alone (no matrix, Lab).
     bool Separable() const { return separable_; }
     uint32_t CodeMax() const { return codeMax_; }
     // The range each channel's stored value can take, from the table's lowest to its highest
@@ -87,6 +89,11 @@ class NodeCodec {
         return tolerance;
     }
 
+    // Whether the connection space holds the colour at all: always for Lab, whose range the
+    // stored values already keep; for XYZ not where a component would fall below zero (a
+    // hue asked of black) or past the encoding's top. Encode gives the nearest it holds.
+    bool Encodable(const std::array<int32_t, 3>& values) const;
+
   private:
     // Decode and Tolerance for tables whose matrix mixes the channels.
     void DecodeMixed(const std::array<uint32_t, 3>& codes, std::array<int32_t, 3>* values) const;
@@ -99,11 +106,15 @@ class NodeCodec {
     double ChannelForward(size_t channel, uint32_t code) const;
     uint32_t ChannelInverse(size_t channel, double y) const;
     uint32_t ToCode(double x) const;
+    // Between the connection space's normalised triple and stored values.
+    void ValuesFromPcs(const std::array<double, 3>& y, std::array<int32_t, 3>* values) const;
+    std::array<double, 3> PcsFromValues(const std::array<int32_t, 3>& values) const;
 
     LutTag table_;
     LabEncoding encoding_;
     int32_t valueBytes_;
     uint32_t codeMax_;
+    bool xyz_;
     bool separable_;
     // For separable tables: stored value of every code, and the code of every stored value.
     // Both fit 16 bits (codes and values reach 0xFFFF at most): half the memory to touch and

@@ -78,9 +78,9 @@ bool HeaderIsAdjustable(const IccProfile& header, std::string* reason) {
                   "', not 'CMYK'";
         return false;
     }
-    if (header.pcs != IccSignature("Lab ")) {
+    if (header.pcs != IccSignature("Lab ") && header.pcs != IccSignature("XYZ ")) {
         *reason = "the header's connection space field is '" + SignatureName(header.pcs) +
-                  "', not 'Lab': the tables hold no Lab colours";
+                  "', neither 'Lab' nor 'XYZ'";
         return false;
     }
     const uint32_t major = header.version >> 24;
@@ -90,6 +90,11 @@ bool HeaderIsAdjustable(const IccProfile& header, std::string* reason) {
         return false;
     }
     return true;
+}
+
+// The correction works in L*a*b*; such a profile's tables hold XYZ, converted by the codec.
+bool ConnectsThroughXyz(const IccProfile& profile) {
+    return profile.pcs == IccSignature("XYZ ");
 }
 
 // Where the table's tag data lies against the other tags': shared whole with an earlier
@@ -145,6 +150,7 @@ TableInfo InspectLayout(const IccProfile& profile, int table, LutTag* layout) {
     info.present = true;
     std::string why;
     const bool parsed = ParseLutTag(tag, signature, layout, &why);
+    info.layoutRead = parsed;
     info.type = layout->type;
     info.inputChannels = layout->inputChannels;
     info.outputChannels = layout->outputChannels;
@@ -174,6 +180,11 @@ TableInfo InspectLayout(const IccProfile& profile, int table, LutTag* layout) {
     if (info.gridPoints > kLargestGridPoints) {
         info.reason = "its grid of " + std::to_string(info.gridPoints) +
                       " points per input is larger than " + std::to_string(kLargestGridPoints);
+        return info;
+    }
+    info.wellFormed = true;
+    if (profile.pcs == IccSignature("XYZ ") && layout->type == kLut8Type) {
+        info.reason = "an 8-bit table has no encoding of XYZ";
         return info;
     }
     info.reason = WhyNotInvertible(*layout);
@@ -262,12 +273,23 @@ int32_t LoadTable(AdjustWork* work, int table) {
     slot.sharedWith = -1;
     LutTag layout;
     const TableInfo info = InspectLayout(profile, table, &layout);
+    if (!info.present && table > 0) {
+        // A2B1 and A2B2 are optional: a profile without them has its A2B0 adjusted.
+        work->keptTables[static_cast<size_t>(table)] = info.reason;
+        return kProfileOk;
+    }
     if (!info.present) {
         return FailLoad(work, kProfileCannotRead, info.reason);
     }
-    if (!info.adjustable) {
+    if (!info.adjustable && !info.wellFormed) {
         return FailLoad(work, kProfileCannotRead,
                         std::string(TableName(table)) + " cannot be adjusted: " + info.reason);
+    }
+    if (!info.adjustable) {
+        // A sound table whose curves cannot carry a change back is carried over as it is;
+        // the other tables are still adjusted.
+        work->keptTables[static_cast<size_t>(table)] = info.reason;
+        return kProfileOk;
     }
     if (info.sharedWith >= 0) {
         // Held, corrected and written once, by the table it shares with.
@@ -288,7 +310,7 @@ int32_t LoadTable(AdjustWork* work, int table) {
         }
     }
     if (!shared) {
-        auto built = std::make_shared<NodeCodec>(layout);
+        auto built = std::make_shared<NodeCodec>(layout, ConnectsThroughXyz(profile));
         built->PrepareEncoding();
         shared = std::move(built);
     }
@@ -305,6 +327,8 @@ int32_t LoadTable(AdjustWork* work, int table) {
     slot.inputTableMax = static_cast<int32_t>(layout.inputCurves[0].SampleMax());
     slot.valueMin = codec.ValueMin();
     slot.valueMax = codec.ValueMax();
+    slot.smoothWholeTable =
+        layout.type == kLut8Type && layout.gridPoints <= kMaxGridPoints && !info.outputCurvesShaped;
 
     const std::span<const uint8_t> clut =
         IccTagData(profile, TableSignature(table)).subspan(layout.clutOffset, layout.clutBytes);
@@ -342,7 +366,7 @@ bool PrepareEncoding(const AdjustWork& work, int table, LutTag* layout,
     if (loaded && SameParts(loaded->Layout(), *layout)) {
         *codecOut = loaded;
     } else {
-        auto built = std::make_shared<NodeCodec>(*layout);
+        auto built = std::make_shared<NodeCodec>(*layout, ConnectsThroughXyz(work.workProfile));
         built->PrepareEncoding();
         *codecOut = std::move(built);
     }
@@ -419,11 +443,11 @@ bool EncodeInto(const AdjustWork& work, int table, const LutTag& layout, const N
 int32_t StoreTable(AdjustWork* work, int table) {
     const LutSlot& slot = work->lutSlots[static_cast<size_t>(table)];
     const std::string name = TableName(table);
-    if (!IccFindTag(work->workProfile, TableSignature(table), nullptr, nullptr)) {
-        return Fail(work, kProfileCannotWrite, "the profile has no " + name + " table");
-    }
     if (slot.gridPoints == 0 || slot.sharedWith >= 0) {
         return kProfileOk;  // nothing loaded, or written with the table it shares
+    }
+    if (!IccFindTag(work->workProfile, TableSignature(table), nullptr, nullptr)) {
+        return Fail(work, kProfileCannotWrite, "the profile has no " + name + " table");
     }
     LutTag layout;
     std::shared_ptr<const NodeCodec> codec;
@@ -546,7 +570,9 @@ int32_t ReadBackTable(const AdjustWork& work, int table, LutSlot* written, std::
                     StoreClutCode(values, node * 3 + ch, valueBytes,
                                   static_cast<uint32_t>(decoded[ch]));
                 }
-                if (!changed || first.found) {
+                // A colour the connection space cannot hold is written as the nearest it
+                // holds, as a Lab table's range is: the summary tells what was written.
+                if (!changed || first.found || !coder.Encodable(wanted)) {
                     continue;
                 }
                 // Every tolerance is at least one: a node that lands that near needs none.
@@ -598,6 +624,7 @@ int32_t LoadProfileTables(AdjustWork* work) {
     IccFreeProfile(&work->sourceProfile);
     IccFreeProfile(&work->workProfile);
     work->tableCodecs = {};
+    work->keptTables = {};
     work->lastError.clear();
     const std::string path = FieldText(work->inputPath);
     FileHandle file(std::fopen(path.c_str(), "rb"));
@@ -622,7 +649,16 @@ int32_t LoadProfileTables(AdjustWork* work) {
     } catch (const std::bad_alloc&) {
         return FailLoad(work, kProfileCannotCopy, "not enough memory for the tables");
     }
-    return kProfileOk;
+    std::string kept;
+    for (int table = 0; table < kTableCount; ++table) {
+        const std::string& why = work->keptTables[static_cast<size_t>(table)];
+        if (why.empty()) {
+            return kProfileOk;
+        }
+        kept += (kept.empty() ? "" : "; ") + std::string(TableName(table)) +
+                " cannot be adjusted: " + why;
+    }
+    return FailLoad(work, kProfileCannotRead, "no table can be adjusted: " + kept);
 }
 
 int32_t StoreProfileTables(AdjustWork* work) {
@@ -639,8 +675,66 @@ int32_t StoreProfileTables(AdjustWork* work) {
     return kProfileOk;
 }
 
+namespace {
+
+// Tags computed from the tables as they were. None of them can be rebuilt exactly from the
+// corrected tables: the gamut boundary and the previews were derived from the old tables
+// through the profiler's own choices, and the black point from a black the profile does not
+// name. Kept, they would describe tables that are no longer there.
+constexpr struct {
+    const char name[5];
+    const char* reason;
+} kDescribingTags[] = {
+    {"gamt", "it gives the gamut of the tables before the correction"},
+    {"pre0", "it previews the perceptual tables before the correction"},
+    {"pre1", "it previews the colorimetric tables before the correction"},
+    {"pre2", "it previews the saturation tables before the correction"},
+    {"bkpt", "it gives the black point of the tables before the correction"},
+};
+
+// Whether the write changes any A2B or B2A table.
+bool TablesChanged(const AdjustWork& work) {
+    for (const uint32_t signature :
+         {IccSignature("A2B0"), IccSignature("A2B1"), IccSignature("A2B2"), IccSignature("B2A0"),
+          IccSignature("B2A1"), IccSignature("B2A2")}) {
+        const std::span<const uint8_t> before = IccTagData(work.sourceProfile, signature);
+        const std::span<const uint8_t> after = IccTagData(work.workProfile, signature);
+        if (!std::equal(before.begin(), before.end(), after.begin(), after.end())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Leaves out the tags that describe the old tables once the tables changed, and says so; the
+// characterisation data stays, with a note. False when the memory for it cannot be had.
+bool SettleDescribingTags(AdjustWork* work) {
+    if (!TablesChanged(*work)) {
+        return true;
+    }
+    for (const auto& tag : kDescribingTags) {
+        const uint32_t signature = IccSignature(tag.name);
+        if (!IccFindTag(work->workProfile, signature, nullptr, nullptr)) {
+            continue;
+        }
+        if (IccRemoveTag(&work->workProfile, signature) != kIccOk) {
+            return false;
+        }
+        work->writeNotes.push_back(std::string(tag.name) + ": left out: " + tag.reason);
+    }
+    if (IccFindTag(work->workProfile, IccSignature("targ"), nullptr, nullptr)) {
+        work->writeNotes.push_back(
+            "targ: kept: the characterisation data the tables were made from; the corrected "
+            "tables no longer match it exactly");
+    }
+    return true;
+}
+
+}  // namespace
+
 int32_t WriteAdjustedProfile(AdjustWork* work, OnExisting onExisting) {
     work->lastError.clear();
+    work->writeNotes.clear();
     const std::string path = FieldText(work->outputPath);
     if (path.empty()) {
         return Fail(work, kProfileCannotCreate, "no output path");
@@ -667,13 +761,24 @@ int32_t WriteAdjustedProfile(AdjustWork* work, OnExisting onExisting) {
     if (stored != kProfileOk) {
         return stored;
     }
+    if (!SettleDescribingTags(work)) {
+        return Fail(work, kProfileCannotWrite, "out of memory while leaving out the stale tags");
+    }
     if (IccAlignTags(&work->workProfile) != kIccOk) {
         return Fail(work, kProfileCannotWrite, "out of memory while aligning the tags");
     }
     // Written from the profile's own block: a large profile is not copied once more.
-    const IccFileImage image = IccSerializeInPieces(work->workProfile);
+    IccFileImage image = IccSerializeInPieces(work->workProfile);
     if (image.head.empty()) {
         return Fail(work, kProfileCannotWrite, "the profile cannot be assembled");
+    }
+    // An identifier is computed for what is written: always for version 4, which defines it,
+    // and for version 2 where the original carried one (zeros there mean none was computed).
+    const bool hadId =
+        std::any_of(work->sourceProfile.profileId.begin(), work->sourceProfile.profileId.end(),
+                    [](uint8_t b) { return b != 0; });
+    if (version4 || hadId) {
+        IccSetProfileId(&image, IccComputeProfileId(image));
     }
     const std::span<const uint8_t> pieces[] = {image.head, image.block, image.tail};
     std::string reason;

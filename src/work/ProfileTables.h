@@ -26,6 +26,9 @@ const char* TableName(int table);
 // What a profile's table is, and whether this build can correct it.
 struct TableInfo {
     bool present = false;
+    // The layout was read: grid, precision and curves below are the table's. A table of
+    // another shape (a 7-colour profile's, say) is refused before them.
+    bool layoutRead = false;
     uint32_t type = 0;  // the tag type signature, e.g. 'mft2'
     int32_t inputChannels = 0;
     int32_t outputChannels = 0;
@@ -34,16 +37,21 @@ struct TableInfo {
     bool inputCurvesShaped = false;   // input tables or A curves other than the identity
     bool outputCurvesShaped = false;  // output tables, or M curves, matrix, B curves
     int32_t sharedWith = -1;          // an earlier table whose tag data this one shares
+    // Read whole and laid out where it may be written: whether adjustable or not, the table
+    // can be carried over as it is. A damaged table refuses the whole profile.
+    bool wellFormed = false;
     bool adjustable = false;
     std::string reason;  // why it is not adjustable
 };
 TableInfo InspectTable(const IccProfile& profile, int table);
 // Reads `inputPath` into `sourceProfile`, copies it into `workProfile` and gives lutSlots
 // 0..2 the node colours of A2B0, A2B1, A2B2, each slot sized for its table. A table that
-// shares another's data is held once, by the first of them. Returns 0, 100, 102 (also for
-// a header that is not a CMYK to Lab profile of version 2 or 4, refused before the rest of
-// the file is read, and for a table that cannot be adjusted) or 103 (memory); on failure
-// both profile copies are released and `lastError` says why.
+// shares another's data is held once, by the first of them. A table that cannot be adjusted
+// (one read whole whose curves or matrix cannot carry a change back) holds no nodes and is
+// carried over unchanged, its reason in `keptTables`; a damaged table refuses the profile. Returns
+// 0, 100, 102 (also for a header that is not a CMYK to Lab profile of version 2 or 4, refused
+// before the rest of the file is read, for a missing table, and when no table can be adjusted) or
+// 103 (memory); on failure both profile copies are released and `lastError` says why.
 int32_t LoadProfileTables(AdjustWork* work);
 // Writes the slots' node colours back into `workProfile`'s tables through each table's own
 // curves and encoding; a node whose colour did not change keeps its codes exactly. Returns 0

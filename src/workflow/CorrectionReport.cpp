@@ -205,6 +205,7 @@ int32_t ReportProfileFiles(const std::string& originalPath, const std::string& a
             continue;
         }
         request.tables[t] = CompareTables(before, after);
+        request.tables[t].reason = original->keptTables[t];
     }
     std::vector<uint8_t> originalBytes;
     std::vector<uint8_t> adjustedBytes;

@@ -168,6 +168,11 @@ ChooseProfileResult ChooseProfile(AdjustSession* session, std::string_view path,
     work->currentTable = kTableCount - 1;
     for (int32_t table = 0; table < kTableCount; ++table) {
         const LutSlot& slot = work->lutSlots[static_cast<size_t>(table)];
+        const std::string& kept = work->keptTables[static_cast<size_t>(table)];
+        if (!kept.empty()) {
+            result.tables[static_cast<size_t>(table)].reason = kept;
+            continue;
+        }
         if (slot.sharedWith >= 0 && slot.sharedWith < table) {
             TableChange& change = result.tables[static_cast<size_t>(table)];
             change = result.tables[static_cast<size_t>(slot.sharedWith)];
@@ -187,6 +192,21 @@ std::string ProposedProfileName(const AdjustWork& work, const std::tm& date) {
     const std::string input(work.inputPath.data(),
                             strnlen(work.inputPath.data(), work.inputPath.size()));
     return ProposedOutputName(input, date);
+}
+
+std::string KeptTablesText(const ChooseProfileResult& result) {
+    std::string text;
+    for (int32_t table = 0; table < kTableCount; ++table) {
+        const TableChange& change = result.tables[static_cast<size_t>(table)];
+        if (change.adjustable || change.sharedWith >= 0) {
+            continue;
+        }
+        text += (text.empty() ? "" : "; ") + std::string(TableName(table)) + " kept unchanged";
+        if (!change.reason.empty()) {
+            text += ": " + change.reason;
+        }
+    }
+    return text;
 }
 
 int32_t GenerateProfile(AdjustWork* work, std::string_view path, OnExisting onExisting) {

@@ -50,6 +50,10 @@ bool SpotRowIsComplete(const SpotSheetState& spot, size_t row);
 ChooseProfileResult ChooseProfile(AdjustSession* session, std::string_view path,
                                   const ChooseProfileOptions& options = {});
 
+// The tables a loaded profile carries over unchanged and why ("A2B2 kept unchanged: output
+// curve 1 is not monotone"), or empty when every table is adjusted.
+std::string KeptTablesText(const ChooseProfileResult& result);
+
 // The name Generate Profile proposes for the chosen profile on a date.
 std::string ProposedProfileName(const AdjustWork& work, const std::tm& date);
 // Writes the adjusted profile to `path`: 0, 101 or 104 (WriteAdjustedProfile). An existing

@@ -211,14 +211,17 @@ class ScriptedPrompts : public ViewPrompts {
     void OpenDocument(const QString& path) override { opened << path; }
 };
 
-// A profile file with its header's creation date cleared: two writes of the same
-// adjustment differ only there.
+// A profile file with its header's creation date cleared, and the identifier computed over
+// it: two writes of the same adjustment differ only there.
 inline std::vector<uint8_t> ProfileWithoutDate(const std::string& path) {
     std::vector<uint8_t> bytes = fixtures::ReadFileBytes(path);
     constexpr size_t kDateOffset = 24;
     constexpr size_t kDateSize = 12;
-    if (bytes.size() >= kDateOffset + kDateSize) {
+    constexpr size_t kIdOffset = 84;
+    constexpr size_t kIdSize = 16;
+    if (bytes.size() >= kIdOffset + kIdSize) {
         std::fill(bytes.begin() + kDateOffset, bytes.begin() + kDateOffset + kDateSize, 0);
+        std::fill(bytes.begin() + kIdOffset, bytes.begin() + kIdOffset + kIdSize, 0);
     }
     return bytes;
 }

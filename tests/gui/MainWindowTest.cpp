@@ -512,6 +512,53 @@ class MainWindowTest : public QObject {
         QVERIFY(Tables(second) == Tables(first));
     }
 
+    // A profile with one table that cannot be adjusted is still adjusted; the status bar says
+    // which table was kept and why, until the next correction adjusts every table.
+    void aTableThatCannotBeAdjustedIsNamedInTheStatusBar() {
+        fixtures::GeneratorOptions options;
+        options.tableType = fixtures::TableType::kLut16;
+        options.gridPoints = 5;
+        options.nonMonotoneOutput = true;
+        options.nonMonotoneTable = 1;
+        const std::string turning = dir_->File("turning.icc");
+        QVERIFY(fixtures::WriteBytesToFile(turning, fixtures::GenerateProfile(options)));
+        AnswerQuickDialog("button1");
+        Choose(turning);
+        QVERIFY(prompts_->errors.isEmpty());
+        QVERIFY(Button("button1007")->isEnabled());
+        const QString message = Frame()->statusBar()->currentMessage();
+        QVERIFY2(message.startsWith(QStringLiteral("A2B1 kept unchanged: its output curve 1 is "
+                                                   "not monotone")),
+                 qPrintable(message));
+
+        Choose(profile_);
+        QVERIFY(Frame()->statusBar()->currentMessage().isEmpty());
+    }
+
+    // A real profile's tags computed from its old tables are left out on save; the status
+    // bar says so and its tip names each with its reason.
+    void tagsLeftOutOnSaveAreNamedInTheStatusBar() {
+        const std::string real = "/usr/share/scribus/profiles/ISOcoated_v2_300_bas.icc";
+        if (!std::filesystem::exists(real)) {
+            QSKIP("scribus-data is not installed");
+        }
+        AnswerQuickDialog("button1", [](CQuickModeDlg* dialog) {
+            for (const char* name : {"radio1007", "radio1010", "radio1020", "radio1024"}) {
+                Click(dialog, name);
+            }
+        });
+        Choose(real);
+        QVERIFY(prompts_->errors.isEmpty());
+        Generate("adjusted.icm");
+        QVERIFY(prompts_->errors.isEmpty());
+        QVERIFY2(Frame()->statusBar()->currentMessage().endsWith(QStringLiteral("(tags left out)")),
+                 qPrintable(Frame()->statusBar()->currentMessage()));
+        const QString tip = Frame()->statusBar()->toolTip();
+        QVERIFY2(tip.contains(QStringLiteral("gamt: left out: it gives the gamut")),
+                 qPrintable(tip));
+        QVERIFY2(tip.contains(QStringLiteral("targ: kept")), qPrintable(tip));
+    }
+
     // The save dialog asks before replacing a file that exists; it does not ask about a link
     // to nothing, so the file that link names is not written.
     void generateReplacesOnlyWhatTheDialogAskedAbout() {
@@ -681,7 +728,7 @@ class MainWindowTest : public QObject {
         QTest::addColumn<QString>("cause");
         QTest::newRow("text file") << 0 << "";
         QTest::newRow("RGB profile") << 1 << "'RGB', not 'CMYK'";
-        QTest::newRow("XYZ connection") << 2 << "'XYZ', not 'Lab'";
+        QTest::newRow("XYZ in 8-bit tables") << 2 << "an 8-bit table has no encoding of XYZ";
         QTest::newRow("no A2B tables") << 3 << "no A2B0 table";
     }
 
@@ -777,8 +824,9 @@ class MainWindowTest : public QObject {
         QVERIFY(!Frame()->isVisible());
     }
 
-    void overlongPathIsRefusedNotCut() {
-        // A readable profile whose full path is longer than the record's path field.
+    // A profile whose full path is longer than the 255 bytes other platforms allow is taken
+    // whole; a path longer than Linux allows is refused, never cut.
+    void pathsAsLongAsLinuxAllowsAreTaken() {
         std::filesystem::path deep = dir_->path();
         for (char c : {'a', 'b', 'c'}) {
             deep /= std::string(90, c);
@@ -789,6 +837,12 @@ class MainWindowTest : public QObject {
         std::filesystem::copy_file(profile_, path);
         AnswerQuickDialog("button1");
         Choose(path);
+        QVERIFY(prompts_->errors.isEmpty());
+        QCOMPARE(std::string(work_->inputPath.data()), path);
+        QVERIFY(Button("button1007")->isEnabled());
+
+        const std::string overlong = path + "/" + std::string(PATH_MAX, 'x') + ".icc";
+        Choose(overlong);
         QCOMPARE(prompts_->errors,
                  QStringList({"Error: Can not read the file. Please check the file."}));
         QCOMPARE(work_->inputPath[0], '\0');

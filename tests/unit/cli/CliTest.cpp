@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -440,6 +442,234 @@ TEST(CliTest, RefusalsSayWhyAndExitNonZero) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep me");
 }
 
+// A table that cannot be adjusted is carried over as it was; the others are adjusted and the
+// run succeeds. Only a profile none of whose tables can be adjusted is refused.
+TEST(CliTest, ATableThatCannotBeAdjustedIsKeptAndTheOthersAdjusted) {
+    TempDir dir;
+    fixtures::GeneratorOptions options;
+    options.tableType = fixtures::TableType::kLut16;
+    options.gridPoints = 5;
+    options.nonMonotoneOutput = true;
+    options.nonMonotoneTable = 2;
+    const std::string input = dir.File("turning.icc");
+    ASSERT_TRUE(fixtures::WriteBytesToFile(input, fixtures::GenerateProfile(options)));
+    const std::string output = dir.File("adjusted.icm");
+    const CliRun run =
+        Cli({"quick", "--hue", "red", "--level", "2", "--smooth", input, "-o", output}, dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("A2B2: not adjusted (carried over unchanged): its output curve 1 is "
+                           "not monotone"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("A2B0: 624 of 625 nodes changed"), std::string::npos) << run.out;
+    IccProfile before;
+    IccProfile after;
+    ASSERT_EQ(IccParseProfile(fixtures::ReadFileBytes(input), &before), kIccOk);
+    ASSERT_EQ(IccParseProfile(fixtures::ReadFileBytes(output), &after), kIccOk);
+    for (int table = 0; table < kTableCount; ++table) {
+        const auto was = IccTagData(before, TableSignature(table));
+        const auto now = IccTagData(after, TableSignature(table));
+        const bool same = std::equal(was.begin(), was.end(), now.begin(), now.end());
+        EXPECT_EQ(same, table == 2) << table;
+    }
+
+    options.nonMonotoneTable = -1;
+    ASSERT_TRUE(fixtures::WriteBytesToFile(input, fixtures::GenerateProfile(options)));
+    std::filesystem::remove(output);
+    const CliRun refused = Cli({"quick", input, "-o", output}, dir);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("no table can be adjusted: A2B0 cannot be adjusted: its output "
+                               "curve 1 is not monotone, so a change cannot be written back; A2B1"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+// `bytes` with curve `index` (from 0) of the curve set whose offset field lies at `field` of
+// tag `signature` (12: B curves, 28: A curves of lutAtoB and lutBtoA) made a parametric curve
+// x^gamma: in place where the curve has room, at the end where it ends the tag.
+std::vector<uint8_t> WithGamma(const std::vector<uint8_t>& bytes, uint32_t signature, int field,
+                               int index, double gamma) {
+    IccProfile profile;
+    EXPECT_EQ(IccParseProfile(bytes, &profile), kIccOk);
+    const std::span<const uint8_t> data = IccTagData(profile, signature);
+    std::vector<uint8_t> tag(data.begin(), data.end());
+    const auto be32 = [&](size_t at) {
+        return (uint32_t{tag[at]} << 24) | (uint32_t{tag[at + 1]} << 16) |
+               (uint32_t{tag[at + 2]} << 8) | tag[at + 3];
+    };
+    size_t at = be32(static_cast<size_t>(field));
+    size_t size = 0;
+    for (int i = 0; i <= index; ++i) {
+        at += size;
+        EXPECT_EQ(be32(at), IccSignature("curv"));
+        size = (12 + 2 * size_t{be32(at + 8)} + 3) / 4 * 4;
+    }
+    std::vector<uint8_t> para = {'p', 'a', 'r', 'a', 0, 0, 0, 0, 0, 0, 0, 0};
+    const auto raw = static_cast<uint32_t>(static_cast<int32_t>(std::lround(gamma * 65536)));
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        para.push_back(static_cast<uint8_t>(raw >> shift));
+    }
+    if (size >= para.size()) {
+        std::copy(para.begin(), para.end(), tag.begin() + static_cast<long>(at));
+    } else {
+        EXPECT_EQ(at + size, tag.size()) << "the curve neither has room nor ends the tag";
+        tag.resize(at);
+        tag.insert(tag.end(), para.begin(), para.end());
+    }
+    EXPECT_EQ(IccReplaceTag(&profile, signature, static_cast<uint32_t>(tag.size()), tag.data()),
+              kIccOk);
+    return IccSerializeProfile(profile);
+}
+
+// A parametric curve with a gamma of zero or below means nothing: LittleCMS makes a* of C50
+// 4.3e9 of it. The table is refused with the curve's place, never written; the round trip
+// through such a B2A is not measured, and the B2A is not followed.
+TEST(CliTest, CurvesWithAGammaOfZeroOrBelowAreRefusedWithTheirPlace) {
+    TempDir dir;
+    fixtures::GeneratorOptions options;
+    options.tableType = fixtures::TableType::kLutAtoB;
+    options.shapedOutputCurves = true;
+    options.gridPoints = 5;
+    options.b2aGridPoints = 5;
+    const std::vector<uint8_t> sound = fixtures::GenerateProfile(options);
+    const struct {
+        const char* name;
+        uint32_t signature;
+        int field;
+        int index;
+        double gamma;
+        const char* says;
+    } cases[] = {
+        {"A2B0 B curve", IccSignature("A2B0"), 12, 2, -1.0,
+         "A2B0 cannot be adjusted: its B curves are unreadable: curve 3: a parametric curve has "
+         "the gamma -1,"},
+        {"A2B1 A curve", IccSignature("A2B1"), 28, 3, 0.0,
+         "A2B1 cannot be adjusted: its A curves are unreadable: curve 4: a parametric curve has "
+         "the gamma 0,"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = dir.File("gamma.icc");
+        ASSERT_TRUE(fixtures::WriteBytesToFile(
+            input, WithGamma(sound, c.signature, c.field, c.index, c.gamma)));
+        const std::string output = dir.File("out.icm");
+        const CliRun run = Cli({"quick", "--level", "1", input, "-o", output}, dir);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(output));
+    }
+
+    // A B2A output curve: the A2B tables are adjusted, the B2A is kept with the reason.
+    const std::string input = dir.File("b2a.icc");
+    ASSERT_TRUE(
+        fixtures::WriteBytesToFile(input, WithGamma(sound, IccSignature("B2A0"), 28, 3, -0.5)));
+    const char* says =
+        "B2A0 cannot be read: its A curves are unreadable: curve 4: a parametric curve has the "
+        "gamma -0.5,";
+    const CliRun info = Cli({"info", input}, dir);
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find(std::string("round trip:   A2B0/B2A0: not measured: ") + says),
+              std::string::npos)
+        << info.out;
+    EXPECT_EQ(info.out.find("within 9999"), std::string::npos) << info.out;
+    const std::string output = dir.File("followed.icm");
+    const CliRun follow =
+        Cli({"quick", "--level", "1", "--b2a", "follow", input, "-o", output}, dir);
+    ASSERT_EQ(follow.status, 0) << follow.err;
+    EXPECT_NE(follow.out.find("B2A0: kept: its A curves are unreadable: curve 4: a parametric "
+                              "curve has the gamma -0.5,"),
+              std::string::npos)
+        << follow.out;
+}
+
+// The first line of a refusal names its cause; the system's message follows.
+TEST(CliTest, TheFirstLineOfARefusalNamesTheCause) {
+    TempDir dir;
+    fixtures::GeneratorOptions options;
+    options.tableType = fixtures::TableType::kLut16;
+    options.gridPoints = 5;
+    options.nonMonotoneOutput = true;
+    const std::string input = dir.File("turning.icc");
+    ASSERT_TRUE(fixtures::WriteBytesToFile(input, fixtures::GenerateProfile(options)));
+    const CliRun run = Cli({"quick", input, "-o", dir.File("o.icm")}, dir);
+    EXPECT_EQ(run.status, 1);
+    const std::string first = run.err.substr(0, run.err.find('\n'));
+    EXPECT_EQ(first.rfind("vellicor-cli: " + input + ": no table can be adjusted: A2B0", 0), 0u)
+        << run.err;
+    EXPECT_NE(run.err.find("\nvellicor-cli: Error: Can not read the file. Please check the "
+                           "file.\n"),
+              std::string::npos)
+        << run.err;
+}
+
+// A table of a shape this program does not adjust (a 7-colour profile's) is described by what
+// was read of it, without a grid or value size it never had.
+TEST(CliTest, InfoDescribesTablesOfOtherShapesByWhatWasRead) {
+    TempDir dir;
+    fixtures::GeneratorOptions options;
+    options.tableType = fixtures::TableType::kLut16;
+    options.gridPoints = 5;
+    std::vector<uint8_t> bytes = fixtures::GenerateProfile(options);
+    IccProfile profile;
+    ASSERT_EQ(IccParseProfile(bytes, &profile), kIccOk);
+    const char space[] = "7CLR";
+    std::copy(space, space + 4, bytes.begin() + 16);
+    for (const IccTagEntry& entry : profile.tags) {
+        if (entry.signature == IccSignature("A2B0") || entry.signature == IccSignature("A2B1") ||
+            entry.signature == IccSignature("A2B2")) {
+            bytes[entry.offset + 8] = 7;  // inputs
+        }
+    }
+    const std::string input = dir.File("seven.icc");
+    ASSERT_TRUE(fixtures::WriteBytesToFile(input, bytes));
+    const CliRun run = Cli({"info", input}, dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("A2B0:         mft2, 7 inputs, 3 outputs: not adjustable: "),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("0 grid points"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("0-bit values"), std::string::npos) << run.out;
+}
+
+// A real profile's tags computed from its old tables are left out once they change, and the
+// command line says which and why; its characterisation data stays, with a note.
+TEST(CliTest, TagsDescribingTheOldTablesAreLeftOutAndSaidSo) {
+    const std::string real = "/usr/share/scribus/profiles/ISOcoated_v2_300_bas.icc";
+    if (!std::filesystem::exists(real)) {
+        GTEST_SKIP() << "scribus-data is not installed";
+    }
+    TempDir dir;
+    const std::string output = dir.File("adjusted.icm");
+    const CliRun run = Cli({"quick", "--hue", "red", "--level", "1", real, "-o", output}, dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("gamt: left out: it gives the gamut of the tables before the "
+                           "correction\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("bkpt: left out: "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("targ: kept: "), std::string::npos) << run.out;
+    cmsHPROFILE opened = cmsOpenProfileFromFile(output.c_str(), "r");
+    EXPECT_NE(opened, nullptr);
+    if (opened != nullptr) {
+        cmsCloseProfile(opened);
+    }
+    IccProfile written;
+    ASSERT_EQ(IccParseProfile(fixtures::ReadFileBytes(output), &written), kIccOk);
+    EXPECT_FALSE(IccFindTag(written, IccSignature("gamt"), nullptr, nullptr));
+    EXPECT_FALSE(IccFindTag(written, IccSignature("bkpt"), nullptr, nullptr));
+    EXPECT_TRUE(IccFindTag(written, IccSignature("targ"), nullptr, nullptr));
+
+    // Nothing asked, nothing changed: every tag stays.
+    const std::string same = dir.File("same.icm");
+    const CliRun null = Cli({"quick", "--level", "0", real, "-o", same}, dir);
+    ASSERT_EQ(null.status, 0) << null.err;
+    EXPECT_EQ(null.out.find("left out"), std::string::npos) << null.out;
+    IccProfile kept;
+    ASSERT_EQ(IccParseProfile(fixtures::ReadFileBytes(same), &kept), kIccOk);
+    EXPECT_TRUE(IccFindTag(kept, IccSignature("gamt"), nullptr, nullptr));
+}
+
 struct stat StatOf(const std::string& path) {
     struct stat status {};
     EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
@@ -529,7 +759,7 @@ TEST(CliTest, OutputsThatCannotTakeAProfileAreRefused) {
     const std::vector<std::string> before = Names(dir.path().string());
     struct Case {
         std::vector<std::string> args;
-        const char* says;
+        std::string says;
     } cases[] = {
         {{"quick", input, "-o", dir.File("fifo"), "--force"}, "is a FIFO, not a regular file"},
         {{"quick", input, "-o", dir.File("fifo")}, "not a regular file"},
@@ -537,8 +767,8 @@ TEST(CliTest, OutputsThatCannotTakeAProfileAreRefused) {
         {{"quick", input, "-o", dir.File("read-only.icm"), "--force"}, "cannot be written"},
         // Checked before the profile is read: the missing profile is not what is reported.
         {{"quick", dir.File("none.icc"), "-o", dir.File("fifo"), "--force"}, "a FIFO"},
-        {{"quick", dir.File("none.icc"), "-o", "/" + std::string(300, 'x'), "--force"},
-         "longer than 255 bytes"},
+        {{"quick", dir.File("none.icc"), "-o", "/" + std::string(PATH_MAX, 'x'), "--force"},
+         "longer than " + std::to_string(PATH_MAX - 1) + " bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[3]);
@@ -563,8 +793,8 @@ std::string DateStamp() {
     return stamp;
 }
 
-// Names as long as the folder allows: a 250-byte name given, and the name proposed for a
-// profile deep in folders, which keeps its date and extension.
+// Names as long as Linux allows: a 250-byte name given, and the name proposed for a profile
+// deep in folders, whose path nears PATH_MAX, which keeps its date and extension.
 TEST(CliTest, LongNamesAreWrittenWhole) {
     TempDir dir;
     const std::string input = Sample(dir);
@@ -573,11 +803,18 @@ TEST(CliTest, LongNamesAreWrittenWhole) {
     ASSERT_EQ(given.status, 0) << given.err;
     EXPECT_TRUE(IsProfile(dir.File(name + ".icm")));
 
-    // A folder that leaves 14 bytes of the record's 255 for the name: "pri 260114.icm".
-    const size_t component = 240 - dir.path().string().size() - 1;
-    ASSERT_LT(component, 256u);
-    const std::string deep = dir.File(std::string(component, 'f'));
-    std::filesystem::create_directory(deep);
+    // Folders that leave 14 bytes of the longest path Linux allows for the name:
+    // "pri 260114.icm". Each folder name stays within the 255 bytes a name may have.
+    const size_t folderLength = PATH_MAX - 1 - 15;
+    std::string deep = dir.path().string();
+    while (deep.size() < folderLength) {
+        const size_t left = folderLength - deep.size() - 1;
+        deep +=
+            "/" +
+            std::string(left > 200 && left - 200 < 2 ? left - 2 : std::min<size_t>(left, 200), 'f');
+    }
+    ASSERT_EQ(deep.size(), folderLength);
+    std::filesystem::create_directories(deep);
     std::filesystem::copy_file(input, deep + "/printer.icc");
     const std::string dayBefore = DateStamp();
     const CliRun proposed = Cli({"quick", deep + "/printer.icc"}, dir);
@@ -897,8 +1134,10 @@ TEST(CliTest, ChartRemovesADriftAndASecondPassRefines) {
          "none.icc"},
         {{"chart", "--target", target, "--printer", printer, profile, "-o", out},
          1,
-         "the papers differ: choose --aim relative or --aim absolute\nvellicor-cli: the target's "
-         "paper and the printer's differ by"},
+         "vellicor-cli: the target's paper and the printer's differ by 3.6 dE00; choose the aim: "
+         "relative, when the proofs are printed without paper simulation (each paper is taken as "
+         "white), or absolute, when they simulate the target's paper (its colour is printed on the "
+         "proof's)\nvellicor-cli: the papers differ: choose --aim relative or --aim absolute"},
         {{"chart", "--aim", "paper", "--target", target, "--printer", printer, profile, "-o", out},
          2,
          "relative"},

@@ -192,18 +192,27 @@ TEST(TwinTables, EveryModeGivesTheLut8ColoursWithinOneStep) {
     };
     TempDir dir;
     for (const Twin& twin : twins) {
-        GeneratorOptions twinOptions;
-        twin.shape(twinOptions);
-        GeneratorOptions lut8Options;
-        lut8Options.shapedInputCurves = twinOptions.shapedInputCurves;
-        lut8Options.shareA2B2WithA2B0 = twinOptions.shareA2B2WithA2B0;
-        const std::string lut8 = dir.File("lut8.icc");
-        const std::string other = dir.File("twin.icc");
-        ASSERT_TRUE(WriteBytesToFile(lut8, GenerateProfile(lut8Options)));
-        ASSERT_TRUE(WriteBytesToFile(other, GenerateProfile(twinOptions)));
-        const auto original = NodeColours(lut8);
         for (const Mode& mode : Modes()) {
             SCOPED_TRACE(std::string(twin.name) + ", " + mode.name);
+            auto probe = std::make_unique<AdjustWork>();
+            AccurateSheetState probeAccurate;
+            SpotSheetState probeSpot;
+            mode.setUp(probe.get(), &probeAccurate, &probeSpot);
+            // A lut8 table of at most 11 points smooths the corrected table itself, a twin only
+            // its change: where the mode smooths, both grids have 12 points, so that the lut8
+            // smooths its change too.
+            GeneratorOptions twinOptions;
+            twin.shape(twinOptions);
+            twinOptions.gridPoints = probe->applySmoothing == 1 ? kMaxGridPoints + 1 : 9;
+            GeneratorOptions lut8Options;
+            lut8Options.gridPoints = twinOptions.gridPoints;
+            lut8Options.shapedInputCurves = twinOptions.shapedInputCurves;
+            lut8Options.shareA2B2WithA2B0 = twinOptions.shareA2B2WithA2B0;
+            const std::string lut8 = dir.File("lut8.icc");
+            const std::string other = dir.File("twin.icc");
+            ASSERT_TRUE(WriteBytesToFile(lut8, GenerateProfile(lut8Options)));
+            ASSERT_TRUE(WriteBytesToFile(other, GenerateProfile(twinOptions)));
+            const auto original = NodeColours(lut8);
             std::vector<std::vector<std::vector<NodeColour>>> results;
             for (const std::string& input : {lut8, other}) {
                 auto work = std::make_unique<AdjustWork>();

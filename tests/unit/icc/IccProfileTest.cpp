@@ -323,3 +323,42 @@ TEST(IccProfileTest, TagBytesAreBoundToTheirTag) {
 
 }  // namespace
 }  // namespace vellicor
+
+namespace vellicor {
+namespace {
+
+// Whichever tag goes, first, in the middle or last in the data, every other tag keeps its
+// bytes and the profile reads again.
+TEST(IccRemoveTag, EveryOtherTagKeepsItsBytes) {
+    IccProfile original;
+    ASSERT_EQ(IccParseProfile(fixtures::GenerateProfile({}), &original), kIccOk);
+    std::vector<IccTagEntry> byOffset = original.tags;
+    std::sort(byOffset.begin(), byOffset.end(),
+              [](const IccTagEntry& a, const IccTagEntry& b) { return a.offset < b.offset; });
+    for (const IccTagEntry& gone :
+         {byOffset.front(), byOffset[byOffset.size() / 2], byOffset.back()}) {
+        SCOPED_TRACE(gone.signature);
+        IccProfile profile;
+        ASSERT_EQ(IccCopyProfile(&profile, original), kIccOk);
+        ASSERT_EQ(IccRemoveTag(&profile, gone.signature), kIccOk);
+        EXPECT_NE(IccRemoveTag(&profile, gone.signature), kIccOk);
+        ASSERT_EQ(IccAlignTags(&profile), kIccOk);
+        IccProfile reread;
+        std::string why;
+        ASSERT_EQ(IccParseProfile(IccSerializeProfile(profile), &reread, &why), kIccOk) << why;
+        EXPECT_EQ(reread.tags.size(), original.tags.size() - 1);
+        EXPECT_FALSE(IccFindTag(reread, gone.signature, nullptr, nullptr));
+        for (const IccTagEntry& entry : original.tags) {
+            if (entry.signature == gone.signature) {
+                continue;
+            }
+            const auto was = IccTagData(original, entry.signature);
+            const auto now = IccTagData(reread, entry.signature);
+            EXPECT_TRUE(std::equal(was.begin(), was.end(), now.begin(), now.end()))
+                << entry.signature;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vellicor

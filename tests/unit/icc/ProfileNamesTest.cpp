@@ -45,15 +45,20 @@ TEST(ProfileNamesTest, LongPathsKeepTheDateAndRoomForTheExtension) {
         }
         return text + "/";
     };
+    // The folders are sized against the limit: the cases below were first written for 255.
+    static_assert((kProposedNameLimit - 255) % 2 == 0);
+    const int more = static_cast<int>(kProposedNameLimit - 255) / 2;
     struct Case {
         std::string folder;
         std::string name;
         std::string proposed;
     } cases[] = {
-        {folder("", 110), "printer.icc", folder("", 110) + "printer 260114"},  // fits
-        {folder("", 119), "printer.icc", folder("", 119) + "prin 260114"},
-        {folder("a", 119), "éééé.icc", folder("a", 119) + "é 260114"},  // 3 bytes free: 1 letter
-        {folder("", 121), "p.icc", "修正プロファイル 260114"},  // no room for any of the stem
+        {folder("", 110 + more), "printer.icc", folder("", 110 + more) + "printer 260114"},  // fits
+        {folder("", 119 + more), "printer.icc", folder("", 119 + more) + "prin 260114"},
+        // 3 bytes free: 1 letter
+        {folder("a", 119 + more), "éééé.icc", folder("a", 119 + more) + "é 260114"},
+        // no room for any of the stem
+        {folder("", 121 + more), "p.icc", "修正プロファイル 260114"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder.size());

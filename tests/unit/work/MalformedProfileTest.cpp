@@ -289,7 +289,7 @@ std::vector<HeaderCase> HeaderCases() {
          "colour space field"},
         {"4CLR device colour space", WithHeaderField(16, IccSignature("4CLR")), true,
          "colour space field"},
-        {"XYZ connection space", WithHeaderField(20, IccSignature("XYZ ")), true,
+        {"RGB connection space", WithHeaderField(20, IccSignature("RGB ")), true,
          "connection space field"},
         {"version 255", WithHeaderField(8, 0xFF000000), true, "version field"},
         {"version 0", WithHeaderField(8, 0), true, "version field"},

@@ -81,6 +81,60 @@ TEST(ProfileTablesTest, NineGridTablesFillTheirSlotsFromTheClutPosition) {
     EXPECT_EQ(work->sourceProfile.tags.size(), work->workProfile.tags.size());
 }
 
+// Only a lut8 table of at most 11 points whose nodes are its bytes smooths the whole table.
+TEST(ProfileTablesTest, OnlySmallEightBitTablesSmoothTheWholeTable) {
+    const struct {
+        const char* name;
+        fixtures::TableType type;
+        int grid;
+        bool shapedInput;
+        bool shapedOutput;
+        bool whole;
+    } cases[] = {
+        {"lut8 9", fixtures::TableType::kLut8, 9, false, false, true},
+        {"lut8 11 shaped input", fixtures::TableType::kLut8, 11, true, false, true},
+        {"lut8 12", fixtures::TableType::kLut8, 12, false, false, false},
+        {"lut16 9", fixtures::TableType::kLut16, 9, false, false, false},
+        {"lut16 9 shaped output", fixtures::TableType::kLut16, 9, false, true, false},
+        {"lutAtoB 9", fixtures::TableType::kLutAtoB, 9, false, false, false},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        GeneratorOptions options;
+        options.tableType = c.type;
+        options.gridPoints = c.grid;
+        options.shapedInputCurves = c.shapedInput;
+        options.shapedOutputCurves = c.shapedOutput;
+        auto work = FreshWork();
+        ASSERT_EQ(Load(work.get(), WriteProfile(dir, "p.icc", options)), kProfileOk) << c.name;
+        for (int table = 0; table < kTableCount; ++table) {
+            EXPECT_EQ(work->lutSlots[static_cast<size_t>(table)].smoothWholeTable, c.whole)
+                << c.name << " " << table;
+        }
+    }
+}
+
+// LittleCMS reads a version 2 description's ASCII part (as 7-bit text); the Unicode part,
+// which this program reads, holds the name whole.
+TEST(ProfileTablesTest, ANameBeyondAsciiIsWrittenWholeInUnicodeAndRenderedInAscii) {
+    TempDir dir;
+    auto work = FreshWork();
+    ASSERT_EQ(Load(work.get(), WriteProfile(dir, "in.icc", {})), kProfileOk);
+    const std::string output = dir.File(
+        "Caf\xC3\xA9 Dr\xC3\xBC"
+        "ck.icm");
+    ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output), kProfileOk) << work->lastError;
+    cmsHPROFILE profile = cmsOpenProfileFromFile(output.c_str(), "r");
+    ASSERT_NE(profile, nullptr);
+    char ascii[64] = {};
+    cmsGetProfileInfoASCII(profile, cmsInfoDescription, "en", "US", ascii, sizeof ascii);
+    EXPECT_STREQ(ascii, "Cafe Druck");
+    cmsCloseProfile(profile);
+    EXPECT_EQ(ReadDescription(ParseFile(output)),
+              "Caf\xC3\xA9 Dr\xC3\xBC"
+              "ck");
+}
+
 TEST(ProfileTablesTest, LoadFailuresGiveTheirStatusAndReleaseTheProfiles) {
     TempDir dir;
     GeneratorOptions xyz;
@@ -109,15 +163,22 @@ TEST(ProfileTablesTest, LoadFailuresGiveTheirStatusAndReleaseTheProfiles) {
     }
 }
 
-TEST(ProfileTablesTest, MissingA2B2FailsAfterTheFirstTwoSlots) {
+// A2B1 and A2B2 are optional (Ghostscript's XYZ profile has A2B0 alone): a profile without
+// A2B2 has its other tables loaded, and is written without one.
+TEST(ProfileTablesTest, AMissingA2B2IsLeftOutAndTheOthersLoad) {
     TempDir dir;
     GeneratorOptions options;
     options.omitA2B2 = true;
     auto work = FreshWork();
-    EXPECT_EQ(Load(work.get(), WriteProfile(dir, "in.icc", options)), kProfileCannotRead);
+    const std::string input = WriteProfile(dir, "in.icc", options);
+    ASSERT_EQ(Load(work.get(), input), kProfileOk) << work->lastError;
     EXPECT_EQ(work->lutSlots[0].gridPoints, 9);
     EXPECT_EQ(work->lutSlots[1].gridPoints, 9);
-    EXPECT_NE(work->lastError.find("A2B2"), std::string::npos);
+    EXPECT_EQ(work->lutSlots[2].gridPoints, 0);
+    EXPECT_EQ(work->keptTables[2], "the profile has no A2B2 table");
+    const std::string output = dir.File("out.icm");
+    ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output), kProfileOk) << work->lastError;
+    EXPECT_FALSE(IccFindTag(ParseFile(output), IccSignature("A2B2"), nullptr, nullptr));
 }
 
 TEST(ProfileTablesTest, ClutRunningPastItsTagIsRefused) {

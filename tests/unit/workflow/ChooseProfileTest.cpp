@@ -237,9 +237,10 @@ std::vector<uint8_t> WithA2B0Matrix(const std::array<double, 12>& matrix) {
     return bytes;
 }
 
-// An encoding that cannot carry a change is refused: at load where the matrix alone shows it,
-// otherwise after the correction, with the table kept as it was. Written anyway, it once
-// moved nodes by up to 45 dE while the summary said 1.41.
+// An encoding that cannot carry a change is refused: at load where the matrix alone shows it
+// (that table is then carried over unchanged, the others adjusted), otherwise after the
+// correction, with the table kept as it was. Written anyway, it once moved nodes by up to
+// 45 dE while the summary said 1.41.
 TEST(ChooseProfileTest, EncodingsThatCannotCarryTheChangeAreRefused) {
     TempDir dir;
     const std::string input = dir.File("in.icc");
@@ -248,11 +249,20 @@ TEST(ChooseProfileTest, EncodingsThatCannotCarryTheChangeAreRefused) {
         input, WithA2B0Matrix({1, 0, 0, 0, 1, 1, 0, 1, 1 + 1.0 / 65536, 0, 0, 0})));
     auto session = NewSession();
     AdjustWork* work = &session->work;
-    ASSERT_TRUE(SetPathField(&work->inputPath, input));
-    EXPECT_EQ(LoadProfileTables(work), kProfileCannotRead);
-    EXPECT_NE(work->lastError.find("A2B0 cannot be adjusted: its matrix is so nearly singular"),
-              std::string::npos)
-        << work->lastError;
+    SetQuick(work, 0.0f, 100.0f, 40.0f, 2.0f, 1.0f);
+    {
+        const ChooseProfileResult kept = ChooseProfile(session.get(), input);
+        ASSERT_TRUE(kept.Succeeded()) << work->lastError;
+        EXPECT_FALSE(kept.tables[0].adjustable);
+        EXPECT_NE(kept.tables[0].reason.find("its matrix is so nearly singular"), std::string::npos)
+            << kept.tables[0].reason;
+        EXPECT_NE(KeptTablesText(kept).find("A2B0 kept unchanged: its matrix"), std::string::npos);
+        EXPECT_GT(kept.tables[1].nodesChanged, 0);
+        const std::string output = dir.File("kept.icm");
+        ASSERT_EQ(GenerateProfile(work, output), 0) << work->lastError;
+        EXPECT_EQ(fixtures::LoadedTables(output)[0], fixtures::LoadedTables(input)[0]);
+        EXPECT_NE(fixtures::LoadedTables(output)[2], fixtures::LoadedTables(input)[2]);
+    }
 
     // Ill-conditioned: a and b mix almost equally, so a change of a alone needs codes far
     // outside their range.

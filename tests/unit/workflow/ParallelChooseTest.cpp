@@ -63,8 +63,10 @@ void Chart(AdjustSession* session) {
 }
 
 // The file without the header's date, which says when it was written.
+// The date cleared, and the identifier, which is computed over it.
 std::vector<uint8_t> WithoutDate(std::vector<uint8_t> bytes) {
     std::fill(bytes.begin() + 24, bytes.begin() + 36, 0);
+    std::fill(bytes.begin() + 84, bytes.begin() + 100, 0);
     return bytes;
 }
 
