@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include <ctime>
+#include <memory>
 #include <string>
 
 #include "gui/AccurateModeDlg.h"
@@ -305,6 +306,14 @@ void CVellicorView::RunModeDialog(int32_t mode) {
                                : mode == kModeAccurate ? accurateDialog_
                                : mode == kModeSpot     ? spotDialog_
                                                        : chartDialog_;
+    // A measuring dialog starts its rows afresh when it opens: should it be cancelled, the
+    // unsaved correction (and what a re-run of it needs) comes back from this copy.
+    std::unique_ptr<SessionCopy> before;
+    if (unsaved_) {
+        before = std::make_unique<SessionCopy>(
+            SessionCopy{session_->work, session_->accurate, session_->spot});
+    }
+    const QString shownMode = modeEdit_->text();
     modeEdit_->setText(QString::fromUtf8(ModeName(mode)));
     profileEdit_->clear();
     // A mode without its dialog cannot be set up: as good as cancelled.
@@ -316,6 +325,27 @@ void CVellicorView::RunModeDialog(int32_t mode) {
         RerunCorrection();
         return;
     }
+    if (before) {
+        const SaveChoice choice = prompts_->AskSaveChanges(
+            window(), QStringLiteral("The adjusted profile has not been saved. Save it first?"));
+        if (choice != SaveChoice::kDiscard) {
+            session_->work = before->work;
+            session_->accurate = before->accurate;
+            session_->spot = before->spot;
+            before.reset();
+            modeEdit_->setText(shownMode);
+            ShowProfileName(chosenPath_);
+            modeSet_ = true;
+            UpdateSettingsLine();
+            if (choice == SaveChoice::kSave) {
+                OnGenerateProfile();
+            }
+            // Kept as it was, or a save that did not happen: the form stays as it was.
+            if (choice == SaveChoice::kCancel || unsaved_) {
+                return;
+            }
+        }
+    }
     modeEdit_->clear();
     chooseButton_->setEnabled(false);
     ForgetProfile();
@@ -325,7 +355,7 @@ void CVellicorView::OnChooseProfile() {
     const QString path = prompts_->OpenFileName(
         window(), {QStringLiteral("*.icc, *.icm (*.icc *.icm)"), QStringLiteral("*.icm (*.icm)"),
                    QStringLiteral("*.icc (*.icc)"), QStringLiteral("*.* (*)")});
-    if (path.isEmpty()) {
+    if (path.isEmpty() || !ConfirmDiscard()) {
         return;
     }
     RunChoose(path);
@@ -336,7 +366,7 @@ bool CVellicorView::CanChooseProfile() const {
 }
 
 bool CVellicorView::ChooseProfileFile(const QString& path) {
-    if (!CanChooseProfile() || path.isEmpty()) {
+    if (!CanChooseProfile() || path.isEmpty() || !ConfirmDiscard()) {
         return false;
     }
     return RunChoose(path);

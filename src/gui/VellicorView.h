@@ -54,7 +54,8 @@ class CVellicorView : public QWidget {
 
     // Choose Profile is enabled: a mode is set up.
     bool CanChooseProfile() const;
-    // Reads `path` and corrects it as Choose Profile does once its dialog has answered.
+    // Reads `path` and corrects it as Choose Profile does once its dialog has answered, after
+    // asking about an adjusted profile not yet saved.
     bool ChooseProfileFile(const QString& path);
     // The settings changed after a profile was chosen: the same file is read and corrected
     // again at once, so Generate Profile always writes what the form now says. False (and
@@ -93,6 +94,13 @@ class CVellicorView : public QWidget {
     void ShowProfileName(const QString& path);
     void UpdateSettingsLine();
     void SetPreference(int32_t AdjustWork::*field, int32_t value);
+
+    // What a cancelled mode dialog may have changed in the session.
+    struct SessionCopy {
+        AdjustWork work;
+        AccurateSheetState accurate;
+        SpotSheetState spot;
+    };
 
     AdjustSession* session_;
     ViewPrompts* prompts_;
