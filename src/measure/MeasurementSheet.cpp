@@ -389,9 +389,18 @@ SheetAction MeasurementSheet::Cancel() {
         action.message = kDeviceErrorMessage;
         action.detail = InstrumentProblem();
     }
+    // The readings go with the dialog: no later data file, export or correction may find them.
     for (auto* flags : binding_.measured) {
         flags->fill(0);
     }
+    for (int32_t row = 0; row < rows_; ++row) {
+        ClearRow(row);
+    }
+    for (int32_t* count : binding_.counts) {
+        *count = 0;
+    }
+    *binding_.completeCount = 0;
+    *useAdjusted_ = 0;
     ClearRowExtras();
     action.end = SheetEnd::kCancel;
     return action;

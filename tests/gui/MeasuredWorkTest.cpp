@@ -1,0 +1,110 @@
+// What the measuring dialogs leave behind them: a cancelled dialog's readings are gone, and
+// what a dialog writes comes back.
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+#include "fixtures/TempDir.h"
+#include "gui/AccurateModeDlg.h"
+#include "gui/GuiTestSupport.h"
+#include "gui/MeasurementDlgSupport.h"
+#include "gui/SpotColorDlg.h"
+#include "measure/MeasurementFile.h"
+#include "work/AdjustWork.h"
+#include "workflow/AdjustSession.h"
+
+namespace vellicor {
+
+using guitest::Child;
+using guitest::Click;
+using guitest::MeasureWithPanel;
+using guitest::Patch;
+
+class MeasuredWorkTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<fixtures::TempDir> dir_;
+    std::unique_ptr<AdjustSession> session_;
+    guitest::ScriptedPrompts prompts_;
+
+    template <typename Dialog>
+    std::unique_ptr<Dialog> Open() {
+        auto dialog = std::make_unique<Dialog>(session_.get(), &prompts_, nullptr);
+        [&] {
+            QVERIFY(dialog->OpenInstrument());
+            dialog->show();
+            QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        }();
+        return dialog;
+    }
+
+    // Target and Printer of the first row (patches 1048 and 1049 in both dialogs).
+    static void MeasureFirstRow(CMeasurementDlg* dialog, double l) {
+        QTest::mouseClick(Patch(dialog, 1048), Qt::LeftButton);
+        MeasureWithPanel(dialog, l, 40.0, 10.0);
+        QTest::mouseClick(Patch(dialog, 1049), Qt::LeftButton);
+        MeasureWithPanel(dialog, l - 2, 35.0, 12.0);
+    }
+
+    static void TypeCmyk(CSpotColorDlg* dialog, int row, const QStringList& cmyk) {
+        for (int channel = 0; channel < 4; ++channel) {
+            auto* field = dialog->findChild<QLineEdit*>(
+                QStringLiteral("edit") + QString::number(CSpotColorDlg::CmykFieldId(row, channel)));
+            QTest::keyClicks(field, cmyk[channel]);
+        }
+    }
+
+  private slots:
+    void init() {
+        dir_ = std::make_unique<fixtures::TempDir>();
+        session_ = AdjustSession::Create();
+        InitAdjustWork(&session_->work);
+        prompts_ = guitest::ScriptedPrompts();
+        guitest::FreshSimulator();
+    }
+
+    void cleanup() { SetActiveInstrumentDriver(nullptr); }
+
+    // Readings of an accurate dialog that was cancelled (after an OK whose save was cancelled)
+    // must not reach the spot dialog's data file, nor the record.
+    void cancelledDialogsReadingsAreGone() {
+        {
+            auto accurate = Open<CAccurateModeDlg>();
+            MeasureFirstRow(accurate.get(), 60.0);
+            Click(accurate.get(), "button1");  // OK: the save dialog is cancelled
+            QCOMPARE(prompts_.saveAsked, 1);
+            QVERIFY(accurate->isVisible());
+            Click(accurate.get(), "button2");  // Cancel; the question is answered "Discard"
+            QVERIFY(!accurate->isVisible());
+        }
+        QCOMPARE(session_->work.accuratePatchCount, 0);
+        QCOMPARE(session_->work.accurateTargetCount, 0);
+        QCOMPARE(session_->work.accurateTargetLab[0][0], 0.0f);
+
+        const std::string data = dir_->File("spot.txt");
+        {
+            auto spot = Open<CSpotColorDlg>();
+            TypeCmyk(spot.get(), 0, {"0", "100", "100", "0"});
+            MeasureFirstRow(spot.get(), 50.0);
+            prompts_.saveAnswers << QString::fromStdString(data);
+            Click(spot.get(), "button1");
+            QVERIFY(prompts_.errors.isEmpty());
+            QVERIFY(!spot->isVisible());
+        }
+        auto readBack = std::make_unique<AdjustWork>();
+        MeasurementFileReport report;
+        QCOMPARE(ReadMeasurementFile(readBack.get(), data, &report), 0);
+        QCOMPARE(report.labRevRows, 0);
+        QCOMPARE(readBack->accuratePatchCount, 0);
+        QCOMPARE(readBack->spotCount, 1);
+    }
+};
+
+}  // namespace vellicor
+
+QTEST_MAIN(vellicor::MeasuredWorkTest)
+#include "MeasuredWorkTest.moc"
