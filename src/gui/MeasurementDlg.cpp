@@ -73,7 +73,11 @@ void CMeasurementDlg::SetButtons(QPushButton* ok, QPushButton* cancel, QPushButt
     connect(import, &QPushButton::clicked, this, &CMeasurementDlg::RunImport);
     connect(exportCgats, &QPushButton::clicked, this, [this] {
         PromptFileDialogs dialogs(prompts_, this);
-        Apply(sheet_->ExportCgats(&dialogs));
+        const SheetAction action = sheet_->ExportCgats(&dialogs);
+        if (action.message != kGenerateErrorMessage) {
+            dialogs.SavesSucceeded();
+        }
+        Apply(action);
     });
     connect(calibration, &QPushButton::clicked, this,
             [this] { Apply(sheet_->BeginCalibration()); });
@@ -125,7 +129,11 @@ int CMeasurementDlg::exec() {
 
 void CMeasurementDlg::accept() {
     PromptFileDialogs dialogs(prompts_, this);
-    Apply(sheet_->Ok(&dialogs));
+    const SheetAction action = sheet_->Ok(&dialogs);
+    if (action.message != kGenerateErrorMessage) {
+        dialogs.SavesSucceeded();
+    }
+    Apply(action);
 }
 
 void CMeasurementDlg::reject() {

@@ -446,6 +446,7 @@ void CVellicorView::OnGenerateProfile() {
                                       QString::fromStdString(session_->work.lastError));
         return;
     }
+    prompts_->SaveSucceeded(path);
     if (preview_ != nullptr) {
         // Not modal: the form stays usable, and the note can be read while it is.
         auto* saved = new CSavedProfileDlg(path, preview_->Report(), prompts_, window());

@@ -35,16 +35,12 @@ void StartInRememberedFolder(QFileDialog* dialog, const QString& key) {
     }
 }
 
-QString FirstSelected(QFileDialog* dialog, const QString& key) {
+QString FirstSelected(QFileDialog* dialog) {
     if (dialog->exec() != QDialog::Accepted) {
         return {};
     }
     const QStringList files = dialog->selectedFiles();
-    if (files.isEmpty()) {
-        return {};
-    }
-    QSettings().setValue(key, QFileInfo(files.first()).absolutePath());
-    return files.first();
+    return files.isEmpty() ? QString() : files.first();
 }
 
 }  // namespace
@@ -59,7 +55,11 @@ QString DialogPrompts::OpenFileName(QWidget* owner, const QStringList& filters) 
     dialog.setNameFilters(filters);
     const QString key = FolderKey(false, filters);
     StartInRememberedFolder(&dialog, key);
-    return FirstSelected(&dialog, key);
+    const QString path = FirstSelected(&dialog);
+    if (!path.isEmpty()) {
+        QSettings().setValue(key, QFileInfo(path).absolutePath());
+    }
+    return path;
 }
 
 QString DialogPrompts::SaveFileName(QWidget* owner, const QString& proposed,
@@ -79,7 +79,22 @@ QString DialogPrompts::SaveFileName(QWidget* owner, const QString& proposed,
         StartInRememberedFolder(&dialog, key);
     }
     dialog.selectFile(proposed);
-    return FirstSelected(&dialog, key);
+    const QString path = FirstSelected(&dialog);
+    if (!path.isEmpty()) {
+        pendingFolders_.emplace_back(key, QFileInfo(path).absolutePath());
+    }
+    return path;
+}
+
+void DialogPrompts::SaveSucceeded(const QString& path) {
+    const QString folder = QFileInfo(path).absolutePath();
+    for (auto it = pendingFolders_.begin(); it != pendingFolders_.end(); ++it) {
+        if (it->second == folder) {
+            QSettings().setValue(it->first, folder);
+            pendingFolders_.erase(it);
+            return;
+        }
+    }
 }
 
 void DialogPrompts::ShowError(QWidget* owner, const QString& text) {
