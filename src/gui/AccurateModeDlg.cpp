@@ -29,7 +29,7 @@ constexpr int kFirstPatchId = 1048;
 CAccurateModeDlg::CAccurateModeDlg(AdjustSession* session, ViewPrompts* prompts, QWidget* parent)
     : CMeasurementDlg(prompts, parent) {
     setObjectName(QStringLiteral("dialog131"));
-    setWindowTitle(QString::fromUtf8(kProductTitle));
+    setWindowTitle(DialogTitle(QString::fromUtf8(ModeName(kModeAccurate))));
     setFont(DialogFont());
     const DialogUnits du = DialogUnits::ForFont(font());
     setFixedSize(du.Size(kWidthDlu, kHeightDlu));

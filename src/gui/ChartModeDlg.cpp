@@ -48,7 +48,7 @@ CChartModeDlg::CChartModeDlg(AdjustSession* session, ViewPrompts* prompts, QWidg
       prompts_(prompts) {
     FitOnScreenWhenShown(this);
     setObjectName(QStringLiteral("dialog160"));
-    setWindowTitle(QString::fromUtf8(kProductTitle));
+    setWindowTitle(DialogTitle(QString::fromUtf8(ModeName(kModeChart))));
     setFont(DialogFont());
     setModal(true);
     const DialogUnits du = DialogUnits::ForFont(font());

@@ -28,9 +28,7 @@
 namespace vellicor {
 
 CMainFrame::CMainFrame(AdjustSession* session, ViewPrompts* prompts)
-    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                               Qt::WindowCloseButtonHint),
+    : QMainWindow(nullptr),
       view_(new CVellicorView(session, prompts)),
       preview_(new CReportPreview(session)) {
     setObjectName(QStringLiteral("mainFrame"));
@@ -46,14 +44,17 @@ CMainFrame::CMainFrame(AdjustSession* session, ViewPrompts* prompts)
     view_->SetPreview(preview_);
     CreateMenus();
     statusBar()->setObjectName(QStringLiteral("statusBar"));
-    statusBar()->setSizeGripEnabled(false);
+    statusBar()->setSizeGripEnabled(true);
     setAcceptDrops(true);
 
-    // The window keeps its size; the form is never cut, whatever the font.
+    // The window opens at this size and never gets smaller, so the form is never cut,
+    // whatever the font; made larger, the preview under the form takes the room.
     const QSize form = view_->FormSize();
     const int barsHeight = menuBar()->sizeHint().height() + statusBar()->sizeHint().height();
-    setFixedSize(std::max({kFrameWidth, form.width(), preview_->minimumSizeHint().width()}),
-                 std::max(kFrameHeight, barsHeight + form.height()) + kPreviewHeight);
+    const QSize opening(std::max({kFrameWidth, form.width(), preview_->minimumSizeHint().width()}),
+                        std::max(kFrameHeight, barsHeight + form.height()) + kPreviewHeight);
+    setMinimumSize(opening);
+    resize(opening);
     PlaceWindow();
 
     connect(view_, &CVellicorView::profileChosen, this, &CMainFrame::ShowProfileInTitle);
@@ -157,9 +158,11 @@ void CMainFrame::CreateMenus() {
     // Alt and the underlined letter open each menu.
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("menuFile"));
-    // The shortcut is part of the item's text; the key itself is bound below.
-    QAction* quit = file->addAction(QStringLiteral("Quit   Ctrl+Q"));
+    // The key is the item's own: the menu shows it in its shortcut column.
+    QAction* quit = file->addAction(QStringLiteral("&Quit"));
     quit->setObjectName(QStringLiteral("command57665"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setShortcutContext(Qt::WindowShortcut);
     connect(quit, &QAction::triggered, this, &QWidget::close);
 
     QMenu* preference = menuBar()->addMenu(QStringLiteral("&Preference"));
@@ -183,11 +186,6 @@ void CMainFrame::CreateMenus() {
     about->setObjectName(QStringLiteral("command57664"));
     connect(about, &QAction::triggered, view_, &CVellicorView::OnAppAbout);
 
-    auto* quitKey = new QAction(this);
-    quitKey->setObjectName(QStringLiteral("acceleratorQuit"));
-    quitKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(quitKey, &QAction::triggered, this, &QWidget::close);
-    addAction(quitKey);
     // Ctrl+N starts the form over as at start-up.
     auto* newKey = new QAction(this);
     newKey->setObjectName(QStringLiteral("acceleratorNew"));

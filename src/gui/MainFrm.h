@@ -1,6 +1,6 @@
 #pragma once
-// The program's one window: fixed in size, with the File, Preference and Help menus
-// over the main form.
+// The program's one window: the File, Preference and Help menus over the main form, and the
+// preview under it, which takes whatever room the window is given beyond its opening size.
 
 #include <QMainWindow>
 #include <QString>
@@ -13,7 +13,7 @@ class CReportPreview;
 class CVellicorView;
 class ViewPrompts;
 
-// Where the window opens and the size it keeps, in pixels, unless the form needs more.
+// Where the window opens and its smallest size, in pixels, unless the form needs more.
 inline constexpr int kFrameX = 150;
 inline constexpr int kFrameY = 150;
 inline constexpr int kFrameWidth = 357;

@@ -2,11 +2,14 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QSvgRenderer>
 #include <QSvgWidget>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 #include "gui/BackgroundWork.h"
 #include "report/ReportPictures.h"
@@ -15,14 +18,13 @@
 namespace vellicor {
 namespace {
 
-// The pictures are drawn for a printed page; the preview shows them smaller.
+// The pictures are drawn for a printed page; the preview shows them at least this large, and
+// larger, up to twice their size, as the window gives it room.
 constexpr double kScale = 0.62;
+constexpr double kLargestScale = 2.0;
 
 void ShowPicture(QSvgWidget* widget, const std::string& svg) {
     widget->load(QByteArray::fromStdString(svg));
-    const QSize size = widget->renderer()->defaultSize();
-    widget->setFixedSize(static_cast<int>(size.width() * kScale),
-                         static_cast<int>(size.height() * kScale));
     widget->show();
 }
 
@@ -54,6 +56,7 @@ CReportPreview::CReportPreview(AdjustSession* session, QWidget* parent)
     column->addWidget(swatches_);
     column->addStretch();
     auto* scroll = new QScrollArea(this);
+    scroll_ = scroll;
     scroll->setWidget(pictures);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -140,7 +143,34 @@ void CReportPreview::Show(const PreviewResult& result) {
     summary_->setText(QString::fromStdString(shown_->summary));
     ShowPicture(maps_, DeltaMapsSvg(*shown_));
     ShowPicture(swatches_, SwatchesSvg(*shown_));
+    FitPictures();
     emit reportReady();
+}
+
+double CReportPreview::PictureScale() const {
+    int widest = 0;
+    for (const QSvgWidget* picture : {maps_, swatches_}) {
+        widest = std::max(widest, picture->renderer()->defaultSize().width());
+    }
+    if (widest <= 0) {
+        return kScale;
+    }
+    const int room = scroll_->viewport()->width() - 4;
+    return std::clamp(static_cast<double>(room) / widest, kScale, kLargestScale);
+}
+
+void CReportPreview::FitPictures() {
+    const double scale = PictureScale();
+    for (QSvgWidget* picture : {maps_, swatches_}) {
+        const QSize size = picture->renderer()->defaultSize();
+        picture->setFixedSize(static_cast<int>(size.width() * scale),
+                              static_cast<int>(size.height() * scale));
+    }
+}
+
+void CReportPreview::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FitPictures();
 }
 
 }  // namespace vellicor

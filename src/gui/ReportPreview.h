@@ -16,6 +16,7 @@
 
 class QLabel;
 class QProgressBar;
+class QScrollArea;
 class QSvgWidget;
 
 namespace vellicor {
@@ -39,6 +40,9 @@ class CReportPreview : public QWidget {
     void WaitForReport();
     // The report shown, or null (none made yet, or the last one failed).
     const ProfileReport* Report() const;
+    // How large the pictures are drawn against their page size: they fill the preview's width,
+    // within limits, so a larger window shows them larger.
+    double PictureScale() const;
 
   public slots:
     // The one entry point: the session's record holds a new correction of its profile, told
@@ -50,14 +54,19 @@ class CReportPreview : public QWidget {
   signals:
     void reportReady();
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
     void Show(const PreviewResult& result);
+    void FitPictures();
 
     AdjustSession* session_;
     QLabel* summary_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QSvgWidget* swatches_ = nullptr;
     QSvgWidget* maps_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
     QFutureWatcher<PreviewResult>* watcher_ = nullptr;
     uint64_t generation_ = 0;
     std::unique_ptr<ProfileReport> shown_;

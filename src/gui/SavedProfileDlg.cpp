@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "gui/DialogHeading.h"
 #include "gui/ViewPrompts.h"
 #include "report/ReportPage.h"
 #include "workflow/SystemTexts.h"
@@ -25,7 +26,7 @@ CSavedProfileDlg::CSavedProfileDlg(const QString& profilePath, const ProfileRepo
         report_ = *report;
     }
     setObjectName(QStringLiteral("savedProfile"));
-    setWindowTitle(QString::fromUtf8(kProductTitle));
+    setWindowTitle(DialogTitle(QStringLiteral("Profile Saved")));
     auto* layout = new QVBoxLayout(this);
     auto* saved = new QLabel(QStringLiteral("The adjusted profile was saved as\n%1")
                                  .arg(QDir::toNativeSeparators(profilePath)),

@@ -1,6 +1,7 @@
 #include "gui/VellicorView.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -76,6 +78,11 @@ void AddText(QWidget* parent, const DialogUnits& du, const char* name, const cha
     label->setObjectName(QString::fromLatin1(name));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     du.Place(label, x, y, cx, cy);
+}
+
+// "1 row", "2 rows".
+QString CountText(qsizetype count, const char* one, const char* many) {
+    return QString::number(count) + QLatin1Char(' ') + QString::fromLatin1(count == 1 ? one : many);
 }
 
 std::string LocalPath(const QString& path) {
@@ -157,6 +164,22 @@ CVellicorView::CVellicorView(AdjustSession* session, ViewPrompts* prompts, QWidg
     AddRule(this, du, "ruleMode", kCentre + 80, 85, 105, 5);
     AddRule(this, du, "ruleProfile", kCentre + 80, 131, 105, 5);
     modeEdit_ = AddField(this, du, 1004, kCentre + 80, 78, 105);
+    {
+        // The longest mode name is wider than the field's 105 units in most fonts: the field
+        // and its rule grow to the right, towards the form's edge, so no name is cut.
+        int widest = 0;
+        for (const ModeText& entry : kModeTexts) {
+            widest = std::max(
+                widest, modeEdit_->fontMetrics().horizontalAdvance(QString::fromUtf8(entry.text)));
+        }
+        const int needed = widest + 2 * modeEdit_->fontMetrics().averageCharWidth() + 8;
+        const int room = du.X(kFormWidthDlu - 4) - modeEdit_->x();
+        const int width = std::clamp(needed, modeEdit_->width(), room);
+        modeEdit_->resize(width, modeEdit_->height());
+        if (auto* rule = findChild<QFrame*>(QStringLiteral("ruleMode"))) {
+            rule->resize(width, rule->height());
+        }
+    }
     AddText(this, du, "labelMode", "Adjustment Mode :", kCentre + 23, 79, 60, 10);
     profileEdit_ = AddField(this, du, 1008, kCentre + 74, 124, 119);
     AddText(this, du, "labelProfile", "Target Profile :", kCentre + 23, 127, 47, 10);
@@ -204,9 +227,15 @@ CVellicorView::CVellicorView(AdjustSession* session, ViewPrompts* prompts, QWidg
         {32775, "Apply smoothing operation", &AdjustWork::applySmoothing, 1},
         {32776, "Do not apply smoothing operation", &AdjustWork::applySmoothing, 0},
     };
+    QActionGroup* pair = nullptr;
     for (size_t i = 0; i < preferences_.size(); ++i) {
         const Preference& p = kPreferences[i];
-        auto* action = new QAction(QString::fromLatin1(p.text), this);
+        // Each Keep / Ignore pair is one choice of two: the menu draws its items as radio items.
+        if (i % 2 == 0) {
+            pair = new QActionGroup(this);
+            pair->setExclusive(true);
+        }
+        auto* action = new QAction(QString::fromLatin1(p.text), pair);
         action->setObjectName(QStringLiteral("command") + QString::number(p.id));
         action->setCheckable(true);
         connect(action, &QAction::triggered, this,
@@ -504,13 +533,16 @@ QString CVellicorView::SettingsText() const {
                 mode = QStringLiteral("Quick: ") + QString::fromStdString(QuickSettingsText(work));
                 break;
             case kModeAccurate:
-                mode = QStringLiteral("Accurate: %1 rows").arg(work.accuratePatchCount);
+                mode = QStringLiteral("Accurate: ") +
+                       CountText(work.accuratePatchCount, "row", "rows");
                 break;
             case kModeSpot:
-                mode = QStringLiteral("Spot: %1 colours").arg(work.spotCount);
+                mode = QStringLiteral("Spot: ") + CountText(work.spotCount, "colour", "colours");
                 break;
             case kModeChart:
-                mode = QStringLiteral("Chart: %1 patches").arg(work.chartPatches.size());
+                mode =
+                    QStringLiteral("Chart: ") +
+                    CountText(static_cast<qsizetype>(work.chartPatches.size()), "patch", "patches");
                 break;
             default:
                 break;
