@@ -2,17 +2,22 @@
 // what a dialog writes comes back.
 
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
 #include <memory>
 
+#include "fixtures/ProfileGenerator.h"
 #include "fixtures/TempDir.h"
 #include "gui/AccurateModeDlg.h"
+#include "gui/ChartFiles.h"
 #include "gui/GuiTestSupport.h"
+#include "gui/ImportDlg.h"
 #include "gui/MeasurementDlgSupport.h"
 #include "gui/SpotColorDlg.h"
 #include "measure/MeasurementFile.h"
+#include "measure/MeasurementImport.h"
 #include "work/AdjustWork.h"
 #include "workflow/AdjustSession.h"
 
@@ -101,6 +106,52 @@ class MeasuredWorkTest : public QObject {
         QCOMPARE(report.labRevRows, 0);
         QCOMPARE(readBack->accuratePatchCount, 0);
         QCOMPARE(readBack->spotCount, 1);
+    }
+
+    // The spot dialog's Import and `spot --target --printer` without --rows choose the same
+    // rows from the same files: as many as the dialog has.
+    void spotImportAndCommandLineTakeTheSameRows() {
+        guitest::ChartFiles files;
+        QVERIFY(guitest::WriteChartFiles(dir_->path().string(), &files));
+        QVERIFY(guitest::kChartPatches > kSpotRows);
+        QStringList labels;
+        {
+            auto spot = Open<CSpotColorDlg>();
+            guitest::ModalAnswer<CImportDlg> answer([&](CImportDlg* import) {
+                prompts_.openAnswers = {QString::fromStdString(files.target),
+                                        QString::fromStdString(files.printer)};
+                Click(import, "browseTarget");
+                Click(import, "browsePrinter");
+                for (const int32_t pair : import->Picker().ChosenPairs()) {
+                    labels << QString::fromStdString(
+                        PairLabel(import->Picker().Pairs()[static_cast<size_t>(pair)]));
+                }
+                Click(import, "buttonImport");
+            });
+            Click(spot.get(), "button1002");
+            QVERIFY(answer.Answered());
+            QCOMPARE(session_->work.spotCount, kSpotRows);
+            spot->reject();
+        }
+        QCOMPARE(labels.size(), kSpotRows);
+
+        const std::string profile = dir_->File("printer.icc");
+        QVERIFY(fixtures::WriteBytesToFile(profile, fixtures::GenerateProfile({})));
+        QProcess cli;
+        cli.start(QStringLiteral(VELLICOR_CLI),
+                  {"spot", "--target", QString::fromStdString(files.target), "--printer",
+                   QString::fromStdString(files.printer), "--reduce-strong", "no",
+                   QString::fromStdString(profile), "-o",
+                   QString::fromStdString(dir_->File("spot.icm"))});
+        QVERIFY(cli.waitForFinished(60000));
+        const QString out = QString::fromUtf8(cli.readAllStandardOutput());
+        QCOMPARE(cli.exitCode(), 0);
+        const qsizetype listed = out.indexOf(
+            QStringLiteral("rows: %1 of %2 pairs").arg(kSpotRows).arg(guitest::kChartPatches));
+        QVERIFY2(listed >= 0, qPrintable(out));
+        for (const QString& label : labels) {
+            QVERIFY2(out.indexOf(QLatin1Char(' ') + label, listed) >= 0, qPrintable(label));
+        }
     }
 };
 
