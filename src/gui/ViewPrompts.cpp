@@ -144,6 +144,30 @@ bool DialogPrompts::AskReplaceFile(QWidget* owner, const QString& path) {
     return box.exec() == QMessageBox::Yes;
 }
 
+bool ViewPrompts::AskReplaceFiles(QWidget* owner, const QStringList& paths) {
+    return AskReplaceFile(owner, paths.join(QLatin1Char('\n')));
+}
+
+bool DialogPrompts::AskReplaceFiles(QWidget* owner, const QStringList& paths) {
+    if (paths.size() == 1) {
+        return AskReplaceFile(owner, paths.first());
+    }
+    QStringList names;
+    QStringList shown;
+    for (const QString& path : paths) {
+        names << QFileInfo(path).fileName();
+        shown << QDir::toNativeSeparators(path);
+    }
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kProductTitle),
+                    QStringLiteral("These files already exist:\n%1\nDo you want to replace them?")
+                        .arg(names.join(QLatin1Char('\n'))),
+                    QMessageBox::Yes | QMessageBox::No, owner);
+    box.setObjectName(QStringLiteral("replaceFileBox"));
+    box.setDetailedText(shown.join(QLatin1Char('\n')));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void DialogPrompts::ShowVersionBox(QWidget* owner) {
     CSplashDlg splash(owner);
     splash.exec();

@@ -40,6 +40,9 @@ class ViewPrompts {
     virtual SaveChoice AskSaveChanges(QWidget* owner, const QString& question) = 0;
     // Asks whether a file the program did not write in this session may be replaced.
     virtual bool AskReplaceFile(QWidget* owner, const QString& path) = 0;
+    // The same, once, for several files written together; by default one question naming
+    // them all, a line each.
+    virtual bool AskReplaceFiles(QWidget* owner, const QStringList& paths);
     // The version box, modal, until it closes itself or the user closes it.
     virtual void ShowVersionBox(QWidget* owner) = 0;
     // Opens a file the program wrote (a report page) with the desktop's application for it.
@@ -57,6 +60,7 @@ class DialogPrompts : public ViewPrompts {
     void ShowErrorWithDetail(QWidget* owner, const QString& text, const QString& detail) override;
     SaveChoice AskSaveChanges(QWidget* owner, const QString& question) override;
     bool AskReplaceFile(QWidget* owner, const QString& path) override;
+    bool AskReplaceFiles(QWidget* owner, const QStringList& paths) override;
     void ShowVersionBox(QWidget* owner) override;
 
   private:

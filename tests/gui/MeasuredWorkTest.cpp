@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <filesystem>
 #include <memory>
 
 #include "fixtures/ProfileGenerator.h"
@@ -106,6 +107,44 @@ class MeasuredWorkTest : public QObject {
         QCOMPARE(report.labRevRows, 0);
         QCOMPARE(readBack->accuratePatchCount, 0);
         QCOMPARE(readBack->spotCount, 1);
+    }
+
+    // Export asks one name, writes a file per column named after it, and asks once before
+    // replacing what an earlier export wrote.
+    void exportAsksOnceForAllItsFiles() {
+        auto accurate = Open<CAccurateModeDlg>();
+        MeasureFirstRow(accurate.get(), 60.0);
+        const QString chosen = QString::fromStdString(dir_->File("proof.ti3"));
+        prompts_.saveAnswers = {chosen};
+        Click(accurate.get(), "button1003");
+        QCOMPARE(prompts_.errors, QStringList());
+        QCOMPARE(prompts_.saveAsked, 1);
+        QCOMPARE(prompts_.proposed, QStringLiteral("Vellicor.ti3"));
+        const std::string target = dir_->File("proof Target.ti3");
+        const std::string printer = dir_->File("proof Printer.ti3");
+        QVERIFY(std::filesystem::exists(target));
+        QVERIFY(std::filesystem::exists(printer));
+        QVERIFY(!std::filesystem::exists(dir_->File("proof Adjusted.ti3")));
+        QVERIFY(prompts_.replaceAsked.isEmpty());
+
+        // Again, choosing a file the last export wrote: one question names both; No keeps them.
+        QVERIFY(fixtures::WriteBytesToFile(printer, {'o', 'l', 'd'}));
+        prompts_.saveAnswers = {QString::fromStdString(target)};
+        prompts_.replaceAnswers = {false};
+        Click(accurate.get(), "button1003");
+        QCOMPARE(prompts_.saveAsked, 2);
+        QCOMPARE(prompts_.replaceAsked.size(), 1);
+        QVERIFY(prompts_.replaceAsked[0].contains(QString::fromStdString(target)));
+        QVERIFY(prompts_.replaceAsked[0].contains(QString::fromStdString(printer)));
+        QCOMPARE(fixtures::ReadFileBytes(printer), std::vector<uint8_t>({'o', 'l', 'd'}));
+        // Yes replaces both.
+        prompts_.saveAnswers = {chosen};
+        prompts_.replaceAnswers = {true};
+        Click(accurate.get(), "button1003");
+        QCOMPARE(prompts_.replaceAsked.size(), 2);
+        QVERIFY(fixtures::ReadFileBytes(printer).size() > 3);
+        QCOMPARE(prompts_.errors, QStringList());
+        accurate->reject();
     }
 
     // The spot dialog's Import and `spot --target --printer` without --rows choose the same
