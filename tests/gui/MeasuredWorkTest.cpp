@@ -1,11 +1,13 @@
 // What the measuring dialogs leave behind them: a cancelled dialog's readings are gone, and
 // what a dialog writes comes back.
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 
@@ -145,6 +147,64 @@ class MeasuredWorkTest : public QObject {
         QVERIFY(fixtures::ReadFileBytes(printer).size() > 3);
         QCOMPARE(prompts_.errors, QStringList());
         accurate->reject();
+    }
+
+    // The accurate rows' export carries no CMYK: Import and the command line read it back,
+    // pairing by id; spot colours, which need CMYK, refuse it with the cause.
+    void accurateExportComesBack() {
+        {
+            auto accurate = Open<CAccurateModeDlg>();
+            MeasureFirstRow(accurate.get(), 60.0);
+            QTest::mouseClick(Patch(accurate.get(), 1051), Qt::LeftButton);
+            MeasureWithPanel(accurate.get(), 30.0, -20.0, 5.0);
+            QTest::mouseClick(Patch(accurate.get(), 1052), Qt::LeftButton);
+            MeasureWithPanel(accurate.get(), 33.0, -18.0, 4.0);
+            prompts_.saveAnswers = {QString::fromStdString(dir_->File("proof.ti3"))};
+            Click(accurate.get(), "button1003");
+            QCOMPARE(prompts_.errors, QStringList());
+            accurate->reject();
+        }
+        const QString target = QString::fromStdString(dir_->File("proof Target.ti3"));
+        const QString printer = QString::fromStdString(dir_->File("proof Printer.ti3"));
+        QVERIFY(QFileInfo::exists(target));
+        QVERIFY(QFileInfo::exists(printer));
+
+        {
+            auto accurate = Open<CAccurateModeDlg>();
+            QString summary;
+            guitest::ModalAnswer<CImportDlg> answer([&](CImportDlg* import) {
+                prompts_.openAnswers = {target, printer};
+                Click(import, "browseTarget");
+                Click(import, "browsePrinter");
+                summary = QString::fromStdString(import->Picker().Summary());
+                QCOMPARE(import->Picker().PairCount(), 2);
+                Click(import, "buttonImport");
+            });
+            Click(accurate.get(), "button1002");
+            QVERIFY(answer.Answered());
+            QCOMPARE(prompts_.errors, QStringList());
+            QCOMPARE(session_->work.accurateTargetCount, 2);
+            QVERIFY(std::abs(session_->work.accurateTargetLab[1][0] - 30.0f) < 0.5f);
+            QVERIFY(std::abs(session_->work.accuratePrinterLab[1][0] - 33.0f) < 0.5f);
+            accurate->reject();
+        }
+
+        const std::string profile = dir_->File("printer.icc");
+        QVERIFY(fixtures::WriteBytesToFile(profile, fixtures::GenerateProfile({})));
+        const auto run = [&](const char* mode) {
+            QProcess cli;
+            cli.start(
+                QStringLiteral(VELLICOR_CLI),
+                {mode, "--target", target, "--printer", printer, QString::fromStdString(profile),
+                 "-o", QString::fromStdString(dir_->File(std::string(mode) + ".icm"))});
+            [&] { QVERIFY(cli.waitForFinished(60000)); }();
+            return std::make_pair(cli.exitCode(), QString::fromUtf8(cli.readAllStandardError()));
+        };
+        const auto accurate = run("accurate");
+        QVERIFY2(accurate.first == 0, qPrintable(accurate.second));
+        const auto spot = run("spot");
+        QCOMPARE(spot.first, 1);
+        QVERIFY2(spot.second.contains(QStringLiteral("CMYK")), qPrintable(spot.second));
     }
 
     // The spot dialog's Import and `spot --target --printer` without --rows choose the same
