@@ -63,6 +63,7 @@ CAccurateModeDlg::CAccurateModeDlg(AdjustSession* session, ViewPrompts* prompts,
     ok->setDefault(true);
     QPushButton* cancel = AddDialogButton(this, du, 2, "Cancel", 177, 144);
     SetButtons(ok, cancel, loadFile, import, exportCgats, calibration, useAdjusted);
+    AddSecondPassNote(du, 113, 125, 116, 18);
 }
 
 }  // namespace vellicor

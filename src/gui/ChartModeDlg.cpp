@@ -125,6 +125,10 @@ void CChartModeDlg::Refresh() {
     for (const std::string& line : sheet_.Summary()) {
         lines << QString::fromStdString(line);
     }
+    // A second pass corrects the first pass's output: said while an adjusted file is given.
+    if (!fields_[static_cast<size_t>(ChartFile::kAdjusted)]->text().isEmpty()) {
+        lines << QString::fromUtf8(kSecondPassOutputNote);
+    }
     summary_->setText(lines.join(QLatin1Char('\n')));
     ok_->setEnabled(sheet_.Ready());
 }

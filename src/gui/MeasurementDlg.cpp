@@ -4,17 +4,20 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 
 #include "colour/DeltaE.h"
 #include "gui/CalibrateDlg.h"
 #include "gui/ColourPatch.h"
+#include "gui/DialogUnits.h"
 #include "gui/ImportDlg.h"
 #include "gui/OverrideCursor.h"
 #include "gui/PromptFileDialogs.h"
 #include "gui/SimulatorPanel.h"
 #include "gui/ViewPrompts.h"
 #include "instrument/SimulatedInstrument.h"
+#include "workflow/SystemTexts.h"
 
 namespace vellicor {
 namespace {
@@ -83,6 +86,15 @@ void CMeasurementDlg::SetButtons(QPushButton* ok, QPushButton* cancel, QPushButt
             [this] { Apply(sheet_->BeginCalibration()); });
     // The box shows what the sheet decided, not what the click made of it.
     connect(useAdjusted, &QCheckBox::clicked, this, [this] { Apply(sheet_->ToggleUseAdjusted()); });
+}
+
+void CMeasurementDlg::AddSecondPassNote(const DialogUnits& du, int x, int y, int cx, int cy) {
+    secondPassNote_ = new QLabel(QString::fromUtf8(kSecondPassOriginalNote), this);
+    secondPassNote_->setObjectName(QStringLiteral("secondPassNote"));
+    secondPassNote_->setWordWrap(true);
+    secondPassNote_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    du.Place(secondPassNote_, x, y, cx, cy);
+    secondPassNote_->setVisible(sheet_ && sheet_->UseAdjusted());
 }
 
 bool CMeasurementDlg::OpenInstrument() {
@@ -202,6 +214,9 @@ void CMeasurementDlg::Apply(const SheetAction& action) {
     }
     if (useAdjusted_ != nullptr) {
         useAdjusted_->setChecked(sheet_->UseAdjusted());
+    }
+    if (secondPassNote_ != nullptr) {
+        secondPassNote_->setVisible(sheet_->UseAdjusted());
     }
     if (action.refreshCmykFields) {
         RefreshCmykFields();

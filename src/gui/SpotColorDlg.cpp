@@ -94,6 +94,7 @@ CSpotColorDlg::CSpotColorDlg(AdjustSession* session, ViewPrompts* prompts, QWidg
     ok->setDefault(true);
     QPushButton* cancel = AddDialogButton(this, du, 2, "Cancel", 222, 284);
     SetButtons(ok, cancel, loadFile, import, exportCgats, calibration, useAdjusted);
+    AddSecondPassNote(du, 113, 264, 160, 18);
 }
 
 void CSpotColorDlg::RefreshCmykFields() {

@@ -2,6 +2,7 @@
 // what a dialog writes comes back.
 
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include "fixtures/TempDir.h"
 #include "gui/AccurateModeDlg.h"
 #include "gui/ChartFiles.h"
+#include "gui/ChartModeDlg.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/ImportDlg.h"
 #include "gui/MeasurementDlgSupport.h"
@@ -23,6 +25,7 @@
 #include "measure/MeasurementImport.h"
 #include "work/AdjustWork.h"
 #include "workflow/AdjustSession.h"
+#include "workflow/SystemTexts.h"
 
 namespace vellicor {
 
@@ -205,6 +208,46 @@ class MeasuredWorkTest : public QObject {
         const auto spot = run("spot");
         QCOMPARE(spot.first, 1);
         QVERIFY2(spot.second.contains(QStringLiteral("CMYK")), qPrintable(spot.second));
+    }
+
+    // Where a second pass's Printer(Adjusted) is given, the dialog says which profile to
+    // choose: the original for the measuring modes, the first pass's output for a chart.
+    void secondPassSaysWhichProfileToChoose() {
+        const auto noteShown = [](CMeasurementDlg* dialog) {
+            auto* note = Child<QLabel>(dialog, "secondPassNote");
+            return note != nullptr && note->isVisible() &&
+                   note->text() == QString::fromUtf8(kSecondPassOriginalNote);
+        };
+        {
+            auto accurate = Open<CAccurateModeDlg>();
+            QVERIFY(!noteShown(accurate.get()));
+            Click(accurate.get(), "check1083");
+            QVERIFY(noteShown(accurate.get()));
+            Click(accurate.get(), "check1083");
+            QVERIFY(!noteShown(accurate.get()));
+            accurate->reject();
+        }
+        {
+            auto spot = Open<CSpotColorDlg>();
+            QVERIFY(!noteShown(spot.get()));
+            Click(spot.get(), "check1083");
+            QVERIFY(noteShown(spot.get()));
+            spot->reject();
+        }
+        guitest::ChartFiles files;
+        QVERIFY(guitest::WriteChartFiles(dir_->path().string(), &files));
+        CChartModeDlg chart(session_.get(), &prompts_, nullptr);
+        chart.show();
+        const auto summary = [&chart] { return Child<QLabel>(&chart, "labelSummary")->text(); };
+        prompts_.openAnswers = {QString::fromStdString(files.target),
+                                QString::fromStdString(files.printer)};
+        Click(&chart, "button1101");
+        Click(&chart, "button1111");
+        QVERIFY(!summary().contains(QString::fromUtf8(kSecondPassOutputNote)));
+        prompts_.openAnswers = {QString::fromStdString(files.adjusted)};
+        Click(&chart, "button1121");
+        QVERIFY2(summary().contains(QString::fromUtf8(kSecondPassOutputNote)),
+                 qPrintable(summary()));
     }
 
     // The spot dialog's Import and `spot --target --printer` without --rows choose the same
