@@ -39,6 +39,10 @@ CReportPreview::CReportPreview(AdjustSession* session, QWidget* parent)
     summary_ = new QLabel(this);
     summary_->setObjectName(QStringLiteral("previewSummary"));
     summary_->setWordWrap(true);
+    b2aNote_ = new QLabel(this);
+    b2aNote_->setObjectName(QStringLiteral("previewB2ANote"));
+    b2aNote_->setWordWrap(true);
+    b2aNote_->hide();
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("previewProgress"));
     progress_->setRange(0, 0);  // busy: the report gives no steps
@@ -63,6 +67,7 @@ CReportPreview::CReportPreview(AdjustSession* session, QWidget* parent)
 
     outer->addWidget(title);
     outer->addWidget(summary_);
+    outer->addWidget(b2aNote_);
     outer->addWidget(progress_);
     outer->addWidget(scroll, 1);
 
@@ -100,9 +105,15 @@ const ProfileReport* CReportPreview::Report() const {
     return shown_.get();
 }
 
+QString CReportPreview::B2ANote() const {
+    return shown_ ? b2aNote_->text() : QString();
+}
+
 void CReportPreview::Clear() {
     ++generation_;
     shown_.reset();
+    b2aNote_->clear();
+    b2aNote_->hide();
     progress_->hide();
     swatches_->hide();
     maps_->hide();
@@ -113,6 +124,8 @@ void CReportPreview::Clear() {
 void CReportPreview::OnCorrectionChanged(const ChooseProfileResult& chosen) {
     const uint64_t generation = ++generation_;
     shown_.reset();
+    b2aNote_->clear();
+    b2aNote_->hide();
     summary_->setText(QStringLiteral("Preparing the preview..."));
     progress_->show();
     // The worker reads its own copy: the record stays the window's, which may change it
@@ -125,6 +138,9 @@ void CReportPreview::OnCorrectionChanged(const ChooseProfileResult& chosen) {
     watcher_->setFuture(QtConcurrent::run([work, patches, tables] {
         PreviewResult result;
         result.status = ReportOfWork(work.get(), tables, patches, &result.report, &result.reason);
+        if (result.status == 0) {
+            result.b2aNote = B2ADisagreementNote(result.report, work->followB2A == 1);
+        }
         return result;
     }));
 }
@@ -141,6 +157,8 @@ void CReportPreview::Show(const PreviewResult& result) {
     }
     shown_ = std::make_unique<ProfileReport>(result.report);
     summary_->setText(QString::fromStdString(shown_->summary));
+    b2aNote_->setText(QString::fromStdString(result.b2aNote));
+    b2aNote_->setVisible(!result.b2aNote.empty());
     ShowPicture(maps_, DeltaMapsSvg(*shown_));
     ShowPicture(swatches_, SwatchesSvg(*shown_));
     FitPictures();

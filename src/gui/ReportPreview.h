@@ -25,6 +25,7 @@ struct PreviewResult {
     int32_t status = 0;
     std::string reason;
     ProfileReport report;
+    std::string b2aNote;  // B2ADisagreementNote of the report
 };
 
 class CReportPreview : public QWidget {
@@ -43,6 +44,9 @@ class CReportPreview : public QWidget {
     // How large the pictures are drawn against their page size: they fill the preview's width,
     // within limits, so a larger window shows them larger.
     double PictureScale() const;
+    // What the carried-over B2A tables disagree by, shown under the summary; empty when they
+    // agree, follow, or no report is shown.
+    QString B2ANote() const;
 
   public slots:
     // The one entry point: the session's record holds a new correction of its profile, told
@@ -63,6 +67,7 @@ class CReportPreview : public QWidget {
 
     AdjustSession* session_;
     QLabel* summary_ = nullptr;
+    QLabel* b2aNote_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QSvgWidget* swatches_ = nullptr;
     QSvgWidget* maps_ = nullptr;

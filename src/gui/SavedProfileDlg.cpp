@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -19,7 +20,7 @@
 namespace vellicor {
 
 CSavedProfileDlg::CSavedProfileDlg(const QString& profilePath, const ProfileReport* report,
-                                   ViewPrompts* prompts, QWidget* parent)
+                                   ViewPrompts* prompts, QWidget* parent, const QString& note)
     : QDialog(parent), profilePath_(profilePath), prompts_(prompts) {
     FitOnScreenWhenShown(this);
     if (report != nullptr) {
@@ -41,12 +42,34 @@ CSavedProfileDlg::CSavedProfileDlg(const QString& profilePath, const ProfileRepo
     summary->setObjectName(QStringLiteral("savedSummary"));
     summary->setWordWrap(true);
     layout->addWidget(summary);
+    if (!note.isEmpty()) {
+        auto* noteLabel = new QLabel(note, this);
+        noteLabel->setObjectName(QStringLiteral("savedNote"));
+        noteLabel->setWordWrap(true);
+        layout->addWidget(noteLabel);
+    }
+    reportPath_ = new QLabel(this);
+    reportPath_->setObjectName(QStringLiteral("reportPath"));
+    reportPath_->setWordWrap(true);
+    reportPath_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    reportPath_->hide();
+    // Beside where the page went, for a desktop that has no browser to show it.
+    auto* where = new QHBoxLayout;
+    where->addWidget(reportPath_, 1);
+    openFolder_ = new QPushButton(QStringLiteral("Open Folder"), this);
+    openFolder_->setObjectName(QStringLiteral("openFolder"));
+    openFolder_->setAutoDefault(false);
+    openFolder_->hide();
+    connect(openFolder_, &QPushButton::clicked, this, &CSavedProfileDlg::OnOpenFolder);
+    where->addWidget(openFolder_, 0, Qt::AlignBottom);
+    layout->addLayout(where);
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* open =
         buttons->addButton(QStringLiteral("Open report"), QDialogButtonBox::ActionRole);
     open->setObjectName(QStringLiteral("openReport"));
     open->setEnabled(report != nullptr);
+
     QPushButton* close = buttons->addButton(QDialogButtonBox::Close);
     close->setObjectName(QStringLiteral("close"));
     close->setDefault(true);
@@ -82,7 +105,16 @@ void CSavedProfileDlg::OnOpenReport() {
         return;
     }
     written_ = true;
+    reportPath_->setText(
+        QStringLiteral("The report was written to\n%1").arg(QDir::toNativeSeparators(path)));
+    reportPath_->show();
+    openFolder_->show();
+    adjustSize();
     prompts_->OpenDocument(path);
+}
+
+void CSavedProfileDlg::OnOpenFolder() {
+    prompts_->OpenDocument(QFileInfo(ReportPathFor(profilePath_)).absolutePath());
 }
 
 }  // namespace vellicor

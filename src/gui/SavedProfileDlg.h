@@ -11,6 +11,7 @@
 #include "report/ProfileReport.h"
 
 class QLabel;
+class QPushButton;
 
 namespace vellicor {
 
@@ -21,20 +22,26 @@ class CSavedProfileDlg : public QDialog {
 
   public:
     // `report` (copied) may be null when no report could be made; the dialog then only names
-    // the file.
+    // the file. `note`, when not empty, is shown under the summary (what the profile's B2A
+    // tables do not agree with).
     CSavedProfileDlg(const QString& profilePath, const ProfileReport* report, ViewPrompts* prompts,
-                     QWidget* parent = nullptr);
+                     QWidget* parent = nullptr, const QString& note = QString());
 
     // Where "Open report" writes the page: beside the profile, by its name.
     static QString ReportPathFor(const QString& profilePath);
 
+    // Writes the page, says where, and asks the desktop to open it; the page's folder can then
+    // be opened too, for a desktop without a browser.
     void OnOpenReport();
+    void OnOpenFolder();
 
   private:
     QString profilePath_;
     std::optional<ProfileReport> report_;
     ViewPrompts* prompts_;
     bool written_ = false;  // the page beside the profile is this dialog's
+    QLabel* reportPath_ = nullptr;
+    QPushButton* openFolder_ = nullptr;
 };
 
 }  // namespace vellicor

@@ -478,7 +478,8 @@ void CVellicorView::OnGenerateProfile() {
     prompts_->SaveSucceeded(path);
     if (preview_ != nullptr) {
         // Not modal: the form stays usable, and the note can be read while it is.
-        auto* saved = new CSavedProfileDlg(path, preview_->Report(), prompts_, window());
+        auto* saved =
+            new CSavedProfileDlg(path, preview_->Report(), prompts_, window(), preview_->B2ANote());
         saved->setAttribute(Qt::WA_DeleteOnClose);
         saved->show();
     }

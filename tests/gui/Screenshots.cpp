@@ -153,6 +153,8 @@ void RenderMainWindow(const QDir& dir) {
     guitest::Click(frame->View(), "button1007");
     if (auto* saved = frame->findChild<CSavedProfileDlg*>()) {
         Save(saved, dir, "saved-profile.png");
+        guitest::Click(saved, "openReport");
+        Save(saved, dir, "saved-profile-report.png");
         saved->close();
     } else {
         std::fprintf(stderr, "gui_screenshots: no confirmation after Generate Profile\n");

@@ -4,9 +4,11 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QSvgWidget>
@@ -221,6 +223,64 @@ class WindowTextsTest : public QObject {
         QVERIFY(Frame()->Preview()->PictureScale() > scale);
         QCOMPARE(View()->size(), form);
         QVERIFY(Frame()->Preview()->height() > 270);
+    }
+
+    // A correction that keeps the B2A tables: the preview and the note after saving say by how
+    // much they now disagree with the A2B, and how to make them follow; once they follow,
+    // nothing is said. The note's "Open report" says where the page went and opens its folder.
+    void carriedOverB2AIsToldAndTheReportIsFound() {
+        fixtures::GeneratorOptions options;
+        options.b2aGridPoints = 17;
+        const std::string profile = dir_->File("printer.icc");
+        QVERIFY(fixtures::WriteBytesToFile(profile, fixtures::GenerateProfile(options)));
+        SetUpMode(kModeQuick, [](AdjustWork* work) {
+            InitQuickSettings(work);
+            SetQuickHue(work, QuickHue::Red);
+            SetQuickLevel(work, 3);
+        });
+        prompts_.openAnswers << QString::fromStdString(profile);
+        Click(View(), "button1003");
+        CReportPreview* preview = Frame()->Preview();
+        preview->WaitForReport();
+        auto* note = Child<QLabel>(preview, "previewB2ANote");
+        QTRY_VERIFY(preview->Report() != nullptr);
+        QVERIFY2(note->isVisible(), qPrintable(note->text()));
+        QVERIFY(note->text().contains(QStringLiteral("round trip mean")));
+        QVERIFY(note->text().contains(QStringLiteral("B2A Follows A2B")));
+        QCOMPARE(preview->B2ANote(), note->text());
+
+        View()->B2AFollowAction()->trigger();
+        preview->WaitForReport();
+        QTRY_VERIFY(preview->Report() != nullptr);
+        QVERIFY(!note->isVisible());
+        QCOMPARE(preview->B2ANote(), QString());
+
+        View()->B2AFollowAction()->trigger();
+        preview->WaitForReport();
+        QTRY_VERIFY(preview->Report() != nullptr);
+        const QString told = preview->B2ANote();
+        QVERIFY(!told.isEmpty());
+        const QString saved = QString::fromStdString(dir_->File("adjusted.icm"));
+        prompts_.saveAnswers << saved;
+        Click(View(), "button1007");
+        auto* dialog = Frame()->findChild<CSavedProfileDlg*>();
+        QVERIFY(dialog != nullptr);
+        QCOMPARE(Child<QLabel>(dialog, "savedNote")->text(), told);
+
+        auto* where = Child<QLabel>(dialog, "reportPath");
+        auto* folder = Child<QPushButton>(dialog, "openFolder");
+        QVERIFY(!where->isVisible());
+        QVERIFY(!folder->isVisible());
+        Click(dialog, "openReport");
+        const QString page = CSavedProfileDlg::ReportPathFor(saved);
+        QVERIFY(QFileInfo::exists(page));
+        QVERIFY(where->isVisible());
+        QVERIFY2(where->text().contains(page), qPrintable(where->text()));
+        QCOMPARE(prompts_.opened, QStringList{page});
+        QVERIFY(folder->isVisible());
+        Click(dialog, "openFolder");
+        QCOMPARE(prompts_.opened.last(), QString::fromStdString(dir_->path().string()));
+        dialog->close();
     }
 };
 
