@@ -58,6 +58,7 @@ CMainFrame::CMainFrame(AdjustSession* session, ViewPrompts* prompts)
     PlaceWindow();
 
     connect(view_, &CVellicorView::profileChosen, this, &CMainFrame::ShowProfileInTitle);
+    connect(view_, &CVellicorView::profileChosen, this, &CMainFrame::RememberRecentProfile);
     connect(view_, &CVellicorView::profileSaved, this, [this](const QString& path) {
         const QString shown = QDir::toNativeSeparators(path);
         statusBar()->showMessage(QStringLiteral("Saved to ") + shown);
@@ -117,6 +118,38 @@ void CMainFrame::ShowProfileInTitle(const QString& path) {
     }
 }
 
+namespace {
+
+const QString kRecentKey = QStringLiteral("recent/profiles");
+constexpr qsizetype kRecentCount = 8;
+
+}  // namespace
+
+void CMainFrame::RememberRecentProfile(const QString& path) {
+    if (path.isEmpty()) {
+        return;
+    }
+    QSettings settings;
+    QStringList recent = settings.value(kRecentKey).toStringList();
+    recent.removeAll(path);
+    recent.prepend(path);
+    settings.setValue(kRecentKey, recent.mid(0, kRecentCount));
+}
+
+void CMainFrame::FillRecentMenu() {
+    recentMenu_->clear();
+    const QStringList recent = QSettings().value(kRecentKey).toStringList();
+    for (const QString& path : recent) {
+        QAction* item = recentMenu_->addAction(QFileInfo(path).fileName());
+        item->setToolTip(QDir::toNativeSeparators(path));
+        item->setData(path);
+        item->setEnabled(QFileInfo::exists(path));
+        // As a drop: at once when a mode is set up, else once one is.
+        connect(item, &QAction::triggered, view_, [this, path] { view_->ChooseWhenReady(path); });
+    }
+    recentMenu_->setEnabled(!recent.isEmpty());
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
     if (!view_->ConfirmDiscard()) {
         event->ignore();
@@ -158,6 +191,23 @@ void CMainFrame::CreateMenus() {
     // Alt and the underlined letter open each menu.
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("menuFile"));
+    // The form's own commands again, for the keyboard and the menu's habits; Ctrl+O and Ctrl+S
+    // stay unbound, as the form has always had them.
+    QAction* open = file->addAction(QStringLiteral("&Open..."));
+    open->setObjectName(QStringLiteral("commandOpen"));
+    connect(open, &QAction::triggered, view_, &CVellicorView::OnChooseProfile);
+    recentMenu_ = file->addMenu(QStringLiteral("&Recent Profiles"));
+    recentMenu_->setObjectName(QStringLiteral("menuRecent"));
+    connect(recentMenu_, &QMenu::aboutToShow, this, &CMainFrame::FillRecentMenu);
+    QAction* saveAs = file->addAction(QStringLiteral("Save &As..."));
+    saveAs->setObjectName(QStringLiteral("commandSaveAs"));
+    connect(saveAs, &QAction::triggered, view_, &CVellicorView::OnGenerateProfile);
+    connect(file, &QMenu::aboutToShow, this, [this, open, saveAs] {
+        open->setEnabled(view_->CanChooseProfile());
+        saveAs->setEnabled(view_->CanGenerateProfile());
+        FillRecentMenu();
+    });
+    file->addSeparator();
     // The key is the item's own: the menu shows it in its shortcut column.
     QAction* quit = file->addAction(QStringLiteral("&Quit"));
     quit->setObjectName(QStringLiteral("command57665"));

@@ -3,6 +3,7 @@
 // preview under it, which takes whatever room the window is given beyond its opening size.
 
 #include <QMainWindow>
+#include <QMenu>
 #include <QString>
 
 #include "workflow/AdjustSession.h"
@@ -44,9 +45,13 @@ class CMainFrame : public QMainWindow {
     void PlaceWindow();
     void KeepOnScreen();
     void ShowProfileInTitle(const QString& path);
+    // Recent Profiles: the profiles chosen last, newest first, kept for the next start.
+    void RememberRecentProfile(const QString& path);
+    void FillRecentMenu();
 
     CVellicorView* view_;
     CReportPreview* preview_;
+    QMenu* recentMenu_ = nullptr;
 };
 
 }  // namespace vellicor

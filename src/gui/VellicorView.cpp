@@ -14,6 +14,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "gui/AccurateModeDlg.h"
 #include "gui/BackgroundWork.h"
@@ -350,6 +351,11 @@ void CVellicorView::RunModeDialog(int32_t mode) {
     UpdateSettingsLine();
     if (modeSet_) {
         chooseButton_->setEnabled(true);
+        if (!waitingPath_.isEmpty() && chosenPath_.isEmpty()) {
+            const QString waiting = std::exchange(waitingPath_, QString());
+            ChooseProfileFile(waiting);
+            return;
+        }
         // The correction made before was for other settings: it is made again for these.
         RerunCorrection();
         return;
@@ -378,6 +384,29 @@ void CVellicorView::RunModeDialog(int32_t mode) {
     modeEdit_->clear();
     chooseButton_->setEnabled(false);
     ForgetProfile();
+    ShowWaitingProfile();
+}
+
+void CVellicorView::ChooseWhenReady(const QString& path) {
+    if (path.isEmpty()) {
+        return;
+    }
+    if (CanChooseProfile()) {
+        waitingPath_.clear();
+        ChooseProfileFile(path);
+        return;
+    }
+    waitingPath_ = path;
+    ShowWaitingProfile();
+}
+
+void CVellicorView::ShowWaitingProfile() {
+    if (waitingPath_.isEmpty() || !chosenPath_.isEmpty()) {
+        return;
+    }
+    ShowProfileName(waitingPath_);
+    profileEdit_->setToolTip(QDir::toNativeSeparators(waitingPath_) +
+                             QStringLiteral("\nChosen once an adjustment mode is set up."));
 }
 
 void CVellicorView::OnChooseProfile() {
@@ -392,6 +421,10 @@ void CVellicorView::OnChooseProfile() {
 
 bool CVellicorView::CanChooseProfile() const {
     return !busy_ && chooseButton_->isEnabled();
+}
+
+bool CVellicorView::CanGenerateProfile() const {
+    return !busy_ && generateButton_->isEnabled();
 }
 
 bool CVellicorView::ChooseProfileFile(const QString& path) {

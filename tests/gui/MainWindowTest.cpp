@@ -234,7 +234,8 @@ class MainWindowTest : public QObject {
             }
             return out;
         };
-        QCOMPARE(texts(Child<QMenu>(Frame(), "menuFile")), QStringList({"&Quit"}));
+        QCOMPARE(texts(Child<QMenu>(Frame(), "menuFile")),
+                 QStringList({"&Open...", "&Recent Profiles", "Save &As...", "-", "&Quit"}));
         QCOMPARE(texts(Child<QMenu>(Frame(), "menuPreference")),
                  QStringList({"Keep Paper White", "Ignore Paper White", "-", "Keep Lightness",
                               "Ignore Lightness", "-", "Apply smoothing operation",
