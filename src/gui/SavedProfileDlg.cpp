@@ -13,6 +13,7 @@
 #include <string>
 
 #include "gui/DialogHeading.h"
+#include "gui/ProfileInstall.h"
 #include "gui/ViewPrompts.h"
 #include "report/ReportPage.h"
 #include "workflow/SystemTexts.h"
@@ -63,6 +64,12 @@ CSavedProfileDlg::CSavedProfileDlg(const QString& profilePath, const ProfileRepo
     connect(openFolder_, &QPushButton::clicked, this, &CSavedProfileDlg::OnOpenFolder);
     where->addWidget(openFolder_, 0, Qt::AlignBottom);
     layout->addLayout(where);
+    installed_ = new QLabel(this);
+    installed_->setObjectName(QStringLiteral("installedPath"));
+    installed_->setWordWrap(true);
+    installed_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    installed_->hide();
+    layout->addWidget(installed_);
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* open =
@@ -70,6 +77,13 @@ CSavedProfileDlg::CSavedProfileDlg(const QString& profilePath, const ProfileRepo
     open->setObjectName(QStringLiteral("openReport"));
     open->setEnabled(report != nullptr);
 
+    QPushButton* install =
+        buttons->addButton(QStringLiteral("Install Profile..."), QDialogButtonBox::ActionRole);
+    install->setObjectName(QStringLiteral("installProfile"));
+    install->setToolTip(QStringLiteral("Copies the profile into %1, where the desktop's colour "
+                                       "management finds it")
+                            .arg(QDir::toNativeSeparators(UserProfileFolder())));
+    connect(install, &QPushButton::clicked, this, &CSavedProfileDlg::OnInstallProfile);
     QPushButton* close = buttons->addButton(QDialogButtonBox::Close);
     close->setObjectName(QStringLiteral("close"));
     close->setDefault(true);
@@ -111,6 +125,21 @@ void CSavedProfileDlg::OnOpenReport() {
     openFolder_->show();
     adjustSize();
     prompts_->OpenDocument(path);
+}
+
+void CSavedProfileDlg::OnInstallProfile() {
+    const InstallResult result = InstallProfile(profilePath_, prompts_, this);
+    if (!result.installed) {
+        if (!result.problem.isEmpty()) {
+            prompts_->ShowErrorWithDetail(this, QString::fromUtf8(kSaveErrorMessage),
+                                          result.problem);
+        }
+        return;
+    }
+    installed_->setText(QStringLiteral("Installed for the desktop's colour management as\n%1")
+                            .arg(QDir::toNativeSeparators(result.path)));
+    installed_->show();
+    adjustSize();
 }
 
 void CSavedProfileDlg::OnOpenFolder() {

@@ -34,6 +34,9 @@ class CSavedProfileDlg : public QDialog {
     // be opened too, for a desktop without a browser.
     void OnOpenReport();
     void OnOpenFolder();
+    // Copies the profile into the user's colour folder, asking before one of its name there is
+    // replaced, and says where it went.
+    void OnInstallProfile();
 
   private:
     QString profilePath_;
@@ -42,6 +45,7 @@ class CSavedProfileDlg : public QDialog {
     bool written_ = false;  // the page beside the profile is this dialog's
     QLabel* reportPath_ = nullptr;
     QPushButton* openFolder_ = nullptr;
+    QLabel* installed_ = nullptr;
 };
 
 }  // namespace vellicor

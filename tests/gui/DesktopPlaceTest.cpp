@@ -2,7 +2,9 @@
 // line, and the File menu's Open, Recent Profiles and Save As over the form's own commands.
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -17,6 +19,9 @@
 #include "fixtures/TempDir.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/MainFrm.h"
+#include "gui/OwnHome.h"
+#include "gui/ProfileInstall.h"
+#include "gui/SavedProfileDlg.h"
 #include "gui/VellicorApp.h"
 #include "gui/VellicorView.h"
 #include "workflow/AdjustSession.h"
@@ -63,7 +68,7 @@ class DesktopPlaceTest : public QObject {
 
   private slots:
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
+        guitest::UseOwnHome();
         QApplication::setOrganizationName(QStringLiteral("Vellicor"));
         QApplication::setApplicationName(QStringLiteral("Vellicor"));
     }
@@ -176,6 +181,49 @@ class DesktopPlaceTest : public QObject {
         FileMenu();
         recent->actions().at(1)->trigger();
         QCOMPARE(View()->ChosenPath(), profile_);
+    }
+
+    // Install Profile... copies the saved profile into the user's colour folder (the tests'
+    // own, in test mode), and replaces one of the same name only when the user agrees.
+    void installProfileCopiesIntoTheColourFolder() {
+        const QString folder = UserProfileFolder();
+        QVERIFY(folder.endsWith(QStringLiteral("/icc")));
+        QDir(folder).removeRecursively();
+        SetUpQuick();
+        prompts_.openAnswers = {profile_};
+        Click(View(), "button1003");
+        const QString saved = QString::fromStdString(dir_->File("adjusted.icm"));
+        prompts_.saveAnswers = {saved};
+        Click(View(), "button1007");
+        auto* dialog = Frame()->findChild<CSavedProfileDlg*>();
+        QVERIFY(dialog != nullptr);
+        const QString installed = QDir(folder).filePath(QStringLiteral("adjusted.icm"));
+        const auto bytes = [](const QString& path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+
+        Click(dialog, "installProfile");
+        QCOMPARE(prompts_.errors, QStringList());
+        QVERIFY(prompts_.replaceAsked.isEmpty());
+        QCOMPARE(bytes(installed), bytes(saved));
+        auto* said = Child<QLabel>(dialog, "installedPath");
+        QVERIFY(said->isVisible());
+        QVERIFY(said->text().contains(installed));
+
+        // One of that name there already: No keeps it, Yes replaces it.
+        QVERIFY(fixtures::WriteBytesToFile(installed.toStdString(), {'o', 'l', 'd'}));
+        prompts_.replaceAnswers = {false};
+        Click(dialog, "installProfile");
+        QCOMPARE(prompts_.replaceAsked, QStringList{installed});
+        QCOMPARE(bytes(installed), QByteArray("old"));
+        prompts_.replaceAnswers = {true};
+        Click(dialog, "installProfile");
+        QCOMPARE(prompts_.replaceAsked.size(), 2);
+        QCOMPARE(bytes(installed), bytes(saved));
+        QCOMPARE(prompts_.errors, QStringList());
+        dialog->close();
+        QDir(folder).removeRecursively();
     }
 };
 

@@ -18,6 +18,7 @@
 #include "fixtures/TempDir.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/MainFrm.h"
+#include "gui/OwnHome.h"
 #include "gui/QuickModeDlg.h"
 #include "gui/VellicorApp.h"
 #include "gui/VellicorView.h"
@@ -86,7 +87,7 @@ class KeptWorkTest : public QObject {
 
   private slots:
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
+        guitest::UseOwnHome();
         QApplication::setOrganizationName(QStringLiteral("Vellicor"));
         QApplication::setApplicationName(QStringLiteral("Vellicor"));
     }

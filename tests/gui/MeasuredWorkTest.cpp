@@ -20,6 +20,7 @@
 #include "gui/GuiTestSupport.h"
 #include "gui/ImportDlg.h"
 #include "gui/MeasurementDlgSupport.h"
+#include "gui/OwnHome.h"
 #include "gui/SpotColorDlg.h"
 #include "measure/MeasurementFile.h"
 #include "measure/MeasurementImport.h"
@@ -70,6 +71,8 @@ class MeasuredWorkTest : public QObject {
     }
 
   private slots:
+    void initTestCase() { guitest::UseOwnHome(); }
+
     void init() {
         dir_ = std::make_unique<fixtures::TempDir>();
         session_ = AdjustSession::Create();

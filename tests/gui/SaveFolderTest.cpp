@@ -14,6 +14,7 @@
 #include "fixtures/TempDir.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/MainFrm.h"
+#include "gui/OwnHome.h"
 #include "gui/VellicorApp.h"
 #include "gui/VellicorView.h"
 #include "workflow/AdjustSession.h"
@@ -83,7 +84,7 @@ class SaveFolderTest : public QObject {
 
   private slots:
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
+        guitest::UseOwnHome();
         QApplication::setOrganizationName(QStringLiteral("Vellicor"));
         QApplication::setApplicationName(QStringLiteral("Vellicor"));
     }

@@ -25,6 +25,7 @@
 #include "gui/ImportDlg.h"
 #include "gui/MainFrm.h"
 #include "gui/MeasurementDlgSupport.h"
+#include "gui/OwnHome.h"
 #include "gui/QuickModeDlg.h"
 #include "gui/ReportPreview.h"
 #include "gui/SavedProfileDlg.h"
@@ -69,7 +70,7 @@ class WindowTextsTest : public QObject {
 
   private slots:
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
+        guitest::UseOwnHome();
         QApplication::setOrganizationName(QStringLiteral("Vellicor"));
         QApplication::setApplicationName(QStringLiteral("Vellicor"));
     }
