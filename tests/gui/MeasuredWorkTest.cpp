@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <cmath>
@@ -21,6 +22,7 @@
 #include "gui/ImportDlg.h"
 #include "gui/MeasurementDlgSupport.h"
 #include "gui/OwnHome.h"
+#include "gui/SimulatorPanel.h"
 #include "gui/SpotColorDlg.h"
 #include "measure/MeasurementFile.h"
 #include "measure/MeasurementImport.h"
@@ -251,6 +253,37 @@ class MeasuredWorkTest : public QObject {
         Click(&chart, "button1121");
         QVERIFY2(summary().contains(QString::fromUtf8(kSecondPassOutputNote)),
                  qPrintable(summary()));
+    }
+
+    // The simulated instrument's panel opens beside its dialog, wholly on the screen, follows
+    // the dialog when it moves (to its other side where the screen ends), and stays shown after
+    // its button is pressed; a place the user gives it is kept.
+    void simulatorPanelStaysBesideItsDialog() {
+        auto accurate = Open<CAccurateModeDlg>();
+        CSimulatorPanel* panel = accurate->SimulatorPanel();
+        QVERIFY(panel != nullptr);
+        QTRY_VERIFY(panel->isVisible());
+        const QRect area = accurate->screen()->availableGeometry();
+        const auto besideAndOnScreen = [&] {
+            const QRect frame = panel->frameGeometry();
+            return area.contains(frame) && !frame.intersects(accurate->frameGeometry());
+        };
+        accurate->move(area.topLeft());
+        QTRY_VERIFY(besideAndOnScreen());
+        QVERIFY(panel->frameGeometry().left() > accurate->frameGeometry().right());
+
+        accurate->move(area.right() + 1 - accurate->frameGeometry().width(), area.top() + 20);
+        QTRY_VERIFY(besideAndOnScreen());
+        QVERIFY(panel->frameGeometry().right() < accurate->frameGeometry().left());
+
+        Click(panel, "simPress");
+        QVERIFY(panel->isVisible());
+
+        const QPoint chosen(area.left() + 5, area.bottom() - panel->frameGeometry().height());
+        panel->move(chosen);
+        accurate->move(area.topLeft());
+        QCOMPARE(panel->pos(), chosen);
+        accurate->reject();
     }
 
     // The spot dialog's Import and `spot --target --printer` without --rows choose the same
