@@ -208,6 +208,11 @@ int LoadMeasurements(const Options& o, AdjustSession* session) {
         if (!o.rows.empty() && !ParseRowRequest(o.rows, &request.rows, &reason)) {
             return Usage(o, "--rows: " + reason);
         }
+        // Spot colours take as many rows as the dialog's Import fills, so that the window and
+        // the command line make the same table from the same files.
+        if (o.rows.empty() && !accurateMode) {
+            request.rows = RowRequest{RowRequest::Kind::kCount, kSpotRows};
+        }
         MeasurementImportReport imported;
         if (const int32_t status = ImportMeasurements(work, request, &imported); status != 0) {
             return Fail(status == kRowSelectionRefused ? kImproperValueMessage : kReadErrorMessage,

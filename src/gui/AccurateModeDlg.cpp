@@ -29,7 +29,7 @@ constexpr int kFirstPatchId = 1048;
 CAccurateModeDlg::CAccurateModeDlg(AdjustSession* session, ViewPrompts* prompts, QWidget* parent)
     : CMeasurementDlg(prompts, parent) {
     setObjectName(QStringLiteral("dialog131"));
-    setWindowTitle(QString::fromUtf8(kProductTitle));
+    setWindowTitle(DialogTitle(QString::fromUtf8(ModeName(kModeAccurate))));
     setFont(DialogFont());
     const DialogUnits du = DialogUnits::ForFont(font());
     setFixedSize(du.Size(kWidthDlu, kHeightDlu));
@@ -63,6 +63,7 @@ CAccurateModeDlg::CAccurateModeDlg(AdjustSession* session, ViewPrompts* prompts,
     ok->setDefault(true);
     QPushButton* cancel = AddDialogButton(this, du, 2, "Cancel", 177, 144);
     SetButtons(ok, cancel, loadFile, import, exportCgats, calibration, useAdjusted);
+    AddSecondPassNote(du, 113, 125, 116, 18);
 }
 
 }  // namespace vellicor

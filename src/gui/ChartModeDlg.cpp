@@ -50,7 +50,7 @@ CChartModeDlg::CChartModeDlg(AdjustSession* session, ViewPrompts* prompts, QWidg
       prompts_(prompts) {
     FitOnScreenWhenShown(this);
     setObjectName(QStringLiteral("dialog160"));
-    setWindowTitle(QString::fromUtf8(kProductTitle));
+    setWindowTitle(DialogTitle(QString::fromUtf8(ModeName(kModeChart))));
     setFont(DialogFont());
     setModal(true);
     const DialogUnits du = DialogUnits::ForFont(font());
@@ -145,6 +145,10 @@ void CChartModeDlg::Refresh() {
     QStringList lines;
     for (const std::string& line : sheet_.Summary()) {
         lines << QString::fromStdString(line);
+    }
+    // A second pass corrects the first pass's output: said while an adjusted file is given.
+    if (!fields_[static_cast<size_t>(ChartFile::kAdjusted)]->text().isEmpty()) {
+        lines << QString::fromUtf8(kSecondPassOutputNote);
     }
     summary_->setText(lines.join(QLatin1Char('\n')));
     ok_->setEnabled(sheet_.CanCommit());

@@ -4,6 +4,7 @@
 
 #include "gui/Artwork.h"
 #include "gui/DialogUnits.h"
+#include "workflow/SystemTexts.h"
 
 namespace vellicor {
 
@@ -17,6 +18,10 @@ void AddLogo(QWidget* parent, const DialogUnits& du, QPoint mark, QPoint wordmar
     wordmarkLabel->setObjectName(QStringLiteral("bitmap176"));
     wordmarkLabel->setPixmap(WordmarkPixmap(du.Size(kWordmarkWidthDlu, kWordmarkHeightDlu), ratio));
     du.Place(wordmarkLabel, wordmark.x(), wordmark.y(), kWordmarkWidthDlu, kWordmarkHeightDlu);
+}
+
+QString DialogTitle(const QString& what) {
+    return what + QStringLiteral(" - ") + QString::fromUtf8(kProductTitle);
 }
 
 void AddDialogHeading(QWidget* parent, const DialogUnits& du, const char* title, int width,

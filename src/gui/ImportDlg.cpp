@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "gui/DialogHeading.h"
 #include "gui/PromptFileDialogs.h"
 #include "workflow/SystemTexts.h"
 
@@ -36,7 +37,7 @@ CImportDlg::CImportDlg(int32_t mode, int32_t rowLimit, ViewPrompts* prompts, QWi
     : QDialog(parent), picker_(mode, rowLimit), prompts_(prompts) {
     FitOnScreenWhenShown(this);
     setObjectName(QStringLiteral("dialogImport"));
-    setWindowTitle(QString::fromUtf8(kProductTitle) + QStringLiteral(" - Import"));
+    setWindowTitle(DialogTitle(QStringLiteral("Import Measurements")));
     auto* layout = new QVBoxLayout(this);
     auto* files = new QGridLayout;
     for (size_t file = 0; file < paths_.size(); ++file) {

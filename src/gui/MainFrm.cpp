@@ -31,9 +31,7 @@
 namespace vellicor {
 
 CMainFrame::CMainFrame(AdjustSession* session, ViewPrompts* prompts)
-    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                               Qt::WindowCloseButtonHint),
+    : QMainWindow(nullptr),
       view_(new CVellicorView(session, prompts)),
       preview_(new CReportPreview(session)),
       prompts_(prompts) {
@@ -50,17 +48,21 @@ CMainFrame::CMainFrame(AdjustSession* session, ViewPrompts* prompts)
     view_->SetPreview(preview_);
     CreateMenus();
     statusBar()->setObjectName(QStringLiteral("statusBar"));
-    statusBar()->setSizeGripEnabled(false);
+    statusBar()->setSizeGripEnabled(true);
     setAcceptDrops(true);
 
-    // The window keeps its size; the form is never cut, whatever the font.
+    // The window opens at this size and never gets smaller, so the form is never cut,
+    // whatever the font; made larger, the preview under the form takes the room.
     const QSize form = view_->FormSize();
     const int barsHeight = menuBar()->sizeHint().height() + statusBar()->sizeHint().height();
-    setFixedSize(std::max({kFrameWidth, form.width(), preview_->minimumSizeHint().width()}),
-                 std::max(kFrameHeight, barsHeight + form.height()) + kPreviewHeight);
+    const QSize opening(std::max({kFrameWidth, form.width(), preview_->minimumSizeHint().width()}),
+                        std::max(kFrameHeight, barsHeight + form.height()) + kPreviewHeight);
+    setMinimumSize(opening);
+    resize(opening);
     PlaceWindow();
 
     connect(view_, &CVellicorView::profileChosen, this, &CMainFrame::ShowProfileInTitle);
+    connect(view_, &CVellicorView::profileChosen, this, &CMainFrame::RememberRecentProfile);
     connect(view_, &CVellicorView::profileSaved, this, [this, session](const QString& path) {
         const QString shown = QDir::toNativeSeparators(path);
         // What the write left out beside the tables, one line each, in the bar's tip.
@@ -132,6 +134,38 @@ void CMainFrame::ShowProfileInTitle(const QString& path) {
     }
 }
 
+namespace {
+
+const QString kRecentKey = QStringLiteral("recent/profiles");
+constexpr qsizetype kRecentCount = 8;
+
+}  // namespace
+
+void CMainFrame::RememberRecentProfile(const QString& path) {
+    if (path.isEmpty()) {
+        return;
+    }
+    QSettings settings;
+    QStringList recent = settings.value(kRecentKey).toStringList();
+    recent.removeAll(path);
+    recent.prepend(path);
+    settings.setValue(kRecentKey, recent.mid(0, kRecentCount));
+}
+
+void CMainFrame::FillRecentMenu() {
+    recentMenu_->clear();
+    const QStringList recent = QSettings().value(kRecentKey).toStringList();
+    for (const QString& path : recent) {
+        QAction* item = recentMenu_->addAction(QFileInfo(path).fileName());
+        item->setToolTip(QDir::toNativeSeparators(path));
+        item->setData(path);
+        item->setEnabled(QFileInfo::exists(path));
+        // As a drop: at once when a mode is set up, else once one is.
+        connect(item, &QAction::triggered, view_, [this, path] { view_->ChooseWhenReady(path); });
+    }
+    recentMenu_->setEnabled(!recent.isEmpty());
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
     if (!view_->ConfirmDiscard()) {
         event->ignore();
@@ -173,9 +207,28 @@ void CMainFrame::CreateMenus() {
     // Alt and the underlined letter open each menu.
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("menuFile"));
-    // The shortcut is part of the item's text; the key itself is bound below.
-    QAction* quit = file->addAction(QStringLiteral("Quit   Ctrl+Q"));
+    // The form's own commands again, for the keyboard and the menu's habits; Ctrl+O and Ctrl+S
+    // stay unbound, as the form has always had them.
+    QAction* open = file->addAction(QStringLiteral("&Open..."));
+    open->setObjectName(QStringLiteral("commandOpen"));
+    connect(open, &QAction::triggered, view_, &CVellicorView::OnChooseProfile);
+    recentMenu_ = file->addMenu(QStringLiteral("&Recent Profiles"));
+    recentMenu_->setObjectName(QStringLiteral("menuRecent"));
+    connect(recentMenu_, &QMenu::aboutToShow, this, &CMainFrame::FillRecentMenu);
+    QAction* saveAs = file->addAction(QStringLiteral("Save &As..."));
+    saveAs->setObjectName(QStringLiteral("commandSaveAs"));
+    connect(saveAs, &QAction::triggered, view_, &CVellicorView::OnGenerateProfile);
+    connect(file, &QMenu::aboutToShow, this, [this, open, saveAs] {
+        open->setEnabled(view_->CanChooseProfile());
+        saveAs->setEnabled(view_->CanGenerateProfile());
+        FillRecentMenu();
+    });
+    file->addSeparator();
+    // The key is the item's own: the menu shows it in its shortcut column.
+    QAction* quit = file->addAction(QStringLiteral("&Quit"));
     quit->setObjectName(QStringLiteral("command57665"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setShortcutContext(Qt::WindowShortcut);
     connect(quit, &QAction::triggered, this, &QWidget::close);
 
     // Checking a proof is no mode of the form: it changes no profile.
@@ -209,11 +262,6 @@ void CMainFrame::CreateMenus() {
     about->setObjectName(QStringLiteral("command57664"));
     connect(about, &QAction::triggered, view_, &CVellicorView::OnAppAbout);
 
-    auto* quitKey = new QAction(this);
-    quitKey->setObjectName(QStringLiteral("acceleratorQuit"));
-    quitKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(quitKey, &QAction::triggered, this, &QWidget::close);
-    addAction(quitKey);
     // Ctrl+N starts the form over as at start-up.
     auto* newKey = new QAction(this);
     newKey->setObjectName(QStringLiteral("acceleratorNew"));

@@ -1,8 +1,9 @@
 #pragma once
-// The program's one window: fixed in size, with the File, Preference and Help menus
-// over the main form.
+// The program's one window: the File, Preference and Help menus over the main form, and the
+// preview under it, which takes whatever room the window is given beyond its opening size.
 
 #include <QMainWindow>
+#include <QMenu>
 #include <QString>
 
 #include "workflow/AdjustSession.h"
@@ -13,7 +14,7 @@ class CReportPreview;
 class CVellicorView;
 class ViewPrompts;
 
-// Where the window opens and the size it keeps, in pixels, unless the form needs more.
+// Where the window opens and its smallest size, in pixels, unless the form needs more.
 inline constexpr int kFrameX = 150;
 inline constexpr int kFrameY = 150;
 inline constexpr int kFrameWidth = 357;
@@ -44,10 +45,14 @@ class CMainFrame : public QMainWindow {
     void PlaceWindow();
     void KeepOnScreen();
     void ShowProfileInTitle(const QString& path);
+    // Recent Profiles: the profiles chosen last, newest first, kept for the next start.
+    void RememberRecentProfile(const QString& path);
+    void FillRecentMenu();
 
     CVellicorView* view_;
     CReportPreview* preview_;
     ViewPrompts* prompts_;
+    QMenu* recentMenu_ = nullptr;
 };
 
 }  // namespace vellicor

@@ -4,20 +4,59 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 
 #include "colour/DeltaE.h"
 #include "gui/CalibrateDlg.h"
 #include "gui/ColourPatch.h"
+#include "gui/DialogHeading.h"
+#include "gui/DialogUnits.h"
 #include "gui/ImportDlg.h"
 #include "gui/OverrideCursor.h"
 #include "gui/PromptFileDialogs.h"
 #include "gui/SimulatorPanel.h"
 #include "gui/ViewPrompts.h"
+#include "instrument/InstrumentDriver.h"
 #include "instrument/SimulatedInstrument.h"
+#include "workflow/SystemTexts.h"
 
 namespace vellicor {
 namespace {
+
+// How long the instrument is waited for before the progress box shows.
+constexpr int kInstrumentProgressDelayMs = 300;
+
+// The nearest shown window of `widget` and its parents: a box over it is centred on something
+// the user sees.
+QWidget* ShownOwner(QWidget* widget) {
+    for (QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        if (w->isVisible()) {
+            return w->window();
+        }
+    }
+    return widget;
+}
+
+// While it lives, a wait for the instrument takes input once `taker` (a modal progress box,
+// the only window input can then reach) is shown; before, only drawing goes on. The hook it
+// replaced comes back after.
+class InstrumentWaitWithInput {
+  public:
+    explicit InstrumentWaitWithInput(const QWidget* taker)
+        : before_(SetInstrumentWaitHook([taker] {
+              QCoreApplication::processEvents(
+                  taker->isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+          })) {}
+    ~InstrumentWaitWithInput() { SetInstrumentWaitHook(std::move(before_)); }
+    InstrumentWaitWithInput(const InstrumentWaitWithInput&) = delete;
+    InstrumentWaitWithInput& operator=(const InstrumentWaitWithInput&) = delete;
+
+  private:
+    std::function<void()> before_;
+};
 
 // The system's message, and below it the cause when there is one.
 QString MessageText(const SheetAction& action) {
@@ -73,7 +112,11 @@ void CMeasurementDlg::SetButtons(QPushButton* ok, QPushButton* cancel, QPushButt
     connect(import, &QPushButton::clicked, this, &CMeasurementDlg::RunImport);
     connect(exportCgats, &QPushButton::clicked, this, [this] {
         PromptFileDialogs dialogs(prompts_, this);
-        Apply(sheet_->ExportCgats(&dialogs));
+        const SheetAction action = sheet_->ExportCgats(&dialogs);
+        if (action.message != kGenerateErrorMessage) {
+            dialogs.SavesSucceeded();
+        }
+        Apply(action);
     });
     connect(calibration, &QPushButton::clicked, this,
             [this] { Apply(sheet_->BeginCalibration()); });
@@ -81,17 +124,46 @@ void CMeasurementDlg::SetButtons(QPushButton* ok, QPushButton* cancel, QPushButt
     connect(useAdjusted, &QCheckBox::clicked, this, [this] { Apply(sheet_->ToggleUseAdjusted()); });
 }
 
+void CMeasurementDlg::AddSecondPassNote(const DialogUnits& du, int x, int y, int cx, int cy) {
+    secondPassNote_ = new QLabel(QString::fromUtf8(kSecondPassOriginalNote), this);
+    secondPassNote_->setObjectName(QStringLiteral("secondPassNote"));
+    secondPassNote_->setWordWrap(true);
+    secondPassNote_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    du.Place(secondPassNote_, x, y, cx, cy);
+    secondPassNote_->setVisible(sheet_ && sheet_->UseAdjusted());
+}
+
 bool CMeasurementDlg::OpenInstrument() {
     ended_ = false;
     taken_ = false;
     SheetAction opened;
     {
+        // A real instrument may take seconds to be found: a progress box with Cancel comes up
+        // over the window meanwhile, and is the one thing that takes input while it is up.
+        QProgressDialog progress(QStringLiteral("Looking for the measuring instrument..."),
+                                 QStringLiteral("Cancel"), 0, 0, ShownOwner(this));
+        progress.setObjectName(QStringLiteral("instrumentProgress"));
+        progress.setWindowTitle(DialogTitle(QStringLiteral("Measuring Instrument")));
+        progress.setWindowModality(Qt::ApplicationModal);
+        progress.setMinimumDuration(0);
+        progress.setAutoReset(false);
+        progress.setAutoClose(false);
+        progress.reset();  // not shown until the wait proves long
+        QTimer showLater;
+        showLater.setSingleShot(true);
+        showLater.setInterval(kInstrumentProgressDelayMs);
+        connect(&showLater, &QTimer::timeout, &progress, [&progress] { progress.show(); });
+        connect(&progress, &QProgressDialog::canceled, [] { CancelInstrumentWait(); });
+        const InstrumentWaitWithInput waiting(&progress);
         const OverrideCursor wait(Qt::WaitCursor);
+        showLater.start();
         opened = sheet_->Open();
+        TakeInstrumentWaitCancel();  // a cancel that came too late for the wait is dropped
     }
     if (opened.end == SheetEnd::kCancel) {
         if (!opened.message.empty()) {
-            prompts_->ShowError(this, MessageText(opened));
+            // Not shown yet, the dialog cannot hold the box: it goes over the window it came from.
+            prompts_->ShowError(ShownOwner(this), MessageText(opened));
         }
         ended_ = true;
         setResult(QDialog::Rejected);
@@ -125,7 +197,11 @@ int CMeasurementDlg::exec() {
 
 void CMeasurementDlg::accept() {
     PromptFileDialogs dialogs(prompts_, this);
-    Apply(sheet_->Ok(&dialogs));
+    const SheetAction action = sheet_->Ok(&dialogs);
+    if (action.message != kGenerateErrorMessage) {
+        dialogs.SavesSucceeded();
+    }
+    Apply(action);
 }
 
 void CMeasurementDlg::reject() {
@@ -194,6 +270,9 @@ void CMeasurementDlg::Apply(const SheetAction& action) {
     }
     if (useAdjusted_ != nullptr) {
         useAdjusted_->setChecked(sheet_->UseAdjusted());
+    }
+    if (secondPassNote_ != nullptr) {
+        secondPassNote_->setVisible(sheet_->UseAdjusted());
     }
     if (action.refreshCmykFields) {
         RefreshCmykFields();

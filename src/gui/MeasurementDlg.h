@@ -15,11 +15,13 @@
 #include "measure/MeasurementSheet.h"
 
 class QCheckBox;
+class QLabel;
 class QPushButton;
 
 namespace vellicor {
 
 class CSimulatorPanel;
+class DialogUnits;
 class ColourPatch;
 class ViewPrompts;
 
@@ -55,6 +57,8 @@ class CMeasurementDlg : public QDialog {
                     QPushButton* import, QPushButton* exportCgats, QPushButton* calibration,
                     QCheckBox* useAdjusted);
     void Apply(const SheetAction& action);
+    // Shows which profile a second pass corrects while the Printer(Adjusted) column is in use.
+    void AddSecondPassNote(const DialogUnits& du, int x, int y, int cx, int cy);
     // Spot colours show their typed CMYK texts again; the accurate dialog has none.
     virtual void RefreshCmykFields() {}
 
@@ -77,6 +81,7 @@ class CMeasurementDlg : public QDialog {
     std::unique_ptr<MeasurementSheet> sheet_;
     std::vector<ColourPatch*> patches_;  // by cell
     QCheckBox* useAdjusted_ = nullptr;
+    QLabel* secondPassNote_ = nullptr;
     CSimulatorPanel* panel_ = nullptr;
     QTimer timer_;
     bool ended_ = false;

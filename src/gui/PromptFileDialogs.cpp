@@ -29,8 +29,26 @@ std::optional<std::string> PromptFileDialogs::ChoosePath(const FileDialogRequest
     if (path.isEmpty()) {
         return std::nullopt;
     }
+    if (request.save) {
+        saved_ << path;
+    }
     const QByteArray bytes = QFile::encodeName(path);
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+bool PromptFileDialogs::ConfirmReplace(const std::vector<std::string>& paths) {
+    QStringList shown;
+    for (const std::string& path : paths) {
+        shown << QFile::decodeName(QByteArray::fromStdString(path));
+    }
+    return prompts_->AskReplaceFiles(owner_, shown);
+}
+
+void PromptFileDialogs::SavesSucceeded() {
+    for (const QString& path : saved_) {
+        prompts_->SaveSucceeded(path);
+    }
+    saved_.clear();
 }
 
 }  // namespace vellicor

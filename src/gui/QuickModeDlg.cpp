@@ -84,7 +84,7 @@ CQuickModeDlg::CQuickModeDlg(AdjustWork* work, QWidget* parent)
       work_(work) {
     FitOnScreenWhenShown(this);
     setObjectName(QStringLiteral("dialog130"));
-    setWindowTitle(QString::fromUtf8(kProductTitle));
+    setWindowTitle(DialogTitle(QString::fromUtf8(ModeName(kModeQuick))));
     setFont(DialogFont());
     setModal(true);
     const DialogUnits du = DialogUnits::ForFont(font());

@@ -2,11 +2,14 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QSvgRenderer>
 #include <QSvgWidget>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 #include "gui/BackgroundWork.h"
 #include "report/ReportPictures.h"
@@ -15,14 +18,13 @@
 namespace vellicor {
 namespace {
 
-// The pictures are drawn for a printed page; the preview shows them smaller.
+// The pictures are drawn for a printed page; the preview shows them at least this large, and
+// larger, up to twice their size, as the window gives it room.
 constexpr double kScale = 0.62;
+constexpr double kLargestScale = 2.0;
 
 void ShowPicture(QSvgWidget* widget, const std::string& svg) {
     widget->load(QByteArray::fromStdString(svg));
-    const QSize size = widget->renderer()->defaultSize();
-    widget->setFixedSize(static_cast<int>(size.width() * kScale),
-                         static_cast<int>(size.height() * kScale));
     widget->show();
 }
 
@@ -37,6 +39,10 @@ CReportPreview::CReportPreview(AdjustSession* session, QWidget* parent)
     summary_ = new QLabel(this);
     summary_->setObjectName(QStringLiteral("previewSummary"));
     summary_->setWordWrap(true);
+    b2aNote_ = new QLabel(this);
+    b2aNote_->setObjectName(QStringLiteral("previewB2ANote"));
+    b2aNote_->setWordWrap(true);
+    b2aNote_->hide();
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("previewProgress"));
     progress_->setRange(0, 0);  // busy: the report gives no steps
@@ -54,12 +60,14 @@ CReportPreview::CReportPreview(AdjustSession* session, QWidget* parent)
     column->addWidget(swatches_);
     column->addStretch();
     auto* scroll = new QScrollArea(this);
+    scroll_ = scroll;
     scroll->setWidget(pictures);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
 
     outer->addWidget(title);
     outer->addWidget(summary_);
+    outer->addWidget(b2aNote_);
     outer->addWidget(progress_);
     outer->addWidget(scroll, 1);
 
@@ -97,9 +105,15 @@ const ProfileReport* CReportPreview::Report() const {
     return shown_.get();
 }
 
+QString CReportPreview::B2ANote() const {
+    return shown_ ? b2aNote_->text() : QString();
+}
+
 void CReportPreview::Clear() {
     ++generation_;
     shown_.reset();
+    b2aNote_->clear();
+    b2aNote_->hide();
     progress_->hide();
     swatches_->hide();
     maps_->hide();
@@ -110,6 +124,8 @@ void CReportPreview::Clear() {
 void CReportPreview::OnCorrectionChanged(const ChooseProfileResult& chosen) {
     const uint64_t generation = ++generation_;
     shown_.reset();
+    b2aNote_->clear();
+    b2aNote_->hide();
     summary_->setText(QStringLiteral("Preparing the preview..."));
     progress_->show();
     // The worker reads its own copy: the record stays the window's, which may change it
@@ -122,6 +138,9 @@ void CReportPreview::OnCorrectionChanged(const ChooseProfileResult& chosen) {
     watcher_->setFuture(QtConcurrent::run([work, patches, tables] {
         PreviewResult result;
         result.status = ReportOfWork(work.get(), tables, patches, &result.report, &result.reason);
+        if (result.status == 0) {
+            result.b2aNote = B2ADisagreementNote(result.report, work->followB2A == 1);
+        }
         return result;
     }));
 }
@@ -138,9 +157,38 @@ void CReportPreview::Show(const PreviewResult& result) {
     }
     shown_ = std::make_unique<ProfileReport>(result.report);
     summary_->setText(QString::fromStdString(shown_->summary));
+    b2aNote_->setText(QString::fromStdString(result.b2aNote));
+    b2aNote_->setVisible(!result.b2aNote.empty());
     ShowPicture(maps_, DeltaMapsSvg(*shown_));
     ShowPicture(swatches_, SwatchesSvg(*shown_));
+    FitPictures();
     emit reportReady();
+}
+
+double CReportPreview::PictureScale() const {
+    int widest = 0;
+    for (const QSvgWidget* picture : {maps_, swatches_}) {
+        widest = std::max(widest, picture->renderer()->defaultSize().width());
+    }
+    if (widest <= 0) {
+        return kScale;
+    }
+    const int room = scroll_->viewport()->width() - 4;
+    return std::clamp(static_cast<double>(room) / widest, kScale, kLargestScale);
+}
+
+void CReportPreview::FitPictures() {
+    const double scale = PictureScale();
+    for (QSvgWidget* picture : {maps_, swatches_}) {
+        const QSize size = picture->renderer()->defaultSize();
+        picture->setFixedSize(static_cast<int>(size.width() * scale),
+                              static_cast<int>(size.height() * scale));
+    }
+}
+
+void CReportPreview::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FitPictures();
 }
 
 }  // namespace vellicor

@@ -16,6 +16,7 @@
 
 class QLabel;
 class QProgressBar;
+class QScrollArea;
 class QSvgWidget;
 
 namespace vellicor {
@@ -24,6 +25,7 @@ struct PreviewResult {
     int32_t status = 0;
     std::string reason;
     ProfileReport report;
+    std::string b2aNote;  // B2ADisagreementNote of the report
 };
 
 class CReportPreview : public QWidget {
@@ -39,6 +41,12 @@ class CReportPreview : public QWidget {
     void WaitForReport();
     // The report shown, or null (none made yet, or the last one failed).
     const ProfileReport* Report() const;
+    // How large the pictures are drawn against their page size: they fill the preview's width,
+    // within limits, so a larger window shows them larger.
+    double PictureScale() const;
+    // What the carried-over B2A tables disagree by, shown under the summary; empty when they
+    // agree, follow, or no report is shown.
+    QString B2ANote() const;
 
   public slots:
     // The one entry point: the session's record holds a new correction of its profile, told
@@ -50,14 +58,20 @@ class CReportPreview : public QWidget {
   signals:
     void reportReady();
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
     void Show(const PreviewResult& result);
+    void FitPictures();
 
     AdjustSession* session_;
     QLabel* summary_ = nullptr;
+    QLabel* b2aNote_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QSvgWidget* swatches_ = nullptr;
     QSvgWidget* maps_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
     QFutureWatcher<PreviewResult>* watcher_ = nullptr;
     uint64_t generation_ = 0;
     std::unique_ptr<ProfileReport> shown_;

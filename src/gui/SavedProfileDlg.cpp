@@ -5,12 +5,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <string>
 
+#include "gui/DialogHeading.h"
+#include "gui/ProfileInstall.h"
 #include "gui/VerifyProofDlg.h"
 #include "gui/ViewPrompts.h"
 #include "report/ReportPage.h"
@@ -19,14 +22,15 @@
 namespace vellicor {
 
 CSavedProfileDlg::CSavedProfileDlg(const QString& profilePath, const ProfileReport* report,
-                                   ViewPrompts* prompts, QWidget* parent, bool offerVerify)
+                                   ViewPrompts* prompts, QWidget* parent, const QString& note,
+                                   bool offerVerify)
     : QDialog(parent), profilePath_(profilePath), prompts_(prompts) {
     FitOnScreenWhenShown(this);
     if (report != nullptr) {
         report_ = *report;
     }
     setObjectName(QStringLiteral("savedProfile"));
-    setWindowTitle(QString::fromUtf8(kProductTitle));
+    setWindowTitle(DialogTitle(QStringLiteral("Profile Saved")));
     auto* layout = new QVBoxLayout(this);
     auto* saved = new QLabel(QStringLiteral("The adjusted profile was saved as\n%1")
                                  .arg(QDir::toNativeSeparators(profilePath)),
@@ -41,6 +45,33 @@ CSavedProfileDlg::CSavedProfileDlg(const QString& profilePath, const ProfileRepo
     summary->setObjectName(QStringLiteral("savedSummary"));
     summary->setWordWrap(true);
     layout->addWidget(summary);
+    if (!note.isEmpty()) {
+        auto* noteLabel = new QLabel(note, this);
+        noteLabel->setObjectName(QStringLiteral("savedNote"));
+        noteLabel->setWordWrap(true);
+        layout->addWidget(noteLabel);
+    }
+    reportPath_ = new QLabel(this);
+    reportPath_->setObjectName(QStringLiteral("reportPath"));
+    reportPath_->setWordWrap(true);
+    reportPath_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    reportPath_->hide();
+    // Beside where the page went, for a desktop that has no browser to show it.
+    auto* where = new QHBoxLayout;
+    where->addWidget(reportPath_, 1);
+    openFolder_ = new QPushButton(QStringLiteral("Open Folder"), this);
+    openFolder_->setObjectName(QStringLiteral("openFolder"));
+    openFolder_->setAutoDefault(false);
+    openFolder_->hide();
+    connect(openFolder_, &QPushButton::clicked, this, &CSavedProfileDlg::OnOpenFolder);
+    where->addWidget(openFolder_, 0, Qt::AlignBottom);
+    layout->addLayout(where);
+    installed_ = new QLabel(this);
+    installed_->setObjectName(QStringLiteral("installedPath"));
+    installed_->setWordWrap(true);
+    installed_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    installed_->hide();
+    layout->addWidget(installed_);
     if (offerVerify) {
         auto* next = new QLabel(
             QStringLiteral("Make the next proof through this profile and measure its wedge: "
@@ -62,6 +93,14 @@ CSavedProfileDlg::CSavedProfileDlg(const QString& profilePath, const ProfileRepo
         buttons->addButton(QStringLiteral("Open report"), QDialogButtonBox::ActionRole);
     open->setObjectName(QStringLiteral("openReport"));
     open->setEnabled(report != nullptr);
+
+    QPushButton* install =
+        buttons->addButton(QStringLiteral("Install Profile..."), QDialogButtonBox::ActionRole);
+    install->setObjectName(QStringLiteral("installProfile"));
+    install->setToolTip(QStringLiteral("Copies the profile into %1, where the desktop's colour "
+                                       "management finds it")
+                            .arg(QDir::toNativeSeparators(UserProfileFolder())));
+    connect(install, &QPushButton::clicked, this, &CSavedProfileDlg::OnInstallProfile);
     QPushButton* close = buttons->addButton(QDialogButtonBox::Close);
     close->setObjectName(QStringLiteral("close"));
     close->setDefault(true);
@@ -102,7 +141,31 @@ void CSavedProfileDlg::OnOpenReport() {
         return;
     }
     written_ = true;
+    reportPath_->setText(
+        QStringLiteral("The report was written to\n%1").arg(QDir::toNativeSeparators(path)));
+    reportPath_->show();
+    openFolder_->show();
+    adjustSize();
     prompts_->OpenDocument(path);
+}
+
+void CSavedProfileDlg::OnInstallProfile() {
+    const InstallResult result = InstallProfile(profilePath_, prompts_, this);
+    if (!result.installed) {
+        if (!result.problem.isEmpty()) {
+            prompts_->ShowErrorWithDetail(this, QString::fromUtf8(kSaveErrorMessage),
+                                          result.problem);
+        }
+        return;
+    }
+    installed_->setText(QStringLiteral("Installed for the desktop's colour management as\n%1")
+                            .arg(QDir::toNativeSeparators(result.path)));
+    installed_->show();
+    adjustSize();
+}
+
+void CSavedProfileDlg::OnOpenFolder() {
+    prompts_->OpenDocument(QFileInfo(ReportPathFor(profilePath_)).absolutePath());
 }
 
 }  // namespace vellicor

@@ -74,6 +74,18 @@ void ScrollMainWindow(QMainWindow* window, const QSize& room) {
     window->setFixedSize(ScrolledSize(window, full, room).expandedTo(bars + QSize(40, 40)));
 }
 
+// A main window that may grow but whose smallest size is larger than the screen: its central
+// widget goes into a scroll area that follows the window's size, and the window may then be
+// as small as the screen needs.
+void ScrollGrowingMainWindow(QMainWindow* window) {
+    QWidget* central = window->takeCentralWidget();
+    QScrollArea* scroll = NewScrollArea(window);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(central);
+    window->setCentralWidget(scroll);
+    window->setMinimumSize(0, 0);
+}
+
 // A window of fixed size whose controls sit at fixed places: they move, in their focus order,
 // onto one page the size of the window, inside a scroll area that takes the window's place.
 void ScrollFixedWindow(QWidget* window, const QSize& room) {
@@ -137,6 +149,12 @@ void FitOnScreen(QWidget* window) {
     if (!Fits(window->size(), room)) {
         const bool fixed = window->minimumSize() == window->maximumSize();
         auto* mainWindow = qobject_cast<QMainWindow*>(window);
+        if (!fixed && mainWindow != nullptr && mainWindow->centralWidget() != nullptr &&
+            !window->property(kScrolledProperty).toBool() &&
+            !Fits(window->minimumSize().expandedTo(window->minimumSizeHint()), room)) {
+            ScrollGrowingMainWindow(mainWindow);
+            window->setProperty(kScrolledProperty, true);
+        }
         if (!fixed) {
             window->resize(window->size().boundedTo(room).expandedTo(window->minimumSizeHint()));
         } else if (window->property(kScrolledProperty).toBool()) {

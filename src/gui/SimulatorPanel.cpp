@@ -3,11 +3,13 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMoveEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -160,22 +162,63 @@ CSimulatorPanel::CSimulatorPanel(SimulatedInstrument* simulator, QWidget* parent
 
 void CSimulatorPanel::ShowBeside(QWidget* dialog) {
     adjustSize();
+    if (besideOf_ != dialog) {
+        if (besideOf_ != nullptr) {
+            besideOf_->removeEventFilter(this);
+        }
+        besideOf_ = dialog;
+        dialog->installEventFilter(this);
+    }
+    placedByUser_ = false;
+    PlaceBeside(dialog);
+    show();
+    // The frame's size is known once the panel is on the screen: placed again with it.
+    PlaceBeside(dialog);
+    placedByUser_ = false;
+    raise();
+}
+
+void CSimulatorPanel::PlaceBeside(QWidget* dialog) {
     const QRect frame = dialog->frameGeometry();
-    QPoint place(frame.right() + 8, frame.top());
+    // The panel's own frame counts too: a window manager puts it around the place asked for.
+    const QSize edges = frameGeometry().size() - size();
+    const QPoint inside = pos() - frameGeometry().topLeft();
+    QSize whole = size() + edges;
+    QPoint place(frame.right() + 1 + 8, frame.top());
     // On a small (or strongly scaled) screen the panel goes to the left of the dialog, or,
     // where neither side has room, over it; it is never placed off the screen.
     const QScreen* screen = dialog->screen();
     if (screen != nullptr) {
         const QRect area = screen->availableGeometry();
-        resize(std::min(width(), area.width()), std::min(height(), area.height()));
-        if (place.x() + width() > area.right() + 1) {
-            place.setX(frame.left() - 8 - width());
+        if (whole.width() > area.width() || whole.height() > area.height()) {
+            resize(std::min(width(), area.width() - edges.width()),
+                   std::min(height(), area.height() - edges.height()));
+            whole = size() + edges;
         }
-        place.setX(std::clamp(place.x(), area.left(), area.right() + 1 - width()));
-        place.setY(std::clamp(place.y(), area.top(), area.bottom() + 1 - height()));
+        if (place.x() + whole.width() > area.right() + 1) {
+            place.setX(frame.left() - 8 - whole.width());
+        }
+        place.setX(std::clamp(place.x(), area.left(), area.right() + 1 - whole.width()));
+        place.setY(std::clamp(place.y(), area.top(), area.bottom() + 1 - whole.height()));
     }
-    move(place);
-    show();
+    placed_ = place + inside;
+    move(placed_);
+}
+
+bool CSimulatorPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == besideOf_ && isVisible() && !placedByUser_ &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        PlaceBeside(besideOf_);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CSimulatorPanel::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // A place the panel did not choose is the user's: it stays there.
+    if (isVisible() && pos() != placed_) {
+        placedByUser_ = true;
+    }
 }
 
 void CSimulatorPanel::SetSampleLab(double l, double a, double b) {
@@ -201,6 +244,9 @@ void CSimulatorPanel::PressButton() {
     // The next key belongs to the measuring dialog again (Delete, Enter), not to this panel.
     if (QWidget* dialog = parentWidget()) {
         dialog->activateWindow();
+        // Activating the dialog raises it: the panel goes back on top, or it would fall behind
+        // the dialog at every press.
+        raise();
     }
 }
 

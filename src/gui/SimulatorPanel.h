@@ -36,7 +36,9 @@ class CSimulatorPanel : public QWidget {
   public:
     CSimulatorPanel(SimulatedInstrument* simulator, QWidget* parent);
 
-    // Shows the panel to the right of `dialog`.
+    // Shows the panel to the right of `dialog` (to its left, or over it, where the screen has no
+    // room), wholly on the screen, frame and all; it follows the dialog when the dialog moves,
+    // until the user places the panel elsewhere.
     void ShowBeside(QWidget* dialog);
     // The colour under the instrument, as the panel's fields give it.
     void SetSampleLab(double l, double a, double b);
@@ -45,7 +47,12 @@ class CSimulatorPanel : public QWidget {
     // The next call of the chosen kind fails with a device status.
     void FailNextCall();
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
   private:
+    void PlaceBeside(QWidget* dialog);
     void SampleChanged();
     // Shows on the Fail Next button whether a failure waits for its call.
     void ShowArmed(bool armed);
@@ -61,6 +68,9 @@ class CSimulatorPanel : public QWidget {
     int armedCall_ = -1;
     int32_t armedCount_ = 0;
     bool settingFields_ = false;
+    QWidget* besideOf_ = nullptr;  // the dialog the panel follows
+    QPoint placed_;                // where the panel last put itself
+    bool placedByUser_ = false;
 };
 
 }  // namespace vellicor

@@ -42,7 +42,7 @@ int CSpotColorDlg::CmykFieldId(int row, int channel) {
 CSpotColorDlg::CSpotColorDlg(AdjustSession* session, ViewPrompts* prompts, QWidget* parent)
     : CMeasurementDlg(prompts, parent) {
     setObjectName(QStringLiteral("dialog132"));
-    setWindowTitle(QString::fromUtf8(kProductTitle));
+    setWindowTitle(DialogTitle(QString::fromUtf8(ModeName(kModeSpot))));
     setFont(DialogFont());
     const DialogUnits du = DialogUnits::ForFont(font());
     setFixedSize(du.Size(kWidthDlu, kHeightDlu));
@@ -94,6 +94,7 @@ CSpotColorDlg::CSpotColorDlg(AdjustSession* session, ViewPrompts* prompts, QWidg
     ok->setDefault(true);
     QPushButton* cancel = AddDialogButton(this, du, 2, "Cancel", 222, 284);
     SetButtons(ok, cancel, loadFile, import, exportCgats, calibration, useAdjusted);
+    AddSecondPassNote(du, 113, 264, 160, 18);
 }
 
 void CSpotColorDlg::RefreshCmykFields() {

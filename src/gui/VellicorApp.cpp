@@ -1,6 +1,8 @@
 #include "gui/VellicorApp.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QUrl>
 
 #include "gui/Artwork.h"
 #include "gui/InstrumentMenu.h"
@@ -37,6 +39,16 @@ bool CVellicorApp::InitInstance() {
     frame_->setWindowTitle(QString::fromUtf8(kProductTitle));
     frame_->show();
     return true;
+}
+
+void CVellicorApp::OpenGivenFiles(const QStringList& files) {
+    if (frame_ == nullptr || files.isEmpty()) {
+        return;
+    }
+    // "Open With" may hand over a URL of a local file.
+    const QUrl url(files.first());
+    const QString path = url.isLocalFile() ? url.toLocalFile() : files.first();
+    frame_->View()->ChooseWhenReady(QFileInfo(path).absoluteFilePath());
 }
 
 }  // namespace vellicor

@@ -3,6 +3,8 @@
 // window shows, the caption and the icon, and the beep of the instrument's button, which
 // stays installed while the application lives.
 
+#include <QStringList>
+
 #include <memory>
 
 #include "workflow/AdjustSession.h"
@@ -22,6 +24,9 @@ class CVellicorApp {
     // Creates and shows the main window. Returns false when it could not be made.
     bool InitInstance();
     CMainFrame* MainFrame() const { return frame_.get(); }
+    // The files the program was started with (its arguments after the program's name): the
+    // first is the profile to choose, as a drop on the window chooses it.
+    void OpenGivenFiles(const QStringList& files);
 
   private:
     AdjustSession* session_;

@@ -1,6 +1,7 @@
 #include "gui/VellicorView.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,8 +10,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <ctime>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "gui/AccurateModeDlg.h"
 #include "gui/BackgroundWork.h"
@@ -75,6 +79,11 @@ void AddText(QWidget* parent, const DialogUnits& du, const char* name, const cha
     label->setObjectName(QString::fromLatin1(name));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     du.Place(label, x, y, cx, cy);
+}
+
+// "1 row", "2 rows".
+QString CountText(qsizetype count, const char* one, const char* many) {
+    return QString::number(count) + QLatin1Char(' ') + QString::fromLatin1(count == 1 ? one : many);
 }
 
 std::string LocalPath(const QString& path) {
@@ -156,6 +165,22 @@ CVellicorView::CVellicorView(AdjustSession* session, ViewPrompts* prompts, QWidg
     AddRule(this, du, "ruleMode", kCentre + 80, 85, 105, 5);
     AddRule(this, du, "ruleProfile", kCentre + 80, 131, 105, 5);
     modeEdit_ = AddField(this, du, 1004, kCentre + 80, 78, 105);
+    {
+        // The longest mode name is wider than the field's 105 units in most fonts: the field
+        // and its rule grow to the right, towards the form's edge, so no name is cut.
+        int widest = 0;
+        for (const ModeText& entry : kModeTexts) {
+            widest = std::max(
+                widest, modeEdit_->fontMetrics().horizontalAdvance(QString::fromUtf8(entry.text)));
+        }
+        const int needed = widest + 2 * modeEdit_->fontMetrics().averageCharWidth() + 8;
+        const int room = du.X(kFormWidthDlu - 4) - modeEdit_->x();
+        const int width = std::clamp(needed, modeEdit_->width(), room);
+        modeEdit_->resize(width, modeEdit_->height());
+        if (auto* rule = findChild<QFrame*>(QStringLiteral("ruleMode"))) {
+            rule->resize(width, rule->height());
+        }
+    }
     AddText(this, du, "labelMode", "Adjustment Mode :", kCentre + 23, 79, 60, 10);
     profileEdit_ = AddField(this, du, 1008, kCentre + 74, 124, 119);
     AddText(this, du, "labelProfile", "Target Profile :", kCentre + 23, 127, 47, 10);
@@ -203,9 +228,15 @@ CVellicorView::CVellicorView(AdjustSession* session, ViewPrompts* prompts, QWidg
         {32775, "Apply smoothing operation", &AdjustWork::applySmoothing, 1},
         {32776, "Do not apply smoothing operation", &AdjustWork::applySmoothing, 0},
     };
+    QActionGroup* pair = nullptr;
     for (size_t i = 0; i < preferences_.size(); ++i) {
         const Preference& p = kPreferences[i];
-        auto* action = new QAction(QString::fromLatin1(p.text), this);
+        // Each Keep / Ignore pair is one choice of two: the menu draws its items as radio items.
+        if (i % 2 == 0) {
+            pair = new QActionGroup(this);
+            pair->setExclusive(true);
+        }
+        auto* action = new QAction(QString::fromLatin1(p.text), pair);
         action->setObjectName(QStringLiteral("command") + QString::number(p.id));
         action->setCheckable(true);
         connect(action, &QAction::triggered, this,
@@ -305,6 +336,14 @@ void CVellicorView::RunModeDialog(int32_t mode) {
                                : mode == kModeAccurate ? accurateDialog_
                                : mode == kModeSpot     ? spotDialog_
                                                        : chartDialog_;
+    // A measuring dialog starts its rows afresh when it opens: should it be cancelled, the
+    // unsaved correction (and what a re-run of it needs) comes back from this copy.
+    std::unique_ptr<SessionCopy> before;
+    if (unsaved_) {
+        before = std::make_unique<SessionCopy>(
+            SessionCopy{session_->work, session_->accurate, session_->spot});
+    }
+    const QString shownMode = modeEdit_->text();
     modeEdit_->setText(QString::fromUtf8(ModeName(mode)));
     profileEdit_->clear();
     // A mode without its dialog cannot be set up: as good as cancelled.
@@ -312,20 +351,69 @@ void CVellicorView::RunModeDialog(int32_t mode) {
     UpdateSettingsLine();
     if (modeSet_) {
         chooseButton_->setEnabled(true);
+        if (!waitingPath_.isEmpty() && chosenPath_.isEmpty()) {
+            const QString waiting = std::exchange(waitingPath_, QString());
+            ChooseProfileFile(waiting);
+            return;
+        }
         // The correction made before was for other settings: it is made again for these.
         RerunCorrection();
         return;
     }
+    if (before) {
+        const SaveChoice choice = prompts_->AskSaveChanges(
+            window(), QStringLiteral("The adjusted profile has not been saved. Save it first?"));
+        if (choice != SaveChoice::kDiscard) {
+            session_->work = before->work;
+            session_->accurate = before->accurate;
+            session_->spot = before->spot;
+            before.reset();
+            modeEdit_->setText(shownMode);
+            ShowProfileName(chosenPath_);
+            modeSet_ = true;
+            UpdateSettingsLine();
+            if (choice == SaveChoice::kSave) {
+                OnGenerateProfile();
+            }
+            // Kept as it was, or a save that did not happen: the form stays as it was.
+            if (choice == SaveChoice::kCancel || unsaved_) {
+                return;
+            }
+        }
+    }
     modeEdit_->clear();
     chooseButton_->setEnabled(false);
     ForgetProfile();
+    ShowWaitingProfile();
+}
+
+void CVellicorView::ChooseWhenReady(const QString& path) {
+    if (path.isEmpty()) {
+        return;
+    }
+    if (CanChooseProfile()) {
+        waitingPath_.clear();
+        ChooseProfileFile(path);
+        return;
+    }
+    waitingPath_ = path;
+    ShowWaitingProfile();
+}
+
+void CVellicorView::ShowWaitingProfile() {
+    if (waitingPath_.isEmpty() || !chosenPath_.isEmpty()) {
+        return;
+    }
+    ShowProfileName(waitingPath_);
+    profileEdit_->setToolTip(QDir::toNativeSeparators(waitingPath_) +
+                             QStringLiteral("\nChosen once an adjustment mode is set up."));
 }
 
 void CVellicorView::OnChooseProfile() {
     const QString path = prompts_->OpenFileName(
         window(), {QStringLiteral("*.icc, *.icm (*.icc *.icm)"), QStringLiteral("*.icm (*.icm)"),
                    QStringLiteral("*.icc (*.icc)"), QStringLiteral("*.* (*)")});
-    if (path.isEmpty()) {
+    if (path.isEmpty() || !ConfirmDiscard()) {
         return;
     }
     RunChoose(path);
@@ -335,8 +423,12 @@ bool CVellicorView::CanChooseProfile() const {
     return !busy_ && chooseButton_->isEnabled();
 }
 
+bool CVellicorView::CanGenerateProfile() const {
+    return !busy_ && generateButton_->isEnabled();
+}
+
 bool CVellicorView::ChooseProfileFile(const QString& path) {
-    if (!CanChooseProfile() || path.isEmpty()) {
+    if (!CanChooseProfile() || path.isEmpty() || !ConfirmDiscard()) {
         return false;
     }
     return RunChoose(path);
@@ -416,10 +508,12 @@ void CVellicorView::OnGenerateProfile() {
                                       QString::fromStdString(session_->work.lastError));
         return;
     }
+    prompts_->SaveSucceeded(path);
     if (preview_ != nullptr) {
         // Not modal: the form stays usable, and the note can be read while it is.
-        auto* saved = new CSavedProfileDlg(path, preview_->Report(), prompts_, window(),
-                                           session_->work.adjustMode == kModeChart);
+        auto* saved =
+            new CSavedProfileDlg(path, preview_->Report(), prompts_, window(), preview_->B2ANote(),
+                                 session_->work.adjustMode == kModeChart);
         saved->setAttribute(Qt::WA_DeleteOnClose);
         saved->show();
     }
@@ -474,13 +568,16 @@ QString CVellicorView::SettingsText() const {
                 mode = QStringLiteral("Quick: ") + QString::fromStdString(QuickSettingsText(work));
                 break;
             case kModeAccurate:
-                mode = QStringLiteral("Accurate: %1 rows").arg(work.accuratePatchCount);
+                mode = QStringLiteral("Accurate: ") +
+                       CountText(work.accuratePatchCount, "row", "rows");
                 break;
             case kModeSpot:
-                mode = QStringLiteral("Spot: %1 colours").arg(work.spotCount);
+                mode = QStringLiteral("Spot: ") + CountText(work.spotCount, "colour", "colours");
                 break;
             case kModeChart:
-                mode = QStringLiteral("Chart: %1 patches").arg(work.chartPatches.size());
+                mode =
+                    QStringLiteral("Chart: ") +
+                    CountText(static_cast<qsizetype>(work.chartPatches.size()), "patch", "patches");
                 break;
             default:
                 break;

@@ -54,8 +54,16 @@ class CVellicorView : public QWidget {
 
     // Choose Profile is enabled: a mode is set up.
     bool CanChooseProfile() const;
-    // Reads `path` and corrects it as Choose Profile does once its dialog has answered.
+    // Generate Profile is enabled: a correction waits to be written.
+    bool CanGenerateProfile() const;
+    // Reads `path` and corrects it as Choose Profile does once its dialog has answered, after
+    // asking about an adjusted profile not yet saved.
     bool ChooseProfileFile(const QString& path);
+    // A profile given from outside the window (the command line, "Open With"): chosen as a
+    // drop is, at once when a mode is set up, else as soon as a mode's dialog ends with OK.
+    void ChooseWhenReady(const QString& path);
+    // The profile waiting for a mode; empty when none is.
+    const QString& WaitingPath() const { return waitingPath_; }
     // The settings changed after a profile was chosen: the same file is read and corrected
     // again at once, so Generate Profile always writes what the form now says. False (and
     // Generate Profile off) when no profile is chosen or the correction failed.
@@ -91,8 +99,16 @@ class CVellicorView : public QWidget {
     bool RunChoose(const QString& path);
     void ForgetProfile();
     void ShowProfileName(const QString& path);
+    void ShowWaitingProfile();
     void UpdateSettingsLine();
     void SetPreference(int32_t AdjustWork::*field, int32_t value);
+
+    // What a cancelled mode dialog may have changed in the session.
+    struct SessionCopy {
+        AdjustWork work;
+        AccurateSheetState accurate;
+        SpotSheetState spot;
+    };
 
     AdjustSession* session_;
     ViewPrompts* prompts_;
@@ -111,6 +127,7 @@ class CVellicorView : public QWidget {
     QLabel* settingsLine_ = nullptr;
     bool modeSet_ = false;  // a mode's dialog ended with OK since the form was reset
     QString chosenPath_;
+    QString waitingPath_;
     // The correction in the record has not been written anywhere yet.
     bool unsaved_ = false;
     bool busy_ = false;  // a correction is running off the interface thread

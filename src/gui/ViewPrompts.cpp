@@ -35,16 +35,12 @@ void StartInRememberedFolder(QFileDialog* dialog, const QString& key) {
     }
 }
 
-QString FirstSelected(QFileDialog* dialog, const QString& key) {
+QString FirstSelected(QFileDialog* dialog) {
     if (dialog->exec() != QDialog::Accepted) {
         return {};
     }
     const QStringList files = dialog->selectedFiles();
-    if (files.isEmpty()) {
-        return {};
-    }
-    QSettings().setValue(key, QFileInfo(files.first()).absolutePath());
-    return files.first();
+    return files.isEmpty() ? QString() : files.first();
 }
 
 }  // namespace
@@ -59,7 +55,11 @@ QString DialogPrompts::OpenFileName(QWidget* owner, const QStringList& filters) 
     dialog.setNameFilters(filters);
     const QString key = FolderKey(false, filters);
     StartInRememberedFolder(&dialog, key);
-    return FirstSelected(&dialog, key);
+    const QString path = FirstSelected(&dialog);
+    if (!path.isEmpty()) {
+        QSettings().setValue(key, QFileInfo(path).absolutePath());
+    }
+    return path;
 }
 
 QString DialogPrompts::SaveFileName(QWidget* owner, const QString& proposed,
@@ -79,7 +79,22 @@ QString DialogPrompts::SaveFileName(QWidget* owner, const QString& proposed,
         StartInRememberedFolder(&dialog, key);
     }
     dialog.selectFile(proposed);
-    return FirstSelected(&dialog, key);
+    const QString path = FirstSelected(&dialog);
+    if (!path.isEmpty()) {
+        pendingFolders_.emplace_back(key, QFileInfo(path).absolutePath());
+    }
+    return path;
+}
+
+void DialogPrompts::SaveSucceeded(const QString& path) {
+    const QString folder = QFileInfo(path).absolutePath();
+    for (auto it = pendingFolders_.begin(); it != pendingFolders_.end(); ++it) {
+        if (it->second == folder) {
+            QSettings().setValue(it->first, folder);
+            pendingFolders_.erase(it);
+            return;
+        }
+    }
 }
 
 void DialogPrompts::ShowError(QWidget* owner, const QString& text) {
@@ -125,6 +140,30 @@ bool DialogPrompts::AskReplaceFile(QWidget* owner, const QString& path) {
                     QMessageBox::Yes | QMessageBox::No, owner);
     box.setObjectName(QStringLiteral("replaceFileBox"));
     box.setDetailedText(QDir::toNativeSeparators(path));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+bool ViewPrompts::AskReplaceFiles(QWidget* owner, const QStringList& paths) {
+    return AskReplaceFile(owner, paths.join(QLatin1Char('\n')));
+}
+
+bool DialogPrompts::AskReplaceFiles(QWidget* owner, const QStringList& paths) {
+    if (paths.size() == 1) {
+        return AskReplaceFile(owner, paths.first());
+    }
+    QStringList names;
+    QStringList shown;
+    for (const QString& path : paths) {
+        names << QFileInfo(path).fileName();
+        shown << QDir::toNativeSeparators(path);
+    }
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kProductTitle),
+                    QStringLiteral("These files already exist:\n%1\nDo you want to replace them?")
+                        .arg(names.join(QLatin1Char('\n'))),
+                    QMessageBox::Yes | QMessageBox::No, owner);
+    box.setObjectName(QStringLiteral("replaceFileBox"));
+    box.setDetailedText(shown.join(QLatin1Char('\n')));
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }

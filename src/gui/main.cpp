@@ -28,5 +28,7 @@ int main(int argc, char** argv) {
     if (!app.InitInstance()) {
         return 1;
     }
+    // `vellicor FILE.icc`, as the desktop's "Open With" starts it.
+    app.OpenGivenFiles(QApplication::arguments().mid(1));
     return QApplication::exec();
 }

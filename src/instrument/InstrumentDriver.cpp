@@ -27,8 +27,25 @@ std::function<void()>& WaitHook() {
 
 }  // namespace
 
-void SetInstrumentWaitHook(std::function<void()> hook) {
-    WaitHook() = std::move(hook);
+std::function<void()> SetInstrumentWaitHook(std::function<void()> hook) {
+    return std::exchange(WaitHook(), std::move(hook));
+}
+
+namespace {
+
+bool& WaitCancelled() {
+    static bool cancelled = false;
+    return cancelled;
+}
+
+}  // namespace
+
+void CancelInstrumentWait() {
+    WaitCancelled() = true;
+}
+
+bool TakeInstrumentWaitCancel() {
+    return std::exchange(WaitCancelled(), false);
 }
 
 void RunInstrumentWaitHook() {

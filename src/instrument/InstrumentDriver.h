@@ -49,8 +49,13 @@ inline constexpr char kSimulatorDriverName[] = "simulator";
 
 // Runs while a driver waits for its instrument (every few tens of milliseconds), so that a
 // window can keep drawing. The hook must not call the instrument: such calls fail as busy.
-void SetInstrumentWaitHook(std::function<void()> hook);
+// Returns the hook it replaces.
+std::function<void()> SetInstrumentWaitHook(std::function<void()> hook);
 void RunInstrumentWaitHook();
+// Asked from the wait hook (a Cancel button beside the wait): the wait in progress gives up and
+// its call fails as cancelled. TakeInstrumentWaitCancel tells a driver so, once.
+void CancelInstrumentWait();
+bool TakeInstrumentWaitCancel();
 
 // Creates the driver of that name; an empty name means the simulator. An unknown name gives
 // nullptr and a reason that names the variable and the known drivers.

@@ -229,6 +229,10 @@ bool SpotreadInstrument::Pump(std::chrono::milliseconds limit, Done done) {
                 return false;
             }
             RunInstrumentWaitHook();
+            if (TakeInstrumentWaitCancel()) {
+                waitCancelled_ = true;
+                return false;
+            }
         }
     }
 }
@@ -280,12 +284,17 @@ int32_t SpotreadInstrument::Init(int32_t /*flags*/, int32_t port) {
         return Fail(kFailedStatus, reason);
     }
     state_ = State::kBusy;
+    waitCancelled_ = false;
+    TakeInstrumentWaitCancel();  // a cancel left from an earlier wait is not this one's
     const bool answered = Pump(timeouts_.start, [this] {
         return state_ == State::kReady || state_ == State::kCalibrationPrompt ||
                state_ == State::kCalibrationRetry || fatal_.has_value();
     });
     if (fatal_) {
         return Fail(kFailedStatus, *fatal_);
+    }
+    if (!answered && waitCancelled_) {
+        return Fail(kFailedStatus, "the wait for the instrument was cancelled");
     }
     if (!answered) {
         return Fail(kTimeoutStatus, "spotread did not find the instrument within " +

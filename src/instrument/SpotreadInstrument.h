@@ -104,6 +104,7 @@ class SpotreadInstrument final : public InstrumentDriver {
     State state_ = State::kStopped;
     bool opened_ = false;
     bool inCall_ = false;
+    bool waitCancelled_ = false;    // the last wait ended by CancelInstrumentWait
     bool awaitingReading_ = false;  // Measure sent the key: the next result is its answer
     bool instrumentSwitch_ = true;
     bool needsCalibration_ = false;

@@ -274,6 +274,18 @@ std::string MissingFieldsReason(cmsHANDLE it8, cmsUInt32Number tables) {
     return "no table holds CMYK_C, CMYK_M, CMYK_Y and CMYK_K (fields: " + firstFields + ")";
 }
 
+// A table of ids and colours with no device values at all, as the accurate rows are
+// exported: a chart of other device values (RGB, or CMYK in part) is not one.
+bool ColoursOnly(cmsHANDLE it8, const FieldPlaces& places) {
+    if (places.id < 0) {
+        return false;
+    }
+    const std::vector<std::string> fields = TableFields(it8);
+    return std::none_of(fields.begin(), fields.end(), [](const std::string& field) {
+        return field.rfind("RGB_", 0) == 0 || field.rfind("CMY", 0) == 0;
+    });
+}
+
 class TableReader {
   public:
     TableReader(cmsHANDLE it8, const CgatsDataSection* section, CgatsReport* report)
@@ -284,6 +296,7 @@ class TableReader {
         data->colour = lab ? CgatsColour::kLab : CgatsColour::kXyz;
         data->hasSampleId = places.id >= 0;
         data->hasSampleName = places.name >= 0;
+        data->hasCmyk = FieldPlaces::All(places.cmyk);
         data->patches.resize(static_cast<size_t>(sets));
         std::vector<std::array<double, 3>> xyz;
         double largestY = 0;
@@ -296,7 +309,7 @@ class TableReader {
             if (places.name >= 0 && !Text(row, places.name, &patch.name)) {
                 return kCgatsInvalid;
             }
-            for (size_t i = 0; i < 4; ++i) {
+            for (size_t i = 0; i < 4 && data->hasCmyk; ++i) {
                 if (!Number(row, places.cmyk[i], &patch.cmyk[i])) {
                     return kCgatsInvalid;
                 }
@@ -428,28 +441,31 @@ int32_t ParseCgats(const PreparedCgatsText& prepared, CgatsData* data, CgatsRepo
     }
     cmsHANDLE handle = it8.get();
     const cmsUInt32Number tables = cmsIT8TableCount(handle);
-    for (cmsUInt32Number t = 0; t < tables; ++t) {
-        if (cmsIT8SetTable(handle, t) < 0) {
-            break;
+    // A table with CMYK first; a table of ids and colours only when no table has CMYK.
+    for (const bool withCmyk : {true, false}) {
+        for (cmsUInt32Number t = 0; t < tables; ++t) {
+            if (cmsIT8SetTable(handle, t) < 0) {
+                break;
+            }
+            const FieldPlaces places = LocateFields(handle);
+            if ((withCmyk ? !FieldPlaces::All(places.cmyk) : !ColoursOnly(handle, places)) ||
+                (!FieldPlaces::All(places.lab) && !FieldPlaces::All(places.xyz))) {
+                continue;
+            }
+            const CgatsDataSection* section =
+                t < prepared.sections.size() ? &prepared.sections[t] : nullptr;
+            const double declared = cmsIT8GetPropertyDbl(handle, "NUMBER_OF_SETS");
+            if (section == nullptr || declared != static_cast<double>(section->sets)) {
+                report->reason = "the size of table " + std::to_string(t + 1) + " is unclear";
+                return kCgatsInvalid;
+            }
+            data->sheetType = prepared.sheetType;
+            data->tableCount = static_cast<int32_t>(tables);
+            data->table = static_cast<int32_t>(t);
+            data->fields = TableFields(handle);
+            data->decimalComma = prepared.decimalComma;
+            return TableReader(handle, section, report).Read(places, section->sets, data);
         }
-        const FieldPlaces places = LocateFields(handle);
-        if (!FieldPlaces::All(places.cmyk) ||
-            (!FieldPlaces::All(places.lab) && !FieldPlaces::All(places.xyz))) {
-            continue;
-        }
-        const CgatsDataSection* section =
-            t < prepared.sections.size() ? &prepared.sections[t] : nullptr;
-        const double declared = cmsIT8GetPropertyDbl(handle, "NUMBER_OF_SETS");
-        if (section == nullptr || declared != static_cast<double>(section->sets)) {
-            report->reason = "the size of table " + std::to_string(t + 1) + " is unclear";
-            return kCgatsInvalid;
-        }
-        data->sheetType = prepared.sheetType;
-        data->tableCount = static_cast<int32_t>(tables);
-        data->table = static_cast<int32_t>(t);
-        data->fields = TableFields(handle);
-        data->decimalComma = prepared.decimalComma;
-        return TableReader(handle, section, report).Read(places, section->sets, data);
     }
     report->reason = MissingFieldsReason(handle, tables);
     return kCgatsInvalid;

@@ -40,6 +40,9 @@ struct CgatsData {
     std::vector<std::string> fields;  // that table's fields, in order
     bool hasSampleId = false;
     bool hasSampleName = false;
+    // False for a table of ids and colours only (the accurate rows' export): its patches pair by
+    // SAMPLE_ID alone and their CMYK reads as 0.
+    bool hasCmyk = true;
     CgatsColour colour = CgatsColour::kLab;  // the fields the colours were read from
     bool decimalComma = false;               // the data's decimals were written with ','
     bool xyzUnitScale = false;  // XYZ was given on a scale of 1 (paper Y below 1.5), not 100
@@ -53,8 +56,9 @@ struct CgatsReport {
 };
 
 // Reads the first table holding CMYK_C..CMYK_K and either LAB_L..LAB_B or XYZ_X..XYZ_Z (LAB
-// when both). Returns 0, 30 when the file cannot be opened or read, 31 when its content is
-// refused, with the cause in `report`; `data` is changed only on success.
+// when both); with no such table, the first holding SAMPLE_ID and a colour and no device values
+// (RGB, part of CMYK), without CMYK. Returns 0, 30 when the file cannot be opened or read, 31 when
+// its content is refused, with the cause in `report`; `data` is changed only on success.
 int32_t ReadCgatsFile(const std::string& path, CgatsData* data, CgatsReport* report = nullptr);
 
 // What a written file holds: with `withCmyk` false only SAMPLE_ID (and SAMPLE_NAME when any

@@ -1,6 +1,7 @@
 #include "measure/MeasurementImport.h"
 
 #include <array>
+#include <utility>
 
 #include "measure/NumberText.h"
 
@@ -20,6 +21,14 @@ int32_t ReadOne(const std::string& path, CgatsData* data, MeasurementImportRepor
     return status;
 }
 
+std::string JoinedFields(const std::vector<std::string>& fields) {
+    std::string text;
+    for (const std::string& field : fields) {
+        text += (text.empty() ? "" : " ") + field;
+    }
+    return text;
+}
+
 }  // namespace
 
 int32_t ReadMeasurementPairs(const MeasurementImport& request, MeasurementImportReport* report) {
@@ -37,6 +46,23 @@ int32_t ReadMeasurementPairs(const MeasurementImport& request, MeasurementImport
     }
     if (status != 0) {
         return status;
+    }
+    // Spot colours and charts are placed by their CMYK: a file of colours alone cannot say where.
+    if (request.mode != kModeAccurate) {
+        const std::array<std::pair<const std::string*, const CgatsData*>, 3> files{
+            {{&request.targetPath, &target},
+             {&request.printerPath, &printer},
+             {&request.adjustedPath, withAdjusted ? &adjusted : nullptr}}};
+        for (const auto& [path, data] : files) {
+            if (data != nullptr && !data->hasCmyk) {
+                report->failedPath = *path;
+                report->reason = *path +
+                                 ": no table holds CMYK_C, CMYK_M, CMYK_Y and CMYK_K, which "
+                                 "spot colours and charts need (fields: " +
+                                 JoinedFields(data->fields) + ")";
+                return kCgatsInvalid;
+            }
+        }
     }
     status = PairPatches(target, printer, withAdjusted ? &adjusted : nullptr, request.key,
                          &report->paired, &report->pairing);

@@ -1,12 +1,40 @@
 #include "measure/MeasurementSheet.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <filesystem>
 
 #include "instrument/InstrumentControl.h"
 #include "measure/CgatsFile.h"
 
 namespace vellicor {
+
+std::vector<std::string> ExportPaths(const std::string& chosen,
+                                     const std::vector<std::string>& columns) {
+    const auto endsWith = [](const std::string& text, const std::string& end) {
+        return text.size() >= end.size() &&
+               std::equal(end.rbegin(), end.rend(), text.rbegin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) ==
+                          std::tolower(static_cast<unsigned char>(b));
+               });
+    };
+    std::string stem = chosen;
+    if (endsWith(stem, ".ti3")) {
+        stem.resize(stem.size() - 4);
+    }
+    for (const std::string& column : columns) {
+        if (endsWith(stem, " " + column)) {
+            stem.resize(stem.size() - column.size() - 1);
+            break;
+        }
+    }
+    std::vector<std::string> paths;
+    for (const std::string& column : columns) {
+        paths.push_back(stem + " " + column + ".ti3");
+    }
+    return paths;
+}
 
 void MarkRowsBelow(std::array<int32_t, kSheetRows>* flags, int32_t count, int32_t rowLimit) {
     flags->fill(0);
@@ -291,18 +319,29 @@ SheetAction MeasurementSheet::ExportCgats(FileDialogs* dialogs) {
     if (UseAdjusted()) {
         columns.push_back({MeasurementColumn::kAdjusted, "Adjusted"});
     }
-    // Every name first: a cancel writes nothing.
-    std::vector<std::string> paths;
+    // One name for all the files, and one question for those that exist: a cancel of either
+    // writes nothing.
+    const std::optional<std::string> chosen = dialogs->ChoosePath(
+        {true, "Vellicor.ti3", "ti3", "*.ti3|*.ti3||", kFileDialogHideReadOnly});
+    if (!chosen) {
+        AfterSaveCancelled(&action);
+        return action;
+    }
+    std::vector<std::string> names;
     for (const Column& column : columns) {
-        const std::string proposed = std::string("Vellicor") + column.name + ".ti3";
-        const std::optional<std::string> path =
-            dialogs->ChoosePath({true, proposed, "ti3", "*.ti3|*.ti3||",
-                                 kFileDialogHideReadOnly | kFileDialogOverwritePrompt});
-        if (!path) {
-            AfterSaveCancelled(&action);
-            return action;
+        names.emplace_back(column.name);
+    }
+    const std::vector<std::string> paths = ExportPaths(*chosen, names);
+    std::vector<std::string> existing;
+    for (const std::string& path : paths) {
+        std::error_code ignored;
+        if (std::filesystem::exists(path, ignored)) {
+            existing.push_back(path);
         }
-        paths.push_back(*path);
+    }
+    if (!existing.empty() && !dialogs->ConfirmReplace(existing)) {
+        AfterSaveCancelled(&action);
+        return action;
     }
     const auto exporter = binding_.ownsLabRev ? CgatsExportFromLabRev : CgatsExportFromPointRev;
     for (size_t i = 0; i < columns.size(); ++i) {
@@ -389,9 +428,18 @@ SheetAction MeasurementSheet::Cancel() {
         action.message = kDeviceErrorMessage;
         action.detail = InstrumentProblem();
     }
+    // The readings go with the dialog: no later data file, export or correction may find them.
     for (auto* flags : binding_.measured) {
         flags->fill(0);
     }
+    for (int32_t row = 0; row < rows_; ++row) {
+        ClearRow(row);
+    }
+    for (int32_t* count : binding_.counts) {
+        *count = 0;
+    }
+    *binding_.completeCount = 0;
+    *useAdjusted_ = 0;
     ClearRowExtras();
     action.end = SheetEnd::kCancel;
     return action;

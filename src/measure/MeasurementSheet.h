@@ -28,6 +28,12 @@ inline constexpr int32_t kSheetColumns = 3;
 inline constexpr Rgb8 kUnmeasuredColour{255, 255, 255};
 inline constexpr Rgb8 kUnusedColumnColour{191, 191, 191};
 
+// The files Export writes for the name chosen, one per column name, in order: the name's
+// stem (without ".ti3", and without a column's name a file of an earlier export carries)
+// followed by " " and the column's name.
+std::vector<std::string> ExportPaths(const std::string& chosen,
+                                     const std::vector<std::string>& columns);
+
 // Sets the flags of rows 0 .. count - 1, up to rowLimit, and clears the others: how a
 // loaded file's counts become cells.
 void MarkRowsBelow(std::array<int32_t, kSheetRows>* flags, int32_t count, int32_t rowLimit);
@@ -63,7 +69,9 @@ class MeasurementSheet {
     SheetAction ImportRows(const PatchPicker& picker);
     SheetAction Ok(FileDialogs* dialogs);
     // "Export...": the rows OK would save, as CGATS (.ti3) files other programs read: one file
-    // each for Target, Printer and, while in use, Printer(Adjusted). The same checks as OK.
+    // each for Target, Printer and, while in use, Printer(Adjusted), named from the one name
+    // asked for ("Vellicor.ti3" gives "Vellicor Target.ti3" ...). Files that exist are replaced
+    // only after one confirmation for all. The same checks as OK.
     SheetAction ExportCgats(FileDialogs* dialogs);
     SheetAction Cancel();
     // "Calibration": polling stops and the view runs the calibration dialog over

@@ -173,7 +173,8 @@ class Pairing {
         return usable;
     }
 
-    int32_t ById(std::vector<MeasurementPair>* pairs) {
+    // `sameCmyk`: an id must name the same CMYK in every file; off where a file has no CMYK.
+    int32_t ById(std::vector<MeasurementPair>* pairs, bool sameCmyk = true) {
         report_->byId = true;
         std::array<std::unordered_map<std::string, int32_t>, kPairedFiles> index;
         std::array<std::vector<bool>, kPairedFiles> used;
@@ -204,7 +205,7 @@ class Pairing {
                     continue;
                 }
                 const CgatsPatch& other = files_[f]->patches[static_cast<size_t>(at->second)];
-                if (!SameCmyk(target.cmyk, other.cmyk)) {
+                if (sameCmyk && !SameCmyk(target.cmyk, other.cmyk)) {
                     if (disagreements++ == 0) {
                         first = "SAMPLE_ID '" + target.id + "' is " + CmykText(target.cmyk) +
                                 " in the target file" + PatchPlace(target) + " and " +
@@ -345,7 +346,28 @@ int32_t PairPatches(const CgatsData& target, const CgatsData& printer, const Cga
     Pairing pairing({&target, &printer, adjusted}, report);
     std::vector<MeasurementPair> found;
     int32_t status = 0;
-    if (key == PairingKey::kCmyk) {
+    int withoutCmyk = -1;
+    const std::array<const CgatsData*, kPairedFiles> files{&target, &printer, adjusted};
+    for (int f = kPairedFiles - 1; f >= 0; --f) {
+        if (files[static_cast<size_t>(f)] != nullptr && !files[static_cast<size_t>(f)]->hasCmyk) {
+            withoutCmyk = f;
+        }
+    }
+    if (withoutCmyk >= 0) {
+        // Rows exported without CMYK pair by their ids, and only so.
+        const std::string file =
+            std::string("the ") + kFileNames[static_cast<size_t>(withoutCmyk)] + " file";
+        if (key == PairingKey::kCmyk) {
+            report->reason = file + " has no CMYK to pair by; its patches pair by SAMPLE_ID";
+            return kPatchPairingRefused;
+        }
+        if (!pairing.IdsUsable()) {
+            report->reason = file + " has no CMYK and " + report->keyNote +
+                             ": its patches pair by SAMPLE_ID only";
+            return kPatchPairingRefused;
+        }
+        status = pairing.ById(&found, false);
+    } else if (key == PairingKey::kCmyk) {
         report->keyNote = "pairing by CMYK was asked for";
         status = pairing.ByCmyk(&found);
     } else if (pairing.IdsUsable()) {

@@ -56,10 +56,11 @@ struct PairingReport {
     std::string reason;  // the cause of a refusal
 };
 
-// Pairs the patches, in the target file's order. Repeated CMYK within a file (pairing by CMYK)
-// are averaged into one patch and reported as duplicates. With `adjusted` a pair needs a patch
-// in all three files. Returns 0, or 32 with the cause in the report when ids disagree on
-// their CMYK or no pair is found; `pairs` is changed only on success.
+// Pairs the patches, in the target file's order. A file without CMYK pairs by SAMPLE_ID only.
+// Repeated CMYK within a file (pairing by CMYK) are averaged into one patch and reported as
+// duplicates. With `adjusted` a pair needs a patch in all three files. Returns 0, or 32 with the
+// cause in the report when ids disagree on their CMYK or no pair is found; `pairs` is changed only
+// on success.
 int32_t PairPatches(const CgatsData& target, const CgatsData& printer, const CgatsData* adjusted,
                     PairingKey key, std::vector<MeasurementPair>* pairs, PairingReport* report);
 

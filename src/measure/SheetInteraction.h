@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "colour/ColourConversions.h"
 
@@ -77,6 +78,9 @@ class FileDialogs {
     virtual ~FileDialogs() = default;
     // The chosen path, or nothing when the user cancelled.
     virtual std::optional<std::string> ChoosePath(const FileDialogRequest& request) = 0;
+    // Asked once before files that exist now are replaced by several written together: true
+    // replaces them all. Whoever cannot ask keeps them.
+    virtual bool ConfirmReplace(const std::vector<std::string>& /*paths*/) { return false; }
 };
 
 }  // namespace vellicor

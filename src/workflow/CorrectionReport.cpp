@@ -85,6 +85,25 @@ MeasuredPatch SpotPatch(const AdjustWork& work, size_t row) {
     return p;
 }
 
+std::string B2ADisagreementNote(const ProfileReport& report, bool b2aFollows) {
+    if (b2aFollows) {
+        return {};
+    }
+    const auto table = static_cast<size_t>(TableOfIntent(report.intent));
+    const PairRoundTrip& before = report.roundTripsBefore[table];
+    const PairRoundTrip& after = report.roundTripsAfter[table];
+    if (!before.measured || !after.measured ||
+        (after.mean - before.mean < kRoundTripGrowthMean &&
+         after.max - before.max < kRoundTripGrowthMax)) {
+        return {};
+    }
+    return "The B2A tables were kept as they were and no longer agree with the corrected A2B: "
+           "round trip mean " +
+           FixedText(after.mean, 1) + ", max " + FixedText(after.max, 1) +
+           " delta E00 (the original's: mean " + FixedText(before.mean, 1) + ", max " +
+           FixedText(before.max, 1) + "). Preference > B2A Follows A2B makes them follow.";
+}
+
 std::vector<MeasuredPatch> SessionPatches(const AdjustSession& session) {
     std::vector<MeasuredPatch> patches;
     const AdjustWork& work = session.work;

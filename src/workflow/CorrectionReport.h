@@ -39,6 +39,15 @@ int32_t ReportOfWork(AdjustWork* work, const std::array<TableChange, kTableCount
 int32_t ReportChosenProfile(AdjustSession* session, const ChooseProfileResult& chosen,
                             ProfileReport* report, std::string* reason, int intent = 1);
 
+// The round trip of the report's table grew by at least this much (mean, or max) over the
+// original's: the carried-over B2A no longer agrees with the corrected A2B.
+inline constexpr double kRoundTripGrowthMean = 0.5;
+inline constexpr double kRoundTripGrowthMax = 2.0;
+
+// When the B2A tables were carried over (`b2aFollows` false) and now disagree with the corrected
+// A2B, a note saying by how much and how to make them follow; empty otherwise.
+std::string B2ADisagreementNote(const ProfileReport& report, bool b2aFollows);
+
 // The report of an adjusted profile file against its original, with the changes of their
 // tables read from both files. Returns 0; 100 or 102 when a file cannot be read (as
 // LoadProfileTables); 111 when the two do not have the same tables; 110 (BuildProfileReport).

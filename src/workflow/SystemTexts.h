@@ -30,6 +30,14 @@ inline constexpr char kStrongAdjustQuestion[] =
     "Gradation of original image will be lost since adjustment is very strong.Do you want to "
     "decrease the adjustment level ?";
 
+// Which profile a second pass corrects, said where its measurements of the adjusted print are
+// given: the measuring modes correct the original again, a chart corrects the first pass's
+// output.
+inline constexpr char kSecondPassOriginalNote[] =
+    "Second pass: choose the original profile, not the first pass's output.";
+inline constexpr char kSecondPassOutputNote[] =
+    "Second pass: choose the profile the first pass wrote, not the original.";
+
 struct ModeText {
     int32_t mode;
     const char* text;

@@ -125,15 +125,14 @@ class ImportDlgTest : public QObject {
                 QVERIFY(shown != QColor(Qt::white));
             }
         }
-        // Export writes the three columns as .ti3.
-        prompts_.saveAnswers = {QString::fromStdString(dir_->File("t.ti3")),
-                                QString::fromStdString(dir_->File("p.ti3")),
-                                QString::fromStdString(dir_->File("a.ti3"))};
+        // Export writes the three columns as .ti3, named from one name.
+        prompts_.saveAnswers = {QString::fromStdString(dir_->File("x.ti3"))};
         Click(&dialog, "button1003");
         QCOMPARE(prompts_.errors, QStringList());
+        QCOMPARE(prompts_.saveAsked, 1);
         // Accurate rows carry no CMYK: ids and L*a*b* only.
         const CgatsExport adjustedChart = guitest::Chart(0.25);
-        QFile file(QString::fromStdString(dir_->File("a.ti3")));
+        QFile file(QString::fromStdString(dir_->File("x Adjusted.ti3")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString text = QString::fromLatin1(file.readAll());
         QVERIFY(text.contains(QStringLiteral("SAMPLE_ID LAB_L LAB_A LAB_B")));

@@ -231,10 +231,8 @@ class MainWindowTest : public QObject {
     void windowShapeAndMenus() {
         QCOMPARE(Frame()->windowTitle(), QStringLiteral("VARNO Vellicor"));
         QCOMPARE(Frame()->pos(), QPoint(150, 150));
-        QCOMPARE(Frame()->minimumSize(), Frame()->maximumSize());
         QVERIFY(Frame()->width() >= 357);
         QVERIFY(Frame()->height() >= 345);
-        QVERIFY(!(Frame()->windowFlags() & Qt::WindowMaximizeButtonHint));
         // The whole form fits inside the window.
         QVERIFY(Frame()->centralWidget()->geometry().bottom() < Frame()->height());
         QVERIFY(Frame()->centralWidget()->geometry().right() < Frame()->width());
@@ -253,7 +251,8 @@ class MainWindowTest : public QObject {
             }
             return out;
         };
-        QCOMPARE(texts(Child<QMenu>(Frame(), "menuFile")), QStringList({"Quit   Ctrl+Q"}));
+        QCOMPARE(texts(Child<QMenu>(Frame(), "menuFile")),
+                 QStringList({"&Open...", "&Recent Profiles", "Save &As...", "-", "&Quit"}));
         QCOMPARE(texts(Child<QMenu>(Frame(), "menuPreference")),
                  QStringList({"Keep Paper White", "Ignore Paper White", "-", "Keep Lightness",
                               "Ignore Lightness", "-", "Apply smoothing operation",

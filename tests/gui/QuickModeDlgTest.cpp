@@ -64,7 +64,8 @@ class QuickModeDlgTest : public QObject {
         dialog.show();
         ExpectDefaults();
         QCOMPARE(Checked(&dialog), QList<int>({1005, 1009, 1018, 1025}));
-        QCOMPARE(dialog.windowTitle(), QStringLiteral("VARNO Vellicor"));
+        QCOMPARE(dialog.windowTitle(),
+                 QString::fromUtf8("Adjust All Color（Quick Mode） - VARNO Vellicor"));
         QCOMPARE(Child<QLabel>(&dialog, "title")->text(),
                  QString::fromUtf8("Adjust All Color（Quick Mode）"));
         for (int id = 1022; id <= 1028; ++id) {

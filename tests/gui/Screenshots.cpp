@@ -129,6 +129,18 @@ void RenderMainWindow(const QDir& dir) {
     Save(frame, dir, "main-chosen.png");
     Save(frame->Preview(), dir, "report-preview.png");
     SaveWithCaption(frame, dir, "main-chosen-title.png");
+    // Made larger, within the screen: the preview takes the room and its pictures grow.
+    {
+        const QSize opening = frame->size();
+        const QRect area = frame->screen()->availableGeometry();
+        const QSize frameEdges = frame->frameGeometry().size() - frame->size();
+        frame->resize(
+            frame->size().expandedTo(QSize(900, 800)).boundedTo(area.size() - frameEdges));
+        frame->move(area.topLeft());
+        QApplication::processEvents();
+        Save(frame, dir, "main-enlarged.png");
+        frame->resize(opening);
+    }
 
     // The open dialog as Choose Profile fills it: its first filter lists both endings.
     guitest::ModalAnswer<QFileDialog> open([&dir](QFileDialog* dialog) {
@@ -141,12 +153,19 @@ void RenderMainWindow(const QDir& dir) {
     guitest::Click(frame->View(), "button1007");
     if (auto* saved = frame->findChild<CSavedProfileDlg*>()) {
         Save(saved, dir, "saved-profile.png");
+        guitest::Click(saved, "openReport");
+        Save(saved, dir, "saved-profile-report.png");
         saved->close();
     } else {
         std::fprintf(stderr, "gui_screenshots: no confirmation after Generate Profile\n");
         ++failures;
     }
     SaveWithCaption(frame, dir, "main-saved.png");
+
+    auto* fileMenu = frame->findChild<QMenu*>(QStringLiteral("menuFile"));
+    fileMenu->popup(frame->mapToGlobal(QPoint(4, 20)));
+    Save(fileMenu, dir, "menu-file.png");
+    fileMenu->hide();
 
     auto* menu = frame->findChild<QMenu*>(QStringLiteral("menuPreference"));
     frame->View()->UpdatePreferenceChecks();

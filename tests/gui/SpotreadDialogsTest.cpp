@@ -3,6 +3,7 @@
 // the calibration the instrument asks for, and a window that keeps drawing while it waits.
 
 #include <QAction>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -179,6 +180,40 @@ class SpotreadDialogsTest : public QObject {
         QCOMPARE(prompts_.errors.size(), 1);
         QVERIFY(prompts_.errors.front().contains(
             QStringLiteral("spotread did not find the instrument within 0.8 s")));
+    }
+
+    // A start that takes long shows a progress box whose Cancel ends the wait; the error box
+    // then comes up over the main window, where the user is, not over the unshown dialog.
+    void aLongStartShowsProgressWithCancel() {
+        const StubSpotread stub("hang");
+        UseSpotread();  // its start timeout is the guard's: the cancel must end the wait
+        struct OwnerPrompts : guitest::ScriptedPrompts {
+            QWidget* errorOwner = nullptr;
+            void ShowError(QWidget* owner, const QString& text) override {
+                errorOwner = owner;
+                ScriptedPrompts::ShowError(owner, text);
+            }
+        } prompts;
+        bool shown = false;
+        bool cancelled = false;
+        ModalAnswer<QProgressDialog> cancel([&](QProgressDialog* progress) {
+            shown = progress->isVisible();
+            for (QPushButton* button : progress->findChildren<QPushButton*>()) {
+                if (button->text() == QStringLiteral("Cancel")) {
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    cancelled = true;
+                }
+            }
+        });
+        CSpotColorDlg dialog(session_.get(), &prompts, app_->MainFrame());
+        QVERIFY(!dialog.OpenInstrument());
+        QVERIFY(cancel.Answered());
+        QVERIFY(shown);
+        QVERIFY(cancelled);
+        QCOMPARE(prompts.errors.size(), 1);
+        QVERIFY2(prompts.errors.front().contains(QStringLiteral("cancelled")),
+                 qPrintable(prompts.errors.front()));
+        QCOMPARE(prompts.errorOwner, app_->MainFrame());
     }
 
     void thePreferenceMenuChoosesTheDriverAndRemembersIt() {

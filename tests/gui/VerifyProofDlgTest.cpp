@@ -144,7 +144,7 @@ class VerifyProofDlgTest : public QObject {
         CSavedProfileDlg other(QStringLiteral("/tmp/adjusted.icm"), nullptr, &prompts);
         QVERIFY(Child<QPushButton>(&other, "verifyNextProof") == nullptr);
         CSavedProfileDlg chart(QStringLiteral("/tmp/adjusted.icm"), nullptr, &prompts, nullptr,
-                               true);
+                               QString(), true);
         auto* verify = Child<QPushButton>(&chart, "verifyNextProof");
         QVERIFY(verify != nullptr);
         QVERIFY(Child<QLabel>(&chart, "verifyNote") != nullptr);

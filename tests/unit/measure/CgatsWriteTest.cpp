@@ -116,6 +116,16 @@ TEST(CgatsWrite, AccurateRowsCarryNoCmyk) {
     EXPECT_LT(cmsIT8FindDataFormat(it8, "CMYK_C"), 0);
     EXPECT_NEAR(cmsIT8GetDataDbl(it8, "3", "LAB_L"), 80.0, 5e-5);
     cmsIT8Free(it8);
+    // And our own reader takes it back, as colours with ids and no CMYK.
+    CgatsData data;
+    CgatsReport report;
+    ASSERT_EQ(ReadCgatsFile(path, &data, &report), 0) << report.reason;
+    EXPECT_FALSE(data.hasCmyk);
+    EXPECT_TRUE(data.hasSampleId);
+    ASSERT_GE(data.patches.size(), 3u);
+    EXPECT_EQ(data.patches[2].id, "3");
+    EXPECT_NEAR(data.patches[2].lab[0], 80.0, 5e-5);
+    EXPECT_EQ(data.patches[2].cmyk, (std::array<double, 4>{0, 0, 0, 0}));
 }
 
 TEST(CgatsWrite, RefusedContentWritesNothing) {

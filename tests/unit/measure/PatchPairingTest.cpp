@@ -175,6 +175,32 @@ TEST(PatchPairing, WithAnAdjustedFileAPairNeedsAllThree) {
     }
 }
 
+// Rows exported without CMYK pair by id alone, whatever CMYK the other file gives the id; they
+// cannot be paired by CMYK, nor without unique ids.
+TEST(PatchPairing, AFileWithoutCmykPairsByIdOnly) {
+    CgatsData target = Chart({{"1", {0, 0, 0, 0}, 60}, {"2", {0, 0, 0, 0}, 30}});
+    target.hasCmyk = false;
+    const CgatsData printer = Chart({{"2", {0, 100, 0, 0}, 33}, {"1", {5, 0, 0, 0}, 62}});
+    std::vector<MeasurementPair> pairs;
+    PairingReport report;
+    ASSERT_EQ(PairPatches(target, printer, nullptr, PairingKey::kAuto, &pairs, &report), 0)
+        << report.reason;
+    EXPECT_TRUE(report.byId);
+    EXPECT_EQ(Lightness(pairs, 1), (std::vector<double>{62, 33}));
+
+    EXPECT_EQ(PairPatches(target, printer, nullptr, PairingKey::kCmyk, &pairs, &report),
+              kPatchPairingRefused);
+    EXPECT_NE(report.reason.find("the target file has no CMYK"), std::string::npos)
+        << report.reason;
+    CgatsData repeated = Chart({{"1", {0, 0, 0, 0}, 60}, {"1", {0, 0, 0, 0}, 30}});
+    repeated.hasCmyk = false;
+    EXPECT_EQ(PairPatches(printer, repeated, nullptr, PairingKey::kAuto, &pairs, &report),
+              kPatchPairingRefused);
+    EXPECT_NE(report.reason.find("the printer file has no CMYK"), std::string::npos)
+        << report.reason;
+    EXPECT_EQ(pairs.size(), 2u);  // unchanged by the refusals
+}
+
 TEST(PatchPairing, NothingPairedIsRefused) {
     const CgatsData target = Chart(kTarget);
     const CgatsData printer = Chart({{"7", {33, 0, 0, 0}, 80}});

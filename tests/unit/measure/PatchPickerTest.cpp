@@ -140,18 +140,19 @@ TEST_F(PatchPickerTest, ChosenPairsFillTheSpotGridAndItsCmykFields) {
         }
         ExpectLabNear(work_->spotEntries[static_cast<size_t>(row)].printerLab, pair.printer, 1e-4);
     }
-    // Export writes the rows OK would keep, once every name is chosen.
+    // Export writes the rows OK would keep, each column's file named from the one name asked.
     ScriptedFileDialogs cancelled;
-    cancelled.answers = {folder_.File("t.ti3"), std::nullopt};
     EXPECT_EQ(sheet.ExportCgats(&cancelled).message, "");
-    EXPECT_EQ(cancelled.requests.size(), 2u);
-    EXPECT_FALSE(std::filesystem::exists(folder_.File("t.ti3")));
+    EXPECT_EQ(cancelled.requests.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(folder_.File("Vellicor Target.ti3")));
     ScriptedFileDialogs exported;
-    exported.answers = {folder_.File("t.ti3"), folder_.File("p.ti3")};
+    exported.answers = {folder_.File("t.ti3")};
     EXPECT_EQ(sheet.ExportCgats(&exported).message, "");
-    ASSERT_EQ(exported.requests.size(), 2u);
-    EXPECT_EQ(exported.requests[1].initialName, "VellicorPrinter.ti3");
-    const CgatsData printer = ReadCgatsOk(folder_.File("p.ti3"));
+    ASSERT_EQ(exported.requests.size(), 1u);
+    EXPECT_EQ(exported.requests[0].initialName, "Vellicor.ti3");
+    EXPECT_TRUE(std::filesystem::exists(folder_.File("t Target.ti3")));
+    EXPECT_FALSE(std::filesystem::exists(folder_.File("t Adjusted.ti3")));
+    const CgatsData printer = ReadCgatsOk(folder_.File("t Printer.ti3"));
     ASSERT_EQ(printer.patches.size(), 3u);
     for (size_t row = 0; row < 3; ++row) {
         const MeasurementPair& pair = picker.Pairs()[static_cast<size_t>(chosen[row])];
