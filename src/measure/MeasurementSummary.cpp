@@ -19,9 +19,23 @@ std::string FileLine(const MeasurementSummary::File& file) {
         line +=
             ", table " + std::to_string(file.table + 1) + " of " + std::to_string(file.tableCount);
     }
-    line += file.colour == CgatsColour::kLab ? ", colours from LAB" : ", colours from XYZ (D50)";
+    if (file.colour == CgatsColour::kSpectral) {
+        const SpectralBands& bands = file.spectralBands;
+        const double end = bands.startNm + bands.stepNm * (bands.count - 1);
+        line += ", colours from spectra " + ShortText(bands.startNm) + "-" + ShortText(end) +
+                " nm every " + ShortText(bands.stepNm) + " nm (D50, 2\u00b0)";
+        if (file.spectralUnitScale) {
+            line += " as fractions of 1";
+        }
+    } else {
+        line +=
+            file.colour == CgatsColour::kLab ? ", colours from LAB" : ", colours from XYZ (D50)";
+    }
     if (file.xyzUnitScale) {
         line += " on a scale of 1";
+    }
+    if (!file.measurementCondition.empty()) {
+        line += ", measured " + file.measurementCondition;
     }
     if (file.decimalComma) {
         line += ", decimal commas";
@@ -67,6 +81,9 @@ MeasurementSummary::File SummariseCgatsFile(const std::string& path, const Cgats
     file.colour = data.colour;
     file.decimalComma = data.decimalComma;
     file.xyzUnitScale = data.xyzUnitScale;
+    file.spectralBands = data.spectralBands;
+    file.spectralUnitScale = data.spectralUnitScale;
+    file.measurementCondition = data.measurementCondition;
     return file;
 }
 

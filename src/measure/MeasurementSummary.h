@@ -34,6 +34,9 @@ struct MeasurementSummary {
         CgatsColour colour = CgatsColour::kLab;
         bool decimalComma = false;
         bool xyzUnitScale = false;
+        SpectralBands spectralBands;  // with colours from spectra
+        bool spectralUnitScale = false;
+        std::string measurementCondition;  // M0 .. M3, empty when the file names none
     };
     std::vector<File> files;  // one or two
     // With two files: the pairing (its reason says why it was refused) and the differences.
