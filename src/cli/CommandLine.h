@@ -48,6 +48,8 @@ struct Options {
     std::string printer;
     std::string adjusted;
     std::string rows;
+    // Files measured under different conditions (M0, M1, M2 ...) are used together.
+    bool mixedConditions = false;
 
     // measurements: what to convert to, and which column of a data file becomes the CGATS
     // file.

@@ -69,7 +69,7 @@ constexpr std::array<OptionChoice, 4> kIntents = {{
 }};
 
 // The synopses show the options in this order.
-constexpr std::array<OptionSpec, 22> kOptions = {{
+constexpr std::array<OptionSpec, 23> kOptions = {{
     {.name = "--area",
      .value = OptionValue::kChoice,
      .choices = kAreas,
@@ -120,6 +120,10 @@ constexpr std::array<OptionSpec, 22> kOptions = {{
      .commands = kMeasured,
      .with = "--target",
      .text = &Options::adjusted},
+    {.name = "--mixed-conditions",
+     .commands = kMeasured | kReport,
+     .with = "--target",
+     .flag = &Options::mixedConditions},
     {.name = "--rows",
      .value = OptionValue::kText,
      .argument = "all|N",

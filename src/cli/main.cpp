@@ -195,6 +195,7 @@ int LoadMeasurements(const Options& o, AdjustSession* session) {
         request.mode = accurateMode ? kModeAccurate : kModeSpot;
         request.targetPath = o.target;
         request.printerPath = o.printer;
+        request.mixedConditions = o.mixedConditions;
         request.adjustedPath = o.adjusted;
         std::string reason;
         if (!o.rows.empty() && !ParseRowRequest(o.rows, &request.rows, &reason)) {
@@ -251,6 +252,7 @@ int LoadChartMeasurements(const Options& o, AdjustWork* work) {
         MeasurementImport request;
         request.targetPath = o.target;
         request.printerPath = o.printer;
+        request.mixedConditions = o.mixedConditions;
         request.adjustedPath = o.adjusted;
         if (ImportChartPatches(work, request, &report) != 0) {
             return Fail(kReadErrorMessage, report.import.reason);
@@ -668,6 +670,7 @@ int WriteCgatsAsData(const Options& o, OnExisting onExisting) {
         request.mode = mode;
         request.targetPath = o.inputs[0];
         request.printerPath = o.inputs[1];
+        request.mixedConditions = o.mixedConditions;
         MeasurementImportReport report;
         if (ImportMeasurements(work.get(), request, &report) != 0) {
             return Fail(kGenerateErrorMessage, report.reason);
@@ -771,6 +774,7 @@ int RunReport(const Options& o) {
         MeasurementImport request;
         request.targetPath = o.target;
         request.printerPath = o.printer;
+        request.mixedConditions = o.mixedConditions;
         MeasurementImportReport read;
         if (ReadMeasurementPairs(request, &read) != 0) {
             return Fail(kReadErrorMessage, read.reason);

@@ -1,5 +1,6 @@
 #include "measure/MeasurementSummary.h"
 
+#include "measure/MeasurementImport.h"
 #include "measure/NumberText.h"
 
 #include <lcms2.h>
@@ -96,6 +97,8 @@ MeasurementSummary SummariseMeasurements(const std::string& targetPath, const Cg
         return summary;
     }
     summary.files.push_back(SummariseCgatsFile(printerPath, *printer));
+    summary.mixedConditions = MixedConditionsReason(
+        {targetPath, printerPath}, {target.measurementCondition, printer->measurementCondition});
     std::vector<MeasurementPair> pairs;
     summary.pairingStatus = PairPatches(target, *printer, nullptr, key, &pairs, &summary.pairing);
     if (summary.pairingStatus == 0) {
@@ -117,6 +120,9 @@ std::vector<std::string> FormatMeasurementSummary(const MeasurementSummary& summ
     }
     if (summary.files.size() < 2) {
         return lines;
+    }
+    if (!summary.mixedConditions.empty()) {
+        lines.push_back("warning: " + summary.mixedConditions);
     }
     if (summary.pairingStatus != 0) {
         lines.push_back("not paired: " + summary.pairing.reason);

@@ -44,6 +44,8 @@ struct MeasurementSummary {
     PairingReport pairing;
     int32_t pairs = 0;
     DeltaEStatistics deltaE;
+    // With two files naming different measurement conditions: why an import would refuse them.
+    std::string mixedConditions;
 };
 
 MeasurementSummary::File SummariseCgatsFile(const std::string& path, const CgatsData& data);

@@ -14,6 +14,7 @@
 #include "MeasureTestSupport.h"
 #include "colour/DeltaE.h"
 #include "measure/CgatsFile.h"
+#include "measure/MeasurementImport.h"
 #include "measure/MeasurementSummary.h"
 
 namespace vellicor {
@@ -223,6 +224,61 @@ TEST(SpectralCgats, CgatsFileOfFractionsAtTwentyNanometres) {
     EXPECT_LT(data.patches[1].lab[1], -10.0);
     EXPECT_LT(data.patches[1].lab[2], -10.0);
     EXPECT_EQ(data.patches[2].cmyk, (std::array<double, 4>{0, 0, 0, 100}));
+}
+
+// Files that name different measurement conditions are refused together unless the user says
+// so; a file that names none, or the same one, pairs as before. The summary warns either way.
+TEST(MeasurementConditions, DifferentConditionsAreRefusedUnlessAccepted) {
+    TestFolder folder;
+    const auto write = [&folder](const std::string& name, const std::string& condition) {
+        const std::string header =
+            condition.empty() ? "" : "MEASUREMENT_CONDITION \"" + condition + "\"\n";
+        return folder.Write(
+            name,
+            CgatsText(kCmykLabFields, {"1 0 0 0 0 90 0 0", "2 100 0 0 0 55 -37 -50"}, header));
+    };
+    const std::string m0 = write("m0.txt", "M0");
+    const std::string m1 = write("m1.txt", "m1");
+    const std::string other = write("m1-too.txt", "M1");
+    const std::string none = write("none.txt", "");
+    const struct {
+        std::string target;
+        std::string printer;
+        bool accepted;
+        int32_t status;
+    } cases[] = {
+        {m0, m1, false, kPatchPairingRefused},
+        {m0, m1, true, 0},
+        {m0, none, false, 0},
+        {m1, other, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target + " with " + c.printer + (c.accepted ? ", accepted" : ""));
+        MeasurementImport request;
+        request.targetPath = c.target;
+        request.printerPath = c.printer;
+        request.mixedConditions = c.accepted;
+        MeasurementImportReport report;
+        EXPECT_EQ(ReadMeasurementPairs(request, &report), c.status) << report.reason;
+        if (c.status != 0) {
+            EXPECT_NE(report.reason.find("different conditions (" + m0 + " M0, " + m1 + " M1)"),
+                      std::string::npos)
+                << report.reason;
+            EXPECT_TRUE(report.paired.empty());
+        } else {
+            EXPECT_EQ(report.pairs, 2);
+        }
+    }
+
+    const CgatsData target = ReadCgatsOk(m0);
+    const CgatsData printer = ReadCgatsOk(m1);
+    const std::vector<std::string> lines = FormatMeasurementSummary(
+        SummariseMeasurements(m0, target, m1, &printer, PairingKey::kAuto));
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_NE(lines[0].find(", measured M0"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[4].find("warning: the files were measured under different conditions"),
+              std::string::npos)
+        << lines[4];
 }
 
 }  // namespace
