@@ -16,16 +16,16 @@ seconds="$2"
 shift 2
 harnesses=("$@")
 if [ ${#harnesses[@]} -eq 0 ]; then
-    harnesses=(fuzz_profile fuzz_measurement_file fuzz_cgats_file)
+    harnesses=(fuzz_profile fuzz_measurement_file fuzz_cgats_file fuzz_cxf_file)
 fi
 
 work="$build/fuzz"
 mkdir -p "$work/seeds" "$work/corpus" "$work/artifacts" "$work/logs"
 
 # Seeds are made afresh each time: the generator and the writer may have changed.
-rm -rf "$work/seeds/profile" "$work/seeds/measurement" "$work/seeds/cgats"
+rm -rf "$work/seeds/profile" "$work/seeds/measurement" "$work/seeds/cgats" "$work/seeds/cxf"
 "$work/make-fuzz-corpus" "$work/seeds/profile" "$work/seeds/measurement"
-mkdir -p "$work/seeds/cgats"
+mkdir -p "$work/seeds/cgats" "$work/seeds/cxf"
 shopt -s nullglob
 for f in "$source_dir"/tests/data/*.icc "$source_dir"/tests/data/*.icm; do
     cp "$f" "$work/seeds/profile/"
@@ -35,6 +35,9 @@ for f in "$source_dir"/tests/data/datafile-*; do
 done
 for f in "$source_dir"/tests/data/cgats-*; do
     cp "$f" "$work/seeds/cgats/"
+done
+for f in "$source_dir"/tests/data/cxf-*; do
+    cp "$f" "$work/seeds/cxf/"
 done
 
 # The harnesses write and read files; a memory-backed folder keeps the writers' flushes cheap.
@@ -59,6 +62,7 @@ for name in "${harnesses[@]}"; do
         fuzz_measurement_file) seeds="$work/seeds/measurement"; dict="$source_dir/fuzz/measurement.dict"; max_len=20000 ;;
         # 64 KiB holds a chart of some thousand patches.
         fuzz_cgats_file) seeds="$work/seeds/cgats"; dict="$source_dir/fuzz/cgats.dict"; max_len=65536 ;;
+        fuzz_cxf_file) seeds="$work/seeds/cxf"; dict="$source_dir/fuzz/cxf.dict"; max_len=65536 ;;
         *) echo "unknown harness $name" >&2; exit 2 ;;
     esac
     corpus="$work/corpus/$name"

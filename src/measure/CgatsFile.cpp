@@ -13,16 +13,15 @@
 
 #include "icc/AtomicFile.h"
 #include "measure/CgatsText.h"
+#include "measure/CxfFile.h"
 #include "measure/NumberText.h"
 
 namespace vellicor {
 namespace {
 
-// Lightness a little below 0 is what a black's XYZ gives with a reading's noise; values far
-// outside these are not colours, and would overflow the record's floats.
-constexpr double kLightnessMin = -0.5;
-constexpr double kLightnessMax = 120.0;
-constexpr double kChromaticMax = 200.0;
+constexpr double kLightnessMin = kMeasuredLightnessMin;
+constexpr double kLightnessMax = kMeasuredLightnessMax;
+constexpr double kChromaticMax = kMeasuredChromaticMax;
 // A table of XYZ whose lightest patch has Y at most this is on a scale of 1: the paper of a
 // scale of 100 lies near 80 to 95, and never as low.
 constexpr double kUnitScaleLargestY = 1.5;
@@ -96,7 +95,8 @@ class ClassicNumbers {
     locale_t previous_;
 };
 
-int32_t ReadBounded(const std::string& path, std::string* bytes, CgatsReport* report) {
+int32_t ReadBounded(const std::string& path, size_t limit, std::string* bytes,
+                    CgatsReport* report) {
     FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file) {
         report->reason = "cannot open " + path;
@@ -106,8 +106,8 @@ int32_t ReadBounded(const std::string& path, std::string* bytes, CgatsReport* re
     std::array<char, 65536> buffer{};
     for (;;) {
         const size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
-        if (bytes->size() + got > kCgatsMaxFileBytes) {
-            report->reason = "larger than " + std::to_string(kCgatsMaxFileBytes >> 20) +
+        if (bytes->size() + got > limit) {
+            report->reason = "larger than " + std::to_string(limit >> 20) +
                              " MiB, more than any measurement file";
             return kCgatsInvalid;
         }
@@ -732,9 +732,17 @@ int32_t ReadCgatsFile(const std::string& path, CgatsData* data, CgatsReport* rep
     CgatsReport* out = report != nullptr ? report : &local;
     *out = CgatsReport{};
     std::string bytes;
-    const int32_t status = ReadBounded(path, &bytes, out);
+    const int32_t status = ReadBounded(path, kCxfMaxFileBytes, &bytes, out);
     if (status != 0) {
         return status;
+    }
+    if (LooksLikeXml(bytes)) {
+        return ReadCxfText(bytes, data, out);
+    }
+    if (bytes.size() > kCgatsMaxFileBytes) {
+        out->reason = "larger than " + std::to_string(kCgatsMaxFileBytes >> 20) +
+                      " MiB, more than any measurement file";
+        return kCgatsInvalid;
     }
     PreparedCgatsText prepared;
     CgatsTextProblem problem;

@@ -26,6 +26,12 @@ inline constexpr int32_t kCgatsInvalid = kMeasurementFileInvalid;
 
 // Where a file's colours came from: its L*a*b*, its XYZ, or its reflectance spectra, converted
 // for D50 and the 2° observer.
+// A measured L*a*b* lies within these: a black's L* a little below 0 is a reading's noise,
+// values far outside are not colours and would overflow the record's floats.
+inline constexpr double kMeasuredLightnessMin = -0.5;
+inline constexpr double kMeasuredLightnessMax = 120.0;
+inline constexpr double kMeasuredChromaticMax = 200.0;
+
 enum class CgatsColour { kLab, kXyz, kSpectral };
 
 struct CgatsPatch {
@@ -37,7 +43,8 @@ struct CgatsPatch {
 };
 
 struct CgatsData {
-    std::string sheetType;  // the file's first word (CGATS.17, CTI3 ...), trailing blanks cut
+    std::string sheetType;  // the file's first word (CGATS.17, CTI3 ...), trailing blanks cut;
+                            // CxF3 for a CxF document
     int32_t tableCount = 0;
     int32_t table = 0;                // 0-based: the first table holding CMYK and a colour
     std::vector<std::string> fields;  // that table's fields, in order
@@ -59,11 +66,11 @@ struct CgatsReport {
     std::string reason;
 };
 
-// Reads the first table holding CMYK_C..CMYK_K and LAB_L..LAB_B, XYZ_X..XYZ_Z or reflectance
-// spectra (SPECTRAL_NM_380, SPECTRAL_380, SPEC_380, nm380 ... at any even interval); LAB is
-// taken before XYZ, and XYZ before the spectra, as the file's own statement of its colours. Returns
-// 0, 30 when the file cannot be opened or read, 31 when its content is refused, with the cause in
-// `report`; `data` is changed only on success.
+// Reads a CxF3 document as ReadCxfText does; a CGATS text: the first table holding CMYK_C..CMYK_K
+// and LAB_L..LAB_B, XYZ_X..XYZ_Z or reflectance spectra (SPECTRAL_NM_380, SPECTRAL_380, SPEC_380,
+// nm380 ... at any even interval); LAB is taken before XYZ, and XYZ before the spectra, as the
+// file's own statement of its colours. Returns 0, 30 when the file cannot be opened or read, 31
+// when its content is refused, with the cause in `report`; `data` is changed only on success.
 int32_t ReadCgatsFile(const std::string& path, CgatsData* data, CgatsReport* report = nullptr);
 
 // What a written file holds: with `withCmyk` false only SAMPLE_ID (and SAMPLE_NAME when any
