@@ -21,7 +21,8 @@ enum class Command {
     kCompare,
     kMeasurements,
     kMeasure,
-    kReport
+    kReport,
+    kChartTarget
 };
 enum class ReducePolicy { kUnset, kYes, kNo, kAsk };
 enum class ConvertTo { kNone, kCgats, kData };
@@ -58,6 +59,11 @@ struct Options {
     ReducePolicy reduceStrong = ReducePolicy::kUnset;
     // measure: how many patches to read ("1" when not given).
     std::string count;
+    // chart-target: the patch set (eci2002, it874, wedge or a number), the profile a number of
+    // patches is chosen for, and the instrument the chart is laid out for.
+    std::string chart;
+    std::string profile;
+    std::string instrument;
     // Whether the B2A tables follow the corrected A2B tables or are carried over as they were.
     bool followB2A = false;
     std::string output;

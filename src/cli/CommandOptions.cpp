@@ -12,9 +12,10 @@ constexpr CommandSet kAdjusting = kQuick | kMeasured;
 constexpr CommandSet kMeasurements = CommandBit(Command::kMeasurements);
 constexpr CommandSet kMeasure = CommandBit(Command::kMeasure);
 constexpr CommandSet kReport = CommandBit(Command::kReport);
-constexpr CommandSet kWriting = kAdjusting | kMeasurements | kMeasure | kReport;
+constexpr CommandSet kChartTarget = CommandBit(Command::kChartTarget);
+constexpr CommandSet kWriting = kAdjusting | kMeasurements | kMeasure | kReport | kChartTarget;
 
-constexpr std::array<CommandSpec, 11> kCommands = {{
+constexpr std::array<CommandSpec, 12> kCommands = {{
     {Command::kHelp, "help", "--help", "-h", "", ""},
     {Command::kVersion, "", "--version", "-V", "", ""},
     {Command::kQuick, "quick", "", "", "INPUT", "one profile"},
@@ -26,6 +27,7 @@ constexpr std::array<CommandSpec, 11> kCommands = {{
     {Command::kMeasurements, "measurements", "", "", "FILE [FILE]", "one or two files"},
     {Command::kMeasure, "measure", "", "", "", "no operands"},
     {Command::kReport, "report", "", "", "ORIGINAL ADJUSTED", "two profiles"},
+    {Command::kChartTarget, "chart-target", "", "", "", "no operands"},
 }};
 
 constexpr std::array<OptionChoice, 4> kAreas = {{
@@ -69,7 +71,7 @@ constexpr std::array<OptionChoice, 4> kIntents = {{
 }};
 
 // The synopses show the options in this order.
-constexpr std::array<OptionSpec, 23> kOptions = {{
+constexpr std::array<OptionSpec, 26> kOptions = {{
     {.name = "--area",
      .value = OptionValue::kChoice,
      .choices = kAreas,
@@ -155,6 +157,25 @@ constexpr std::array<OptionSpec, 23> kOptions = {{
      .argument = "N",
      .commands = kMeasure,
      .text = &Options::count},
+    {.name = "--chart",
+     .value = OptionValue::kText,
+     .argument = "eci2002|it874|wedge|N",
+     .help = "the chart: eci2002, it874, wedge or a number of patches",
+     .commands = kChartTarget,
+     .required = true,
+     .text = &Options::chart},
+    {.name = "--profile",
+     .value = OptionValue::kText,
+     .argument = "PROFILE",
+     .commands = kChartTarget,
+     .text = &Options::profile},
+    {.name = "--instrument",
+     .value = OptionValue::kText,
+     .argument = "NAME",
+     .help = "the instrument the chart is read with (i1pro, colormunki, dtp20 ...)",
+     .commands = kChartTarget,
+     .required = true,
+     .text = &Options::instrument},
     {.name = "--keep-paper-white",
      .negation = "--ignore-paper-white",
      .commands = kAdjusting,

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/ChartTargetCommand.h"
 #include "cli/CommandLine.h"
 #include "cli/MeasureCommand.h"
 #include "cli/PrintableText.h"
@@ -829,6 +830,8 @@ int Main(int argc, char** argv) {
             return RunMeasure(o);
         case Command::kReport:
             return RunReport(o);
+        case Command::kChartTarget:
+            return RunChartTarget(o);
         default:
             return RunAdjustment(o);
     }

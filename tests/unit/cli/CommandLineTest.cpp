@@ -255,6 +255,7 @@ commands:
   measure       [--count N] [-o OUTPUT]
   report        [--data FILE | --target FILE --printer FILE [--mixed-conditions]] ORIGINAL ADJUSTED
                 [-o OUTPUT]
+  chart-target  --chart eci2002|it874|wedge|N [--profile PROFILE] --instrument NAME [-o OUTPUT]
 
 PREFS:
   --keep-paper-white | --ignore-paper-white   (default keep)
