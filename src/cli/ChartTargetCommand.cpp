@@ -68,9 +68,9 @@ int RunChartTarget(const Options& o) {
         "Print the page%s through the workflow being checked: the same RIP or driver, paper,\n"
         "and the profile as in production, with no colour management applied to the page\n"
         "itself (its CMYK values go to the printer as they stand). Let the print dry, then\n"
-        "read it with ArgyllCMS: chartread %s (it reads %s and writes %s.ti3)\n",
-        report.pagePaths.size() == 1 ? "" : "s", Printable(o.output).c_str(),
-        Printable(report.ti2Path).c_str(), Printable(o.output).c_str());
+        "read it with: vellicor-cli measure --chart %s -o %s.ti3\n",
+        report.pagePaths.size() == 1 ? "" : "s", Printable(report.ti2Path).c_str(),
+        Printable(o.output).c_str());
     return 0;
 }
 

@@ -64,6 +64,10 @@ struct Options {
     std::string chart;
     std::string profile;
     std::string instrument;
+    // measure: a chart's layout (.ti2) to read with chartread, patch by patch for an
+    // instrument without a strip mode.
+    std::string readChart;
+    bool patchByPatch = false;
     // Whether the B2A tables follow the corrected A2B tables or are carried over as they were.
     bool followB2A = false;
     std::string output;

@@ -71,7 +71,7 @@ constexpr std::array<OptionChoice, 4> kIntents = {{
 }};
 
 // The synopses show the options in this order.
-constexpr std::array<OptionSpec, 26> kOptions = {{
+constexpr std::array<OptionSpec, 28> kOptions = {{
     {.name = "--area",
      .value = OptionValue::kChoice,
      .choices = kAreas,
@@ -176,6 +176,15 @@ constexpr std::array<OptionSpec, 26> kOptions = {{
      .commands = kChartTarget,
      .required = true,
      .text = &Options::instrument},
+    {.name = "--chart",
+     .value = OptionValue::kText,
+     .argument = "NAME.ti2",
+     .commands = kMeasure,
+     .text = &Options::readChart},
+    {.name = "--patch-by-patch",
+     .commands = kMeasure,
+     .with = "--chart",
+     .flag = &Options::patchByPatch},
     {.name = "--keep-paper-white",
      .negation = "--ignore-paper-white",
      .commands = kAdjusting,

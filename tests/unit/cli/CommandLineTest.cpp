@@ -252,7 +252,7 @@ commands:
   info          PROFILE
   compare       ORIGINAL ADJUSTED
   measurements  [--to cgats|data] [--column target|printer|adjusted] FILE [FILE] [-o OUTPUT]
-  measure       [--count N] [-o OUTPUT]
+  measure       [--count N] [--chart NAME.ti2] [--patch-by-patch] [-o OUTPUT]
   report        [--data FILE | --target FILE --printer FILE [--mixed-conditions]] ORIGINAL ADJUSTED
                 [-o OUTPUT]
   chart-target  --chart eci2002|it874|wedge|N [--profile PROFILE] --instrument NAME [-o OUTPUT]
