@@ -29,7 +29,7 @@ struct ParserFree {
 };
 using ParserPtr = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserFree>;
 
-struct ColourSpec {
+struct ColourSpecification {
     std::string illuminant;
     std::string observer;
     double startNm = NAN;
@@ -43,12 +43,12 @@ struct CxfObject {
     int32_t line = 0;
     std::optional<std::array<double, 4>> cmyk;
     std::optional<std::array<double, 3>> lab;
-    std::string labSpec;
+    std::string labSpecification;
     std::optional<std::array<double, 3>> xyz;
-    std::string xyzSpec;
+    std::string xyzSpecification;
     std::vector<double> spectrum;
     double spectrumStartNm = NAN;
-    std::string spectrumSpec;
+    std::string spectrumSpecification;
 
     bool HasColour() const { return lab || xyz || !spectrum.empty(); }
 };
@@ -130,7 +130,9 @@ class CxfReader {
     int32_t FailureLine() const { return failureLine_; }
     bool SawCxf() const { return sawCxf_; }
     std::vector<CxfObject>& Objects() { return objects_; }
-    const std::map<std::string, ColourSpec>& Specs() const { return specs_; }
+    const std::map<std::string, ColourSpecification>& Specifications() const {
+        return specifications_;
+    }
 
   private:
     void Stop(std::string reason) {
@@ -172,28 +174,28 @@ class CxfReader {
             objects_.push_back(std::move(object));
             inObject_ = true;
         } else if (inObject_ && Is(name, "ColorCIELab")) {
-            Current().labSpec = Attribute(attributes, "ColorSpecification");
+            Current().labSpecification = Attribute(attributes, "ColorSpecification");
             triple_ = {NAN, NAN, NAN};
         } else if (inObject_ && Is(name, "ColorCIEXYZ")) {
-            Current().xyzSpec = Attribute(attributes, "ColorSpecification");
+            Current().xyzSpecification = Attribute(attributes, "ColorSpecification");
             triple_ = {NAN, NAN, NAN};
         } else if (inObject_ && Is(name, "ColorCMYK")) {
             quad_ = {NAN, NAN, NAN, NAN};
         } else if (inObject_ && name == "ReflectanceSpectrum") {
-            Current().spectrumSpec = Attribute(attributes, "ColorSpecification");
+            Current().spectrumSpecification = Attribute(attributes, "ColorSpecification");
             const std::string start = Attribute(attributes, "StartWL");
             if (!start.empty() && !ParseNumber(start, &Current().spectrumStartNm)) {
                 Stop("StartWL '" + start.substr(0, 40) + "' is not a wavelength");
             }
         } else if (Is(name, "ColorSpecification") && Is(Parent(), "ColorSpecificationCollection")) {
-            spec_ = Attribute(attributes, "Id");
-            specs_[spec_];
-        } else if (name == "WavelengthRange" && !spec_.empty()) {
-            ColourSpec& spec = specs_[spec_];
+            specification_ = Attribute(attributes, "Id");
+            specifications_[specification_];
+        } else if (name == "WavelengthRange" && !specification_.empty()) {
+            ColourSpecification& entry = specifications_[specification_];
             const std::string start = Attribute(attributes, "StartWL");
             const std::string increment = Attribute(attributes, "Increment");
-            if ((!start.empty() && !ParseNumber(start, &spec.startNm)) ||
-                (!increment.empty() && !ParseNumber(increment, &spec.incrementNm))) {
+            if ((!start.empty() && !ParseNumber(start, &entry.startNm)) ||
+                (!increment.empty() && !ParseNumber(increment, &entry.incrementNm))) {
                 Stop("a WavelengthRange whose StartWL or Increment is not a number");
             }
         }
@@ -217,13 +219,13 @@ class CxfReader {
         const std::string_view parent = Parent();
         if (inObject_) {
             EndInObject(name, parent);
-        } else if (!spec_.empty()) {
+        } else if (!specification_.empty()) {
             if (name == "Illuminant" && parent == "TristimulusSpec") {
-                specs_[spec_].illuminant = Trimmed();
+                specifications_[specification_].illuminant = Trimmed();
             } else if (name == "Observer" && parent == "TristimulusSpec") {
-                specs_[spec_].observer = Trimmed();
+                specifications_[specification_].observer = Trimmed();
             } else if (Is(name, "ColorSpecification")) {
-                spec_.clear();
+                specification_.clear();
             }
         }
         path_.pop_back();
@@ -321,32 +323,35 @@ class CxfReader {
     bool inObject_ = false;
     std::array<double, 3> triple_{};
     std::array<double, 4> quad_{};
-    std::string spec_;
+    std::string specification_;
     std::vector<CxfObject> objects_;
-    std::map<std::string, ColourSpec> specs_;
+    std::map<std::string, ColourSpecification> specifications_;
     std::string failure_;
     int32_t failureLine_ = 0;
 };
 
 // A colour specification names D50 and the 2° observer, or names nothing (taken as the ICC
 // connection space's, which every CxF writer of print measurements uses).
-bool IsD50TwoDegrees(const std::map<std::string, ColourSpec>& specs, const std::string& id) {
-    const auto found = specs.find(id);
-    if (found == specs.end()) {
+bool IsD50TwoDegrees(const std::map<std::string, ColourSpecification>& specifications,
+                     const std::string& id) {
+    const auto found = specifications.find(id);
+    if (found == specifications.end()) {
         return true;
     }
-    const ColourSpec& spec = found->second;
-    const bool d50 = spec.illuminant.empty() || spec.illuminant.find("D50") != std::string::npos;
+    const ColourSpecification& entry = found->second;
+    const bool d50 = entry.illuminant.empty() || entry.illuminant.find("D50") != std::string::npos;
     const bool twoDegrees =
-        spec.observer.empty() || (spec.observer.find('2') != std::string::npos &&
-                                  spec.observer.find("10") == std::string::npos);
+        entry.observer.empty() || (entry.observer.find('2') != std::string::npos &&
+                                   entry.observer.find("10") == std::string::npos);
     return d50 && twoDegrees;
 }
 
-std::string SpecText(const std::map<std::string, ColourSpec>& specs, const std::string& id) {
-    const auto found = specs.find(id);
-    return found == specs.end() ? std::string()
-                                : found->second.illuminant + " and " + found->second.observer;
+std::string SpecificationText(const std::map<std::string, ColourSpecification>& specifications,
+                              const std::string& id) {
+    const auto found = specifications.find(id);
+    return found == specifications.end()
+               ? std::string()
+               : found->second.illuminant + " and " + found->second.observer;
 }
 
 struct Resolved {
@@ -357,14 +362,14 @@ struct Resolved {
 
 class PatchMaker {
   public:
-    PatchMaker(const std::map<std::string, ColourSpec>& specs, double spectralScale,
-               double xyzScale)
-        : specs_(specs), spectralScale_(spectralScale), xyzScale_(xyzScale) {}
+    PatchMaker(const std::map<std::string, ColourSpecification>& specifications,
+               double spectralScale, double xyzScale)
+        : specifications_(specifications), spectralScale_(spectralScale), xyzScale_(xyzScale) {}
 
     // The colour of a measurement object; false with the cause in `reason`.
     bool Colour(const CxfObject& object, std::array<double, 3>* lab, CgatsColour* from,
                 SpectralBands* bands, std::string* reason) {
-        if (object.lab && IsD50TwoDegrees(specs_, object.labSpec)) {
+        if (object.lab && IsD50TwoDegrees(specifications_, object.labSpecification)) {
             *lab = *object.lab;
             *from = CgatsColour::kLab;
             return true;
@@ -389,7 +394,7 @@ class PatchMaker {
             *bands = weights->bands;
             return true;
         }
-        if (object.xyz && IsD50TwoDegrees(specs_, object.xyzSpec)) {
+        if (object.xyz && IsD50TwoDegrees(specifications_, object.xyzSpecification)) {
             const cmsCIEXYZ given{(*object.xyz)[0] / xyzScale_, (*object.xyz)[1] / xyzScale_,
                                   (*object.xyz)[2] / xyzScale_};
             cmsCIELab converted{};
@@ -399,18 +404,19 @@ class PatchMaker {
             return true;
         }
         *reason = "its colour is for " +
-                  SpecText(specs_, object.lab ? object.labSpec : object.xyzSpec) +
+                  SpecificationText(specifications_, object.lab ? object.labSpecification
+                                                                : object.xyzSpecification) +
                   ", not D50 and 2\u00b0, and it has no spectrum to convert";
         return false;
     }
 
   private:
     const SpectralWeights* Weights(const CxfObject& object, std::string* reason) {
-        const auto found = specs_.find(object.spectrumSpec);
+        const auto found = specifications_.find(object.spectrumSpecification);
         SpectralBands bands;
         bands.startNm = object.spectrumStartNm;
         bands.stepNm = kDefaultIncrementNm;
-        if (found != specs_.end()) {
+        if (found != specifications_.end()) {
             if (!std::isfinite(bands.startNm)) {
                 bands.startNm = found->second.startNm;
             }
@@ -439,7 +445,7 @@ class PatchMaker {
         return &weights_.back();
     }
 
-    const std::map<std::string, ColourSpec>& specs_;
+    const std::map<std::string, ColourSpecification>& specifications_;
     double spectralScale_;
     double xyzScale_;
     std::vector<SpectralWeights> weights_;
@@ -450,7 +456,8 @@ bool LabInRange(const std::array<double, 3>& lab) {
            std::fabs(lab[1]) <= kMeasuredChromaticMax && std::fabs(lab[2]) <= kMeasuredChromaticMax;
 }
 
-Resolved Resolve(std::vector<CxfObject>& objects, const std::map<std::string, ColourSpec>& specs) {
+Resolved Resolve(std::vector<CxfObject>& objects,
+                 const std::map<std::string, ColourSpecification>& specifications) {
     Resolved out;
     double largestReflectance = 0;
     double largestY = 0;
@@ -468,7 +475,7 @@ Resolved Resolve(std::vector<CxfObject>& objects, const std::map<std::string, Co
     }
     const double spectralScale = largestReflectance <= kUnitScaleLargest ? 1.0 : 100.0;
     const double xyzScale = largestY <= kUnitScaleLargest ? 1.0 : 100.0;
-    PatchMaker maker(specs, spectralScale, xyzScale);
+    PatchMaker maker(specifications, spectralScale, xyzScale);
     CgatsData& data = out.data;
     data.sheetType = "CxF3";
     data.tableCount = 1;
@@ -582,7 +589,7 @@ int32_t ReadCxfText(std::string_view bytes, CgatsData* data, CgatsReport* report
         out->reason = "an XML document, but not a CxF file (its root is not CxF)";
         return kCgatsInvalid;
     }
-    Resolved resolved = Resolve(reader.Objects(), reader.Specs());
+    Resolved resolved = Resolve(reader.Objects(), reader.Specifications());
     if (!resolved.reason.empty()) {
         out->line = resolved.line;
         out->reason = std::move(resolved.reason);
