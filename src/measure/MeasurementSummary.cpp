@@ -85,6 +85,7 @@ MeasurementSummary::File SummariseCgatsFile(const std::string& path, const Cgats
     file.spectralBands = data.spectralBands;
     file.spectralUnitScale = data.spectralUnitScale;
     file.measurementCondition = data.measurementCondition;
+    file.noise = RepeatSpread(data);
     return file;
 }
 
@@ -117,6 +118,15 @@ std::vector<std::string> FormatMeasurementSummary(const MeasurementSummary& summ
             fields += " " + field;
         }
         lines.push_back(fields);
+        const MeasuringNoise& noise = file.noise;
+        if (noise.repeatedPatches > 0) {
+            lines.push_back("  measuring noise: " + std::to_string(noise.repeatedPatches) +
+                            (noise.repeatedPatches == 1 ? " patch" : " patches") +
+                            " read more than once (" + std::to_string(noise.readings) +
+                            " readings), dE00 from their mean " + FixedText(noise.mean, 2) +
+                            " mean, " + FixedText(noise.p95, 2) + " 95th percentile, " +
+                            FixedText(noise.max, 2) + " max");
+        }
     }
     if (summary.files.size() < 2) {
         return lines;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "measure/CgatsFile.h"
+#include "measure/MeasuringNoise.h"
 #include "measure/PatchPairing.h"
 
 namespace vellicor {
@@ -37,6 +38,7 @@ struct MeasurementSummary {
         SpectralBands spectralBands;  // with colours from spectra
         bool spectralUnitScale = false;
         std::string measurementCondition;  // M0 .. M3, empty when the file names none
+        MeasuringNoise noise;              // from the patches the file reads more than once
     };
     std::vector<File> files;  // one or two
     // With two files: the pairing (its reason says why it was refused) and the differences.
