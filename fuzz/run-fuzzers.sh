@@ -16,7 +16,8 @@ seconds="$2"
 shift 2
 harnesses=("$@")
 if [ ${#harnesses[@]} -eq 0 ]; then
-    harnesses=(fuzz_profile fuzz_measurement_file fuzz_cgats_file fuzz_criteria fuzz_history)
+    harnesses=(fuzz_profile fuzz_measurement_file fuzz_cgats_file fuzz_criteria fuzz_history
+        fuzz_cxf_file)
 fi
 
 work="$build/fuzz"
@@ -24,9 +25,9 @@ mkdir -p "$work/seeds" "$work/corpus" "$work/artifacts" "$work/logs"
 
 # Seeds are made afresh each time: the generator and the writer may have changed.
 rm -rf "$work/seeds/profile" "$work/seeds/measurement" "$work/seeds/cgats" \
-    "$work/seeds/criteria" "$work/seeds/history"
+    "$work/seeds/criteria" "$work/seeds/history" "$work/seeds/cxf"
 "$work/make-fuzz-corpus" "$work/seeds/profile" "$work/seeds/measurement"
-mkdir -p "$work/seeds/cgats" "$work/seeds/criteria" "$work/seeds/history"
+mkdir -p "$work/seeds/cgats" "$work/seeds/criteria" "$work/seeds/history" "$work/seeds/cxf"
 shopt -s nullglob
 for f in "$source_dir"/tests/data/*.icc "$source_dir"/tests/data/*.icm; do
     cp "$f" "$work/seeds/profile/"
@@ -41,6 +42,9 @@ done
 cp "$source_dir"/resources/criteria/*.criteria "$work/seeds/criteria/"
 printf 'V1\t1700000000\tISO Coated v2\tProofer\tISO 12647-7:2016\tPASS\t0.42\t1.20\tPaper=0.50:3.00:P\t00000000\nV1\t1700000001\tx\n' \
     >"$work/seeds/history/two-lines"
+for f in "$source_dir"/tests/data/cxf-*; do
+    cp "$f" "$work/seeds/cxf/"
+done
 
 # The harnesses write and read files; a memory-backed folder keeps the writers' flushes cheap.
 scratch_base=/tmp
@@ -66,6 +70,7 @@ for name in "${harnesses[@]}"; do
         fuzz_cgats_file) seeds="$work/seeds/cgats"; dict="$source_dir/fuzz/cgats.dict"; max_len=65536 ;;
         fuzz_criteria) seeds="$work/seeds/criteria"; dict="$source_dir/fuzz/criteria.dict"; max_len=8192 ;;
         fuzz_history) seeds="$work/seeds/history"; dict="$source_dir/fuzz/history.dict"; max_len=8192 ;;
+        fuzz_cxf_file) seeds="$work/seeds/cxf"; dict="$source_dir/fuzz/cxf.dict"; max_len=65536 ;;
         *) echo "unknown harness $name" >&2; exit 2 ;;
     esac
     corpus="$work/corpus/$name"

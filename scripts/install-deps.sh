@@ -7,6 +7,7 @@ packages=(
     cmake make g++ pkg-config
     liblcms2-dev   # run time: CIEDE2000 for the colour library, CGATS / IT8 / .ti3 files for
                    # the measurements; in the tests, the independent ICC reader
+    libexpat1-dev  # run time: the XML parser that reads CxF3 measurement files
     qt6-base-dev   # the window: Qt Widgets, and Qt Test for its tests
     qt6-svg-dev    # the window's preview shows the report's SVG pictures
     fonts-dejavu-core        # the window's sans; without a font every glyph is a box

@@ -153,7 +153,11 @@ bool RequiredFor(const OptionSpec& option, Command command) {
     return option.required && (option.optionalFor & CommandBit(command)) == 0;
 }
 
+// A text given, or a plain switch (one without a negation) set.
 bool Given(const Options& o, const OptionSpec& option) {
+    if (option.flag != nullptr && option.negation.empty()) {
+        return o.*option.flag;
+    }
     return option.text != nullptr && !(o.*option.text).empty();
 }
 

@@ -22,7 +22,8 @@ enum class Command {
     kMeasurements,
     kMeasure,
     kReport,
-    kVerify
+    kVerify,
+    kChartTarget
 };
 enum class ReducePolicy { kUnset, kYes, kNo, kAsk };
 enum class ConvertTo { kNone, kCgats, kData };
@@ -51,6 +52,8 @@ struct Options {
     std::string rows;
     // chart: the colorimetry the correction aims at (0 not chosen, 1 relative, 2 absolute).
     int aim = 0;
+    // Files measured under different conditions (M0, M1, M2 ...) are used together.
+    bool mixedConditions = false;
 
     // measurements: what to convert to, and which column of a data file becomes the CGATS
     // file.
@@ -59,6 +62,14 @@ struct Options {
     ReducePolicy reduceStrong = ReducePolicy::kUnset;
     // measure: how many patches to read ("1" when not given).
     std::string count;
+    // chart-target: the patch set (eci2002, it874, wedge or a number), the profile a number of
+    // patches is chosen for (`profile`, below), and the instrument the chart is laid out for.
+    std::string chart;
+    std::string instrument;
+    // measure: a chart's layout (.ti2) to read with chartread, patch by patch for an
+    // instrument without a strip mode.
+    std::string readChart;
+    bool patchByPatch = false;
     // Whether the B2A tables follow the corrected A2B tables or are carried over as they were.
     bool followB2A = false;
     std::string output;
@@ -69,7 +80,8 @@ struct Options {
 
     // verify: the aim as a target profile (or measured, with --target), the criteria set, the
     // wedge, the proof printer's name in the history; --label prints the proof label,
-    // --history lists the checks instead of making one.
+    // --history lists the checks instead of making one. chart-target: the profile a number of
+    // patches is chosen for.
     std::string profile;
     bool absoluteAim = true;
     bool aimGiven = false;  // --aim was on the line: it belongs to --profile

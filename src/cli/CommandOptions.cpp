@@ -13,9 +13,10 @@ constexpr CommandSet kMeasurements = CommandBit(Command::kMeasurements);
 constexpr CommandSet kMeasure = CommandBit(Command::kMeasure);
 constexpr CommandSet kReport = CommandBit(Command::kReport);
 constexpr CommandSet kVerify = CommandBit(Command::kVerify);
-constexpr CommandSet kWriting = kAdjusting | kMeasurements | kMeasure | kReport;
+constexpr CommandSet kChartTarget = CommandBit(Command::kChartTarget);
+constexpr CommandSet kWriting = kAdjusting | kMeasurements | kMeasure | kReport | kChartTarget;
 
-constexpr std::array<CommandSpec, 12> kCommands = {{
+constexpr std::array<CommandSpec, 13> kCommands = {{
     {Command::kHelp, "help", "--help", "-h", "", ""},
     {Command::kVersion, "", "--version", "-V", "", ""},
     {Command::kQuick, "quick", "", "", "INPUT", "one profile"},
@@ -28,6 +29,7 @@ constexpr std::array<CommandSpec, 12> kCommands = {{
     {Command::kMeasure, "measure", "", "", "", "no operands"},
     {Command::kReport, "report", "", "", "ORIGINAL ADJUSTED", "two profiles"},
     {Command::kVerify, "verify", "", "", "", "no operands"},
+    {Command::kChartTarget, "chart-target", "", "", "", "no operands"},
 }};
 
 constexpr std::array<OptionChoice, 4> kAreas = {{
@@ -76,7 +78,7 @@ constexpr std::array<OptionChoice, 4> kIntents = {{
 }};
 
 // The synopses show the options in this order.
-constexpr std::array<OptionSpec, 32> kOptions = {{
+constexpr std::array<OptionSpec, 38> kOptions = {{
     {.name = "--area",
      .value = OptionValue::kChoice,
      .choices = kAreas,
@@ -127,6 +129,10 @@ constexpr std::array<OptionSpec, 32> kOptions = {{
      .commands = kMeasured,
      .with = "--target",
      .text = &Options::adjusted},
+    {.name = "--mixed-conditions",
+     .commands = kMeasured | kReport,
+     .with = "--target",
+     .flag = &Options::mixedConditions},
     {.name = "--aim",
      .value = OptionValue::kChoice,
      .argument = "relative|absolute",
@@ -220,6 +226,34 @@ constexpr std::array<OptionSpec, 32> kOptions = {{
      .commands = kVerify,
      .text = &Options::printerName},
     {.name = "--history", .commands = kVerify, .flag = &Options::history},
+    {.name = "--chart",
+     .value = OptionValue::kText,
+     .argument = "eci2002|it874|wedge|N",
+     .help = "the chart: eci2002, it874, wedge or a number of patches",
+     .commands = kChartTarget,
+     .required = true,
+     .text = &Options::chart},
+    {.name = "--profile",
+     .value = OptionValue::kText,
+     .argument = "PROFILE",
+     .commands = kChartTarget,
+     .text = &Options::profile},
+    {.name = "--instrument",
+     .value = OptionValue::kText,
+     .argument = "NAME",
+     .help = "the instrument the chart is read with (i1pro, colormunki, dtp20 ...)",
+     .commands = kChartTarget,
+     .required = true,
+     .text = &Options::instrument},
+    {.name = "--chart",
+     .value = OptionValue::kText,
+     .argument = "NAME.ti2",
+     .commands = kMeasure,
+     .text = &Options::readChart},
+    {.name = "--patch-by-patch",
+     .commands = kMeasure,
+     .with = "--chart",
+     .flag = &Options::patchByPatch},
     {.name = "--keep-paper-white",
      .negation = "--ignore-paper-white",
      .commands = kAdjusting,

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ChartReadCommand.h"
 #include "cli/PrintableText.h"
 #include "colour/ColourConversions.h"
 #include "icc/AtomicFile.h"
@@ -120,6 +121,9 @@ bool DriverEnded() {
 }  // namespace
 
 int RunMeasure(const Options& o) {
+    if (!o.readChart.empty()) {
+        return RunChartRead(o);
+    }
     int count = 1;
     if (!o.count.empty()) {
         const char* end = o.count.data() + o.count.size();

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/ChartTargetCommand.h"
 #include "cli/CommandLine.h"
 #include "cli/MeasureCommand.h"
 #include "cli/PrintableText.h"
@@ -203,6 +204,7 @@ int LoadMeasurements(const Options& o, AdjustSession* session) {
         request.mode = accurateMode ? kModeAccurate : kModeSpot;
         request.targetPath = o.target;
         request.printerPath = o.printer;
+        request.mixedConditions = o.mixedConditions;
         request.adjustedPath = o.adjusted;
         std::string reason;
         if (!o.rows.empty() && !ParseRowRequest(o.rows, &request.rows, &reason)) {
@@ -270,6 +272,7 @@ int LoadChartMeasurements(const Options& o, AdjustWork* work) {
         MeasurementImport request;
         request.targetPath = o.target;
         request.printerPath = o.printer;
+        request.mixedConditions = o.mixedConditions;
         request.adjustedPath = o.adjusted;
         const int32_t status = ImportChartPatches(work, request, o.aim, &report);
         if (status == kChartAimMissing) {
@@ -715,6 +718,7 @@ int WriteCgatsAsData(const Options& o, OnExisting onExisting) {
         request.mode = mode;
         request.targetPath = o.inputs[0];
         request.printerPath = o.inputs[1];
+        request.mixedConditions = o.mixedConditions;
         MeasurementImportReport report;
         if (ImportMeasurements(work.get(), request, &report) != 0) {
             return Fail(kGenerateErrorMessage, report.reason);
@@ -818,6 +822,7 @@ int RunReport(const Options& o) {
         MeasurementImport request;
         request.targetPath = o.target;
         request.printerPath = o.printer;
+        request.mixedConditions = o.mixedConditions;
         MeasurementImportReport read;
         if (ReadMeasurementPairs(request, &read) != 0) {
             return Fail(kReadErrorMessage, read.reason);
@@ -874,6 +879,8 @@ int Main(int argc, char** argv) {
             return RunReport(o);
         case Command::kVerify:
             return RunVerify(o);
+        case Command::kChartTarget:
+            return RunChartTarget(o);
         default:
             return RunAdjustment(o);
     }

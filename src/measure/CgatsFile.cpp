@@ -13,19 +13,23 @@
 
 #include "icc/AtomicFile.h"
 #include "measure/CgatsText.h"
+#include "measure/CxfFile.h"
 #include "measure/NumberText.h"
 
 namespace vellicor {
 namespace {
 
-// Lightness a little below 0 is what a black's XYZ gives with a reading's noise; values far
-// outside these are not colours, and would overflow the record's floats.
-constexpr double kLightnessMin = -0.5;
-constexpr double kLightnessMax = 120.0;
-constexpr double kChromaticMax = 200.0;
+constexpr double kLightnessMin = kMeasuredLightnessMin;
+constexpr double kLightnessMax = kMeasuredLightnessMax;
+constexpr double kChromaticMax = kMeasuredChromaticMax;
 // A table of XYZ whose lightest patch has Y at most this is on a scale of 1: the paper of a
 // scale of 100 lies near 80 to 95, and never as low.
 constexpr double kUnitScaleLargestY = 1.5;
+constexpr double kUnitScaleLargestReflectance = 1.5;
+// Fluorescent papers and inks reflect more than the white standard in a few bands; a value far
+// beyond that, or well below 0, is not a measurement.
+constexpr double kReflectanceMin = -0.1;
+constexpr double kReflectanceMax = 3.0;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -91,7 +95,8 @@ class ClassicNumbers {
     locale_t previous_;
 };
 
-int32_t ReadBounded(const std::string& path, std::string* bytes, CgatsReport* report) {
+int32_t ReadBounded(const std::string& path, size_t limit, std::string* bytes,
+                    CgatsReport* report) {
     FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file) {
         report->reason = "cannot open " + path;
@@ -101,8 +106,8 @@ int32_t ReadBounded(const std::string& path, std::string* bytes, CgatsReport* re
     std::array<char, 65536> buffer{};
     for (;;) {
         const size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
-        if (bytes->size() + got > kCgatsMaxFileBytes) {
-            report->reason = "larger than " + std::to_string(kCgatsMaxFileBytes >> 20) +
+        if (bytes->size() + got > limit) {
+            report->reason = "larger than " + std::to_string(limit >> 20) +
                              " MiB, more than any measurement file";
             return kCgatsInvalid;
         }
@@ -177,6 +182,35 @@ bool IsSpectralField(std::string_view name) {
            std::all_of(u.begin() + 2, u.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The wavelength a spectral field names: SPECTRAL_NM_380, SPECTRAL_NM380, SPECTRAL_380,
+// SPEC_380, NM_380 or nm380, in any case, the number whole or with decimals.
+bool SpectralFieldNm(std::string_view name, double* nm) {
+    std::string u(name);
+    for (char& c : u) {
+        c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    constexpr std::array<std::string_view, 6> kPrefixes{"SPECTRAL_NM_", "SPECTRAL_NM", "SPECTRAL_",
+                                                        "SPEC_",        "NM_",         "NM"};
+    for (std::string_view prefix : kPrefixes) {
+        if (!std::string_view(u).starts_with(prefix)) {
+            continue;
+        }
+        const std::string_view digits = std::string_view(u).substr(prefix.size());
+        if (digits.empty() || digits.size() > 8 || digits.front() < '0' || digits.front() > '9') {
+            return false;
+        }
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), *nm,
+                                               std::chars_format::fixed);
+        return ec == std::errc{} && end == digits.data() + digits.size();
+    }
+    return false;
+}
+
+struct SpectralPlace {
+    double nm = 0;
+    int field = -1;
+};
+
 // Where a table's fields stand, -1 for a missing one.
 struct FieldPlaces {
     int id = -1;
@@ -184,6 +218,7 @@ struct FieldPlaces {
     std::array<int, 4> cmyk{-1, -1, -1, -1};
     std::array<int, 3> lab{-1, -1, -1};
     std::array<int, 3> xyz{-1, -1, -1};
+    std::vector<SpectralPlace> spectral;  // by wavelength
 
     static bool All(std::span<const int> places) {
         return std::all_of(places.begin(), places.end(), [](int p) { return p >= 0; });
@@ -213,7 +248,60 @@ FieldPlaces LocateFields(cmsHANDLE it8) {
         places.lab[i] = cmsIT8FindDataFormat(it8, kLabFields[i]);
         places.xyz[i] = cmsIT8FindDataFormat(it8, kXyzFields[i]);
     }
+    char** names = nullptr;
+    const int count = cmsIT8EnumDataFormat(it8, &names);
+    for (int i = 0; names != nullptr && i < count; ++i) {
+        double nm = 0;
+        if (names[i] != nullptr && SpectralFieldNm(names[i], &nm)) {
+            places.spectral.push_back({nm, i});
+        }
+    }
+    std::sort(places.spectral.begin(), places.spectral.end(),
+              [](const SpectralPlace& a, const SpectralPlace& b) { return a.nm < b.nm; });
     return places;
+}
+
+// The bands of a table's spectral fields, which must stand at one even interval.
+bool SpectralLayout(const std::vector<SpectralPlace>& spectral, SpectralBands* bands,
+                    std::string* reason) {
+    if (spectral.size() < 2) {
+        *reason = "a single spectral field is no spectrum";
+        return false;
+    }
+    const double step = spectral[1].nm - spectral[0].nm;
+    for (size_t i = 1; i < spectral.size(); ++i) {
+        const double expected = spectral[0].nm + step * static_cast<double>(i);
+        if (!(step > 0) || std::fabs(spectral[i].nm - expected) > 1e-6 * std::max(1.0, step)) {
+            *reason = "the spectral fields are not at one even interval (" +
+                      ShortText(spectral[i - 1].nm) + " nm, then " + ShortText(spectral[i].nm) +
+                      " nm)";
+            return false;
+        }
+    }
+    bands->startNm = spectral[0].nm;
+    bands->stepNm = step;
+    bands->count = static_cast<int32_t>(spectral.size());
+    return true;
+}
+
+// The ISO 13655 condition a file names in MEASUREMENT_CONDITION, empty for none or another word.
+std::string MeasurementCondition(cmsHANDLE it8) {
+    const char* value = cmsIT8GetProperty(it8, "MEASUREMENT_CONDITION");
+    if (value == nullptr) {
+        return {};
+    }
+    std::string_view text = value;
+    while (!text.empty() && (text.front() == ' ' || text.front() == '"')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '"')) {
+        text.remove_suffix(1);
+    }
+    if (text.size() == 2 && (text[0] == 'M' || text[0] == 'm') && text[1] >= '0' &&
+        text[1] <= '3') {
+        return std::string("M") + text[1];
+    }
+    return {};
 }
 
 std::vector<std::string> TableFields(cmsHANDLE it8) {
@@ -257,8 +345,9 @@ std::string MissingFieldsReason(cmsHANDLE it8, cmsUInt32Number tables) {
         const bool spectral = std::any_of(fields.begin(), fields.end(),
                                           [](const std::string& f) { return IsSpectralField(f); });
         if (spectral && !FieldPlaces::Any(places.lab) && !FieldPlaces::Any(places.xyz)) {
-            return "the table with CMYK holds spectral values only; export it with LAB_L, "
-                   "LAB_A, LAB_B or XYZ_X, XYZ_Y, XYZ_Z";
+            return "the table with CMYK holds spectral fields whose wavelengths cannot be read "
+                   "(its fields: " +
+                   Listed(fields) + ")";
         }
         const bool towardsLab = FieldPlaces::Any(places.lab) || !FieldPlaces::Any(places.xyz);
         const auto& names = towardsLab ? kLabFields : kXyzFields;
@@ -293,7 +382,24 @@ class TableReader {
 
     int32_t Read(const FieldPlaces& places, int32_t sets, CgatsData* data) {
         const bool lab = FieldPlaces::All(places.lab);
-        data->colour = lab ? CgatsColour::kLab : CgatsColour::kXyz;
+        const bool spectral = !lab && !FieldPlaces::All(places.xyz);
+        data->colour = lab        ? CgatsColour::kLab
+                       : spectral ? CgatsColour::kSpectral
+                                  : CgatsColour::kXyz;
+        SpectralWeights weights;
+        if (spectral) {
+            std::string why;
+            if (!SpectralLayout(places.spectral, &weights.bands, &why) ||
+                !MakeD50Weights(weights.bands, &weights, &why)) {
+                report_->field = FieldName(places.spectral.front().field);
+                report_->reason = "the spectra cannot be converted: " + why;
+                return kCgatsInvalid;
+            }
+            data->spectralBands = weights.bands;
+        }
+        const size_t bandCount = places.spectral.size();
+        std::vector<double> spectra;
+        double largestReflectance = 0;
         data->hasSampleId = places.id >= 0;
         data->hasSampleName = places.name >= 0;
         data->hasCmyk = FieldPlaces::All(places.cmyk);
@@ -327,6 +433,15 @@ class TableReader {
                 if (!LabInRange(row, patch.lab, places.lab)) {
                     return kCgatsInvalid;
                 }
+            } else if (spectral) {
+                for (const SpectralPlace& band : places.spectral) {
+                    double value = 0;
+                    if (!Number(row, band.field, &value)) {
+                        return kCgatsInvalid;
+                    }
+                    largestReflectance = std::max(largestReflectance, value);
+                    spectra.push_back(value);
+                }
             } else {
                 std::array<double, 3> value{};
                 for (size_t i = 0; i < 3; ++i) {
@@ -338,7 +453,30 @@ class TableReader {
                 xyz.push_back(value);
             }
         }
-        if (!lab) {
+        if (spectral) {
+            double scale = 0;
+            if (!SpectralScale(largestReflectance, &scale, &data->spectralUnitScale)) {
+                return kCgatsInvalid;
+            }
+            for (int32_t row = 0; row < sets; ++row) {
+                std::span<double> values(spectra.data() + static_cast<size_t>(row) * bandCount,
+                                         bandCount);
+                for (size_t i = 0; i < bandCount; ++i) {
+                    values[i] /= scale;
+                    if (!(values[i] >= kReflectanceMin && values[i] <= kReflectanceMax)) {
+                        return Fail(row, places.spectral[i].field,
+                                    ShortText(values[i] * scale) + " is not a reflectance");
+                    }
+                }
+                CgatsPatch& patch = data->patches[static_cast<size_t>(row)];
+                patch.lab = SpectrumToLab(weights, values);
+                const int first = places.spectral.front().field;
+                if (!LabInRange(row, patch.lab, {first, first, first})) {
+                    return kCgatsInvalid;
+                }
+            }
+        }
+        if (!lab && !spectral) {
             data->xyzUnitScale = largestY <= kUnitScaleLargestY;
             const double scale = data->xyzUnitScale ? 1.0 : 100.0;
             for (int32_t row = 0; row < sets; ++row) {
@@ -357,6 +495,27 @@ class TableReader {
     }
 
   private:
+    // Reflectances are fractions of 1 or percent: SPECTRAL_NORM says which when the file has
+    // it; otherwise a table whose most reflective band stays below 1.5 holds fractions, as no
+    // chart's paper reflects only 1.5 %.
+    bool SpectralScale(double largest, double* scale, bool* unitScale) {
+        const char* norm = cmsIT8GetProperty(it8_, "SPECTRAL_NORM");
+        if (norm != nullptr) {
+            double value = 0;
+            if (!ParseNumber(norm, &value) || !(value > 0.0 && value <= 1000.0)) {
+                report_->field = "SPECTRAL_NORM";
+                report_->reason = "SPECTRAL_NORM '" + std::string(norm).substr(0, 40) +
+                                  "' is not a scale of reflectance";
+                return false;
+            }
+            *scale = value;
+        } else {
+            *scale = largest <= kUnitScaleLargestReflectance ? 1.0 : 100.0;
+        }
+        *unitScale = *scale == 1.0;
+        return true;
+    }
+
     int32_t Line(int32_t row) const {
         if (section_ == nullptr || row < 0 ||
             static_cast<size_t>(row) >= section_->setLines.size()) {
@@ -449,7 +608,8 @@ int32_t ParseCgats(const PreparedCgatsText& prepared, CgatsData* data, CgatsRepo
             }
             const FieldPlaces places = LocateFields(handle);
             if ((withCmyk ? !FieldPlaces::All(places.cmyk) : !ColoursOnly(handle, places)) ||
-                (!FieldPlaces::All(places.lab) && !FieldPlaces::All(places.xyz))) {
+                (!FieldPlaces::All(places.lab) && !FieldPlaces::All(places.xyz) &&
+                 places.spectral.empty())) {
                 continue;
             }
             const CgatsDataSection* section =
@@ -464,6 +624,7 @@ int32_t ParseCgats(const PreparedCgatsText& prepared, CgatsData* data, CgatsRepo
             data->table = static_cast<int32_t>(t);
             data->fields = TableFields(handle);
             data->decimalComma = prepared.decimalComma;
+            data->measurementCondition = MeasurementCondition(handle);
             return TableReader(handle, section, report).Read(places, section->sets, data);
         }
     }
@@ -587,9 +748,17 @@ int32_t ReadCgatsFile(const std::string& path, CgatsData* data, CgatsReport* rep
     CgatsReport* out = report != nullptr ? report : &local;
     *out = CgatsReport{};
     std::string bytes;
-    const int32_t status = ReadBounded(path, &bytes, out);
+    const int32_t status = ReadBounded(path, kCxfMaxFileBytes, &bytes, out);
     if (status != 0) {
         return status;
+    }
+    if (LooksLikeXml(bytes)) {
+        return ReadCxfText(bytes, data, out);
+    }
+    if (bytes.size() > kCgatsMaxFileBytes) {
+        out->reason = "larger than " + std::to_string(kCgatsMaxFileBytes >> 20) +
+                      " MiB, more than any measurement file";
+        return kCgatsInvalid;
     }
     PreparedCgatsText prepared;
     CgatsTextProblem problem;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "colour/Spectra.h"
 #include "icc/AtomicFile.h"
 #include "measure/MeasurementFile.h"
 #include "work/AdjustWork.h"
@@ -23,7 +24,15 @@ namespace vellicor {
 inline constexpr int32_t kCgatsCannotOpen = kMeasurementFileCannotOpen;
 inline constexpr int32_t kCgatsInvalid = kMeasurementFileInvalid;
 
-enum class CgatsColour { kLab, kXyz };
+// Where a file's colours came from: its L*a*b*, its XYZ, or its reflectance spectra, converted
+// for D50 and the 2° observer.
+// A measured L*a*b* lies within these: a black's L* a little below 0 is a reading's noise,
+// values far outside are not colours and would overflow the record's floats.
+inline constexpr double kMeasuredLightnessMin = -0.5;
+inline constexpr double kMeasuredLightnessMax = 120.0;
+inline constexpr double kMeasuredChromaticMax = 200.0;
+
+enum class CgatsColour { kLab, kXyz, kSpectral };
 
 struct CgatsPatch {
     std::string id;                // SAMPLE_ID (or SampleID); empty when the table has none
@@ -34,7 +43,8 @@ struct CgatsPatch {
 };
 
 struct CgatsData {
-    std::string sheetType;  // the file's first word (CGATS.17, CTI3 ...), trailing blanks cut
+    std::string sheetType;  // the file's first word (CGATS.17, CTI3 ...), trailing blanks cut;
+                            // CxF3 for a CxF document
     int32_t tableCount = 0;
     int32_t table = 0;                // 0-based: the first table holding CMYK and a colour
     std::vector<std::string> fields;  // that table's fields, in order
@@ -45,7 +55,11 @@ struct CgatsData {
     bool hasCmyk = true;
     CgatsColour colour = CgatsColour::kLab;  // the fields the colours were read from
     bool decimalComma = false;               // the data's decimals were written with ','
-    bool xyzUnitScale = false;  // XYZ was given on a scale of 1 (paper Y below 1.5), not 100
+    bool xyzUnitScale = false;       // XYZ was given on a scale of 1 (paper Y below 1.5), not 100
+    SpectralBands spectralBands;     // the bands the colours were computed from, with kSpectral
+    bool spectralUnitScale = false;  // reflectances were given as fractions of 1, not percent
+    // The ISO 13655 measurement condition the file names (M0, M1, M2 or M3); empty when none.
+    std::string measurementCondition;
     std::vector<CgatsPatch> patches;
 };
 
@@ -55,10 +69,13 @@ struct CgatsReport {
     std::string reason;
 };
 
-// Reads the first table holding CMYK_C..CMYK_K and either LAB_L..LAB_B or XYZ_X..XYZ_Z (LAB
-// when both); with no such table, the first holding SAMPLE_ID and a colour and no device values
-// (RGB, part of CMYK), without CMYK. Returns 0, 30 when the file cannot be opened or read, 31 when
-// its content is refused, with the cause in `report`; `data` is changed only on success.
+// Reads a CxF3 document as ReadCxfText does; a CGATS text: the first table holding CMYK_C..CMYK_K
+// and LAB_L..LAB_B, XYZ_X..XYZ_Z or reflectance spectra (SPECTRAL_NM_380, SPECTRAL_380, SPEC_380,
+// nm380 ... at any even interval); LAB is taken before XYZ, and XYZ before the spectra, as the
+// file's own statement of its colours. With no such table, the first holding SAMPLE_ID and a
+// colour and no device values (RGB, part of CMYK), without CMYK. Returns 0, 30 when the file
+// cannot be opened or read, 31 when its content is refused, with the cause in `report`; `data`
+// is changed only on success.
 int32_t ReadCgatsFile(const std::string& path, CgatsData* data, CgatsReport* report = nullptr);
 
 // What a written file holds: with `withCmyk` false only SAMPLE_ID (and SAMPLE_NAME when any

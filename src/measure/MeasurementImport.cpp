@@ -64,6 +64,20 @@ int32_t ReadMeasurementPairs(const MeasurementImport& request, MeasurementImport
             }
         }
     }
+    if (!request.mixedConditions) {
+        std::vector<std::string> paths{request.targetPath, request.printerPath};
+        std::vector<std::string> conditions{target.measurementCondition,
+                                            printer.measurementCondition};
+        if (withAdjusted) {
+            paths.push_back(request.adjustedPath);
+            conditions.push_back(adjusted.measurementCondition);
+        }
+        report->reason = MixedConditionsReason(paths, conditions);
+        if (!report->reason.empty()) {
+            report->pairing.reason = report->reason;
+            return kPatchPairingRefused;
+        }
+    }
     status = PairPatches(target, printer, withAdjusted ? &adjusted : nullptr, request.key,
                          &report->paired, &report->pairing);
     if (status != 0) {
@@ -72,6 +86,34 @@ int32_t ReadMeasurementPairs(const MeasurementImport& request, MeasurementImport
     }
     report->pairs = static_cast<int32_t>(report->paired.size());
     return 0;
+}
+
+std::string MixedConditionsReason(const std::vector<std::string>& paths,
+                                  const std::vector<std::string>& conditions) {
+    std::string first;
+    bool differ = false;
+    for (const std::string& condition : conditions) {
+        if (condition.empty()) {
+            continue;
+        }
+        if (first.empty()) {
+            first = condition;
+        } else if (condition != first) {
+            differ = true;
+        }
+    }
+    if (!differ) {
+        return {};
+    }
+    std::string named;
+    for (size_t i = 0; i < paths.size() && i < conditions.size(); ++i) {
+        if (!conditions[i].empty()) {
+            named += (named.empty() ? "" : ", ") + paths[i] + " " + conditions[i];
+        }
+    }
+    return "the files were measured under different conditions (" + named +
+           "), which see fluorescent paper and inks differently; measure them alike, or use "
+           "them together on purpose";
 }
 
 std::string PairLabel(const MeasurementPair& pair) {

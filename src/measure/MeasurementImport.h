@@ -22,6 +22,10 @@ struct MeasurementImport {
     std::string adjustedPath;  // empty for a first pass
     PairingKey key = PairingKey::kAuto;
     RowRequest rows;
+    // Files that name different measurement conditions (M0, M1, M2 ...) see the same print
+    // differently wherever paper or ink fluoresce; they are used together only when the user
+    // says so.
+    bool mixedConditions = false;
 };
 
 struct MeasurementImportReport {
@@ -36,14 +40,20 @@ struct MeasurementImportReport {
 };
 
 // Returns 0; 30 or 31 for a file that cannot be read or is refused, 32 when the files do not
-// pair, 33 when the rows cannot be chosen or stored. On failure the record is left as it was
-// and the cause is in the report's reason.
+// pair or name different measurement conditions without `mixedConditions`, 33 when the rows cannot
+// be chosen or stored. On failure the record is left as it was and the cause is in the report's
+// reason.
 int32_t ImportMeasurements(AdjustWork* work, const MeasurementImport& request,
                            MeasurementImportReport* report);
 
 // Reads the files and pairs their patches into the report's `paired`, leaving the choice of
 // rows to a face that lets the user pick them. Returns 0, 30, 31 or 32 as ImportMeasurements.
 int32_t ReadMeasurementPairs(const MeasurementImport& request, MeasurementImportReport* report);
+
+// Empty when the files' measurement conditions agree (or a file names none); else the cause,
+// naming each file's condition. `paths` and `conditions` run in parallel.
+std::string MixedConditionsReason(const std::vector<std::string>& paths,
+                                  const std::vector<std::string>& conditions);
 
 // How a face names a pair: its id, else its name, else its CMYK ("C 10 M 0 Y 40 K 0").
 std::string PairLabel(const MeasurementPair& pair);

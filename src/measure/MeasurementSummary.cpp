@@ -1,5 +1,6 @@
 #include "measure/MeasurementSummary.h"
 
+#include "measure/MeasurementImport.h"
 #include "measure/NumberText.h"
 
 #include <lcms2.h>
@@ -19,9 +20,23 @@ std::string FileLine(const MeasurementSummary::File& file) {
         line +=
             ", table " + std::to_string(file.table + 1) + " of " + std::to_string(file.tableCount);
     }
-    line += file.colour == CgatsColour::kLab ? ", colours from LAB" : ", colours from XYZ (D50)";
+    if (file.colour == CgatsColour::kSpectral) {
+        const SpectralBands& bands = file.spectralBands;
+        const double end = bands.startNm + bands.stepNm * (bands.count - 1);
+        line += ", colours from spectra " + ShortText(bands.startNm) + "-" + ShortText(end) +
+                " nm every " + ShortText(bands.stepNm) + " nm (D50, 2\u00b0)";
+        if (file.spectralUnitScale) {
+            line += " as fractions of 1";
+        }
+    } else {
+        line +=
+            file.colour == CgatsColour::kLab ? ", colours from LAB" : ", colours from XYZ (D50)";
+    }
     if (file.xyzUnitScale) {
         line += " on a scale of 1";
+    }
+    if (!file.measurementCondition.empty()) {
+        line += ", measured " + file.measurementCondition;
     }
     if (file.decimalComma) {
         line += ", decimal commas";
@@ -67,6 +82,10 @@ MeasurementSummary::File SummariseCgatsFile(const std::string& path, const Cgats
     file.colour = data.colour;
     file.decimalComma = data.decimalComma;
     file.xyzUnitScale = data.xyzUnitScale;
+    file.spectralBands = data.spectralBands;
+    file.spectralUnitScale = data.spectralUnitScale;
+    file.measurementCondition = data.measurementCondition;
+    file.noise = RepeatSpread(data);
     return file;
 }
 
@@ -79,6 +98,8 @@ MeasurementSummary SummariseMeasurements(const std::string& targetPath, const Cg
         return summary;
     }
     summary.files.push_back(SummariseCgatsFile(printerPath, *printer));
+    summary.mixedConditions = MixedConditionsReason(
+        {targetPath, printerPath}, {target.measurementCondition, printer->measurementCondition});
     std::vector<MeasurementPair> pairs;
     summary.pairingStatus = PairPatches(target, *printer, nullptr, key, &pairs, &summary.pairing);
     if (summary.pairingStatus == 0) {
@@ -97,9 +118,21 @@ std::vector<std::string> FormatMeasurementSummary(const MeasurementSummary& summ
             fields += " " + field;
         }
         lines.push_back(fields);
+        const MeasuringNoise& noise = file.noise;
+        if (noise.repeatedPatches > 0) {
+            lines.push_back("  measuring noise: " + std::to_string(noise.repeatedPatches) +
+                            (noise.repeatedPatches == 1 ? " patch" : " patches") +
+                            " read more than once (" + std::to_string(noise.readings) +
+                            " readings), dE00 from their mean " + FixedText(noise.mean, 2) +
+                            " mean, " + FixedText(noise.p95, 2) + " 95th percentile, " +
+                            FixedText(noise.max, 2) + " max");
+        }
     }
     if (summary.files.size() < 2) {
         return lines;
+    }
+    if (!summary.mixedConditions.empty()) {
+        lines.push_back("warning: " + summary.mixedConditions);
     }
     if (summary.pairingStatus != 0) {
         lines.push_back("not paired: " + summary.pairing.reason);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "measure/CgatsFile.h"
+#include "measure/MeasuringNoise.h"
 #include "measure/PatchPairing.h"
 
 namespace vellicor {
@@ -34,6 +35,10 @@ struct MeasurementSummary {
         CgatsColour colour = CgatsColour::kLab;
         bool decimalComma = false;
         bool xyzUnitScale = false;
+        SpectralBands spectralBands;  // with colours from spectra
+        bool spectralUnitScale = false;
+        std::string measurementCondition;  // M0 .. M3, empty when the file names none
+        MeasuringNoise noise;              // from the patches the file reads more than once
     };
     std::vector<File> files;  // one or two
     // With two files: the pairing (its reason says why it was refused) and the differences.
@@ -41,6 +46,8 @@ struct MeasurementSummary {
     PairingReport pairing;
     int32_t pairs = 0;
     DeltaEStatistics deltaE;
+    // With two files naming different measurement conditions: why an import would refuse them.
+    std::string mixedConditions;
 };
 
 MeasurementSummary::File SummariseCgatsFile(const std::string& path, const CgatsData& data);

@@ -56,9 +56,11 @@ std::string Quote(const std::string& s) {
 
 // Runs the command line with standard input from /dev/null (not a terminal), in `cwd` when
 // one is given.
-CliRun Cli(const std::vector<std::string>& args, const TempDir& dir, const std::string& cwd = "") {
-    std::string command =
-        cwd.empty() ? Quote(VELLICOR_CLI) : "cd " + Quote(cwd) + " && " + Quote(VELLICOR_CLI);
+// With `wholeCommand`, `args` name the program to run as their first word.
+CliRun Cli(const std::vector<std::string>& args, const TempDir& dir, const std::string& cwd = "",
+           bool wholeCommand = false) {
+    const std::string program = wholeCommand ? std::string() : Quote(VELLICOR_CLI);
+    std::string command = cwd.empty() ? program : "cd " + Quote(cwd) + " && " + program;
     for (const std::string& a : args) {
         command += " " + Quote(a);
     }
@@ -392,6 +394,68 @@ TEST(CliTest, StrongSpotNeedsAnAnswerWhenNobodyCanBeAsked) {
     const auto reduced = fixtures::LoadedTables(output);
     EXPECT_NE(full, reduced);
     EXPECT_NE(full, fixtures::LoadedTables(input));
+}
+
+// chart-target with the stand-ins for targen and printtarg first on PATH: the chart's files,
+// how to print them, and a helper's failure in its own words.
+TEST(CliTest, ChartTargetMakesTheChartAndSaysHowToPrintIt) {
+    TempDir dir;
+    const char* path = ::getenv("PATH");
+    const std::string stubs = std::string("PATH=") + VELLICOR_STUB_ARGYLL_DIR + ":" +
+                              (path != nullptr ? path : "/usr/bin:/bin");
+    const std::string base = dir.File("press proof");
+    const CliRun made = Cli({"env", stubs, "STUB_ARGYLL_SCENARIO=ok", VELLICOR_CLI, "chart-target",
+                             "--chart", "120", "--instrument", "dtp20", "-o", base},
+                            dir, "", true);
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_NE(made.out.find(base + ".ti2: 2 patches on 1 page for reading"), std::string::npos)
+        << made.out;
+    EXPECT_NE(made.out.find("  page: " + base + ".tif"), std::string::npos) << made.out;
+    EXPECT_NE(made.out.find("Print the page through the workflow being checked"), std::string::npos)
+        << made.out;
+    EXPECT_NE(made.err.find("Total pages needed = 1"), std::string::npos) << made.err;
+
+    const CliRun failed =
+        Cli({"env", stubs, "STUB_ARGYLL_SCENARIO=printtarg-fail", VELLICOR_CLI, "chart-target",
+             "--chart", "120", "--instrument", "dtp20", "-o", dir.File("other")},
+            dir, "", true);
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find("vellicor-cli: the chart could not be made\nvellicor-cli: printtarg "
+                              "failed (exit status 1): printtarg: Error - Patch size is too small"),
+              std::string::npos)
+        << failed.err;
+
+    const CliRun refused = Cli({"chart-target", "--chart", "wedge", "--profile", "p.icc",
+                                "--instrument", "i1pro", "-o", dir.File("w")},
+                               dir);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("--profile chooses the patches of a number of patches"),
+              std::string::npos)
+        << refused.err;
+}
+
+// measure --chart with the stand-in chartread: the user's keys reach it, its prompts reach
+// the terminal, and when the keys run out the reading ends with what was read.
+TEST(CliTest, MeasureChartPassesKeysToChartreadAndKeepsWhatWasRead) {
+    TempDir dir;
+    WriteText(dir.File("chart.ti2"),
+              "CTI2\n\nNUMBER_OF_FIELDS 6\nBEGIN_DATA_FORMAT\nSAMPLE_ID SAMPLE_LOC CMYK_C CMYK_M "
+              "CMYK_Y CMYK_K\nEND_DATA_FORMAT\n\nNUMBER_OF_SETS 4\nBEGIN_DATA\n1 \"A1\" 0 0 0 0\n"
+              "2 \"A2\" 100 0 0 0\n3 \"B1\" 0 100 0 0\n4 \"B2\" 0 0 100 0\nEND_DATA\n");
+    const char* path = ::getenv("PATH");
+    const std::string stubs =
+        std::string(VELLICOR_STUB_ARGYLL_DIR) + ":" + (path != nullptr ? path : "/usr/bin:/bin");
+    // Strip A read, then done with B unread.
+    const CliRun run = Cli({"env", "PATH=" + stubs, "bash", "-c",
+                            "printf ' d' | exec \"$0\" measure --chart \"$1\" -o \"$2\"",
+                            VELLICOR_CLI, dir.File("chart.ti2"), dir.File("proof.ti3")},
+                           dir, "", true);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("Ready to read strip pass A"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Are you sure [y/n]"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("proof.ti3: 2 patches, the reading ended early with what was read"),
+              std::string::npos)
+        << run.out;
 }
 
 TEST(CliTest, RefusalsSayWhyAndExitNonZero) {

@@ -163,6 +163,8 @@ TEST(CommandLineTest, ValuesAreStoredOrRefusedWithTheirList) {
         {{"spot", "--data", "d.txt", "--adjusted", "a.ti3", "p.icc"},
          "--adjusted goes with --target"},
         {{"accurate", "--data", "d.txt", "--rows", "all", "p.icc"}, "--rows goes with --target"},
+        {{"chart", "--data", "d.txt", "--mixed-conditions", "p.icc"},
+         "--mixed-conditions goes with --target"},
         {{"report", "--target", "t.ti3", "a.icc", "b.icc"},
          "report needs --printer FILE, the printer's measurements of the same chart"},
         {{"report", "--data", "d.txt", "--target", "t.ti3", "--printer", "p.ti3", "a.icc", "b.icc"},
@@ -205,6 +207,11 @@ TEST(CommandLineTest, ValuesAreStoredOrRefusedWithTheirList) {
     EXPECT_EQ(files.options.printer, "p.ti3");
     EXPECT_EQ(files.options.adjusted, "a.ti3");
     EXPECT_EQ(files.options.rows, "7");
+    EXPECT_FALSE(files.options.mixedConditions);
+    const ParseResult mixed = ParseCommandLine(
+        {"chart", "--target", "t.ti3", "--printer", "p.ti3", "--mixed-conditions", "p.icc"});
+    ASSERT_EQ(mixed.error, "");
+    EXPECT_TRUE(mixed.options.mixedConditions);
     const ParseResult convert =
         ParseCommandLine({"measurements", "--to", "data", "t.ti3", "p.ti3"});
     ASSERT_EQ(convert.error, "");
@@ -248,19 +255,22 @@ Adjusts the colour of a CMYK printer profile and saves an adjusted copy.
 commands:
   quick         [--area all|bright|medium|dark] [--hue cyan|magenta|yellow|red|green|blue]
                 [--level -3..3] [--lightness -3..3] [--b2a follow|keep] [PREFS] INPUT [-o OUTPUT]
-  accurate      (--data FILE | --target FILE --printer FILE [--adjusted FILE] [--rows all|N])
-                [--b2a follow|keep] [PREFS] INPUT [-o OUTPUT]
-  spot          (--data FILE | --target FILE --printer FILE [--adjusted FILE] [--rows all|N])
-                [--reduce-strong yes|no|ask] [--b2a follow|keep] [PREFS] INPUT [-o OUTPUT]
-  chart         (--data FILE | --target FILE --printer FILE [--adjusted FILE])
+  accurate      (--data FILE | --target FILE --printer FILE [--adjusted FILE] [--mixed-conditions]
+                [--rows all|N]) [--b2a follow|keep] [PREFS] INPUT [-o OUTPUT]
+  spot          (--data FILE | --target FILE --printer FILE [--adjusted FILE] [--mixed-conditions]
+                [--rows all|N]) [--reduce-strong yes|no|ask] [--b2a follow|keep] [PREFS] INPUT
+                [-o OUTPUT]
+  chart         (--data FILE | --target FILE --printer FILE [--adjusted FILE] [--mixed-conditions])
                 [--aim relative|absolute] [--b2a follow|keep] [PREFS] INPUT [-o OUTPUT]
   info          PROFILE
   compare       ORIGINAL ADJUSTED
   measurements  [--to cgats|data] [--column target|printer|adjusted] FILE [FILE] [-o OUTPUT]
-  measure       [--count N] [-o OUTPUT]
-  report        [--data FILE | --target FILE --printer FILE] ORIGINAL ADJUSTED [-o OUTPUT]
+  measure       [--count N] [--chart NAME.ti2] [--patch-by-patch] [-o OUTPUT]
+  report        [--data FILE | --target FILE --printer FILE [--mixed-conditions]] ORIGINAL ADJUSTED
+                [-o OUTPUT]
   verify        --printer PROOF (--target FILE | --profile FILE [--aim relative|absolute])
                 [--criteria NAME|FILE] [--wedge NAME|FILE] [--printer-name NAME] [--history]
+  chart-target  --chart eci2002|it874|wedge|N [--profile PROFILE] --instrument NAME [-o OUTPUT]
 
 PREFS:
   --keep-paper-white | --ignore-paper-white   (default keep)
@@ -290,26 +300,27 @@ output:
               "       [--force]\n");
     EXPECT_EQ(CommandUsage(Command::kAccurate),
               "usage: vellicor-cli accurate (--data FILE | --target FILE --printer FILE\n"
-              "       [--adjusted FILE] [--rows all|N]) [--b2a follow|keep] [PREFS] INPUT\n"
-              "       [-o OUTPUT] [--report FILE]\n"
+              "       [--adjusted FILE] [--mixed-conditions] [--rows all|N])\n"
+              "       [--b2a follow|keep] [PREFS] INPUT [-o OUTPUT] [--report FILE]\n"
               "       [--intent perceptual|relative|saturation|absolute] [--force]\n");
     EXPECT_EQ(CommandUsage(Command::kSpot),
               "usage: vellicor-cli spot (--data FILE | --target FILE --printer FILE\n"
-              "       [--adjusted FILE] [--rows all|N]) [--reduce-strong yes|no|ask]\n"
-              "       [--b2a follow|keep] [PREFS] INPUT [-o OUTPUT] [--report FILE]\n"
+              "       [--adjusted FILE] [--mixed-conditions] [--rows all|N])\n"
+              "       [--reduce-strong yes|no|ask] [--b2a follow|keep] [PREFS] INPUT\n"
+              "       [-o OUTPUT] [--report FILE]\n"
               "       [--intent perceptual|relative|saturation|absolute] [--force]\n");
     EXPECT_EQ(CommandUsage(Command::kChart),
               "usage: vellicor-cli chart (--data FILE | --target FILE --printer FILE\n"
-              "       [--adjusted FILE]) [--aim relative|absolute] [--b2a follow|keep]\n"
-              "       [PREFS] INPUT [-o OUTPUT] [--report FILE]\n"
+              "       [--adjusted FILE] [--mixed-conditions]) [--aim relative|absolute]\n"
+              "       [--b2a follow|keep] [PREFS] INPUT [-o OUTPUT] [--report FILE]\n"
               "       [--intent perceptual|relative|saturation|absolute] [--force]\n");
     EXPECT_EQ(CommandUsage(Command::kMeasurements),
               "usage: vellicor-cli measurements [--to cgats|data]\n"
               "       [--column target|printer|adjusted] FILE [FILE] [-o OUTPUT] [--force]\n");
     EXPECT_EQ(CommandUsage(Command::kCompare), "usage: vellicor-cli compare ORIGINAL ADJUSTED\n");
     EXPECT_EQ(CommandUsage(Command::kReport),
-              "usage: vellicor-cli report [--data FILE | --target FILE --printer FILE]\n"
-              "       ORIGINAL ADJUSTED [-o OUTPUT]\n"
+              "usage: vellicor-cli report [--data FILE | --target FILE --printer FILE\n"
+              "       [--mixed-conditions]] ORIGINAL ADJUSTED [-o OUTPUT]\n"
               "       [--intent perceptual|relative|saturation|absolute] [--force]\n");
     EXPECT_EQ(CommandUsage(Command::kNone), UsageText());
 }

@@ -30,6 +30,15 @@ std::string Repeat(const std::string& piece, size_t times) {
     return text;
 }
 
+// SPEC_<start> SPEC_<start + step> ..., `count` fields.
+std::string SpectralFields(int start, int step, int count) {
+    std::string fields;
+    for (int i = 0; i < count; ++i) {
+        fields += (i == 0 ? "SPEC_" : " SPEC_") + std::to_string(start + i * step);
+    }
+    return fields;
+}
+
 std::string ManyTables(int tables) {
     return Repeat(CgatsText(kCmykLabFields, {"1 0 0 0 0 90 0 0"}), static_cast<size_t>(tables));
 }
@@ -106,10 +115,28 @@ std::vector<MalformedCase> Cases() {
         {"NoXyzZ",
          CgatsText("SAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K XYZ_X XYZ_Y", {"1 0 0 0 0 80 83"}), 0,
          "the table with CMYK has no XYZ_Z", ""},
-        {"SpectralOnly",
+        {"SpectrumTooNarrow",
          CgatsText("SAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K SPEC_380 SPEC_390 SPEC_400",
                    {"1 0 0 0 0 0.25 0.40 0.67"}),
-         0, "spectral values only", ""},
+         0, "the spectra cannot be converted: the spectrum does not cover 420..680 nm", "SPEC_380"},
+        {"SpectrumUneven",
+         CgatsText("SAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K " + SpectralFields(400, 20, 10) +
+                       " SPEC_590 " + SpectralFields(600, 20, 6),
+                   {"1 0 0 0 0 " + Repeat("50 ", 17)}),
+         0, "not at one even interval (580 nm, then 590 nm)", "SPEC_400"},
+        {"SpectrumTooCoarse",
+         CgatsText("SAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K " + SpectralFields(400, 30, 11),
+                   {"1 0 0 0 0 " + Repeat("50 ", 11)}),
+         0, "interval is not between 0.5 and 20 nm", "SPEC_400"},
+        {"ReflectanceOutOfRange",
+         CgatsText("SAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K " + SpectralFields(400, 20, 16),
+                   {"1 0 0 0 0 " + Repeat("50 ", 16),
+                    "2 0 0 0 0 " + Repeat("50 ", 8) + "-40 " + Repeat("50 ", 7)}),
+         10, "patch 2, SPEC_560: -40 is not a reflectance", "SPEC_560"},
+        {"SpectralNormNotANumber",
+         CgatsText("SAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K " + SpectralFields(400, 20, 16),
+                   {"1 0 0 0 0 " + Repeat("50 ", 16)}, "SPECTRAL_NORM \"x\"\n"),
+         0, "SPECTRAL_NORM 'x' is not a scale of reflectance", "SPECTRAL_NORM"},
         {"RgbOnly", CgatsText("SAMPLE_ID RGB_R RGB_G RGB_B LAB_L LAB_A LAB_B", {"1 0 0 0 9 0 0"}),
          0, "no table holds CMYK_C, CMYK_M, CMYK_Y and CMYK_K (fields: SAMPLE_ID RGB_R", ""},
         {"CmykAboveHundred", CgatsText(kCmykLabFields, {ok, "2 0 120 0 0 90 0 0"}), 10,

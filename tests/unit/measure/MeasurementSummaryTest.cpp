@@ -49,18 +49,22 @@ TEST(MeasurementSummary, OneFileAndTwoFilesPairedOrNot) {
     EXPECT_EQ(FormatMeasurementSummary(one),
               (std::vector<std::string>{"target.txt: 8 patches, CGATS.17, colours from LAB",
                                         "  fields: SAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K XYZ_X "
-                                        "XYZ_Y XYZ_Z LAB_L LAB_A LAB_B"}));
+                                        "XYZ_Y XYZ_Z LAB_L LAB_A LAB_B",
+                                        // The file reads one CMYK value twice.
+                                        "  measuring noise: 1 patch read more than once (2 "
+                                        "readings), dE00 from their mean 0.04 mean, 0.04 95th "
+                                        "percentile, 0.04 max"}));
 
     // Id 5 is K 100 in one file and C 12.5 in the other.
     const MeasurementSummary refused =
         SummariseMeasurements("target.txt", target, "printer.txt", &printer, PairingKey::kAuto);
     EXPECT_EQ(refused.pairingStatus, kPatchPairingRefused);
     const std::vector<std::string> refusedLines = FormatMeasurementSummary(refused);
-    ASSERT_EQ(refusedLines.size(), 5u);
-    EXPECT_EQ(refusedLines[2],
+    ASSERT_EQ(refusedLines.size(), 6u);
+    EXPECT_EQ(refusedLines[3],
               "printer.txt: 5 patches, CGATS.17, colours from LAB, decimal commas");
-    EXPECT_TRUE(refusedLines[4].starts_with("not paired: SAMPLE_ID '5' is C 0 M 0 Y 0 K 100"))
-        << refusedLines[4];
+    EXPECT_TRUE(refusedLines[5].starts_with("not paired: SAMPLE_ID '5' is C 0 M 0 Y 0 K 100"))
+        << refusedLines[5];
 
     const MeasurementSummary paired =
         SummariseMeasurements("target.txt", target, "printer.txt", &printer, PairingKey::kCmyk);
@@ -68,11 +72,11 @@ TEST(MeasurementSummary, OneFileAndTwoFilesPairedOrNot) {
     EXPECT_EQ(paired.pairs, 4);
     EXPECT_EQ(paired.deltaE.count, 4);
     const std::vector<std::string> lines = FormatMeasurementSummary(paired);
-    ASSERT_EQ(lines.size(), 8u);
-    EXPECT_EQ(lines[4], "4 pairs by CMYK (pairing by CMYK was asked for)");
-    EXPECT_EQ(lines[5], "unpaired: 3 target, 1 printer patches");
-    EXPECT_EQ(lines[6], "1 repeated keys (repeated CMYK are averaged)");
-    EXPECT_TRUE(lines[7].starts_with("dE00 target - printer: mean ")) << lines[7];
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[5], "4 pairs by CMYK (pairing by CMYK was asked for)");
+    EXPECT_EQ(lines[6], "unpaired: 3 target, 1 printer patches");
+    EXPECT_EQ(lines[7], "1 repeated keys (repeated CMYK are averaged)");
+    EXPECT_TRUE(lines[8].starts_with("dE00 target - printer: mean ")) << lines[8];
 }
 
 }  // namespace
