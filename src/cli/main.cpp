@@ -297,20 +297,42 @@ void PrintChartChange(const char* name, const TableChange& change) {
 
 constexpr const char* kForceHint = " (use --force to replace it)";
 
-// Refuses an output path before anything is loaded or corrected for it; the write itself
-// decides for good.
-int CheckOutput(const std::string& output, OnExisting onExisting,
-                const char* message = kSaveErrorMessage) {
-    if (output.size() > static_cast<size_t>(kPathCapacity - 1)) {
-        return Fail(message, output + ": the path is longer than " +
-                                 std::to_string(kPathCapacity - 1) + " bytes");
+// Refuses the outputs of a run before anything is loaded or corrected for them, each with the
+// message of what it would have held; the writes themselves decide for good.
+int CheckOutputs(const std::vector<OutputPathUse>& outputs, const std::vector<std::string>& inputs,
+                 OnExisting onExisting, const std::vector<const char*>& messages) {
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const std::string& path = outputs[i].path;
+        if (path.size() > static_cast<size_t>(kPathCapacity - 1)) {
+            return Fail(messages[i], path + ": the path is longer than " +
+                                         std::to_string(kPathCapacity - 1) + " bytes");
+        }
     }
     std::string cause;
-    const AtomicWriteResult checked = CheckOutputFile(output, onExisting, &cause);
+    size_t refused = 0;
+    const AtomicWriteResult checked =
+        CheckOutputPaths(outputs, inputs, onExisting, &cause, &refused);
     if (checked == AtomicWriteResult::kOk) {
         return 0;
     }
-    return Fail(message, checked == AtomicWriteResult::kExists ? cause + kForceHint : cause);
+    return Fail(messages[refused],
+                checked == AtomicWriteResult::kExists ? cause + kForceHint : cause);
+}
+
+int CheckOutput(const std::string& output, const std::vector<std::string>& inputs,
+                OnExisting onExisting, const char* message) {
+    return CheckOutputs({{output, "the output"}}, inputs, onExisting, {message});
+}
+
+// The name an output gets when none is given: beside `input`, unless it came from a stream or
+// a device.
+int DerivedName(const std::string& input, const std::string& name, std::string* output) {
+    std::string cause;
+    if (!MayNameOutputBeside(input, &cause)) {
+        return Fail(kSaveErrorMessage, cause + "; name the output with -o");
+    }
+    *output = name;
+    return 0;
 }
 
 void PrintFollowing(const B2AFollowResult& result) {
@@ -353,18 +375,26 @@ int WriteReport(const std::string& original, const std::string& adjusted,
 
 int RunAdjustment(const Options& o) {
     const std::string& input = o.inputs[0];
-    const std::string output =
-        o.output.empty() ? ProposedOutputName(input, Today()) + std::string(kProfileExtension)
-                         : o.output;
-    const OnExisting onExisting = o.force ? OnExisting::kReplace : OnExisting::kRefuse;
-    if (const int refused = CheckOutput(output, onExisting); refused != 0) {
-        return refused;
-    }
-    if (!o.report.empty()) {
-        if (const int refused = CheckOutput(o.report, onExisting, kGenerateErrorMessage);
+    std::string output = o.output;
+    if (output.empty()) {
+        if (const int refused = DerivedName(
+                input, ProposedOutputName(input, Today()) + std::string(kProfileExtension),
+                &output);
             refused != 0) {
             return refused;
         }
+    }
+    const OnExisting onExisting = o.force ? OnExisting::kReplace : OnExisting::kRefuse;
+    std::vector<OutputPathUse> outputs = {{output, "the profile"}};
+    std::vector<const char*> messages = {kSaveErrorMessage};
+    if (!o.report.empty()) {
+        outputs.push_back({o.report, "the report"});
+        messages.push_back(kGenerateErrorMessage);
+    }
+    if (const int refused = CheckOutputs(outputs, {input, o.data, o.target, o.printer, o.adjusted},
+                                         onExisting, messages);
+        refused != 0) {
+        return refused;
     }
     CliStrongPrompt prompt(o.reduceStrong);
     const std::unique_ptr<AdjustSession> session = AdjustSession::Create();
@@ -708,7 +738,7 @@ int RunMeasurements(const Options& o) {
     }
     const OnExisting onExisting = o.force ? OnExisting::kReplace : OnExisting::kRefuse;
     if (!o.output.empty()) {
-        if (const int refused = CheckOutput(o.output, onExisting, kGenerateErrorMessage);
+        if (const int refused = CheckOutput(o.output, o.inputs, onExisting, kGenerateErrorMessage);
             refused != 0) {
             return refused;
         }
@@ -761,9 +791,19 @@ std::vector<MeasuredPatch> DataFilePatches(const AdjustWork& work,
 
 int RunReport(const Options& o) {
     // Beside the adjusted profile, by its name, unless told otherwise.
-    const std::string output = o.output.empty() ? CutExtension(o.inputs[1]) + ".html" : o.output;
+    std::string output = o.output;
+    if (output.empty()) {
+        if (const int refused =
+                DerivedName(o.inputs[1], CutExtension(o.inputs[1]) + ".html", &output);
+            refused != 0) {
+            return refused;
+        }
+    }
     const OnExisting onExisting = o.force ? OnExisting::kReplace : OnExisting::kRefuse;
-    if (const int refused = CheckOutput(output, onExisting, kGenerateErrorMessage); refused != 0) {
+    if (const int refused = CheckOutputs({{output, "the report"}},
+                                         {o.inputs[0], o.inputs[1], o.target, o.printer, o.data},
+                                         onExisting, {kGenerateErrorMessage});
+        refused != 0) {
         return refused;
     }
     std::vector<MeasuredPatch> patches;

@@ -869,6 +869,117 @@ TEST(CliTest, ReportsComeFromTheAdjustingCommandAndFromTwoProfiles) {
     EXPECT_NE(differ.err.find("not the same table"), std::string::npos) << differ.err;
 }
 
+// Runs a shell command line in which VELLICOR stands for the program, with standard input from
+// /dev/null unless the line says otherwise.
+CliRun Shell(const std::string& line, const TempDir& dir) {
+    std::string command = line;
+    const std::string program = Quote(VELLICOR_CLI);
+    for (size_t at = command.find("VELLICOR"); at != std::string::npos;
+         at = command.find("VELLICOR", at + program.size())) {
+        command.replace(at, 8, program);
+    }
+    const std::string errFile = dir.File("stderr.txt");
+    command = "{ " + command + "; } 2>" + Quote(errFile);
+    CliRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return run;
+    }
+    std::array<char, 4096> buffer{};
+    size_t got = 0;
+    while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+        run.out.append(buffer.data(), got);
+    }
+    const int raw = pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::ifstream err(errFile);
+    run.err.assign(std::istreambuf_iterator<char>(err), {});
+    return run;
+}
+
+// The report's path is an output like the profile's: one set of rules, before any work. It
+// once replaced the profile just written (or the input) with the page under --force, and
+// without --force refused the page only after the profile was written.
+TEST(CliTest, AReportOverTheProfileOrTheInputIsRefusedBeforeAnyWork) {
+    TempDir dir;
+    const std::string input = Sample(dir);
+    const std::vector<uint8_t> original = fixtures::ReadFileBytes(input);
+    const std::string output = dir.File("o.icc");
+    WriteText(dir.File("stderr.txt"), "");
+    const std::vector<std::string> before = Names(dir.path().string());
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* message;
+        std::string says;
+    } cases[] = {
+        {"report is the profile, forced",
+         {"quick", input, "-o", output, "--report", output, "--force"},
+         "Error: Can not generate",
+         "the report would be written over the profile"},
+        {"report is the profile",
+         {"quick", input, "-o", output, "--report", dir.File("./o.icc")},
+         "Error: Can not generate",
+         "the same file"},
+        {"report is the input, forced",
+         {"quick", input, "-o", output, "--report", input, "--force"},
+         "Error: Can not generate",
+         "the input " + input},
+        {"profile is the input, forced",
+         {"quick", input, "-o", input, "--force"},
+         "Error: Can not save Profile.",
+         "the input"},
+        {"report in a missing folder",
+         {"quick", input, "-o", output, "--report", dir.File("none/o.html")},
+         "Error: Can not generate",
+         "does not exist"},
+        {"report command over its adjusted profile",
+         {"report", input, input, "-o", input, "--force"},
+         "Error: Can not generate",
+         "the input"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun run = Cli(c.args, dir);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("--force"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");  // refused before anything was loaded
+        EXPECT_EQ(Names(dir.path().string()), before);
+        EXPECT_EQ(fixtures::ReadFileBytes(input), original);
+    }
+}
+
+// /dev/stdout into a pipe was "(a link to /proc/self/fd/pipe:[N]) already exists", and a name
+// made from /dev/stdin went into /dev.
+TEST(CliTest, PipesAreCalledPipesAndNamesFromStreamsStayOutOfDev) {
+    TempDir dir;
+    const std::string input = Sample(dir);
+    const CliRun piped = Shell("VELLICOR quick " + Quote(input) + " -o " +
+                                   Quote(dir.File("o.icc")) + " --report /dev/stdout | cat",
+                               dir);
+    EXPECT_NE(piped.err.find("/dev/stdout is a pipe, not a regular file"), std::string::npos)
+        << piped.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("o.icc")));
+    for (const char* command :
+         {"VELLICOR quick /dev/stdin < ", "cat %s | VELLICOR quick /dev/stdin",
+          "VELLICOR report /dev/stdin /dev/stdin < "}) {
+        SCOPED_TRACE(command);
+        std::string line = command;
+        if (const size_t at = line.find("%s"); at != std::string::npos) {
+            line.replace(at, 2, Quote(input));
+        } else {
+            line += Quote(input);
+        }
+        const CliRun run = Shell(line, dir);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("no output name is made from /dev/stdin"), std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("-o"), std::string::npos) << run.err;
+    }
+}
+
 // A report looks through the intent asked for (relative colorimetric unless told), on both
 // roads to a page; a word that names no intent is a usage error.
 TEST(CliTest, ReportsLookThroughTheIntentAskedFor) {
