@@ -10,6 +10,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "engine/B2AFollow.h"
 #include "icc/AtomicFile.h"
 #include "icc/DescTag.h"
+#include "icc/IccProfile.h"
 #include "icc/ProfileNames.h"
 #include "icc/TagTypes.h"
 #include "measure/AccurateSheet.h"
@@ -358,12 +360,18 @@ void PrintFollowing(const B2AFollowResult& result) {
 }
 
 // What the adjusted profile does against its original, as an HTML page at `page`.
-int WriteReport(const std::string& original, const std::string& adjusted,
-                const std::vector<MeasuredPatch>& patches, const std::string& page,
-                OnExisting onExisting, int intent) {
+// The original is read once: from its file, or (`originalBytes` not empty) as already read.
+int WriteReport(const std::string& original, std::span<const uint8_t> originalBytes,
+                const std::string& adjusted, const std::vector<MeasuredPatch>& patches,
+                const std::string& page, OnExisting onExisting, int intent) {
     ProfileReport report;
     std::string reason;
-    if (ReportProfileFiles(original, adjusted, patches, &report, &reason, intent) != 0) {
+    const int32_t status =
+        originalBytes.empty()
+            ? ReportProfileFiles(original, adjusted, patches, &report, &reason, intent)
+            : ReportProfileFiles(originalBytes, original, adjusted, patches, &report, &reason,
+                                 intent);
+    if (status != 0) {
         return Fail(kGenerateErrorMessage, reason);
     }
     if (WriteReportHtml(page, report, onExisting, &reason) != AtomicWriteResult::kOk) {
@@ -455,6 +463,15 @@ int RunAdjustment(const Options& o) {
                     "a table's correction failed; nothing was written (--allow-unchanged writes "
                     "the profile anyway)");
     }
+    // The input as it was read for the correction, kept for the report before the write lets
+    // it go: a stream cannot be read again.
+    std::vector<uint8_t> original;
+    if (!o.report.empty()) {
+        original = IccSerializeProfile(work->sourceProfile);
+        if (original.empty()) {
+            return Fail(kGenerateErrorMessage, input + ": the profile cannot be assembled again");
+        }
+    }
     if (GenerateProfile(work, output, onExisting) != 0) {
         std::string cause = output + ": " + work->lastError;
         if (CheckOutputFile(output, onExisting) == AtomicWriteResult::kExists) {
@@ -464,8 +481,8 @@ int RunAdjustment(const Options& o) {
     }
     std::printf("%s\n", Printable(output).c_str());
     if (!o.report.empty()) {
-        if (const int reported = WriteReport(input, output, SessionPatches(*session), o.report,
-                                             onExisting, o.intent);
+        if (const int reported = WriteReport(input, original, output, SessionPatches(*session),
+                                             o.report, onExisting, o.intent);
             reported != 0) {
             return reported;
         }
@@ -485,16 +502,12 @@ int LoadForReport(const std::string& path, AdjustSession* session) {
 
 int RunInfo(const Options& o) {
     const std::string& path = o.inputs[0];
-    std::vector<uint8_t> bytes;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return Fail(kReadErrorMessage, path + ": cannot open");
-    }
+    // Read once, no further than the header's size; the same bytes give the round trips.
+    std::vector<uint8_t> whole;
     IccProfile profile;
     std::string reason;
-    const int32_t status = IccReadProfile(file, &profile, &reason);
-    std::fclose(file);
-    if (status != kIccOk) {
+    if (IccReadProfileFile(path, &whole, &reason) != kIccOk ||
+        IccParseProfile(whole, &profile, &reason) != kIccOk) {
         return Fail(kReadErrorMessage, path + ": " + reason);
     }
     std::printf("profile:      %s\n", Printable(path).c_str());
@@ -529,8 +542,6 @@ int RunInfo(const Options& o) {
     }
     // Whether the profile agrees with itself: a corrected A2B whose B2A was carried over
     // shows as a large round trip.
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> whole{std::istreambuf_iterator<char>(in), {}};
     const ProfileRoundTrips trips = MeasureRoundTrips(whole);
     for (int table = 0; table < kTableCount; ++table) {
         const PairRoundTrip& trip = trips[static_cast<size_t>(table)];
@@ -575,18 +586,6 @@ int RunCompare(const Options& o) {
         PrintChange(TableName(table), CompareTables(before, after));
     }
     return status;
-}
-
-// By its first line, read no further than the header's length: a device may never end.
-bool IsDataFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string start(sizeof kMeasurementFileHeader, '\0');
-    in.read(start.data(), static_cast<std::streamsize>(start.size()));
-    start.resize(static_cast<size_t>(in.gcount()));
-    const std::string_view header = kMeasurementFileHeader;
-    return start.starts_with(header) &&
-           (start.size() == header.size() || start[header.size()] == '\n' ||
-            start[header.size()] == '\r');
 }
 
 constexpr std::array<const char*, 3> kColumnNames = {"target", "printer", "adjusted"};
@@ -642,14 +641,25 @@ int ReadData(const std::string& path, AdjustWork* work, MeasurementFileReport* r
     return 0;
 }
 
-int ReadCgats(const std::string& path, CgatsData* data) {
+std::string CauseAt(const std::string& path, int32_t line, const std::string& reason) {
+    return line > 0 ? path + ", line " + std::to_string(line) + ": " + reason
+                    : path + ": " + reason;
+}
+
+// A measurement file's text, read once: what it is is decided from the same bytes it is then
+// read from, for a stream cannot be read again.
+int ReadText(const std::string& path, std::string* text) {
     CgatsReport report;
-    if (ReadCgatsFile(path, data, &report) != 0) {
-        std::string cause = path + ": " + report.reason;
-        if (report.line > 0) {
-            cause = path + ", line " + std::to_string(report.line) + ": " + report.reason;
-        }
-        return Fail(kReadErrorMessage, cause);
+    if (ReadMeasurementText(path, text, &report) != 0) {
+        return Fail(kReadErrorMessage, CauseAt(path, report.line, report.reason));
+    }
+    return 0;
+}
+
+int ReadCgats(const std::string& path, std::string text, CgatsData* data) {
+    CgatsReport report;
+    if (ReadCgatsText(std::move(text), data, &report) != 0) {
+        return Fail(kReadErrorMessage, CauseAt(path, report.line, report.reason));
     }
     return 0;
 }
@@ -690,7 +700,8 @@ int WriteDataAsCgats(const Options& o, const AdjustWork& work, OnExisting onExis
 
 // A target and a printer file as a data file: both sections, each with the rows its mode
 // would choose.
-int WriteCgatsAsData(const Options& o, OnExisting onExisting) {
+int WriteCgatsAsData(const Options& o, const CgatsData& target, const CgatsData& printer,
+                     OnExisting onExisting) {
     auto work = std::make_unique<AdjustWork>();
     InitAdjustWork(work.get());
     for (const int32_t mode : {kModeAccurate, kModeSpot}) {
@@ -698,6 +709,8 @@ int WriteCgatsAsData(const Options& o, OnExisting onExisting) {
         request.mode = mode;
         request.targetPath = o.inputs[0];
         request.printerPath = o.inputs[1];
+        request.targetData = &target;
+        request.printerData = &printer;
         MeasurementImportReport report;
         if (ImportMeasurements(work.get(), request, &report) != 0) {
             return Fail(kGenerateErrorMessage, report.reason);
@@ -726,8 +739,14 @@ int RunMeasurements(const Options& o) {
     if (o.convertTo != ConvertTo::kNone && o.output.empty()) {
         return Usage(o, "--to needs -o FILE");
     }
-    const bool dataFile = IsDataFile(o.inputs[0]);
-    if (o.inputs.size() == 2 && (dataFile || IsDataFile(o.inputs[1]))) {
+    std::vector<std::string> texts(o.inputs.size());
+    for (size_t i = 0; i < o.inputs.size(); ++i) {
+        if (const int failed = ReadText(o.inputs[i], &texts[i]); failed != 0) {
+            return failed;
+        }
+    }
+    const bool dataFile = IsMeasurementFileText(texts[0]);
+    if (o.inputs.size() == 2 && (dataFile || IsMeasurementFileText(texts[1]))) {
         return Usage(o, "a measurement data file is shown on its own");
     }
     if (o.convertTo == ConvertTo::kCgats && !dataFile) {
@@ -746,8 +765,9 @@ int RunMeasurements(const Options& o) {
     if (dataFile) {
         auto work = std::make_unique<AdjustWork>();
         InitAdjustWork(work.get());
-        if (const int failed = ReadData(o.inputs[0], work.get()); failed != 0) {
-            return failed;
+        MeasurementFileReport report;
+        if (ReadMeasurementFileText(work.get(), texts[0], &report) != 0) {
+            return Fail(kReadErrorMessage, CauseAt(o.inputs[0], report.line, report.reason));
         }
         PrintDataFileSummary(o.inputs[0], *work);
         return o.convertTo == ConvertTo::kCgats ? WriteDataAsCgats(o, *work, onExisting) : 0;
@@ -755,11 +775,11 @@ int RunMeasurements(const Options& o) {
     CgatsData target;
     CgatsData printer;
     const bool two = o.inputs.size() == 2;
-    if (const int failed = ReadCgats(o.inputs[0], &target); failed != 0) {
+    if (const int failed = ReadCgats(o.inputs[0], std::move(texts[0]), &target); failed != 0) {
         return failed;
     }
     if (two) {
-        if (const int failed = ReadCgats(o.inputs[1], &printer); failed != 0) {
+        if (const int failed = ReadCgats(o.inputs[1], std::move(texts[1]), &printer); failed != 0) {
             return failed;
         }
     }
@@ -768,7 +788,7 @@ int RunMeasurements(const Options& o) {
     for (const std::string& line : FormatMeasurementSummary(summary)) {
         std::printf("%s\n", Printable(line).c_str());
     }
-    return o.convertTo == ConvertTo::kData ? WriteCgatsAsData(o, onExisting) : 0;
+    return o.convertTo == ConvertTo::kData ? WriteCgatsAsData(o, target, printer, onExisting) : 0;
 }
 
 LabColour LabOf(const std::array<double, 3>& lab) {
@@ -833,7 +853,7 @@ int RunReport(const Options& o) {
         }
         patches = DataFilePatches(*work, read);
     }
-    return WriteReport(o.inputs[0], o.inputs[1], patches, output, onExisting, o.intent);
+    return WriteReport(o.inputs[0], {}, o.inputs[1], patches, output, onExisting, o.intent);
 }
 
 }  // namespace

@@ -575,6 +575,20 @@ int32_t ReadCgatsFile(const std::string& path, CgatsData* data, CgatsReport* rep
     if (status != 0) {
         return status;
     }
+    return ReadCgatsText(std::move(bytes), data, out);
+}
+
+int32_t ReadMeasurementText(const std::string& path, std::string* text, CgatsReport* report) {
+    CgatsReport local;
+    CgatsReport* out = report != nullptr ? report : &local;
+    *out = CgatsReport{};
+    return ReadBounded(path, text, out);
+}
+
+int32_t ReadCgatsText(std::string bytes, CgatsData* data, CgatsReport* report) {
+    CgatsReport local;
+    CgatsReport* out = report != nullptr ? report : &local;
+    *out = CgatsReport{};
     PreparedCgatsText prepared;
     CgatsTextProblem problem;
     if (!PrepareCgatsText(bytes, &prepared, &problem)) {

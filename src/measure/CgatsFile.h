@@ -56,6 +56,13 @@ struct CgatsReport {
 // when both). Returns 0, 30 when the file cannot be opened or read, 31 when its content is
 // refused, with the cause in `report`; `data` is changed only on success.
 int32_t ReadCgatsFile(const std::string& path, CgatsData* data, CgatsReport* report = nullptr);
+// The same in two steps, for a caller that looks at a file before it knows what it is: a
+// stream can be read only once. The text of any measurement file, read once and no further
+// than kCgatsMaxFileBytes (0, 30 or 31) ...
+int32_t ReadMeasurementText(const std::string& path, std::string* text,
+                            CgatsReport* report = nullptr);
+// ... and that text read as ReadCgatsFile reads a file.
+int32_t ReadCgatsText(std::string text, CgatsData* data, CgatsReport* report = nullptr);
 
 // What a written file holds: with `withCmyk` false only SAMPLE_ID (and SAMPLE_NAME when any
 // patch has a name) and LAB_L..LAB_B. Ids are written as they stand and must be names of

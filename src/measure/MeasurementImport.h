@@ -22,6 +22,10 @@ struct MeasurementImport {
     std::string adjustedPath;  // empty for a first pass
     PairingKey key = PairingKey::kAuto;
     RowRequest rows;
+    // Files already read, used in place of reading their paths again (a stream can be read
+    // only once); the paths then only name them.
+    const CgatsData* targetData = nullptr;
+    const CgatsData* printerData = nullptr;
 };
 
 struct MeasurementImportReport {

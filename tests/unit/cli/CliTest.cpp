@@ -980,6 +980,82 @@ TEST(CliTest, PipesAreCalledPipesAndNamesFromStreamsStayOutOfDev) {
     }
 }
 
+// A profile on a stream is read once, no further than its header's size: info and --report
+// once read the path a second time to its end (growing without a bound on endless data,
+// waiting for ever on a FIFO, and calling a profile on a pipe shorter than its header).
+TEST(CliTest, AProfileOnAStreamIsReadOnceAndNoFurtherThanItsSize) {
+    TempDir dir;
+    fixtures::GeneratorOptions options;
+    options.gridPoints = 9;
+    options.b2aGridPoints = 9;
+    ASSERT_TRUE(
+        fixtures::WriteBytesToFile(dir.File("printer.icc"), fixtures::GenerateProfile(options)));
+    const std::string input = Quote(dir.File("printer.icc"));
+    const std::string page = dir.File("r.html");
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0644), 0);
+    struct Case {
+        const char* name;
+        std::string line;
+    } cases[] = {
+        {"info on a pipe", "cat " + input + " | VELLICOR info /dev/stdin"},
+        // More data than any buffer holds follows the profile: the writer finishes only if
+        // the program reads it all.
+        {"info with data after the profile",
+         "{ cat " + input + "; head -c 50000000 /dev/zero && touch " + Quote(dir.File("all-read")) +
+             "; } | VELLICOR info /dev/stdin"},
+        // The guard only keeps a regression from hanging the suite.
+        {"info on a FIFO", "cat " + input + " > " + Quote(dir.File("fifo")) +
+                               " & timeout 120 VELLICOR info " + Quote(dir.File("fifo"))},
+        {"quick with a report, the profile on a pipe",
+         "{ cat " + input + "; head -c 50000000 /dev/zero && touch " + Quote(dir.File("all-read")) +
+             "; } | VELLICOR quick --level +2 /dev/stdin -o " + Quote(dir.File("o.icc")) +
+             " --report " + Quote(page)},
+        {"report with its original on a pipe", "cat " + input + " | VELLICOR report /dev/stdin " +
+                                                   Quote(dir.File("o.icc")) + " -o " + Quote(page) +
+                                                   " --force"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun run = Shell(c.line, dir);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err.find("shorter"), std::string::npos) << run.err;
+        if (c.line.find(" info ") != std::string::npos) {
+            EXPECT_NE(run.out.find("round trip:   A2B0/B2A0: delta E 2000 mean"), std::string::npos)
+                << run.out;
+        } else {
+            EXPECT_NE(ReadText(page).find("<html"), std::string::npos);
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir.File("all-read")));
+    }
+}
+
+// A measurement file on a pipe is read once: it was opened once to see whether it is a data
+// file and again to be read, which found the first line cut ("the first line holds 7 words").
+TEST(CliTest, AMeasurementFileOnAPipeIsReadOnce) {
+    TempDir dir;
+    const std::string chart =
+        Quote(std::string(VELLICOR_TEST_DATA_DIR) + "/cgats-characterisation-xyz-lab.txt");
+    const CliRun summary = Shell("cat " + chart + " | VELLICOR measurements /dev/stdin", dir);
+    EXPECT_EQ(summary.status, 0) << summary.err;
+    EXPECT_NE(summary.out.find("8 patches"), std::string::npos) << summary.out;
+    const CliRun converted =
+        Shell("cat " + chart + " | VELLICOR measurements --to data /dev/stdin " + chart + " -o " +
+                  Quote(dir.File("data.txt")),
+              dir);
+    EXPECT_EQ(converted.status, 0) << converted.err;
+    auto work = std::make_unique<AdjustWork>();
+    MeasurementFileReport read;
+    ASSERT_EQ(ReadMeasurementFile(work.get(), dir.File("data.txt"), &read), 0) << read.reason;
+    EXPECT_GT(read.pointRevK, 0);
+    WriteText(dir.File("data.txt"),
+              "% VARNO Vellicor Ver 1.0\n% labRev\t1\t0\n% pointRev\t1\t1\n"
+              "0\t100\t100\t0\t50\t60\t40\t48\t58\t42\n");
+    const CliRun dataFile =
+        Shell("cat " + Quote(dir.File("data.txt")) + " | VELLICOR measurements /dev/stdin", dir);
+    EXPECT_EQ(dataFile.status, 0) << dataFile.err;
+    EXPECT_NE(dataFile.out.find("measurement data file"), std::string::npos) << dataFile.out;
+}
+
 // A report looks through the intent asked for (relative colorimetric unless told), on both
 // roads to a page; a word that names no intent is a usage error.
 TEST(CliTest, ReportsLookThroughTheIntentAskedFor) {
