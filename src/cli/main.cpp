@@ -664,6 +664,28 @@ int ReadCgats(const std::string& path, std::string text, CgatsData* data) {
     return 0;
 }
 
+// A file's name as a CGATS descriptor can carry it: the name without its folders (a path can
+// be longer than a descriptor may be), shortened, with quotation marks and control characters
+// replaced.
+std::string DescriptorName(const std::string& path) {
+    constexpr size_t kLongest = 64;
+    const size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.size() > kLongest) {
+        size_t cut = kLongest - 3;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) {
+            --cut;  // not inside a UTF-8 character
+        }
+        name = name.substr(0, cut) + "...";
+    }
+    for (char& c : name) {
+        if (static_cast<unsigned char>(c) < 32 || c == '"' || c == 127) {
+            c = '?';
+        }
+    }
+    return name;
+}
+
 // One column of the data file's section as a CGATS file: the spot colours' section when it
 // has rows, for it carries the CMYK another program pairs by, else the accurate one.
 int WriteDataAsCgats(const Options& o, const AdjustWork& work, OnExisting onExisting) {
@@ -689,7 +711,7 @@ int WriteDataAsCgats(const Options& o, const AdjustWork& work, OnExisting onExis
     if (!exporter(work, section.rows, which, &content, &reason)) {
         return Fail(kGenerateErrorMessage, o.inputs[0] + ": " + reason);
     }
-    content.descriptor = std::string(column) + " colours of " + o.inputs[0];
+    content.descriptor = std::string(column) + " colours of " + DescriptorName(o.inputs[0]);
     if (WriteCgatsFile(o.output, content, &reason, onExisting) != 0) {
         return Fail(kGenerateErrorMessage, o.output + ": " + reason);
     }

@@ -274,12 +274,47 @@ std::string MissingFieldsReason(cmsHANDLE it8, cmsUInt32Number tables) {
     return "no table holds CMYK_C, CMYK_M, CMYK_Y and CMYK_K (fields: " + firstFields + ")";
 }
 
+enum class XyzScaleSaid { kNothing, kOne, kHundred };
+
+// What a file says of its XYZ scale: ArgyllCMS's .ti3 files are on a scale of 100, and a
+// NORMALIZED_TO_Y_100 keyword says it in so many words.
+XyzScaleSaid ScaleSaid(cmsHANDLE it8, const std::string& sheetType) {
+    if (const char* normalised = cmsIT8GetProperty(it8, "NORMALIZED_TO_Y_100");
+        normalised != nullptr) {
+        const std::string value = normalised;
+        if (value == "YES" || value == "yes" || value == "Yes") {
+            return XyzScaleSaid::kHundred;
+        }
+        if (value == "NO" || value == "no" || value == "No") {
+            return XyzScaleSaid::kOne;
+        }
+    }
+    return sheetType.starts_with("CTI3") ? XyzScaleSaid::kHundred : XyzScaleSaid::kNothing;
+}
+
+std::string FieldNamedTwice(const std::vector<std::string>& fields) {
+    const auto upper = [](std::string text) {
+        for (char& c : text) {
+            c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        }
+        return text;
+    };
+    for (size_t i = 0; i < fields.size(); ++i) {
+        for (size_t j = i + 1; j < fields.size(); ++j) {
+            if (!fields[i].empty() && upper(fields[i]) == upper(fields[j])) {
+                return fields[j];
+            }
+        }
+    }
+    return {};
+}
+
 class TableReader {
   public:
     TableReader(cmsHANDLE it8, const CgatsDataSection* section, CgatsReport* report)
         : it8_(it8), section_(section), report_(report) {}
 
-    int32_t Read(const FieldPlaces& places, int32_t sets, CgatsData* data) {
+    int32_t Read(const FieldPlaces& places, int32_t sets, XyzScaleSaid said, CgatsData* data) {
         const bool lab = FieldPlaces::All(places.lab);
         data->colour = lab ? CgatsColour::kLab : CgatsColour::kXyz;
         data->hasSampleId = places.id >= 0;
@@ -287,6 +322,7 @@ class TableReader {
         data->patches.resize(static_cast<size_t>(sets));
         std::vector<std::array<double, 3>> xyz;
         double largestY = 0;
+        double paperY = -1;  // the paper patch's (CMYK 0 0 0 0), when the table has one
         for (int32_t row = 0; row < sets; ++row) {
             CgatsPatch& patch = data->patches[static_cast<size_t>(row)];
             patch.line = Line(row);
@@ -322,11 +358,17 @@ class TableReader {
                     }
                 }
                 largestY = std::max(largestY, value[1]);
+                if (std::all_of(patch.cmyk.begin(), patch.cmyk.end(),
+                                [](double ink) { return ink == 0.0; })) {
+                    paperY = value[1];
+                }
                 xyz.push_back(value);
             }
         }
         if (!lab) {
-            data->xyzUnitScale = largestY <= kUnitScaleLargestY;
+            if (!DecideScale(said, largestY, paperY, &data->xyzUnitScale)) {
+                return kCgatsInvalid;
+            }
             const double scale = data->xyzUnitScale ? 1.0 : 100.0;
             for (int32_t row = 0; row < sets; ++row) {
                 const auto& value = xyz[static_cast<size_t>(row)];
@@ -344,6 +386,37 @@ class TableReader {
     }
 
   private:
+    // On a scale of 1 no colour's Y exceeds the paper's, about 0.9; on a scale of 100 a chart
+    // of dark colours alone stays below 1.5 as well. What the file says decides, then the
+    // paper patch (paper is never as dark as Y 1.5 on a scale of 100), then a Y beyond 1.5;
+    // a file that tells none of these is refused rather than guessed.
+    bool DecideScale(XyzScaleSaid said, double largestY, double paperY, bool* unitScale) {
+        const std::string largest = ShortText(largestY);
+        if (said == XyzScaleSaid::kOne && largestY > kUnitScaleLargestY) {
+            report_->reason =
+                "the file says its XYZ is on a scale of 1, but XYZ_Y reaches " + largest;
+            return false;
+        }
+        if (said != XyzScaleSaid::kNothing) {
+            *unitScale = said == XyzScaleSaid::kOne;
+            return true;
+        }
+        if (largestY > kUnitScaleLargestY) {
+            *unitScale = false;
+            return true;
+        }
+        if (paperY >= 0) {
+            *unitScale = true;
+            return true;
+        }
+        report_->reason =
+            "no patch's XYZ_Y exceeds " + largest +
+            ", which fits XYZ on a scale of 1 as well as dark colours on a scale of 100, and "
+            "neither a paper patch (CMYK 0 0 0 0) nor the keyword NORMALIZED_TO_Y_100 says "
+            "which; add one of them, or give LAB_L, LAB_A, LAB_B";
+        return false;
+    }
+
     int32_t Line(int32_t row) const {
         if (section_ == nullptr || row < 0 ||
             static_cast<size_t>(row) >= section_->setLines.size()) {
@@ -449,7 +522,16 @@ int32_t ParseCgats(const PreparedCgatsText& prepared, CgatsData* data, CgatsRepo
         data->table = static_cast<int32_t>(t);
         data->fields = TableFields(handle);
         data->decimalComma = prepared.decimalComma;
-        return TableReader(handle, section, report).Read(places, section->sets, data);
+        // The parser finds the first of two columns of one name: the other would be dropped
+        // without a word, whichever of them was meant.
+        if (const std::string twice = FieldNamedTwice(data->fields); !twice.empty()) {
+            report->field = twice;
+            report->reason =
+                "the DATA_FORMAT of table " + std::to_string(t + 1) + " names " + twice + " twice";
+            return kCgatsInvalid;
+        }
+        return TableReader(handle, section, report)
+            .Read(places, section->sets, ScaleSaid(handle, prepared.sheetType), data);
     }
     report->reason = MissingFieldsReason(handle, tables);
     return kCgatsInvalid;
@@ -462,16 +544,31 @@ bool IsWritableId(std::string_view id) {
     });
 }
 
-bool IsWritableText(std::string_view text) {
-    return text.size() <= 200 && std::all_of(text.begin(), text.end(), [](char c) {
-               return static_cast<unsigned char>(c) >= 32 && c != '"' && c != 127;
-           });
+constexpr size_t kLongestText = 200;
+
+bool IsWritableCharacter(char c) {
+    return static_cast<unsigned char>(c) >= 32 && c != '"' && c != 127;
+}
+
+// Why a keyword's text cannot be written, or empty.
+std::string TextProblem(const char* what, std::string_view text) {
+    if (text.size() > kLongestText) {
+        return std::string(what) + " is longer than " + std::to_string(kLongestText) +
+               " characters";
+    }
+    if (!std::all_of(text.begin(), text.end(), IsWritableCharacter)) {
+        return std::string(what) + " holds a quotation mark or a control character";
+    }
+    return {};
 }
 
 bool ComposeCgats(const CgatsExport& content, std::string* text, std::string* problem) {
-    if (!IsWritableText(content.descriptor) || !IsWritableText(content.created)) {
-        *problem = "the descriptor or date holds a quotation mark or a control character";
-        return false;
+    for (const auto& [what, value] : {std::pair{"the descriptor", &content.descriptor},
+                                      std::pair{"the date", &content.created}}) {
+        if (std::string why = TextProblem(what, *value); !why.empty()) {
+            *problem = std::move(why);
+            return false;
+        }
     }
     if (content.patches.empty()) {
         *problem = "no patches to write";
@@ -515,8 +612,8 @@ bool ComposeCgats(const CgatsExport& content, std::string* text, std::string* pr
         }
         out += patch.id;
         if (names) {
-            if (!IsWritableText(patch.name)) {
-                *problem = which + ": the name holds a quotation mark or a control character";
+            if (std::string why = TextProblem("the name", patch.name); !why.empty()) {
+                *problem = which + ": " + why;
                 return false;
             }
             out += " \"" + patch.name + "\"";

@@ -42,7 +42,10 @@ struct CgatsData {
     bool hasSampleName = false;
     CgatsColour colour = CgatsColour::kLab;  // the fields the colours were read from
     bool decimalComma = false;               // the data's decimals were written with ','
-    bool xyzUnitScale = false;  // XYZ was given on a scale of 1 (paper Y below 1.5), not 100
+    // XYZ was given on a scale of 1, not 100: as the file says (the keyword
+    // NORMALIZED_TO_Y_100, a .ti3 file), else by its paper patch, else by a Y beyond 1.5; a
+    // file that tells none of these is refused.
+    bool xyzUnitScale = false;
     std::vector<CgatsPatch> patches;
 };
 

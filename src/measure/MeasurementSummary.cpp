@@ -19,9 +19,11 @@ std::string FileLine(const MeasurementSummary::File& file) {
         line +=
             ", table " + std::to_string(file.table + 1) + " of " + std::to_string(file.tableCount);
     }
-    line += file.colour == CgatsColour::kLab ? ", colours from LAB" : ", colours from XYZ (D50)";
-    if (file.xyzUnitScale) {
-        line += " on a scale of 1";
+    if (file.colour == CgatsColour::kLab) {
+        line += ", colours from LAB";
+    } else {
+        line += file.xyzUnitScale ? ", colours from XYZ (D50) on a scale of 1"
+                                  : ", colours from XYZ (D50) on a scale of 100";
     }
     if (file.decimalComma) {
         line += ", decimal commas";

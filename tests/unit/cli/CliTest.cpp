@@ -1056,6 +1056,31 @@ TEST(CliTest, AMeasurementFileOnAPipeIsReadOnce) {
     EXPECT_NE(dataFile.out.find("measurement data file"), std::string::npos) << dataFile.out;
 }
 
+// A data file at a long path (its path went whole into the descriptor, refused as holding "a
+// quotation mark or a control character") or with a quotation mark in its name converts.
+TEST(CliTest, ADataFileAtAnyPathConvertsToCgats) {
+    TempDir dir;
+    std::string folder = dir.path().string();
+    while (folder.size() < 200) {
+        folder += "/" + std::string(40, 'f');
+        std::filesystem::create_directory(folder);
+    }
+    const std::string data =
+        "% VARNO Vellicor Ver 1.0\n% labRev\t1\t0\n% pointRev\t1\t1\n"
+        "0\t100\t100\t0\t50\t60\t40\t48\t58\t42\n";
+    for (const std::string& path : {folder + "/measured.txt", dir.File("say \"cheese\".txt")}) {
+        SCOPED_TRACE(path);
+        WriteText(path, data);
+        const std::string out = dir.File("out.ti3");
+        const CliRun run = Cli({"measurements", "--to", "cgats", path, "-o", out, "--force"}, dir);
+        EXPECT_EQ(run.status, 0) << run.err;
+        CgatsData read;
+        CgatsReport report;
+        EXPECT_EQ(ReadCgatsFile(out, &read, &report), 0) << report.reason;
+        EXPECT_NE(ReadText(out).find("DESCRIPTOR \"target colours of "), std::string::npos);
+    }
+}
+
 // A report looks through the intent asked for (relative colorimetric unless told), on both
 // roads to a page; a word that names no intent is a usage error.
 TEST(CliTest, ReportsLookThroughTheIntentAskedFor) {
