@@ -663,6 +663,33 @@ bool RowsInRecord(std::span<const int32_t> rows, std::string* reason) {
 
 }  // namespace
 
+std::string ReadingProblem(double x, double y, double z) {
+    // Below zero only by an instrument's noise on black.
+    constexpr double kNoise = -0.001;
+    const std::array<double, 3> xyz = {x, y, z};
+    const auto shown = [](double v) {
+        std::array<char, 32> text{};
+        std::snprintf(text.data(), text.size(), "%.5g", v);
+        return std::string(text.data());
+    };
+    const std::string given = "XYZ " + shown(100 * x) + " " + shown(100 * y) + " " + shown(100 * z);
+    if (!std::all_of(xyz.begin(), xyz.end(), [](double v) { return std::isfinite(v); })) {
+        return "the reading is not a number";
+    }
+    if (!std::all_of(xyz.begin(), xyz.end(), [&](double v) { return v >= kNoise; })) {
+        return "the reading " + given + " is below zero, which no colour is";
+    }
+    const cmsCIEXYZ given01{x, y, z};
+    cmsCIELab lab{};
+    cmsXYZ2Lab(cmsD50_XYZ(), &lab, &given01);
+    if (!(lab.L <= kLightnessMax) || !(std::fabs(lab.a) <= kChromaticMax) ||
+        !(std::fabs(lab.b) <= kChromaticMax)) {
+        return "the reading " + given + " (L*a*b* " + shown(lab.L) + " " + shown(lab.a) + " " +
+               shown(lab.b) + ") is beyond any colour a print can have";
+    }
+    return {};
+}
+
 int32_t ReadCgatsFile(const std::string& path, CgatsData* data, CgatsReport* report) {
     CgatsReport local;
     CgatsReport* out = report != nullptr ? report : &local;

@@ -67,6 +67,11 @@ int32_t ReadMeasurementText(const std::string& path, std::string* text,
 // ... and that text read as ReadCgatsFile reads a file.
 int32_t ReadCgatsText(std::string text, CgatsData* data, CgatsReport* report = nullptr);
 
+// Why a reading of an instrument (XYZ for a white of Y 1) is no colour, or empty: a value that
+// is not a number or is below zero, or an L*a*b* beyond what the files hold. Such a reading is
+// refused when it comes, and its patch is measured again.
+std::string ReadingProblem(double x, double y, double z);
+
 // What a written file holds: with `withCmyk` false only SAMPLE_ID (and SAMPLE_NAME when any
 // patch has a name) and LAB_L..LAB_B. Ids are written as they stand and must be names of
 // letters, digits, '_', '-' and '.'.

@@ -130,6 +130,26 @@ TEST(MeasureCommandTest, SpotreadReadingsCalibrationAndMisreadsAtTheTerminal) {
     }
 }
 
+// A reading that is no colour (XYZ 5000, below zero) was printed as L*a*b* 411 and kept, and
+// the whole session refused only after its last patch: it is refused when it comes, and the
+// same patch is measured again.
+TEST(MeasureCommandTest, AReadingThatIsNoColourIsRefusedAndThePatchMeasuredAgain) {
+    const TempDir dir;
+    const StubSpotread stub("ready", "5000 5000 5000;-5 -4 -3;20 21 22;30 31 32");
+    const std::string output = dir.File("patches.ti3");
+    const MeasureRun run = Measure({"--count", "2", "-o", output}, "\n\n\n\n", "spotread", dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, LabLine(1, 0.2f, 0.21f, 0.22f) + LabLine(2, 0.3f, 0.31f, 0.32f));
+    EXPECT_NE(run.err.find("the reading XYZ 5000 5000 5000 (L*a*b* "), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("the reading XYZ -5 -4 -3 is below zero"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("measure the patch again"), std::string::npos) << run.err;
+    cmsHANDLE it8 = cmsIT8LoadFromFile(nullptr, output.c_str());
+    ASSERT_NE(it8, nullptr);
+    EXPECT_EQ(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"), 2.0);
+    cmsIT8Free(it8);
+}
+
 TEST(MeasureCommandTest, FailuresEndWithTheDeviceErrorAndTheCause) {
     struct Case {
         const char* scenario;
