@@ -207,12 +207,13 @@ void SpotreadInstrument::Handle(const SpotreadEvent& event) {
 
 void SpotreadInstrument::Pressed(Press press) {
     // Each press of the switch ends with the program asking for the next reading: results
-    // without a prompt between them are one burst, one press, which reports the last of them.
-    if (!promptSincePress_ && !pressed_.empty()) {
-        pressed_.back() = std::move(press);
-    } else {
+    // without a prompt between them are one burst, one press, which reports the last of them
+    // that arrived before it was taken.
+    if (promptSincePress_) {
         pressed_.push_back(std::move(press));
-    }
+    } else if (!pressed_.empty()) {
+        pressed_.back() = std::move(press);
+    }  // else the burst's press was taken already
     promptSincePress_ = false;
 }
 
