@@ -146,7 +146,10 @@ TEST_F(SpotreadInstrumentTest, EndlessOutputStillMeetsTheDeadlines) {
         SpotreadTimeouts timeouts = TestTimeouts();
         timeouts.start = milliseconds(600);
         Use(timeouts);
+        const auto start = Clock::now();
         EXPECT_EQ(InstrumentOpenForMeasuring(), 0);
+        // Twenty times the deadline: room for any machine, none for a wait that ignores it.
+        EXPECT_LT(Clock::now() - start, milliseconds(12000));
         EXPECT_NE(InstrumentProblem().find("did not find the instrument within 0.6 s"),
                   std::string::npos)
             << InstrumentProblem();
@@ -159,7 +162,9 @@ TEST_F(SpotreadInstrumentTest, EndlessOutputStillMeetsTheDeadlines) {
         Use(timeouts);
         ASSERT_EQ(InstrumentOpenForMeasuring(), 1) << InstrumentProblem();
         MeasurementRecord record;
+        const auto start = Clock::now();
         EXPECT_EQ(InstrumentMeasure(&record), 0);
+        EXPECT_LT(Clock::now() - start, milliseconds(10000));
         EXPECT_NE(InstrumentProblem().find("no reading within 0.5 s"), std::string::npos)
             << InstrumentProblem();
         EXPECT_TRUE(GroupGone(StubPid(stub)));
