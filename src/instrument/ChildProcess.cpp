@@ -50,6 +50,27 @@ static_assert(std::atomic<pid_t>::is_always_lock_free, "the signal handler reads
 constexpr std::array<int, 3> kStopSignals = {SIGINT, SIGTERM, SIGHUP};
 std::array<struct sigaction, kStopSignals.size()> gPrevious{};
 
+// While a child runs, a descendant of it that leaves its group (a new session of its own)
+// comes back to this process as its parent when its own parent ends, so that it can be found
+// and ended too. Only then: at other times an orphan of some other program this one started
+// (a browser a desktop opener left behind) goes to the system as usual.
+std::atomic<int> gRunning{0};
+std::mutex gRunningLock;
+
+void ChildStarted() {
+    const std::lock_guard<std::mutex> lock(gRunningLock);
+    if (gRunning++ == 0) {
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    }
+}
+
+void ChildEnded() {
+    const std::lock_guard<std::mutex> lock(gRunningLock);
+    if (--gRunning == 0) {
+        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    }
+}
+
 void RegisterGroup(pid_t group) {
     for (std::atomic<pid_t>& slot : gGroups) {
         pid_t expected = 0;
@@ -91,13 +112,10 @@ void EndGroupsAndStop(int signal) {
     ::raise(signal);
 }
 
-// Once per process: the stop signals end the children's groups, and a descendant that leaves
-// its group (a new session of its own) comes back to this process as its parent when its own
-// parent ends, so that it can be found and ended too.
+// Once per process: the stop signals end the children's groups.
 void PrepareForChildren() {
     static std::once_flag once;
     std::call_once(once, [] {
-        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
         struct sigaction action {};
         action.sa_handler = EndGroupsAndStop;
         sigemptyset(&action.sa_mask);
@@ -252,8 +270,10 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     envp.push_back(nullptr);
     const pid_t parent = ::getpid();
 
+    ChildStarted();
     const pid_t pid = ::fork();
     if (pid < 0) {
+        ChildEnded();
         *reason = ErrnoText("cannot start a process");
         for (int fd : {input[0], input[1], output[0], output[1]}) {
             ::close(fd);
@@ -381,6 +401,7 @@ void ChildProcess::Kill() {
     }
     ReleaseGroup(pid_);
     pid_ = -1;
+    ChildEnded();
     // Descendants that left the group came back to this process when their parent ended.
     for (const pid_t orphan : MarkedOrphans(mark_)) {
         ::kill(orphan, SIGKILL);
