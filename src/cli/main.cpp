@@ -164,7 +164,14 @@ std::string WrappedWords(const std::vector<std::string>& words, const std::strin
 }
 
 // What the pairing found and which pairs became the rows, and why those.
+void PrintXyzScales(const MeasurementImportReport& report) {
+    for (const std::string& line : report.xyzScales) {
+        std::printf("%s\n", Printable(line).c_str());
+    }
+}
+
 void PrintImport(const MeasurementImportReport& report, bool accurateMode) {
+    PrintXyzScales(report);
     const PairingReport& pairing = report.pairing;
     std::printf("%d pairs by %s", report.pairs, pairing.byId ? "SAMPLE_ID" : "CMYK");
     if (!pairing.keyNote.empty()) {
@@ -257,6 +264,7 @@ int LoadChartMeasurements(const Options& o, AdjustWork* work) {
         if (ImportChartPatches(work, request, &report) != 0) {
             return Fail(kReadErrorMessage, report.import.reason);
         }
+        PrintXyzScales(report.import);
         const PairingReport& pairing = report.import.pairing;
         std::printf("%d pairs by %s", report.import.pairs, pairing.byId ? "SAMPLE_ID" : "CMYK");
         if (!pairing.keyNote.empty()) {
@@ -328,10 +336,11 @@ int CheckOutput(const std::string& output, const std::vector<std::string>& input
 
 // The name an output gets when none is given: beside `input`, unless it came from a stream or
 // a device.
-int DerivedName(const std::string& input, const std::string& name, std::string* output) {
+int DerivedName(const std::string& input, const std::string& name, std::string* output,
+                const char* message) {
     std::string cause;
     if (!MayNameOutputBeside(input, &cause)) {
-        return Fail(kSaveErrorMessage, cause + "; name the output with -o");
+        return Fail(message, cause + "; name the output with -o");
     }
     *output = name;
     return 0;
@@ -386,8 +395,8 @@ int RunAdjustment(const Options& o) {
     std::string output = o.output;
     if (output.empty()) {
         if (const int refused = DerivedName(
-                input, ProposedOutputName(input, Today()) + std::string(kProfileExtension),
-                &output);
+                input, ProposedOutputName(input, Today()) + std::string(kProfileExtension), &output,
+                kSaveErrorMessage);
             refused != 0) {
             return refused;
         }
@@ -835,8 +844,8 @@ int RunReport(const Options& o) {
     // Beside the adjusted profile, by its name, unless told otherwise.
     std::string output = o.output;
     if (output.empty()) {
-        if (const int refused =
-                DerivedName(o.inputs[1], CutExtension(o.inputs[1]) + ".html", &output);
+        if (const int refused = DerivedName(o.inputs[1], CutExtension(o.inputs[1]) + ".html",
+                                            &output, kGenerateErrorMessage);
             refused != 0) {
             return refused;
         }

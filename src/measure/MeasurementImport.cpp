@@ -1,6 +1,7 @@
 #include "measure/MeasurementImport.h"
 
 #include <array>
+#include <utility>
 
 #include "measure/NumberText.h"
 
@@ -42,6 +43,16 @@ int32_t ReadMeasurementPairs(const MeasurementImport& request, MeasurementImport
     }
     if (status != 0) {
         return status;
+    }
+    const std::pair<const std::string*, const CgatsData*> read[] = {
+        {&request.targetPath, &target},
+        {&request.printerPath, &printer},
+        {&request.adjustedPath, withAdjusted ? &adjusted : nullptr}};
+    for (const auto& [path, data] : read) {
+        if (data != nullptr && data->colour == CgatsColour::kXyz) {
+            report->xyzScales.push_back(*path + ": colours from XYZ (D50) on a scale of " +
+                                        (data->xyzUnitScale ? "1" : "100"));
+        }
     }
     status = PairPatches(target, printer, withAdjusted ? &adjusted : nullptr, request.key,
                          &report->paired, &report->pairing);

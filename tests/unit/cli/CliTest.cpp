@@ -1056,6 +1056,30 @@ TEST(CliTest, AMeasurementFileOnAPipeIsReadOnce) {
     EXPECT_NE(dataFile.out.find("measurement data file"), std::string::npos) << dataFile.out;
 }
 
+// Colours read from XYZ name the scale they were read on in the adjusting commands' summary
+// too: a dark chart once went through on the wrong scale without a word.
+TEST(CliTest, TheImportSummaryNamesTheXyzScale) {
+    TempDir dir;
+    const std::string input = Sample(dir);
+    const std::string chart = dir.File("xyz.txt");
+    WriteText(chart,
+              "CGATS.17\nNUMBER_OF_FIELDS 8\nBEGIN_DATA_FORMAT\n"
+              "SAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K XYZ_X XYZ_Y XYZ_Z\nEND_DATA_FORMAT\n"
+              "NUMBER_OF_SETS 4\nBEGIN_DATA\n1 0 0 0 0 84.1 87.1 71.4\n2 100 0 0 0 15.8 23.9 51.4\n"
+              "3 0 100 0 0 33.5 17.6 15.2\n4 0 0 0 100 2.2 2.3 2.1\nEND_DATA\n");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"chart", "--target", chart, "--printer", chart, input, "-o",
+                                   dir.File("chart.icc")},
+          {"spot", "--target", chart, "--printer", chart, "--reduce-strong", "no", input, "-o",
+           dir.File("spot.icc")}}) {
+        SCOPED_TRACE(args[0]);
+        const CliRun run = Cli(args, dir);
+        EXPECT_NE(run.out.find(chart + ": colours from XYZ (D50) on a scale of 100"),
+                  std::string::npos)
+            << run.out << run.err;
+    }
+}
+
 // A data file at a long path (its path went whole into the descriptor, refused as holding "a
 // quotation mark or a control character") or with a quotation mark in its name converts.
 TEST(CliTest, ADataFileAtAnyPathConvertsToCgats) {
