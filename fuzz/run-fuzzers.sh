@@ -17,7 +17,7 @@ shift 2
 harnesses=("$@")
 if [ ${#harnesses[@]} -eq 0 ]; then
     harnesses=(fuzz_profile fuzz_measurement_file fuzz_cgats_file fuzz_criteria fuzz_history
-        fuzz_cxf_file)
+        fuzz_cxf_file fuzz_spotread fuzz_report)
 fi
 
 work="$build/fuzz"
@@ -25,7 +25,8 @@ mkdir -p "$work/seeds" "$work/corpus" "$work/artifacts" "$work/logs"
 
 # Seeds are made afresh each time: the generator and the writer may have changed.
 rm -rf "$work/seeds/profile" "$work/seeds/measurement" "$work/seeds/cgats" \
-    "$work/seeds/criteria" "$work/seeds/history" "$work/seeds/cxf"
+    "$work/seeds/criteria" "$work/seeds/history" "$work/seeds/cxf" "$work/seeds/spotread" \
+    "$work/seeds/report"
 "$work/make-fuzz-corpus" "$work/seeds/profile" "$work/seeds/measurement"
 mkdir -p "$work/seeds/cgats" "$work/seeds/criteria" "$work/seeds/history" "$work/seeds/cxf"
 shopt -s nullglob
@@ -44,6 +45,44 @@ printf 'V1\t1700000000\tISO Coated v2\tProofer\tISO 12647-7:2016\tPASS\t0.42\t1.
     >"$work/seeds/history/two-lines"
 for f in "$source_dir"/tests/data/cxf-*; do
     cp "$f" "$work/seeds/cxf/"
+done
+
+# spotread's sentences as the stub prints them, each after a script byte.
+mkdir -p "$work/seeds/spotread" "$work/seeds/report"
+prompt="Place instrument on spot to be measured,
+or hit 'r' to set reference, 's' to save spectrum,
+'h' to toggle high res., 'k' to do a calibration
+Hit ESC or Q to exit, instrument switch or any other key to take a reading: "
+result=" Result is XYZ: 41.234500 42.500000 30.125000, D50 Lab: 71.2 2.1 12.3"
+calibrate="Spot read needs a calibration before continuing
+Set instrument sensor to calibration position,
+ and then hit any key to continue,
+ or hit Esc or Q to abort: "
+n=0
+for text in "$prompt" "$prompt
+$result
+$prompt" "$calibrate
+Calibration complete
+$prompt" "$prompt
+Spot read failed due to misread (Measurement misread)
+Hit Esc or Q to give up, any other key to retry: " \
+    "Got fatal error 'Communications failure' (Communication protocol breakdown)"; do
+    for script in '\x04' '\x1c' '\x01' '\x02' '\x03'; do
+        { printf "$script"; printf '%s' "$text"; } >"$work/seeds/spotread/seed-$n"
+        n=$((n + 1))
+    done
+done
+
+# Reports: two bytes of the profile's length, the profile, a chart.
+for profile in "$work/seeds/profile"/*; do
+    length=$(stat -c %s "$profile")
+    [ "$length" -lt 65536 ] || continue
+    for chart in "$source_dir"/tests/data/cgats-characterisation-xyz-lab.txt \
+        "$source_dir"/tests/data/cgats-decimal-comma.txt; do
+        out="$work/seeds/report/$(basename "$profile")-$(basename "$chart")"
+        { printf "\\x$(printf %02x $((length >> 8)))\\x$(printf %02x $((length & 255)))"
+          cat "$profile" "$chart"; } >"$out"
+    done
 done
 
 # The harnesses write and read files; a memory-backed folder keeps the writers' flushes cheap.
@@ -71,6 +110,8 @@ for name in "${harnesses[@]}"; do
         fuzz_criteria) seeds="$work/seeds/criteria"; dict="$source_dir/fuzz/criteria.dict"; max_len=8192 ;;
         fuzz_history) seeds="$work/seeds/history"; dict="$source_dir/fuzz/history.dict"; max_len=8192 ;;
         fuzz_cxf_file) seeds="$work/seeds/cxf"; dict="$source_dir/fuzz/cxf.dict"; max_len=65536 ;;
+        fuzz_spotread) seeds="$work/seeds/spotread"; dict="$source_dir/fuzz/spotread.dict"; max_len=4096 ;;
+        fuzz_report) seeds="$work/seeds/report"; dict="$source_dir/fuzz/cgats.dict"; max_len=80000 ;;
         *) echo "unknown harness $name" >&2; exit 2 ;;
     esac
     corpus="$work/corpus/$name"

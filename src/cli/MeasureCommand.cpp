@@ -188,9 +188,9 @@ int RunMeasure(const Options& o) {
         const float x = RecordFloat(record, kRecordWordX);
         const float y = RecordFloat(record, kRecordWordY);
         const float z = RecordFloat(record, kRecordWordZ);
-        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
-            Fail(kDeviceErrorMessage, "the reading is not a number");
-            continue;
+        if (const std::string problem = ReadingProblem(x, y, z); !problem.empty()) {
+            Fail(kDeviceErrorMessage, problem + "; measure the patch again");
+            continue;  // the same patch again
         }
         CgatsPatch measured;
         measured.id = std::to_string(patch);

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "engine/ChartAdjustAim.h"
 #include "icc/AtomicFile.h"
 #include "icc/DescTag.h"
+#include "icc/IccProfile.h"
 #include "icc/ProfileNames.h"
 #include "icc/TagTypes.h"
 #include "measure/AccurateSheet.h"
@@ -171,7 +173,14 @@ std::string WrappedWords(const std::vector<std::string>& words, const std::strin
 }
 
 // What the pairing found and which pairs became the rows, and why those.
+void PrintXyzScales(const MeasurementImportReport& report) {
+    for (const std::string& line : report.xyzScales) {
+        std::printf("%s\n", Printable(line).c_str());
+    }
+}
+
 void PrintImport(const MeasurementImportReport& report, bool accurateMode) {
+    PrintXyzScales(report);
     const PairingReport& pairing = report.pairing;
     std::printf("%d pairs by %s", report.pairs, pairing.byId ? "SAMPLE_ID" : "CMYK");
     if (!pairing.keyNote.empty()) {
@@ -283,6 +292,7 @@ int LoadChartMeasurements(const Options& o, AdjustWork* work) {
         if (status != 0) {
             return Fail(kReadErrorMessage, report.import.reason);
         }
+        PrintXyzScales(report.import);
         const PairingReport& pairing = report.import.pairing;
         std::printf("%d pairs by %s", report.import.pairs, pairing.byId ? "SAMPLE_ID" : "CMYK");
         if (!pairing.keyNote.empty()) {
@@ -337,20 +347,43 @@ void PrintChartChange(const char* name, const TableChange& change, int32_t aim) 
 
 constexpr const char* kForceHint = " (use --force to replace it)";
 
-// Refuses an output path before anything is loaded or corrected for it; the write itself
-// decides for good.
-int CheckOutput(const std::string& output, OnExisting onExisting,
-                const char* message = kSaveErrorMessage) {
-    if (output.size() > static_cast<size_t>(kPathCapacity - 1)) {
-        return Fail(message, output + ": the path is longer than " +
-                                 std::to_string(kPathCapacity - 1) + " bytes");
+// Refuses the outputs of a run before anything is loaded or corrected for them, each with the
+// message of what it would have held; the writes themselves decide for good.
+int CheckOutputs(const std::vector<OutputPathUse>& outputs, const std::vector<std::string>& inputs,
+                 OnExisting onExisting, const std::vector<const char*>& messages) {
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const std::string& path = outputs[i].path;
+        if (path.size() > static_cast<size_t>(kPathCapacity - 1)) {
+            return Fail(messages[i], path + ": the path is longer than " +
+                                         std::to_string(kPathCapacity - 1) + " bytes");
+        }
     }
     std::string cause;
-    const AtomicWriteResult checked = CheckOutputFile(output, onExisting, &cause);
+    size_t refused = 0;
+    const AtomicWriteResult checked =
+        CheckOutputPaths(outputs, inputs, onExisting, &cause, &refused);
     if (checked == AtomicWriteResult::kOk) {
         return 0;
     }
-    return Fail(message, checked == AtomicWriteResult::kExists ? cause + kForceHint : cause);
+    return Fail(messages[refused],
+                checked == AtomicWriteResult::kExists ? cause + kForceHint : cause);
+}
+
+int CheckOutput(const std::string& output, const std::vector<std::string>& inputs,
+                OnExisting onExisting, const char* message) {
+    return CheckOutputs({{output, "the output"}}, inputs, onExisting, {message});
+}
+
+// The name an output gets when none is given: beside `input`, unless it came from a stream or
+// a device.
+int DerivedName(const std::string& input, const std::string& name, std::string* output,
+                const char* message) {
+    std::string cause;
+    if (!MayNameOutputBeside(input, &cause)) {
+        return Fail(message, cause + "; name the output with -o");
+    }
+    *output = name;
+    return 0;
 }
 
 void PrintFollowing(const B2AFollowResult& result) {
@@ -376,12 +409,18 @@ void PrintFollowing(const B2AFollowResult& result) {
 }
 
 // What the adjusted profile does against its original, as an HTML page at `page`.
-int WriteReport(const std::string& original, const std::string& adjusted,
-                const std::vector<MeasuredPatch>& patches, const std::string& page,
-                OnExisting onExisting, int intent) {
+// The original is read once: from its file, or (`originalBytes` not empty) as already read.
+int WriteReport(const std::string& original, std::span<const uint8_t> originalBytes,
+                const std::string& adjusted, const std::vector<MeasuredPatch>& patches,
+                const std::string& page, OnExisting onExisting, int intent) {
     ProfileReport report;
     std::string reason;
-    if (ReportProfileFiles(original, adjusted, patches, &report, &reason, intent) != 0) {
+    const int32_t status =
+        originalBytes.empty()
+            ? ReportProfileFiles(original, adjusted, patches, &report, &reason, intent)
+            : ReportProfileFiles(originalBytes, original, adjusted, patches, &report, &reason,
+                                 intent);
+    if (status != 0) {
         return Fail(kGenerateErrorMessage, reason);
     }
     if (WriteReportHtml(page, report, onExisting, &reason) != AtomicWriteResult::kOk) {
@@ -393,18 +432,26 @@ int WriteReport(const std::string& original, const std::string& adjusted,
 
 int RunAdjustment(const Options& o) {
     const std::string& input = o.inputs[0];
-    const std::string output =
-        o.output.empty() ? ProposedOutputName(input, Today()) + std::string(kProfileExtension)
-                         : o.output;
-    const OnExisting onExisting = o.force ? OnExisting::kReplace : OnExisting::kRefuse;
-    if (const int refused = CheckOutput(output, onExisting); refused != 0) {
-        return refused;
-    }
-    if (!o.report.empty()) {
-        if (const int refused = CheckOutput(o.report, onExisting, kGenerateErrorMessage);
+    std::string output = o.output;
+    if (output.empty()) {
+        if (const int refused = DerivedName(
+                input, ProposedOutputName(input, Today()) + std::string(kProfileExtension), &output,
+                kSaveErrorMessage);
             refused != 0) {
             return refused;
         }
+    }
+    const OnExisting onExisting = o.force ? OnExisting::kReplace : OnExisting::kRefuse;
+    std::vector<OutputPathUse> outputs = {{output, "the profile"}};
+    std::vector<const char*> messages = {kSaveErrorMessage};
+    if (!o.report.empty()) {
+        outputs.push_back({o.report, "the report"});
+        messages.push_back(kGenerateErrorMessage);
+    }
+    if (const int refused = CheckOutputs(outputs, {input, o.data, o.target, o.printer, o.adjusted},
+                                         onExisting, messages);
+        refused != 0) {
+        return refused;
     }
     CliStrongPrompt prompt(o.reduceStrong);
     const std::unique_ptr<AdjustSession> session = AdjustSession::Create();
@@ -466,6 +513,15 @@ int RunAdjustment(const Options& o) {
                     "a table's correction failed; nothing was written (--allow-unchanged writes "
                     "the profile anyway)");
     }
+    // The input as it was read for the correction, kept for the report before the write lets
+    // it go: a stream cannot be read again.
+    std::vector<uint8_t> original;
+    if (!o.report.empty()) {
+        original = IccSerializeProfile(work->sourceProfile);
+        if (original.empty()) {
+            return Fail(kGenerateErrorMessage, input + ": the profile cannot be assembled again");
+        }
+    }
     if (GenerateProfile(work, output, onExisting) != 0) {
         std::string cause = output + ": " + work->lastError;
         if (CheckOutputFile(output, onExisting) == AtomicWriteResult::kExists) {
@@ -478,8 +534,8 @@ int RunAdjustment(const Options& o) {
     }
     std::printf("%s\n", Printable(output).c_str());
     if (!o.report.empty()) {
-        if (const int reported = WriteReport(input, output, SessionPatches(*session), o.report,
-                                             onExisting, o.intent);
+        if (const int reported = WriteReport(input, original, output, SessionPatches(*session),
+                                             o.report, onExisting, o.intent);
             reported != 0) {
             return reported;
         }
@@ -499,16 +555,12 @@ int LoadForReport(const std::string& path, AdjustSession* session) {
 
 int RunInfo(const Options& o) {
     const std::string& path = o.inputs[0];
-    std::vector<uint8_t> bytes;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return Fail(kReadErrorMessage, path + ": cannot open");
-    }
+    // Read once, no further than the header's size; the same bytes give the round trips.
+    std::vector<uint8_t> whole;
     IccProfile profile;
     std::string reason;
-    const int32_t status = IccReadProfile(file, &profile, &reason);
-    std::fclose(file);
-    if (status != kIccOk) {
+    if (IccReadProfileFile(path, &whole, &reason) != kIccOk ||
+        IccParseProfile(whole, &profile, &reason) != kIccOk) {
         return Fail(kReadErrorMessage, path + ": " + reason);
     }
     std::printf("profile:      %s\n", Printable(path).c_str());
@@ -549,8 +601,6 @@ int RunInfo(const Options& o) {
     }
     // Whether the profile agrees with itself: a corrected A2B whose B2A was carried over
     // shows as a large round trip.
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> whole{std::istreambuf_iterator<char>(in), {}};
     const ProfileRoundTrips trips = MeasureRoundTrips(whole);
     for (int table = 0; table < kTableCount; ++table) {
         const PairRoundTrip& trip = trips[static_cast<size_t>(table)];
@@ -595,18 +645,6 @@ int RunCompare(const Options& o) {
         PrintChange(TableName(table), CompareTables(before, after));
     }
     return status;
-}
-
-// By its first line, read no further than the header's length: a device may never end.
-bool IsDataFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string start(sizeof kMeasurementFileHeader, '\0');
-    in.read(start.data(), static_cast<std::streamsize>(start.size()));
-    start.resize(static_cast<size_t>(in.gcount()));
-    const std::string_view header = kMeasurementFileHeader;
-    return start.starts_with(header) &&
-           (start.size() == header.size() || start[header.size()] == '\n' ||
-            start[header.size()] == '\r');
 }
 
 constexpr std::array<const char*, 3> kColumnNames = {"target", "printer", "adjusted"};
@@ -662,16 +700,49 @@ int ReadData(const std::string& path, AdjustWork* work, MeasurementFileReport* r
     return 0;
 }
 
-int ReadCgats(const std::string& path, CgatsData* data) {
+std::string CauseAt(const std::string& path, int32_t line, const std::string& reason) {
+    return line > 0 ? path + ", line " + std::to_string(line) + ": " + reason
+                    : path + ": " + reason;
+}
+
+// A measurement file's text, read once: what it is is decided from the same bytes it is then
+// read from, for a stream cannot be read again.
+int ReadText(const std::string& path, std::string* text) {
     CgatsReport report;
-    if (ReadCgatsFile(path, data, &report) != 0) {
-        std::string cause = path + ": " + report.reason;
-        if (report.line > 0) {
-            cause = path + ", line " + std::to_string(report.line) + ": " + report.reason;
-        }
-        return Fail(kReadErrorMessage, cause);
+    if (ReadMeasurementText(path, text, &report) != 0) {
+        return Fail(kReadErrorMessage, CauseAt(path, report.line, report.reason));
     }
     return 0;
+}
+
+int ReadCgats(const std::string& path, std::string text, CgatsData* data) {
+    CgatsReport report;
+    if (ReadCgatsText(std::move(text), data, &report) != 0) {
+        return Fail(kReadErrorMessage, CauseAt(path, report.line, report.reason));
+    }
+    return 0;
+}
+
+// A file's name as a CGATS descriptor can carry it: the name without its folders (a path can
+// be longer than a descriptor may be), shortened, with quotation marks and control characters
+// replaced.
+std::string DescriptorName(const std::string& path) {
+    constexpr size_t kLongest = 64;
+    const size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.size() > kLongest) {
+        size_t cut = kLongest - 3;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) {
+            --cut;  // not inside a UTF-8 character
+        }
+        name = name.substr(0, cut) + "...";
+    }
+    for (char& c : name) {
+        if (static_cast<unsigned char>(c) < 32 || c == '"' || c == 127) {
+            c = '?';
+        }
+    }
+    return name;
 }
 
 // One column of the data file's section as a CGATS file: the spot colours' section when it
@@ -699,7 +770,7 @@ int WriteDataAsCgats(const Options& o, const AdjustWork& work, OnExisting onExis
     if (!exporter(work, section.rows, which, &content, &reason)) {
         return Fail(kGenerateErrorMessage, o.inputs[0] + ": " + reason);
     }
-    content.descriptor = std::string(column) + " colours of " + o.inputs[0];
+    content.descriptor = std::string(column) + " colours of " + DescriptorName(o.inputs[0]);
     if (WriteCgatsFile(o.output, content, &reason, onExisting) != 0) {
         return Fail(kGenerateErrorMessage, o.output + ": " + reason);
     }
@@ -710,7 +781,8 @@ int WriteDataAsCgats(const Options& o, const AdjustWork& work, OnExisting onExis
 
 // A target and a printer file as a data file: both sections, each with the rows its mode
 // would choose.
-int WriteCgatsAsData(const Options& o, OnExisting onExisting) {
+int WriteCgatsAsData(const Options& o, const CgatsData& target, const CgatsData& printer,
+                     OnExisting onExisting) {
     auto work = std::make_unique<AdjustWork>();
     InitAdjustWork(work.get());
     for (const int32_t mode : {kModeAccurate, kModeSpot}) {
@@ -719,6 +791,8 @@ int WriteCgatsAsData(const Options& o, OnExisting onExisting) {
         request.targetPath = o.inputs[0];
         request.printerPath = o.inputs[1];
         request.mixedConditions = o.mixedConditions;
+        request.targetData = &target;
+        request.printerData = &printer;
         MeasurementImportReport report;
         if (ImportMeasurements(work.get(), request, &report) != 0) {
             return Fail(kGenerateErrorMessage, report.reason);
@@ -747,8 +821,14 @@ int RunMeasurements(const Options& o) {
     if (o.convertTo != ConvertTo::kNone && o.output.empty()) {
         return Usage(o, "--to needs -o FILE");
     }
-    const bool dataFile = IsDataFile(o.inputs[0]);
-    if (o.inputs.size() == 2 && (dataFile || IsDataFile(o.inputs[1]))) {
+    std::vector<std::string> texts(o.inputs.size());
+    for (size_t i = 0; i < o.inputs.size(); ++i) {
+        if (const int failed = ReadText(o.inputs[i], &texts[i]); failed != 0) {
+            return failed;
+        }
+    }
+    const bool dataFile = IsMeasurementFileText(texts[0]);
+    if (o.inputs.size() == 2 && (dataFile || IsMeasurementFileText(texts[1]))) {
         return Usage(o, "a measurement data file is shown on its own");
     }
     if (o.convertTo == ConvertTo::kCgats && !dataFile) {
@@ -759,7 +839,7 @@ int RunMeasurements(const Options& o) {
     }
     const OnExisting onExisting = o.force ? OnExisting::kReplace : OnExisting::kRefuse;
     if (!o.output.empty()) {
-        if (const int refused = CheckOutput(o.output, onExisting, kGenerateErrorMessage);
+        if (const int refused = CheckOutput(o.output, o.inputs, onExisting, kGenerateErrorMessage);
             refused != 0) {
             return refused;
         }
@@ -767,8 +847,9 @@ int RunMeasurements(const Options& o) {
     if (dataFile) {
         auto work = std::make_unique<AdjustWork>();
         InitAdjustWork(work.get());
-        if (const int failed = ReadData(o.inputs[0], work.get()); failed != 0) {
-            return failed;
+        MeasurementFileReport report;
+        if (ReadMeasurementFileText(work.get(), texts[0], &report) != 0) {
+            return Fail(kReadErrorMessage, CauseAt(o.inputs[0], report.line, report.reason));
         }
         PrintDataFileSummary(o.inputs[0], *work);
         return o.convertTo == ConvertTo::kCgats ? WriteDataAsCgats(o, *work, onExisting) : 0;
@@ -776,11 +857,11 @@ int RunMeasurements(const Options& o) {
     CgatsData target;
     CgatsData printer;
     const bool two = o.inputs.size() == 2;
-    if (const int failed = ReadCgats(o.inputs[0], &target); failed != 0) {
+    if (const int failed = ReadCgats(o.inputs[0], std::move(texts[0]), &target); failed != 0) {
         return failed;
     }
     if (two) {
-        if (const int failed = ReadCgats(o.inputs[1], &printer); failed != 0) {
+        if (const int failed = ReadCgats(o.inputs[1], std::move(texts[1]), &printer); failed != 0) {
             return failed;
         }
     }
@@ -789,7 +870,7 @@ int RunMeasurements(const Options& o) {
     for (const std::string& line : FormatMeasurementSummary(summary)) {
         std::printf("%s\n", Printable(line).c_str());
     }
-    return o.convertTo == ConvertTo::kData ? WriteCgatsAsData(o, onExisting) : 0;
+    return o.convertTo == ConvertTo::kData ? WriteCgatsAsData(o, target, printer, onExisting) : 0;
 }
 
 LabColour LabOf(const std::array<double, 3>& lab) {
@@ -812,9 +893,19 @@ std::vector<MeasuredPatch> DataFilePatches(const AdjustWork& work,
 
 int RunReport(const Options& o) {
     // Beside the adjusted profile, by its name, unless told otherwise.
-    const std::string output = o.output.empty() ? CutExtension(o.inputs[1]) + ".html" : o.output;
+    std::string output = o.output;
+    if (output.empty()) {
+        if (const int refused = DerivedName(o.inputs[1], CutExtension(o.inputs[1]) + ".html",
+                                            &output, kGenerateErrorMessage);
+            refused != 0) {
+            return refused;
+        }
+    }
     const OnExisting onExisting = o.force ? OnExisting::kReplace : OnExisting::kRefuse;
-    if (const int refused = CheckOutput(output, onExisting, kGenerateErrorMessage); refused != 0) {
+    if (const int refused = CheckOutputs({{output, "the report"}},
+                                         {o.inputs[0], o.inputs[1], o.target, o.printer, o.data},
+                                         onExisting, {kGenerateErrorMessage});
+        refused != 0) {
         return refused;
     }
     std::vector<MeasuredPatch> patches;
@@ -845,7 +936,7 @@ int RunReport(const Options& o) {
         }
         patches = DataFilePatches(*work, read);
     }
-    return WriteReport(o.inputs[0], o.inputs[1], patches, output, onExisting, o.intent);
+    return WriteReport(o.inputs[0], {}, o.inputs[1], patches, output, onExisting, o.intent);
 }
 
 }  // namespace

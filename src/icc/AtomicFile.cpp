@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -291,6 +292,11 @@ AtomicWriteResult Resolve(const std::string& path, Target* target, std::string* 
     for (int hop = 0; hop <= kMaxLinks; ++hop) {
         struct stat status {};
         if (::lstat(current.c_str(), &status) != 0) {
+            if (errno == ENOTDIR) {
+                SetReason(reason, "cannot reach " + current +
+                                      ": a part of the path before its name is not a folder");
+                return AtomicWriteResult::kCannotCreate;
+            }
             if (errno != ENOENT) {
                 SetReason(reason, SystemError("cannot reach " + current));
                 return AtomicWriteResult::kCannotCreate;
@@ -340,6 +346,42 @@ std::string Described(const std::string& path, const Target& target) {
     return target.file == path ? path : path + " (a link to " + target.file + ")";
 }
 
+// A link into /proc (/dev/stdout, /proc/self/fd/N) may name a pipe or a socket, which has no
+// name to follow: the link then seems to lead nowhere, though it leads to something that is
+// no file at all.
+bool NamesNoFile(const std::string& path, const Target& target, std::string* kind) {
+    struct stat followed {};
+    if (target.exists || !target.taken || ::stat(path.c_str(), &followed) != 0) {
+        return false;
+    }
+    *kind = S_ISFIFO(followed.st_mode) ? "a pipe" : KindOf(followed.st_mode);
+    return true;
+}
+
+// The new file is made beside the one it replaces, so its folder must exist and take files.
+bool FolderTakesFiles(const std::string& path, const Target& target, std::string* reason) {
+    const std::string folder = FolderOf(target.file);
+    struct stat status {};
+    std::string why;
+    if (::stat(folder.c_str(), &status) != 0) {
+        why = errno == ENOENT ? "the folder " + folder + " does not exist"
+                              : SystemError("cannot reach the folder " + folder);
+    } else if (!S_ISDIR(status.st_mode)) {
+        why = folder + " is " + KindOf(status.st_mode) + ", not a folder";
+    } else if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        why = SystemError("the folder " + folder + " does not take new files");
+        if (target.exists) {
+            why += "; " + Described(path, target) +
+                   " is only ever replaced by a complete new file beside it, so it was left as "
+                   "it was";
+        }
+    } else {
+        return true;
+    }
+    SetReason(reason, target.exists ? why : Described(path, target) + " cannot be created: " + why);
+    return false;
+}
+
 // Whether the user may write the file. Root may write any file, but one without a write bit
 // for anybody was made read-only on purpose and is refused as well.
 bool MayWrite(const Target& target, std::string* why) {
@@ -364,6 +406,10 @@ AtomicWriteResult Inspect(const std::string& path, OnExisting onExisting, Target
         resolved != AtomicWriteResult::kOk) {
         return resolved;
     }
+    if (std::string kind; NamesNoFile(path, *target, &kind)) {
+        SetReason(reason, path + " is " + kind + ", not a regular file");
+        return AtomicWriteResult::kCannotCreate;
+    }
     if (target->exists && !S_ISREG(target->status.st_mode)) {
         SetReason(reason, Described(path, *target) + " is " + KindOf(target->status.st_mode) +
                               ", not a regular file");
@@ -376,6 +422,9 @@ AtomicWriteResult Inspect(const std::string& path, OnExisting onExisting, Target
     std::string why;
     if (target->exists && !MayWrite(*target, &why)) {
         SetReason(reason, Described(path, *target) + " cannot be written: " + why);
+        return AtomicWriteResult::kCannotCreate;
+    }
+    if (!FolderTakesFiles(path, *target, reason)) {
         return AtomicWriteResult::kCannotCreate;
     }
     return AtomicWriteResult::kOk;
@@ -426,6 +475,111 @@ AtomicWriteResult CheckOutputFile(const std::string& path, OnExisting onExisting
                                   std::string* reason) {
     Target target;
     return Inspect(path, onExisting, &target, reason);
+}
+
+namespace {
+
+// Which file a path stands for: an existing one by its device and inode (so that a link or a
+// second hard link to it is the same file), a new one by its folder and name.
+struct FileIdentity {
+    bool known = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string name;  // empty for an existing file
+};
+
+bool operator==(const FileIdentity& a, const FileIdentity& b) {
+    return a.known && b.known && a.device == b.device && a.inode == b.inode && a.name == b.name;
+}
+
+FileIdentity IdentityOf(const struct stat& status, std::string name = {}) {
+    return {true, status.st_dev, status.st_ino, std::move(name)};
+}
+
+FileIdentity OutputIdentity(const std::string& path) {
+    Target target;
+    if (Resolve(path, &target, nullptr) != AtomicWriteResult::kOk) {
+        return {};
+    }
+    struct stat status {};
+    if (target.exists) {
+        return IdentityOf(target.status);
+    }
+    if (::stat(FolderOf(target.file).c_str(), &status) != 0) {
+        return {};
+    }
+    const size_t slash = target.file.rfind('/');
+    return IdentityOf(status,
+                      slash == std::string::npos ? target.file : target.file.substr(slash + 1));
+}
+
+FileIdentity InputIdentity(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? IdentityOf(status) : FileIdentity{};
+}
+
+}  // namespace
+
+AtomicWriteResult CheckOutputPaths(std::span<const OutputPathUse> outputs,
+                                   std::span<const std::string> inputs, OnExisting onExisting,
+                                   std::string* reason, size_t* refused) {
+    std::vector<FileIdentity> seen;
+    for (const OutputPathUse& output : outputs) {
+        if (refused != nullptr) {
+            *refused = seen.size();
+        }
+        const FileIdentity identity = OutputIdentity(output.path);
+        for (size_t earlier = 0; earlier < seen.size(); ++earlier) {
+            if (identity == seen[earlier]) {
+                SetReason(reason, output.path + ": " + output.role + " would be written over " +
+                                      outputs[earlier].role + " (" + outputs[earlier].path +
+                                      "), which is the same file");
+                return AtomicWriteResult::kCannotCreate;
+            }
+        }
+        for (const std::string& input : inputs) {
+            if (!input.empty() && identity == InputIdentity(input)) {
+                SetReason(reason, output.path + ": " + output.role + " would be written over " +
+                                      "the input " + input + ", which is read for it");
+                return AtomicWriteResult::kCannotCreate;
+            }
+        }
+        seen.push_back(identity);
+    }
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const OutputPathUse& output = outputs[i];
+        if (refused != nullptr) {
+            *refused = i;
+        }
+        std::string cause;
+        if (const AtomicWriteResult checked = CheckOutputFile(output.path, onExisting, &cause);
+            checked != AtomicWriteResult::kOk) {
+            SetReason(reason, cause);
+            return checked;
+        }
+    }
+    return AtomicWriteResult::kOk;
+}
+
+bool MayNameOutputBeside(const std::string& input, std::string* reason) {
+    struct stat status {};
+    std::string why;
+    if (::stat(input.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        why = "it is not a regular file";
+    } else if (char* folder = ::realpath(FolderOf(input).c_str(), nullptr); folder != nullptr) {
+        const std::string real = folder;
+        std::free(folder);
+        for (const char* system : {"/dev", "/proc", "/sys"}) {
+            if (real == system || real.starts_with(std::string(system) + "/")) {
+                why = "it is in " + real + ", a folder of the system";
+            }
+        }
+    }
+    if (why.empty()) {
+        return true;
+    }
+    SetReason(reason, "no output name is made from " + input + ": " + why);
+    return false;
 }
 
 OnExisting AnsweredBySaveDialog(const std::string& path) {

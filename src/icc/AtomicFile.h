@@ -6,6 +6,7 @@
 // replaced keeps its permission bits, and its owner and group where the process may set them.
 // Only a regular file (or a link to one, or a link to nothing) is ever written.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -32,10 +33,30 @@ AtomicWriteResult WriteFileAtomically(const std::string& path,
                                       OnExisting onExisting, std::string* reason = nullptr);
 
 // The checks the write makes before it creates anything, so that a caller can refuse a path
-// before doing the work that would go into it: kOk, kExists or kCannotCreate. The write checks
-// again, and publishing decides for good.
+// before doing the work that would go into it: what is at the path, and whether its folder
+// exists and takes new files. kOk, kExists or kCannotCreate. The write checks again, and
+// publishing decides for good.
 AtomicWriteResult CheckOutputFile(const std::string& path, OnExisting onExisting,
                                   std::string* reason = nullptr);
+
+// One output of a run, with what it is ("the profile", "the report") for the causes.
+struct OutputPathUse {
+    std::string path;
+    std::string role;
+};
+
+// The one set of rules every output of a run passes before any work is done for it: no two
+// outputs are the same file, no output is one of the run's inputs (not even when replacing is
+// allowed: the input would be lost while it is being read), and each passes CheckOutputFile.
+// kOk, kExists or kCannotCreate, with the cause and the index of the output refused. Empty
+// inputs are left out.
+AtomicWriteResult CheckOutputPaths(std::span<const OutputPathUse> outputs,
+                                   std::span<const std::string> inputs, OnExisting onExisting,
+                                   std::string* reason = nullptr, size_t* refused = nullptr);
+
+// Whether an output may be named after `input` and put beside it: only after a regular file
+// outside the system's folders, so that a name made from /dev/stdin never lands in /dev.
+bool MayNameOutputBeside(const std::string& input, std::string* reason = nullptr);
 
 // What a save dialog that asks before replacing a file has been answered for: a file that
 // exists when the dialog returns may be replaced. A link to nothing was not asked about, and

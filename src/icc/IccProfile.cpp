@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <new>
 
 #include "icc/ByteOrder.h"
@@ -306,30 +308,31 @@ int32_t IccParseProfile(std::span<const uint8_t> bytes, IccProfile* profile, std
     return kIccOk;
 }
 
-int32_t IccReadProfile(std::FILE* file, IccProfile* profile, std::string* reason,
-                       IccHeaderCheck check) {
-    IccFreeProfile(profile);
+int32_t IccReadProfileBytes(std::FILE* file, std::vector<uint8_t>* out, std::string* reason,
+                            IccHeaderCheck check, IccProfile* header) {
+    out->clear();
     if (file == nullptr) {
         SetReason(reason, "no file");
         return kIccFailed;
     }
-    std::array<uint8_t, kIccHeaderSize> header{};
-    const size_t got = std::fread(header.data(), 1, header.size(), file);
+    std::array<uint8_t, kIccHeaderSize> head{};
+    const size_t got = std::fread(head.data(), 1, head.size(), file);
     if (std::ferror(file) != 0) {
         SetReason(reason, "the file cannot be read");
         return kIccFailed;
     }
-    if (got < header.size()) {
+    if (got < head.size()) {
         SetReason(reason, "the file is shorter than the 128-byte profile header");
         return kIccFailed;
     }
     IccProfile parsed;
-    DecodeHeader(header, &parsed);
+    DecodeHeader(head, &parsed);
     if (!HeaderIsSound(parsed, reason) || (check != nullptr && !check(parsed, reason))) {
         return kIccFailed;
     }
     // A regular file too short for its header's size is refused before the buffer is had; a
-    // stream can only be read until it ends, so its buffer grows with what arrives.
+    // stream can only be read until it ends, so its buffer grows with what arrives, never past
+    // the header's size: what follows the profile on a stream is not read.
     struct stat status {};
     const bool regular = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
     if (regular) {
@@ -343,7 +346,7 @@ int32_t IccReadProfile(std::FILE* file, IccProfile* profile, std::string* reason
     std::vector<uint8_t> bytes;
     try {
         bytes.reserve(regular ? parsed.size : kStreamChunk);
-        bytes.assign(header.begin(), header.end());
+        bytes.assign(head.begin(), head.end());
         while (bytes.size() < parsed.size) {
             const size_t have = bytes.size();
             const uint64_t grown =
@@ -368,6 +371,21 @@ int32_t IccReadProfile(std::FILE* file, IccProfile* profile, std::string* reason
     if (!FileHoldsProfile(parsed, bytes.size(), reason)) {
         return kIccFailed;
     }
+    if (header != nullptr) {
+        *header = std::move(parsed);
+    }
+    *out = std::move(bytes);
+    return kIccOk;
+}
+
+int32_t IccReadProfile(std::FILE* file, IccProfile* profile, std::string* reason,
+                       IccHeaderCheck check) {
+    IccFreeProfile(profile);
+    IccProfile parsed;
+    std::vector<uint8_t> bytes;
+    if (IccReadProfileBytes(file, &bytes, reason, check, &parsed) != kIccOk) {
+        return kIccFailed;
+    }
     uint64_t start = 0;
     uint64_t blockSize = 0;
     if (!ParseTagTable(bytes, &parsed, &start, &blockSize, reason)) {
@@ -379,6 +397,19 @@ int32_t IccReadProfile(std::FILE* file, IccProfile* profile, std::string* reason
     parsed.data = std::move(bytes);
     *profile = std::move(parsed);
     return kIccOk;
+}
+
+int32_t IccReadProfileFile(const std::string& path, std::vector<uint8_t>* bytes,
+                           std::string* reason, IccHeaderCheck check) {
+    bytes->clear();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        SetReason(reason, "cannot open " + path + ": " + std::strerror(errno));
+        return kIccFailed;
+    }
+    const int32_t status = IccReadProfileBytes(file, bytes, reason, check);
+    std::fclose(file);
+    return status;
 }
 
 IccFileImage IccSerializeInPieces(const IccProfile& profile) {

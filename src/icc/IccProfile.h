@@ -75,6 +75,17 @@ using IccHeaderCheck = bool (*)(const IccProfile& header, std::string* reason);
 int32_t IccReadProfile(std::FILE* file, IccProfile* profile, std::string* reason = nullptr,
                        IccHeaderCheck check = nullptr);
 
+// The bytes of a profile from an open file, read as IccReadProfile reads them: the header,
+// checked, and then no more than its size field gives (a stream is never read to its end), so
+// that one read can serve everything that needs the profile. `header`, when given, gets the
+// decoded header.
+int32_t IccReadProfileBytes(std::FILE* file, std::vector<uint8_t>* bytes,
+                            std::string* reason = nullptr, IccHeaderCheck check = nullptr,
+                            IccProfile* header = nullptr);
+// The same from a path, opened once.
+int32_t IccReadProfileFile(const std::string& path, std::vector<uint8_t>* bytes,
+                           std::string* reason = nullptr, IccHeaderCheck check = nullptr);
+
 // The profile as file bytes; empty when it cannot be serialised (a tag outside its block). A
 // version 4 profile ends padded with zeros to a multiple of 4 bytes; the header's size field is
 // always the number of bytes written.

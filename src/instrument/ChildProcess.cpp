@@ -8,10 +8,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -20,6 +26,10 @@ namespace vellicor {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The most one Read takes from the pipe.
+constexpr size_t kReadLimit = 256 * 1024;
+constexpr const char* kMarkVariable = "VELLICOR_HELPER_OF";
 
 std::string ErrnoText(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
@@ -30,6 +40,141 @@ void CloseFd(int* fd) {
         ::close(*fd);
         *fd = -1;
     }
+}
+
+// The process groups of the children running now, for a stop signal to end before the
+// program stops: a child's group (spotread and whatever it started) must not outlive it.
+std::array<std::atomic<pid_t>, 8> gGroups{};
+static_assert(std::atomic<pid_t>::is_always_lock_free, "the signal handler reads the slots");
+
+constexpr std::array<int, 3> kStopSignals = {SIGINT, SIGTERM, SIGHUP};
+std::array<struct sigaction, kStopSignals.size()> gPrevious{};
+
+// While a child runs, a descendant of it that leaves its group (a new session of its own)
+// comes back to this process as its parent when its own parent ends, so that it can be found
+// and ended too. Only then: at other times an orphan of some other program this one started
+// (a browser a desktop opener left behind) goes to the system as usual.
+std::atomic<int> gRunning{0};
+std::mutex gRunningLock;
+
+void ChildStarted() {
+    const std::lock_guard<std::mutex> lock(gRunningLock);
+    if (gRunning++ == 0) {
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    }
+}
+
+void ChildEnded() {
+    const std::lock_guard<std::mutex> lock(gRunningLock);
+    if (--gRunning == 0) {
+        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    }
+}
+
+void RegisterGroup(pid_t group) {
+    for (std::atomic<pid_t>& slot : gGroups) {
+        pid_t expected = 0;
+        if (slot.compare_exchange_strong(expected, group)) {
+            return;
+        }
+    }
+}
+
+void ReleaseGroup(pid_t group) {
+    for (std::atomic<pid_t>& slot : gGroups) {
+        pid_t expected = group;
+        if (slot.compare_exchange_strong(expected, 0)) {
+            return;
+        }
+    }
+}
+
+// Ends the children's groups, then lets the signal do what it did before: the handler that
+// was there (the removal of temporary files, which stops the program in turn), or the
+// default action.
+void EndGroupsAndStop(int signal) {
+    for (std::atomic<pid_t>& slot : gGroups) {
+        if (const pid_t group = slot.load(); group > 0) {
+            ::kill(-group, SIGKILL);
+        }
+    }
+    for (size_t i = 0; i < kStopSignals.size(); ++i) {
+        if (kStopSignals[i] != signal) {
+            continue;
+        }
+        const struct sigaction& previous = gPrevious[i];
+        if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler != SIG_DFL &&
+            previous.sa_handler != SIG_IGN) {
+            previous.sa_handler(signal);
+        }
+    }
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+// Once per process: the stop signals end the children's groups.
+void PrepareForChildren() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction action {};
+        action.sa_handler = EndGroupsAndStop;
+        sigemptyset(&action.sa_mask);
+        for (const int signal : kStopSignals) {
+            sigaddset(&action.sa_mask, signal);
+        }
+        for (size_t i = 0; i < kStopSignals.size(); ++i) {
+            struct sigaction current {};
+            if (::sigaction(kStopSignals[i], nullptr, &current) != 0 ||
+                current.sa_handler == SIG_IGN || (current.sa_flags & SA_SIGINFO) != 0) {
+                continue;  // ignored (nohup) stays ignored; a handler of its own stays in charge
+            }
+            gPrevious[i] = current;
+            ::sigaction(kStopSignals[i], &action, nullptr);
+        }
+    });
+}
+
+// The processes of which this one became the parent because their own parent ended, and
+// which carry `mark` in their environment: descendants of one child that left its group.
+std::vector<pid_t> MarkedOrphans(const std::string& mark) {
+    std::vector<pid_t> found;
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr) {
+        return found;
+    }
+    const pid_t self = ::getpid();
+    while (const dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || pid <= 0) {
+            continue;
+        }
+        const std::string base = "/proc/" + std::string(entry->d_name);
+        std::ifstream stat(base + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        // "pid (name) state ppid ...": the name may hold anything but ends at the last ')'.
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos) {
+            continue;
+        }
+        std::istringstream rest(line.substr(close + 1));
+        char state = 0;
+        long parent = 0;
+        if (!(rest >> state >> parent) || parent != self) {
+            continue;
+        }
+        std::ifstream environment(base + "/environ", std::ios::binary);
+        std::string variable;
+        while (std::getline(environment, variable, '\0')) {
+            if (variable == mark) {
+                found.push_back(static_cast<pid_t>(pid));
+                break;
+            }
+        }
+    }
+    ::closedir(proc);
+    return found;
 }
 
 }  // namespace
@@ -96,20 +241,28 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
         argv.push_back(arg.data());
     }
     argv.push_back(nullptr);
+    PrepareForChildren();
+    // Every descendant inherits the mark unless it clears its environment: it tells this
+    // child's descendants from other children of this process.
+    static std::atomic<unsigned> started{0};
+    mark_ = std::string(kMarkVariable) + "=" + std::to_string(::getpid()) + "." +
+            std::to_string(++started);
+    std::vector<std::string> extra = extraEnvironment;
+    extra.push_back(mark_);
     std::vector<std::string> envStrings;
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
         const std::string_view text(*entry);
         bool overridden = false;
-        for (const std::string& extra : extraEnvironment) {
-            const size_t eq = extra.find('=');
+        for (const std::string& added : extra) {
+            const size_t eq = added.find('=');
             overridden =
-                overridden || text.substr(0, eq + 1) == std::string_view(extra).substr(0, eq + 1);
+                overridden || text.substr(0, eq + 1) == std::string_view(added).substr(0, eq + 1);
         }
         if (!overridden) {
             envStrings.emplace_back(text);
         }
     }
-    envStrings.insert(envStrings.end(), extraEnvironment.begin(), extraEnvironment.end());
+    envStrings.insert(envStrings.end(), extra.begin(), extra.end());
     std::vector<char*> envp;
     for (std::string& entry : envStrings) {
         envp.push_back(entry.data());
@@ -117,8 +270,10 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     envp.push_back(nullptr);
     const pid_t parent = ::getpid();
 
+    ChildStarted();
     const pid_t pid = ::fork();
     if (pid < 0) {
+        ChildEnded();
         *reason = ErrnoText("cannot start a process");
         for (int fd : {input[0], input[1], output[0], output[1]}) {
             ::close(fd);
@@ -139,6 +294,7 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     }
     // Both sides set the group, so that a kill right after Start already reaches it.
     ::setpgid(pid, pid);
+    RegisterGroup(pid);
     ::close(input[1]);
     ::close(output[1]);
     input_ = input[0];
@@ -160,10 +316,14 @@ bool ChildProcess::Read(std::string* text, std::chrono::milliseconds wait) {
         return true;
     }
     std::array<char, 4096> buffer{};
-    while (true) {
+    // A child that never stops writing must not keep this call, nor grow `text`, without end:
+    // what is left stays in the pipe for the next call.
+    size_t taken = 0;
+    while (taken < kReadLimit) {
         const ssize_t got = ::read(output_, buffer.data(), buffer.size());
         if (got > 0) {
             text->append(buffer.data(), static_cast<size_t>(got));
+            taken += static_cast<size_t>(got);
             continue;
         }
         if (got < 0 && errno == EINTR) {
@@ -175,6 +335,7 @@ bool ChildProcess::Read(std::string* text, std::chrono::milliseconds wait) {
         CloseFd(&output_);
         return false;
     }
+    return true;
 }
 
 bool ChildProcess::Write(std::string_view text) {
@@ -234,7 +395,23 @@ void ChildProcess::Kill() {
         ::kill(pid_, SIGKILL);
         Reap(true);
     }
+    // Its group's members became this process's children when it ended: reaped here, so that
+    // none stays behind as a zombie.
+    while (::waitpid(-pid_, nullptr, 0) > 0 || errno == EINTR) {
+    }
+    ReleaseGroup(pid_);
     pid_ = -1;
+    ChildEnded();
+    // Descendants that left the group came back to this process when their parent ended.
+    for (const pid_t orphan : MarkedOrphans(mark_)) {
+        ::kill(orphan, SIGKILL);
+        while (::waitpid(orphan, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+bool ChildProcess::Ended() {
+    return Reap(false);
 }
 
 }  // namespace vellicor

@@ -100,6 +100,8 @@ bool SpotreadInstrument::Send(std::string_view keys) {
 void SpotreadInstrument::Ended() {
     state_ = State::kEnded;
     const std::optional<int> status = child_.WaitExit(timeouts_.close);
+    // What it left behind (a descendant holding its output) ends with it.
+    child_.Kill();
     if (fatal_) {
         return;
     }
@@ -124,6 +126,7 @@ void SpotreadInstrument::Handle(const SpotreadEvent& event) {
     using K = SpotreadEventKind;
     switch (event.kind) {
         case K::kReadingPrompt:
+            promptSincePress_ = true;
             state_ = State::kReady;
             instrumentSwitch_ = event.instrumentSwitch;
             needsCalibration_ = false;
@@ -134,7 +137,7 @@ void SpotreadInstrument::Handle(const SpotreadEvent& event) {
             if (awaitingReading_ && !requested_) {
                 requested_ = event.xyz;
             } else {
-                pressed_.push_back({event.xyz, {}});
+                Pressed({event.xyz, {}});
             }
             break;
         case K::kReadFailed:
@@ -142,7 +145,7 @@ void SpotreadInstrument::Handle(const SpotreadEvent& event) {
                 readFailure_ = event.text;
             } else {
                 // The switch's reading failed: the press is still reported, with its cause.
-                pressed_.push_back({{}, event.text});
+                Pressed({{}, event.text});
             }
             break;
         case K::kFailureDetail:
@@ -155,6 +158,7 @@ void SpotreadInstrument::Handle(const SpotreadEvent& event) {
             }
             break;
         case K::kRetryPrompt:
+            promptSincePress_ = true;
             // Back to the reading prompt: the next reading is the user's to start.
             state_ = State::kRetry;
             break;
@@ -201,6 +205,18 @@ void SpotreadInstrument::Handle(const SpotreadEvent& event) {
     }
 }
 
+void SpotreadInstrument::Pressed(Press press) {
+    // Each press of the switch ends with the program asking for the next reading: results
+    // without a prompt between them are one burst, one press, which reports the last of them
+    // that arrived before it was taken.
+    if (promptSincePress_) {
+        pressed_.push_back(std::move(press));
+    } else if (!pressed_.empty()) {
+        pressed_.back() = std::move(press);
+    }  // else the burst's press was taken already
+    promptSincePress_ = false;
+}
+
 template <typename Done>
 bool SpotreadInstrument::Pump(std::chrono::milliseconds limit, Done done) {
     const auto deadline = Clock::now() + limit;
@@ -217,17 +233,23 @@ bool SpotreadInstrument::Pump(std::chrono::milliseconds limit, Done done) {
         const bool open =
             child_.Read(&text, std::clamp(left, std::chrono::milliseconds(0), kWaitSlice));
         output_.Append(text);
-        if (!open) {
+        // A descendant that left spotread's group may hold the output open after spotread
+        // itself has gone: the program has ended all the same.
+        if (!open || (text.empty() && child_.Ended())) {
             for (const SpotreadEvent& event : output_.TakeEvents()) {
                 Handle(event);
             }
             Ended();
             return true;
         }
-        if (text.empty()) {
-            if (left.count() <= 0) {
-                return false;
+        // The deadline holds while output keeps arriving, too.
+        if (left.count() <= 0) {
+            for (const SpotreadEvent& event : output_.TakeEvents()) {
+                Handle(event);
             }
+            return done() || state_ == State::kEnded;
+        }
+        if (text.empty()) {
             RunInstrumentWaitHook();
             if (TakeInstrumentWaitCancel()) {
                 waitCancelled_ = true;
@@ -271,6 +293,7 @@ int32_t SpotreadInstrument::Init(int32_t /*flags*/, int32_t port) {
     child_.Kill();
     output_ = SpotreadOutput{};
     pressed_.clear();
+    promptSincePress_ = true;
     requested_.reset();
     readFailure_.reset();
     calibrationFailure_.reset();

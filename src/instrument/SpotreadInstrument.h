@@ -116,6 +116,9 @@ class SpotreadInstrument final : public InstrumentDriver {
         std::string failure;
     };
     std::deque<Press> pressed_;
+    // A reading of the switch, or of a burst of results with no prompt between them.
+    void Pressed(Press press);
+    bool promptSincePress_ = true;  // a prompt came since the last press
     // Hands out the oldest press as Measure's answer.
     int32_t TakePress(MeasurementRecord* record);
     std::optional<std::array<double, 3>> requested_;

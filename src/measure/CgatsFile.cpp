@@ -375,12 +375,47 @@ bool ColoursOnly(cmsHANDLE it8, const FieldPlaces& places) {
     });
 }
 
+enum class XyzScaleSaid { kNothing, kOne, kHundred };
+
+// What a file says of its XYZ scale: ArgyllCMS's .ti3 files are on a scale of 100, and a
+// NORMALIZED_TO_Y_100 keyword says it in so many words.
+XyzScaleSaid ScaleSaid(cmsHANDLE it8, const std::string& sheetType) {
+    if (const char* normalised = cmsIT8GetProperty(it8, "NORMALIZED_TO_Y_100");
+        normalised != nullptr) {
+        const std::string value = normalised;
+        if (value == "YES" || value == "yes" || value == "Yes") {
+            return XyzScaleSaid::kHundred;
+        }
+        if (value == "NO" || value == "no" || value == "No") {
+            return XyzScaleSaid::kOne;
+        }
+    }
+    return sheetType.starts_with("CTI3") ? XyzScaleSaid::kHundred : XyzScaleSaid::kNothing;
+}
+
+std::string FieldNamedTwice(const std::vector<std::string>& fields) {
+    const auto upper = [](std::string text) {
+        for (char& c : text) {
+            c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        }
+        return text;
+    };
+    for (size_t i = 0; i < fields.size(); ++i) {
+        for (size_t j = i + 1; j < fields.size(); ++j) {
+            if (!fields[i].empty() && upper(fields[i]) == upper(fields[j])) {
+                return fields[j];
+            }
+        }
+    }
+    return {};
+}
+
 class TableReader {
   public:
     TableReader(cmsHANDLE it8, const CgatsDataSection* section, CgatsReport* report)
         : it8_(it8), section_(section), report_(report) {}
 
-    int32_t Read(const FieldPlaces& places, int32_t sets, CgatsData* data) {
+    int32_t Read(const FieldPlaces& places, int32_t sets, XyzScaleSaid said, CgatsData* data) {
         const bool lab = FieldPlaces::All(places.lab);
         const bool spectral = !lab && !FieldPlaces::All(places.xyz);
         data->colour = lab        ? CgatsColour::kLab
@@ -406,6 +441,7 @@ class TableReader {
         data->patches.resize(static_cast<size_t>(sets));
         std::vector<std::array<double, 3>> xyz;
         double largestY = 0;
+        double paperY = -1;  // the paper patch's (CMYK 0 0 0 0), when the table has one
         for (int32_t row = 0; row < sets; ++row) {
             CgatsPatch& patch = data->patches[static_cast<size_t>(row)];
             patch.line = Line(row);
@@ -450,6 +486,10 @@ class TableReader {
                     }
                 }
                 largestY = std::max(largestY, value[1]);
+                if (std::all_of(patch.cmyk.begin(), patch.cmyk.end(),
+                                [](double ink) { return ink == 0.0; })) {
+                    paperY = value[1];
+                }
                 xyz.push_back(value);
             }
         }
@@ -477,7 +517,9 @@ class TableReader {
             }
         }
         if (!lab && !spectral) {
-            data->xyzUnitScale = largestY <= kUnitScaleLargestY;
+            if (!DecideScale(said, largestY, paperY, &data->xyzUnitScale)) {
+                return kCgatsInvalid;
+            }
             const double scale = data->xyzUnitScale ? 1.0 : 100.0;
             for (int32_t row = 0; row < sets; ++row) {
                 const auto& value = xyz[static_cast<size_t>(row)];
@@ -514,6 +556,37 @@ class TableReader {
         }
         *unitScale = *scale == 1.0;
         return true;
+    }
+
+    // On a scale of 1 no colour's Y exceeds the paper's, about 0.9; on a scale of 100 a chart
+    // of dark colours alone stays below 1.5 as well. What the file says decides, then the
+    // paper patch (paper is never as dark as Y 1.5 on a scale of 100), then a Y beyond 1.5;
+    // a file that tells none of these is refused rather than guessed.
+    bool DecideScale(XyzScaleSaid said, double largestY, double paperY, bool* unitScale) {
+        const std::string largest = ShortText(largestY);
+        if (said == XyzScaleSaid::kOne && largestY > kUnitScaleLargestY) {
+            report_->reason =
+                "the file says its XYZ is on a scale of 1, but XYZ_Y reaches " + largest;
+            return false;
+        }
+        if (said != XyzScaleSaid::kNothing) {
+            *unitScale = said == XyzScaleSaid::kOne;
+            return true;
+        }
+        if (largestY > kUnitScaleLargestY) {
+            *unitScale = false;
+            return true;
+        }
+        if (paperY >= 0) {
+            *unitScale = true;
+            return true;
+        }
+        report_->reason =
+            "no patch's XYZ_Y exceeds " + largest +
+            ", which fits XYZ on a scale of 1 as well as dark colours on a scale of 100, and "
+            "neither a paper patch (CMYK 0 0 0 0) nor the keyword NORMALIZED_TO_Y_100 says "
+            "which; add one of them, or give LAB_L, LAB_A, LAB_B";
+        return false;
     }
 
     int32_t Line(int32_t row) const {
@@ -625,7 +698,16 @@ int32_t ParseCgats(const PreparedCgatsText& prepared, CgatsData* data, CgatsRepo
             data->fields = TableFields(handle);
             data->decimalComma = prepared.decimalComma;
             data->measurementCondition = MeasurementCondition(handle);
-            return TableReader(handle, section, report).Read(places, section->sets, data);
+            // The parser finds the first of two columns of one name: the other would be dropped
+            // without a word, whichever of them was meant.
+            if (const std::string twice = FieldNamedTwice(data->fields); !twice.empty()) {
+                report->field = twice;
+                report->reason = "the DATA_FORMAT of table " + std::to_string(t + 1) + " names " +
+                                 twice + " twice";
+                return kCgatsInvalid;
+            }
+            return TableReader(handle, section, report)
+                .Read(places, section->sets, ScaleSaid(handle, prepared.sheetType), data);
         }
     }
     report->reason = MissingFieldsReason(handle, tables);
@@ -639,16 +721,31 @@ bool IsWritableId(std::string_view id) {
     });
 }
 
-bool IsWritableText(std::string_view text) {
-    return text.size() <= 200 && std::all_of(text.begin(), text.end(), [](char c) {
-               return static_cast<unsigned char>(c) >= 32 && c != '"' && c != 127;
-           });
+constexpr size_t kLongestText = 200;
+
+bool IsWritableCharacter(char c) {
+    return static_cast<unsigned char>(c) >= 32 && c != '"' && c != 127;
+}
+
+// Why a keyword's text cannot be written, or empty.
+std::string TextProblem(const char* what, std::string_view text) {
+    if (text.size() > kLongestText) {
+        return std::string(what) + " is longer than " + std::to_string(kLongestText) +
+               " characters";
+    }
+    if (!std::all_of(text.begin(), text.end(), IsWritableCharacter)) {
+        return std::string(what) + " holds a quotation mark or a control character";
+    }
+    return {};
 }
 
 bool ComposeCgats(const CgatsExport& content, std::string* text, std::string* problem) {
-    if (!IsWritableText(content.descriptor) || !IsWritableText(content.created)) {
-        *problem = "the descriptor or date holds a quotation mark or a control character";
-        return false;
+    for (const auto& [what, value] : {std::pair{"the descriptor", &content.descriptor},
+                                      std::pair{"the date", &content.created}}) {
+        if (std::string why = TextProblem(what, *value); !why.empty()) {
+            *problem = std::move(why);
+            return false;
+        }
     }
     if (content.patches.empty()) {
         *problem = "no patches to write";
@@ -692,8 +789,8 @@ bool ComposeCgats(const CgatsExport& content, std::string* text, std::string* pr
         }
         out += patch.id;
         if (names) {
-            if (!IsWritableText(patch.name)) {
-                *problem = which + ": the name holds a quotation mark or a control character";
+            if (std::string why = TextProblem("the name", patch.name); !why.empty()) {
+                *problem = which + ": " + why;
                 return false;
             }
             out += " \"" + patch.name + "\"";
@@ -743,6 +840,33 @@ bool RowsInRecord(std::span<const int32_t> rows, std::string* reason) {
 
 }  // namespace
 
+std::string ReadingProblem(double x, double y, double z) {
+    // Below zero only by an instrument's noise on black.
+    constexpr double kNoise = -0.001;
+    const std::array<double, 3> xyz = {x, y, z};
+    const auto shown = [](double v) {
+        std::array<char, 32> text{};
+        std::snprintf(text.data(), text.size(), "%.5g", v);
+        return std::string(text.data());
+    };
+    const std::string given = "XYZ " + shown(100 * x) + " " + shown(100 * y) + " " + shown(100 * z);
+    if (!std::all_of(xyz.begin(), xyz.end(), [](double v) { return std::isfinite(v); })) {
+        return "the reading is not a number";
+    }
+    if (!std::all_of(xyz.begin(), xyz.end(), [&](double v) { return v >= kNoise; })) {
+        return "the reading " + given + " is below zero, which no colour is";
+    }
+    const cmsCIEXYZ given01{x, y, z};
+    cmsCIELab lab{};
+    cmsXYZ2Lab(cmsD50_XYZ(), &lab, &given01);
+    if (!(lab.L <= kLightnessMax) || !(std::fabs(lab.a) <= kChromaticMax) ||
+        !(std::fabs(lab.b) <= kChromaticMax)) {
+        return "the reading " + given + " (L*a*b* " + shown(lab.L) + " " + shown(lab.a) + " " +
+               shown(lab.b) + ") is beyond any colour a print can have";
+    }
+    return {};
+}
+
 int32_t ReadCgatsFile(const std::string& path, CgatsData* data, CgatsReport* report) {
     CgatsReport local;
     CgatsReport* out = report != nullptr ? report : &local;
@@ -752,6 +876,20 @@ int32_t ReadCgatsFile(const std::string& path, CgatsData* data, CgatsReport* rep
     if (status != 0) {
         return status;
     }
+    return ReadCgatsText(std::move(bytes), data, out);
+}
+
+int32_t ReadMeasurementText(const std::string& path, std::string* text, CgatsReport* report) {
+    CgatsReport local;
+    CgatsReport* out = report != nullptr ? report : &local;
+    *out = CgatsReport{};
+    return ReadBounded(path, kCxfMaxFileBytes, text, out);
+}
+
+int32_t ReadCgatsText(std::string bytes, CgatsData* data, CgatsReport* report) {
+    CgatsReport local;
+    CgatsReport* out = report != nullptr ? report : &local;
+    *out = CgatsReport{};
     if (LooksLikeXml(bytes)) {
         return ReadCxfText(bytes, data, out);
     }

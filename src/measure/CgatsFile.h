@@ -55,7 +55,10 @@ struct CgatsData {
     bool hasCmyk = true;
     CgatsColour colour = CgatsColour::kLab;  // the fields the colours were read from
     bool decimalComma = false;               // the data's decimals were written with ','
-    bool xyzUnitScale = false;       // XYZ was given on a scale of 1 (paper Y below 1.5), not 100
+    // XYZ was given on a scale of 1, not 100: as the file says (the keyword
+    // NORMALIZED_TO_Y_100, a .ti3 file), else by its paper patch, else by a Y beyond 1.5; a
+    // file that tells none of these is refused.
+    bool xyzUnitScale = false;
     SpectralBands spectralBands;     // the bands the colours were computed from, with kSpectral
     bool spectralUnitScale = false;  // reflectances were given as fractions of 1, not percent
     // The ISO 13655 measurement condition the file names (M0, M1, M2 or M3); empty when none.
@@ -77,6 +80,18 @@ struct CgatsReport {
 // cannot be opened or read, 31 when its content is refused, with the cause in `report`; `data`
 // is changed only on success.
 int32_t ReadCgatsFile(const std::string& path, CgatsData* data, CgatsReport* report = nullptr);
+// The same in two steps, for a caller that looks at a file before it knows what it is: a
+// stream can be read only once. The text of any measurement file, read once and no further
+// than kCgatsMaxFileBytes (0, 30 or 31) ...
+int32_t ReadMeasurementText(const std::string& path, std::string* text,
+                            CgatsReport* report = nullptr);
+// ... and that text read as ReadCgatsFile reads a file.
+int32_t ReadCgatsText(std::string text, CgatsData* data, CgatsReport* report = nullptr);
+
+// Why a reading of an instrument (XYZ for a white of Y 1) is no colour, or empty: a value that
+// is not a number or is below zero, or an L*a*b* beyond what the files hold. Such a reading is
+// refused when it comes, and its patch is measured again.
+std::string ReadingProblem(double x, double y, double z);
 
 // What a written file holds: with `withCmyk` false only SAMPLE_ID (and SAMPLE_NAME when any
 // patch has a name) and LAB_L..LAB_B. Ids are written as they stand and must be names of

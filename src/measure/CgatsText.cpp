@@ -286,7 +286,8 @@ class TextScanner {
         const int32_t limit = pending == Pending::kFields ? kCgatsMaxFields : kCgatsMaxSets;
         if (value == 0 || value > limit) {
             return Fail(std::string(name) + " " + std::to_string(value) + " outside 1.." +
-                        std::to_string(limit));
+                        std::to_string(limit) +
+                        (value > limit ? ", the most a table read here may have" : ""));
         }
         (pending == Pending::kFields ? fields_ : sets_) = value;
         return true;

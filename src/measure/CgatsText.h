@@ -19,7 +19,9 @@ inline constexpr size_t kCgatsMaxFileBytes = size_t{8} << 20;
 inline constexpr size_t kCgatsMaxTokenBytes = 1000;  // the parser's own buffers hold 1024
 inline constexpr int32_t kCgatsMaxTables = 64;
 inline constexpr int32_t kCgatsMaxFields = 1000;
-inline constexpr int32_t kCgatsMaxSets = 100000;
+// The IT8 parser of LittleCMS allocates no table of more sets than this ("AllocateDataSet: too
+// much data"): a larger table is refused here, with the limit in the cause.
+inline constexpr int32_t kCgatsMaxSets = 32766;
 inline constexpr int64_t kCgatsMaxCells = 1000000;  // fields x sets of one table
 // Keywords and their values outside the data: every new keyword is looked up in a list of all
 // the earlier ones, so their number is what keeps the parser's time linear.

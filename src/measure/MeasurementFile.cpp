@@ -563,6 +563,39 @@ int32_t ReadMeasurementFile(AdjustWork* work, const std::string& path,
     return status;
 }
 
+int32_t ReadMeasurementFileText(AdjustWork* work, std::string_view text,
+                                MeasurementFileReport* report) {
+    MeasurementFileReport local;
+    MeasurementFileReport* out = report != nullptr ? report : &local;
+    *out = MeasurementFileReport{};
+    // The reader reads a stream; the text is one without a file behind it.
+    static char empty = '\0';
+    FilePtr file(
+        ::fmemopen(text.empty() ? &empty : const_cast<char*>(text.data()), text.size(), "r"));
+    int32_t status = kMeasurementFileCannotOpen;
+    if (!file) {
+        out->reason = "cannot read the text";
+    } else {
+        auto fields = std::make_unique<MeasurementFields>();
+        fields->TakeFrom(*work);
+        status = FileReader(fields.get(), out).Read(file.get());
+        if (status == 0) {
+            fields->GiveTo(work);
+        }
+    }
+    if (status != 0) {
+        work->lastError =
+            out->line > 0 ? "line " + std::to_string(out->line) + ": " + out->reason : out->reason;
+    }
+    return status;
+}
+
+bool IsMeasurementFileText(std::string_view text) {
+    const std::string_view header = kMeasurementFileHeader;
+    return text.starts_with(header) && (text.size() == header.size() ||
+                                        text[header.size()] == '\n' || text[header.size()] == '\r');
+}
+
 MeasurementFileSection RecordLabRevSection(const AdjustWork& work) {
     return RecordSection(work.accuratePatchCount, work.accurateAdjustedCount);
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "icc/AtomicFile.h"
@@ -34,6 +35,13 @@ struct MeasurementFileReport {
 // as it was (the reason is also left in lastError).
 int32_t ReadMeasurementFile(AdjustWork* work, const std::string& path,
                             MeasurementFileReport* report = nullptr);
+
+// The same for a file's text already read (a stream cannot be read a second time); the cause
+// names no file.
+int32_t ReadMeasurementFileText(AdjustWork* work, std::string_view text,
+                                MeasurementFileReport* report = nullptr);
+// Whether a text starts as a measurement data file does: its header on a line of its own.
+bool IsMeasurementFileText(std::string_view text);
 
 // One section as written: with n = 1 a row carries Target and Printer, with n = 2 also
 // Printer(Adjusted). `rows` are the record rows to write, in order; k is their number.

@@ -8,7 +8,12 @@
 namespace vellicor {
 namespace {
 
-int32_t ReadOne(const std::string& path, CgatsData* data, MeasurementImportReport* report) {
+int32_t ReadOne(const std::string& path, const CgatsData* read, CgatsData* data,
+                MeasurementImportReport* report) {
+    if (read != nullptr) {
+        *data = *read;
+        return 0;
+    }
     const int32_t status = ReadCgatsFile(path, data, &report->read);
     if (status != 0) {
         report->failedPath = path;
@@ -37,12 +42,12 @@ int32_t ReadMeasurementPairs(const MeasurementImport& request, MeasurementImport
     CgatsData printer;
     CgatsData adjusted;
     const bool withAdjusted = !request.adjustedPath.empty();
-    int32_t status = ReadOne(request.targetPath, &target, report);
+    int32_t status = ReadOne(request.targetPath, request.targetData, &target, report);
     if (status == 0) {
-        status = ReadOne(request.printerPath, &printer, report);
+        status = ReadOne(request.printerPath, request.printerData, &printer, report);
     }
     if (status == 0 && withAdjusted) {
-        status = ReadOne(request.adjustedPath, &adjusted, report);
+        status = ReadOne(request.adjustedPath, nullptr, &adjusted, report);
     }
     if (status != 0) {
         return status;
@@ -76,6 +81,16 @@ int32_t ReadMeasurementPairs(const MeasurementImport& request, MeasurementImport
         if (!report->reason.empty()) {
             report->pairing.reason = report->reason;
             return kPatchPairingRefused;
+        }
+    }
+    const std::pair<const std::string*, const CgatsData*> read[] = {
+        {&request.targetPath, &target},
+        {&request.printerPath, &printer},
+        {&request.adjustedPath, withAdjusted ? &adjusted : nullptr}};
+    for (const auto& [path, data] : read) {
+        if (data != nullptr && data->colour == CgatsColour::kXyz) {
+            report->xyzScales.push_back(*path + ": colours from XYZ (D50) on a scale of " +
+                                        (data->xyzUnitScale ? "1" : "100"));
         }
     }
     status = PairPatches(target, printer, withAdjusted ? &adjusted : nullptr, request.key,

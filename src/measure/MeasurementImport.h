@@ -26,6 +26,10 @@ struct MeasurementImport {
     // differently wherever paper or ink fluoresce; they are used together only when the user
     // says so.
     bool mixedConditions = false;
+    // Files already read, used in place of reading their paths again (a stream can be read
+    // only once); the paths then only name them.
+    const CgatsData* targetData = nullptr;
+    const CgatsData* printerData = nullptr;
 };
 
 struct MeasurementImportReport {
@@ -37,6 +41,9 @@ struct MeasurementImportReport {
     std::vector<MeasurementPair> paired;  // the pairs, so that a face can name the rows
     std::vector<int32_t> rows;            // the pairs stored, as indexes into `paired`
     MeasurementFileReport stored;  // the section's n, k and rows, as a data file's read leaves them
+    // For each file whose colours came from XYZ: "<path>: colours from XYZ (D50) on a scale of
+    // 1" (or 100), so that a summary names the scale it read them on.
+    std::vector<std::string> xyzScales;
 };
 
 // Returns 0; 30 or 31 for a file that cannot be read or is refused, 32 when the files do not

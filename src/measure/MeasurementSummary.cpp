@@ -28,12 +28,11 @@ std::string FileLine(const MeasurementSummary::File& file) {
         if (file.spectralUnitScale) {
             line += " as fractions of 1";
         }
+    } else if (file.colour == CgatsColour::kLab) {
+        line += ", colours from LAB";
     } else {
-        line +=
-            file.colour == CgatsColour::kLab ? ", colours from LAB" : ", colours from XYZ (D50)";
-    }
-    if (file.xyzUnitScale) {
-        line += " on a scale of 1";
+        line += file.xyzUnitScale ? ", colours from XYZ (D50) on a scale of 1"
+                                  : ", colours from XYZ (D50) on a scale of 100";
     }
     if (!file.measurementCondition.empty()) {
         line += ", measured " + file.measurementCondition;

@@ -620,6 +620,11 @@ int32_t ReadBackTable(const AdjustWork& work, int table, LutSlot* written, std::
     return kProfileOk;
 }
 
+namespace {
+// The working copy and the slots from `sourceProfile`, once it is read.
+int32_t LoadFromSource(AdjustWork* work);
+}  // namespace
+
 int32_t LoadProfileTables(AdjustWork* work) {
     IccFreeProfile(&work->sourceProfile);
     IccFreeProfile(&work->workProfile);
@@ -636,6 +641,26 @@ int32_t LoadProfileTables(AdjustWork* work) {
         !TagLayoutIsWritable(work->sourceProfile, &reason)) {
         return FailLoad(work, kProfileCannotRead, reason);
     }
+    return LoadFromSource(work);
+}
+
+int32_t LoadProfileTablesFromBytes(AdjustWork* work, std::span<const uint8_t> bytes) {
+    IccFreeProfile(&work->sourceProfile);
+    IccFreeProfile(&work->workProfile);
+    work->tableCodecs = {};
+    work->lastError.clear();
+    std::string reason;
+    if (IccParseProfile(bytes, &work->sourceProfile, &reason) != kIccOk ||
+        !HeaderIsAdjustable(work->sourceProfile, &reason) ||
+        !TagLayoutIsWritable(work->sourceProfile, &reason)) {
+        return FailLoad(work, kProfileCannotRead, reason);
+    }
+    return LoadFromSource(work);
+}
+
+namespace {
+
+int32_t LoadFromSource(AdjustWork* work) {
     if (IccCopyProfile(&work->workProfile, work->sourceProfile) != kIccOk) {
         return FailLoad(work, kProfileCannotCopy, "out of memory for the working copy");
     }
@@ -660,6 +685,8 @@ int32_t LoadProfileTables(AdjustWork* work) {
     }
     return FailLoad(work, kProfileCannotRead, "no table can be adjusted: " + kept);
 }
+
+}  // namespace
 
 int32_t StoreProfileTables(AdjustWork* work) {
     try {

@@ -3,6 +3,7 @@
 // writing the adjusted profile.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,8 @@ TableInfo InspectTable(const IccProfile& profile, int table);
 // before the rest of the file is read, for a missing table, and when no table can be adjusted) or
 // 103 (memory); on failure both profile copies are released and `lastError` says why.
 int32_t LoadProfileTables(AdjustWork* work);
+// The same from a profile's bytes already read (`inputPath` is not read).
+int32_t LoadProfileTablesFromBytes(AdjustWork* work, std::span<const uint8_t> bytes);
 // Writes the slots' node colours back into `workProfile`'s tables through each table's own
 // curves and encoding; a node whose colour did not change keeps its codes exactly. Returns 0
 // or 104.

@@ -1,5 +1,6 @@
 #include "workflow/CorrectionReport.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -19,26 +20,6 @@ LabColour LabOf(const std::array<double, 3>& lab) {
     return LabColour{lab[0], lab[1], lab[2]};
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* reason) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                         &std::fclose);
-    if (!file) {
-        *reason = "cannot open " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    bytes->clear();
-    uint8_t block[65536];
-    size_t n = 0;
-    while ((n = std::fread(block, 1, sizeof block, file.get())) > 0) {
-        bytes->insert(bytes->end(), block, block + n);
-    }
-    if (std::ferror(file.get()) != 0) {
-        *reason = "cannot read " + path;
-        return false;
-    }
-    return true;
-}
-
 std::string PathText(const std::array<char, kPathCapacity>& field) {
     return std::string(field.data(), strnlen(field.data(), field.size()));
 }
@@ -48,15 +29,26 @@ std::string FileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The tables of a profile file as they are stored.
-int32_t LoadStored(const std::string& path, AdjustWork* work, std::string* reason) {
-    if (!SetPathField(&work->inputPath, path)) {
-        *reason =
-            path + ": the path is longer than " + std::to_string(kPathCapacity - 1) + " bytes";
+// A profile file's bytes, read once and no further than its header's size.
+int32_t ReadProfile(const std::string& path, std::vector<uint8_t>* bytes, std::string* reason) {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                               &std::fclose);
+    if (!file) {
+        *reason = "cannot open " + path + ": " + std::strerror(errno);
         return kProfileCannotOpen;
     }
-    if (const int32_t status = LoadProfileTables(work); status != kProfileOk) {
-        *reason = path + ": " + work->lastError;
+    if (IccReadProfileBytes(file.get(), bytes, reason) != kIccOk) {
+        *reason = path + ": " + *reason;
+        return kProfileCannotRead;
+    }
+    return kProfileOk;
+}
+
+// The tables of a profile as they are stored, from its bytes read once.
+int32_t LoadStored(std::span<const uint8_t> bytes, const std::string& name, AdjustWork* work,
+                   std::string* reason) {
+    if (const int32_t status = LoadProfileTablesFromBytes(work, bytes); status != kProfileOk) {
+        *reason = name + ": " + work->lastError;
         return status;
     }
     return kProfileOk;
@@ -172,9 +164,12 @@ int32_t ReportOfWork(AdjustWork* work, const std::array<TableChange, kTableCount
                      const std::vector<MeasuredPatch>& patches, ProfileReport* report,
                      std::string* reason, int intent) {
     const std::string input = PathText(work->inputPath);
-    std::vector<uint8_t> original;
-    if (!ReadWholeFile(input, &original, reason)) {
-        return kProfileCannotOpen;
+    // The profile as it was read for the correction: its file may be a stream that cannot be
+    // read again, or may have changed since.
+    const std::vector<uint8_t> original = IccSerializeProfile(work->sourceProfile);
+    if (original.empty()) {
+        *reason = input + ": the original profile cannot be assembled";
+        return kProfileCannotRead;
     }
     std::vector<uint8_t> adjusted;
     if (const int32_t status = AdjustedProfileBytes(work, &adjusted); status != kProfileOk) {
@@ -198,15 +193,23 @@ int32_t ReportChosenProfile(AdjustSession* session, const ChooseProfileResult& c
                         intent);
 }
 
-int32_t ReportProfileFiles(const std::string& originalPath, const std::string& adjustedPath,
+int32_t ReportProfileFiles(std::span<const uint8_t> originalBytes, const std::string& originalName,
+                           const std::string& adjustedPath,
                            const std::vector<MeasuredPatch>& patches, ProfileReport* report,
                            std::string* reason, int intent) {
-    const auto original = std::make_unique<AdjustWork>();
-    const auto adjusted = std::make_unique<AdjustWork>();
-    if (const int32_t status = LoadStored(originalPath, original.get(), reason); status != 0) {
+    std::vector<uint8_t> adjustedBytes;
+    if (const int32_t status = ReadProfile(adjustedPath, &adjustedBytes, reason);
+        status != kProfileOk) {
         return status;
     }
-    if (const int32_t status = LoadStored(adjustedPath, adjusted.get(), reason); status != 0) {
+    const auto original = std::make_unique<AdjustWork>();
+    const auto adjusted = std::make_unique<AdjustWork>();
+    if (const int32_t status = LoadStored(originalBytes, originalName, original.get(), reason);
+        status != 0) {
+        return status;
+    }
+    if (const int32_t status = LoadStored(adjustedBytes, adjustedPath, adjusted.get(), reason);
+        status != 0) {
         return status;
     }
     ReportRequest request;
@@ -226,19 +229,25 @@ int32_t ReportProfileFiles(const std::string& originalPath, const std::string& a
         request.tables[t] = CompareTables(before, after);
         request.tables[t].reason = original->keptTables[t];
     }
-    std::vector<uint8_t> originalBytes;
-    std::vector<uint8_t> adjustedBytes;
-    if (!ReadWholeFile(originalPath, &originalBytes, reason) ||
-        !ReadWholeFile(adjustedPath, &adjustedBytes, reason)) {
-        return kProfileCannotOpen;
-    }
     request.original = originalBytes;
     request.adjusted = adjustedBytes;
-    request.originalName = FileName(originalPath);
+    request.originalName = FileName(originalName);
     request.adjustedName = FileName(adjustedPath);
     request.patches = patches;
     request.intent = intent;
     return BuildProfileReport(request, report, reason);
+}
+
+int32_t ReportProfileFiles(const std::string& originalPath, const std::string& adjustedPath,
+                           const std::vector<MeasuredPatch>& patches, ProfileReport* report,
+                           std::string* reason, int intent) {
+    std::vector<uint8_t> originalBytes;
+    if (const int32_t status = ReadProfile(originalPath, &originalBytes, reason);
+        status != kProfileOk) {
+        return status;
+    }
+    return ReportProfileFiles(originalBytes, originalPath, adjustedPath, patches, report, reason,
+                              intent);
 }
 
 }  // namespace vellicor

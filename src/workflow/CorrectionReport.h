@@ -3,6 +3,7 @@
 // adjusted profile as Generate Profile would write it) and from two profile files.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,7 @@ int32_t ReportOfWork(AdjustWork* work, const std::array<TableChange, kTableCount
                      std::string* reason, int intent = 1);
 
 // The report of what ChooseProfile just did, with the session's measured patches. Returns 0;
-// 100 when the chosen file cannot be read again; 104 (AdjustedProfileBytes); 110
+// 102 when the profile read cannot be assembled again; 104 (AdjustedProfileBytes); 110
 // (BuildProfileReport). `reason` says why.
 int32_t ReportChosenProfile(AdjustSession* session, const ChooseProfileResult& chosen,
                             ProfileReport* report, std::string* reason, int intent = 1);
@@ -52,7 +53,14 @@ std::string B2ADisagreementNote(const ProfileReport& report, bool b2aFollows);
 // tables read from both files. Returns 0; 100 or 102 when a file cannot be read (as
 // LoadProfileTables); 111 when the two do not have the same tables; 110 (BuildProfileReport).
 inline constexpr int32_t kReportTablesDiffer = 111;
+// Each file is read once, no further than its header's size, and its bytes serve both the
+// tables and LittleCMS.
 int32_t ReportProfileFiles(const std::string& originalPath, const std::string& adjustedPath,
+                           const std::vector<MeasuredPatch>& patches, ProfileReport* report,
+                           std::string* reason, int intent = 1);
+// The same with the original's bytes already read (its file may have been a stream).
+int32_t ReportProfileFiles(std::span<const uint8_t> originalBytes, const std::string& originalName,
+                           const std::string& adjustedPath,
                            const std::vector<MeasuredPatch>& patches, ProfileReport* report,
                            std::string* reason, int intent = 1);
 

@@ -30,6 +30,7 @@ namespace vellicor {
 
 using guitest::Child;
 using guitest::Click;
+using guitest::kGuardMs;
 
 class DesktopPlaceTest : public QObject {
     Q_OBJECT
@@ -51,7 +52,7 @@ class DesktopPlaceTest : public QObject {
     void StartApp() {
         app_ = std::make_unique<CVellicorApp>(session_.get(), &prompts_);
         QVERIFY(app_->InitInstance());
-        QVERIFY(QTest::qWaitForWindowExposed(Frame()));
+        QVERIFY(QTest::qWaitForWindowExposed(Frame(), kGuardMs));
         View()->SetModeDialog(kModeQuick, [this](QWidget*) {
             InitQuickSettings(&session_->work);
             return true;

@@ -29,6 +29,7 @@ namespace vellicor {
 
 using guitest::Child;
 using guitest::Click;
+using guitest::kGuardMs;
 using guitest::ModalAnswer;
 using guitest::ProfileWithoutDate;
 
@@ -104,7 +105,7 @@ class KeptWorkTest : public QObject {
         prompts_ = std::make_unique<guitest::ScriptedPrompts>();
         app_ = std::make_unique<CVellicorApp>(session_.get(), prompts_.get());
         QVERIFY(app_->InitInstance());
-        QVERIFY(QTest::qWaitForWindowExposed(Frame()));
+        QVERIFY(QTest::qWaitForWindowExposed(Frame(), kGuardMs));
         QuickDialog("button1");
         Choose(profile_);
         QCOMPARE(Text("edit1008"), QStringLiteral("printer.icc"));

@@ -34,6 +34,7 @@ namespace vellicor {
 
 using guitest::Child;
 using guitest::Click;
+using guitest::kGuardMs;
 using guitest::MeasureWithPanel;
 using guitest::Patch;
 
@@ -51,7 +52,7 @@ class MeasuredWorkTest : public QObject {
         [&] {
             QVERIFY(dialog->OpenInstrument());
             dialog->show();
-            QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+            QVERIFY(QTest::qWaitForWindowExposed(dialog.get(), kGuardMs));
         }();
         return dialog;
     }
@@ -262,18 +263,18 @@ class MeasuredWorkTest : public QObject {
         auto accurate = Open<CAccurateModeDlg>();
         CSimulatorPanel* panel = accurate->SimulatorPanel();
         QVERIFY(panel != nullptr);
-        QTRY_VERIFY(panel->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible(), kGuardMs);
         const QRect area = accurate->screen()->availableGeometry();
         const auto besideAndOnScreen = [&] {
             const QRect frame = panel->frameGeometry();
             return area.contains(frame) && !frame.intersects(accurate->frameGeometry());
         };
         accurate->move(area.topLeft());
-        QTRY_VERIFY(besideAndOnScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(besideAndOnScreen(), kGuardMs);
         QVERIFY(panel->frameGeometry().left() > accurate->frameGeometry().right());
 
         accurate->move(area.right() + 1 - accurate->frameGeometry().width(), area.top() + 20);
-        QTRY_VERIFY(besideAndOnScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(besideAndOnScreen(), kGuardMs);
         QVERIFY(panel->frameGeometry().right() < accurate->frameGeometry().left());
 
         Click(panel, "simPress");

@@ -23,6 +23,7 @@ namespace vellicor {
 
 using guitest::Child;
 using guitest::Click;
+using guitest::kGuardMs;
 using guitest::ModalAnswer;
 
 namespace {
@@ -93,7 +94,7 @@ class SaveFolderTest : public QObject {
         session_ = AdjustSession::Create();
         app_ = std::make_unique<CVellicorApp>(session_.get(), &prompts_);
         QVERIFY(app_->InitInstance());
-        QVERIFY(QTest::qWaitForWindowExposed(app_->MainFrame()));
+        QVERIFY(QTest::qWaitForWindowExposed(app_->MainFrame(), kGuardMs));
         View()->SetModeDialog(kModeQuick, [this](QWidget*) {
             InitQuickSettings(&session_->work);
             return true;

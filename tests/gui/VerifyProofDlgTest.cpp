@@ -30,6 +30,7 @@
 namespace vellicor {
 
 using guitest::Child;
+using guitest::kGuardMs;
 
 namespace {
 
@@ -91,7 +92,7 @@ class VerifyProofDlgTest : public QObject {
     void aPassingThenAFailingProofShowTheirVerdictsAndTrend() {
         CVerifyProofDlg dialog(&prompts_);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, kGuardMs));
         const std::string target = Ti3(*dir_, "target.ti3", -2);
         Child<QComboBox>(&dialog, "aimKind")->setCurrentIndex(1);
         QVERIFY(!Child<QComboBox>(&dialog, "aimColorimetry")->isEnabled());
@@ -162,7 +163,7 @@ class VerifyProofDlgTest : public QObject {
     void aWedgeMeasuredPatchByPatchIsTheProof() {
         CVerifyProofDlg dialog(&prompts_);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, kGuardMs));
         const std::string target = Ti3(*dir_, "target.ti3", -2);
         CgatsData wedge;
         QCOMPARE(ReadCgatsFile(target, &wedge), 0);
@@ -191,7 +192,7 @@ class VerifyProofDlgTest : public QObject {
         QVERIFY(next->text().startsWith(QStringLiteral("Next: patch 1 of 10")));
         simulator->QueueReadingLab(95, 0, -2);
         simulator->PressButton();
-        QTRY_VERIFY_WITH_TIMEOUT(dialog.Sheet()->Complete(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.Sheet()->Complete(), kGuardMs);
         QVERIFY(Child<QListWidget>(&dialog, "wedgePatches")
                     ->item(0)
                     ->text()

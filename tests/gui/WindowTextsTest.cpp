@@ -39,6 +39,7 @@ namespace vellicor {
 
 using guitest::Child;
 using guitest::Click;
+using guitest::kGuardMs;
 
 class WindowTextsTest : public QObject {
     Q_OBJECT
@@ -81,7 +82,7 @@ class WindowTextsTest : public QObject {
         prompts_ = guitest::ScriptedPrompts();
         app_ = std::make_unique<CVellicorApp>(session_.get(), &prompts_);
         QVERIFY(app_->InitInstance());
-        QVERIFY(QTest::qWaitForWindowExposed(Frame()));
+        QVERIFY(QTest::qWaitForWindowExposed(Frame(), kGuardMs));
     }
 
     void cleanup() {
@@ -155,7 +156,7 @@ class WindowTextsTest : public QObject {
         QCOMPARE(quit->text().remove(QLatin1Char('&')), QStringLiteral("Quit"));
         QCOMPARE(quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
         Frame()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Frame()));
+        QVERIFY(QTest::qWaitForWindowActive(Frame(), kGuardMs));
         QTest::keyClick(Frame(), Qt::Key_Q, Qt::ControlModifier);
         QVERIFY(!Frame()->isVisible());
     }
@@ -211,7 +212,7 @@ class WindowTextsTest : public QObject {
         Click(View(), "button1003");
         Frame()->Preview()->WaitForReport();
         auto* map = Child<QSvgWidget>(Frame(), "previewMap");
-        QTRY_VERIFY(map->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(map->isVisible(), kGuardMs);
         const int mapWidth = map->width();
         const double scale = Frame()->Preview()->PictureScale();
         const QSize form = View()->size();
@@ -219,7 +220,7 @@ class WindowTextsTest : public QObject {
         QVERIFY(Frame()->maximumWidth() > Frame()->minimumWidth());
         QVERIFY(Frame()->maximumHeight() > Frame()->minimumHeight());
         Frame()->resize(Frame()->width() * 2, Frame()->height() + 200);
-        QTRY_VERIFY(map->width() > mapWidth * 3 / 2);
+        QTRY_VERIFY_WITH_TIMEOUT(map->width() > mapWidth * 3 / 2, kGuardMs);
         QVERIFY(Frame()->Preview()->PictureScale() > scale);
         QCOMPARE(View()->size(), form);
         QVERIFY(Frame()->Preview()->height() > 270);
@@ -243,7 +244,7 @@ class WindowTextsTest : public QObject {
         CReportPreview* preview = Frame()->Preview();
         preview->WaitForReport();
         auto* note = Child<QLabel>(preview, "previewB2ANote");
-        QTRY_VERIFY(preview->Report() != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(preview->Report() != nullptr, kGuardMs);
         QVERIFY2(note->isVisible(), qPrintable(note->text()));
         QVERIFY(note->text().contains(QStringLiteral("round trip mean")));
         QVERIFY(note->text().contains(QStringLiteral("B2A Follows A2B")));
@@ -251,13 +252,13 @@ class WindowTextsTest : public QObject {
 
         View()->B2AFollowAction()->trigger();
         preview->WaitForReport();
-        QTRY_VERIFY(preview->Report() != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(preview->Report() != nullptr, kGuardMs);
         QVERIFY(!note->isVisible());
         QCOMPARE(preview->B2ANote(), QString());
 
         View()->B2AFollowAction()->trigger();
         preview->WaitForReport();
-        QTRY_VERIFY(preview->Report() != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(preview->Report() != nullptr, kGuardMs);
         const QString told = preview->B2ANote();
         QVERIFY(!told.isEmpty());
         const QString saved = QString::fromStdString(dir_->File("adjusted.icm"));

@@ -1266,6 +1266,242 @@ TEST(CliTest, ReportsComeFromTheAdjustingCommandAndFromTwoProfiles) {
     EXPECT_NE(differ.err.find("not the same table"), std::string::npos) << differ.err;
 }
 
+// Runs a shell command line in which VELLICOR stands for the program, with standard input from
+// /dev/null unless the line says otherwise.
+CliRun Shell(const std::string& line, const TempDir& dir) {
+    std::string command = line;
+    const std::string program = Quote(VELLICOR_CLI);
+    for (size_t at = command.find("VELLICOR"); at != std::string::npos;
+         at = command.find("VELLICOR", at + program.size())) {
+        command.replace(at, 8, program);
+    }
+    const std::string errFile = dir.File("stderr.txt");
+    command = "{ " + command + "; } 2>" + Quote(errFile);
+    CliRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return run;
+    }
+    std::array<char, 4096> buffer{};
+    size_t got = 0;
+    while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+        run.out.append(buffer.data(), got);
+    }
+    const int raw = pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::ifstream err(errFile);
+    run.err.assign(std::istreambuf_iterator<char>(err), {});
+    return run;
+}
+
+// The report's path is an output like the profile's: one set of rules, before any work. It
+// once replaced the profile just written (or the input) with the page under --force, and
+// without --force refused the page only after the profile was written.
+TEST(CliTest, AReportOverTheProfileOrTheInputIsRefusedBeforeAnyWork) {
+    TempDir dir;
+    const std::string input = Sample(dir);
+    const std::vector<uint8_t> original = fixtures::ReadFileBytes(input);
+    const std::string output = dir.File("o.icc");
+    WriteText(dir.File("stderr.txt"), "");
+    const std::vector<std::string> before = Names(dir.path().string());
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* message;
+        std::string says;
+    } cases[] = {
+        {"report is the profile, forced",
+         {"quick", input, "-o", output, "--report", output, "--force"},
+         "Error: Can not generate",
+         "the report would be written over the profile"},
+        {"report is the profile",
+         {"quick", input, "-o", output, "--report", dir.File("./o.icc")},
+         "Error: Can not generate",
+         "the same file"},
+        {"report is the input, forced",
+         {"quick", input, "-o", output, "--report", input, "--force"},
+         "Error: Can not generate",
+         "the input " + input},
+        {"profile is the input, forced",
+         {"quick", input, "-o", input, "--force"},
+         "Error: Can not save Profile.",
+         "the input"},
+        {"report in a missing folder",
+         {"quick", input, "-o", output, "--report", dir.File("none/o.html")},
+         "Error: Can not generate",
+         "does not exist"},
+        {"report command over its adjusted profile",
+         {"report", input, input, "-o", input, "--force"},
+         "Error: Can not generate",
+         "the input"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun run = Cli(c.args, dir);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("--force"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");  // refused before anything was loaded
+        EXPECT_EQ(Names(dir.path().string()), before);
+        EXPECT_EQ(fixtures::ReadFileBytes(input), original);
+    }
+}
+
+// /dev/stdout into a pipe was "(a link to /proc/self/fd/pipe:[N]) already exists", and a name
+// made from /dev/stdin went into /dev.
+TEST(CliTest, PipesAreCalledPipesAndNamesFromStreamsStayOutOfDev) {
+    TempDir dir;
+    const std::string input = Sample(dir);
+    const CliRun piped = Shell("VELLICOR quick " + Quote(input) + " -o " +
+                                   Quote(dir.File("o.icc")) + " --report /dev/stdout | cat",
+                               dir);
+    EXPECT_NE(piped.err.find("/dev/stdout is a pipe, not a regular file"), std::string::npos)
+        << piped.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("o.icc")));
+    for (const char* command :
+         {"VELLICOR quick /dev/stdin < ", "cat %s | VELLICOR quick /dev/stdin",
+          "VELLICOR report /dev/stdin /dev/stdin < "}) {
+        SCOPED_TRACE(command);
+        std::string line = command;
+        if (const size_t at = line.find("%s"); at != std::string::npos) {
+            line.replace(at, 2, Quote(input));
+        } else {
+            line += Quote(input);
+        }
+        const CliRun run = Shell(line, dir);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("no output name is made from /dev/stdin"), std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("-o"), std::string::npos) << run.err;
+    }
+}
+
+// A profile on a stream is read once, no further than its header's size: info and --report
+// once read the path a second time to its end (growing without a bound on endless data,
+// waiting for ever on a FIFO, and calling a profile on a pipe shorter than its header).
+TEST(CliTest, AProfileOnAStreamIsReadOnceAndNoFurtherThanItsSize) {
+    TempDir dir;
+    fixtures::GeneratorOptions options;
+    options.gridPoints = 9;
+    options.b2aGridPoints = 9;
+    ASSERT_TRUE(
+        fixtures::WriteBytesToFile(dir.File("printer.icc"), fixtures::GenerateProfile(options)));
+    const std::string input = Quote(dir.File("printer.icc"));
+    const std::string page = dir.File("r.html");
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0644), 0);
+    struct Case {
+        const char* name;
+        std::string line;
+    } cases[] = {
+        {"info on a pipe", "cat " + input + " | VELLICOR info /dev/stdin"},
+        // More data than any buffer holds follows the profile: the writer finishes only if
+        // the program reads it all.
+        {"info with data after the profile",
+         "{ cat " + input + "; head -c 50000000 /dev/zero && touch " + Quote(dir.File("all-read")) +
+             "; } | VELLICOR info /dev/stdin"},
+        // The guard only keeps a regression from hanging the suite.
+        {"info on a FIFO", "cat " + input + " > " + Quote(dir.File("fifo")) +
+                               " & timeout 120 VELLICOR info " + Quote(dir.File("fifo"))},
+        {"quick with a report, the profile on a pipe",
+         "{ cat " + input + "; head -c 50000000 /dev/zero && touch " + Quote(dir.File("all-read")) +
+             "; } | VELLICOR quick --level +2 /dev/stdin -o " + Quote(dir.File("o.icc")) +
+             " --report " + Quote(page)},
+        {"report with its original on a pipe", "cat " + input + " | VELLICOR report /dev/stdin " +
+                                                   Quote(dir.File("o.icc")) + " -o " + Quote(page) +
+                                                   " --force"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun run = Shell(c.line, dir);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err.find("shorter"), std::string::npos) << run.err;
+        if (c.line.find(" info ") != std::string::npos) {
+            EXPECT_NE(run.out.find("round trip:   A2B0/B2A0: delta E 2000 mean"), std::string::npos)
+                << run.out;
+        } else {
+            EXPECT_NE(ReadText(page).find("<html"), std::string::npos);
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir.File("all-read")));
+    }
+}
+
+// A measurement file on a pipe is read once: it was opened once to see whether it is a data
+// file and again to be read, which found the first line cut ("the first line holds 7 words").
+TEST(CliTest, AMeasurementFileOnAPipeIsReadOnce) {
+    TempDir dir;
+    const std::string chart =
+        Quote(std::string(VELLICOR_TEST_DATA_DIR) + "/cgats-characterisation-xyz-lab.txt");
+    const CliRun summary = Shell("cat " + chart + " | VELLICOR measurements /dev/stdin", dir);
+    EXPECT_EQ(summary.status, 0) << summary.err;
+    EXPECT_NE(summary.out.find("8 patches"), std::string::npos) << summary.out;
+    const CliRun converted =
+        Shell("cat " + chart + " | VELLICOR measurements --to data /dev/stdin " + chart + " -o " +
+                  Quote(dir.File("data.txt")),
+              dir);
+    EXPECT_EQ(converted.status, 0) << converted.err;
+    auto work = std::make_unique<AdjustWork>();
+    MeasurementFileReport read;
+    ASSERT_EQ(ReadMeasurementFile(work.get(), dir.File("data.txt"), &read), 0) << read.reason;
+    EXPECT_GT(read.pointRevK, 0);
+    WriteText(dir.File("data.txt"),
+              "% VARNO Vellicor Ver 1.0\n% labRev\t1\t0\n% pointRev\t1\t1\n"
+              "0\t100\t100\t0\t50\t60\t40\t48\t58\t42\n");
+    const CliRun dataFile =
+        Shell("cat " + Quote(dir.File("data.txt")) + " | VELLICOR measurements /dev/stdin", dir);
+    EXPECT_EQ(dataFile.status, 0) << dataFile.err;
+    EXPECT_NE(dataFile.out.find("measurement data file"), std::string::npos) << dataFile.out;
+}
+
+// Colours read from XYZ name the scale they were read on in the adjusting commands' summary
+// too: a dark chart once went through on the wrong scale without a word.
+TEST(CliTest, TheImportSummaryNamesTheXyzScale) {
+    TempDir dir;
+    const std::string input = Sample(dir);
+    const std::string chart = dir.File("xyz.txt");
+    WriteText(chart,
+              "CGATS.17\nNUMBER_OF_FIELDS 8\nBEGIN_DATA_FORMAT\n"
+              "SAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K XYZ_X XYZ_Y XYZ_Z\nEND_DATA_FORMAT\n"
+              "NUMBER_OF_SETS 4\nBEGIN_DATA\n1 0 0 0 0 84.1 87.1 71.4\n2 100 0 0 0 15.8 23.9 51.4\n"
+              "3 0 100 0 0 33.5 17.6 15.2\n4 0 0 0 100 2.2 2.3 2.1\nEND_DATA\n");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"chart", "--target", chart, "--printer", chart, input, "-o",
+                                   dir.File("chart.icc")},
+          {"spot", "--target", chart, "--printer", chart, "--reduce-strong", "no", input, "-o",
+           dir.File("spot.icc")}}) {
+        SCOPED_TRACE(args[0]);
+        const CliRun run = Cli(args, dir);
+        EXPECT_NE(run.out.find(chart + ": colours from XYZ (D50) on a scale of 100"),
+                  std::string::npos)
+            << run.out << run.err;
+    }
+}
+
+// A data file at a long path (its path went whole into the descriptor, refused as holding "a
+// quotation mark or a control character") or with a quotation mark in its name converts.
+TEST(CliTest, ADataFileAtAnyPathConvertsToCgats) {
+    TempDir dir;
+    std::string folder = dir.path().string();
+    while (folder.size() < 200) {
+        folder += "/" + std::string(40, 'f');
+        std::filesystem::create_directory(folder);
+    }
+    const std::string data =
+        "% VARNO Vellicor Ver 1.0\n% labRev\t1\t0\n% pointRev\t1\t1\n"
+        "0\t100\t100\t0\t50\t60\t40\t48\t58\t42\n";
+    for (const std::string& path : {folder + "/measured.txt", dir.File("say \"cheese\".txt")}) {
+        SCOPED_TRACE(path);
+        WriteText(path, data);
+        const std::string out = dir.File("out.ti3");
+        const CliRun run = Cli({"measurements", "--to", "cgats", path, "-o", out, "--force"}, dir);
+        EXPECT_EQ(run.status, 0) << run.err;
+        CgatsData read;
+        CgatsReport report;
+        EXPECT_EQ(ReadCgatsFile(out, &read, &report), 0) << report.reason;
+        EXPECT_NE(ReadText(out).find("DESCRIPTOR \"target colours of "), std::string::npos);
+    }
+}
+
 // A report looks through the intent asked for (relative colorimetric unless told), on both
 // roads to a page; a word that names no intent is a usage error.
 TEST(CliTest, ReportsLookThroughTheIntentAskedFor) {

@@ -1,13 +1,19 @@
 // vellicor-cli measure: the real executable against the simulator and the stub spotread.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <lcms2.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "colour/ColourConversions.h"
@@ -128,6 +134,89 @@ TEST(MeasureCommandTest, SpotreadReadingsCalibrationAndMisreadsAtTheTerminal) {
             << run.err;
         EXPECT_EQ(run.out, LabLine(1, 0.5f, 0.5f, 0.5f));
     }
+}
+
+// A reading that is no colour (XYZ 5000, below zero) was printed as L*a*b* 411 and kept, and
+// the whole session refused only after its last patch: it is refused when it comes, and the
+// same patch is measured again.
+TEST(MeasureCommandTest, AReadingThatIsNoColourIsRefusedAndThePatchMeasuredAgain) {
+    const TempDir dir;
+    const StubSpotread stub("ready", "5000 5000 5000;-5 -4 -3;20 21 22;30 31 32");
+    const std::string output = dir.File("patches.ti3");
+    const MeasureRun run = Measure({"--count", "2", "-o", output}, "\n\n\n\n", "spotread", dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, LabLine(1, 0.2f, 0.21f, 0.22f) + LabLine(2, 0.3f, 0.31f, 0.32f));
+    EXPECT_NE(run.err.find("the reading XYZ 5000 5000 5000 (L*a*b* "), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("the reading XYZ -5 -4 -3 is below zero"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("measure the patch again"), std::string::npos) << run.err;
+    cmsHANDLE it8 = cmsIT8LoadFromFile(nullptr, output.c_str());
+    ASSERT_NE(it8, nullptr);
+    EXPECT_EQ(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"), 2.0);
+    cmsIT8Free(it8);
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Gone, or only a zombie nobody has reaped yet.
+bool ProcessGone(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + fixtures::kStubGuard;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
+        const size_t close = stat.rfind(')');
+        if (stat.empty() ||
+            (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z')) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// A process spotread started survived SIGTERM to vellicor-cli: the signal ends spotread's
+// whole group before the program stops as the signal stops it.
+TEST(MeasureCommandTest, AStopSignalEndsSpotreadAndWhatItStarted) {
+    const TempDir dir;
+    const StubSpotread stub("grandchild");
+    const std::string err = dir.File("stderr.txt");
+    int input[2] = {-1, -1};
+    ASSERT_EQ(::pipe(input), 0);
+    const pid_t cli = ::fork();
+    ASSERT_GE(cli, 0);
+    if (cli == 0) {
+        ::dup2(input[0], STDIN_FILENO);
+        ::close(input[1]);
+        const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(errFd, STDERR_FILENO);
+        ::setenv("VELLICOR_INSTRUMENT", "spotread", 1);
+        ::execl(VELLICOR_CLI, VELLICOR_CLI, "measure", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    // Waiting for the patch's prompt, with spotread and its own child running.
+    const auto deadline = std::chrono::steady_clock::now() + fixtures::kStubGuard;
+    std::smatch match;
+    std::string log;
+    while (std::chrono::steady_clock::now() < deadline &&
+           (ReadAll(err).find("Patch 1 of 1") == std::string::npos ||
+            !std::regex_search(log = stub.LogText(), match, std::regex("grandchild: ([0-9]+)")))) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(std::regex_search(log, match, std::regex("grandchild: ([0-9]+)")))
+        << log << ReadAll(err);
+    const pid_t grandchild = std::stoi(match[1]);
+    ASSERT_TRUE(std::regex_search(log, match, std::regex("pid: ([0-9]+)"))) << log;
+    const pid_t spotread = std::stoi(match[1]);
+    ASSERT_EQ(::kill(cli, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(cli, &status, 0), cli);
+    ::close(input[1]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(ProcessGone(spotread));
+    EXPECT_TRUE(ProcessGone(grandchild)) << "the process spotread started outlived the run";
 }
 
 TEST(MeasureCommandTest, FailuresEndWithTheDeviceErrorAndTheCause) {

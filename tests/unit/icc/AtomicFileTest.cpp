@@ -110,6 +110,9 @@ TEST(AtomicFileTest, RefusedPathsKeepWhatIsThere) {
         {"link-to-fifo", OnExisting::kReplace, AtomicWriteResult::kCannotCreate, "a FIFO"},
         {"dangling", OnExisting::kRefuse, AtomicWriteResult::kExists, "already exists"},
         {"loop", OnExisting::kReplace, AtomicWriteResult::kCannotCreate, "levels of symbolic"},
+        {"missing/new", OnExisting::kRefuse, AtomicWriteResult::kCannotCreate, "does not exist"},
+        {"existing/new", OnExisting::kReplace, AtomicWriteResult::kCannotCreate, "not a folder"},
+        {"dangling-in-missing", OnExisting::kReplace, AtomicWriteResult::kCannotCreate, "folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) +
@@ -123,6 +126,7 @@ TEST(AtomicFileTest, RefusedPathsKeepWhatIsThere) {
         std::filesystem::create_symlink("fifo", dir.File("link-to-fifo"));
         std::filesystem::create_symlink("missing", dir.File("dangling"));
         std::filesystem::create_symlink("loop", dir.File("loop"));
+        std::filesystem::create_symlink("missing/x", dir.File("dangling-in-missing"));
         const std::vector<std::string> before = Names(dir.path());
 
         std::string reason;
@@ -140,6 +144,93 @@ TEST(AtomicFileTest, RefusedPathsKeepWhatIsThere) {
 }
 
 // Saving through a link writes the file it names, the way editors do: the link stays.
+// /dev/stdout into a pipe is a link into /proc naming no file: it is said to be a pipe, not
+// taken for a link to nothing that "already exists".
+TEST(AtomicFileTest, StdoutIntoAPipeIsCalledAPipe) {
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::pipe(ends), 0);
+    const std::string path = "/proc/self/fd/" + std::to_string(ends[1]);
+    for (const OnExisting onExisting : {OnExisting::kRefuse, OnExisting::kReplace}) {
+        std::string reason;
+        EXPECT_EQ(CheckOutputFile(path, onExisting, &reason), AtomicWriteResult::kCannotCreate);
+        EXPECT_NE(reason.find(path + " is a pipe, not a regular file"), std::string::npos)
+            << reason;
+        reason.clear();
+        EXPECT_EQ(Write(path, onExisting, &reason), AtomicWriteResult::kCannotCreate);
+        EXPECT_NE(reason.find("is a pipe"), std::string::npos) << reason;
+    }
+    ::close(ends[0]);
+    ::close(ends[1]);
+}
+
+// The outputs of one run against each other and against its inputs, before any work: the same
+// file by another name (a link, a hard link, ./) is the same file, and replacing allowed does
+// not let an output overwrite an input.
+TEST(AtomicFileTest, OutputsThatAreTheSameFileOrAnInputAreRefused) {
+    TempDir dir;
+    ASSERT_TRUE(WriteBytesToFile(dir.File("in.icc"), kOld));
+    ASSERT_EQ(::link(dir.File("in.icc").c_str(), dir.File("hard.icc").c_str()), 0);
+    std::filesystem::create_symlink("in.icc", dir.File("soft.icc"));
+    const std::string folder = dir.path().string();
+    const std::vector<std::string> inputs = {dir.File("in.icc"), "", dir.File("data.txt")};
+    struct Case {
+        const char* name;
+        std::vector<OutputPathUse> outputs;
+        size_t refused;
+        const char* says;
+    } cases[] = {
+        {"report over the profile",
+         {{dir.File("o.icc"), "the profile"}, {folder + "/./o.icc", "the report"}},
+         1,
+         "the report would be written over the profile"},
+        {"profile over the input", {{dir.File("in.icc"), "the profile"}}, 0, "the input"},
+        {"report over a hard link of the input",
+         {{dir.File("o.icc"), "the profile"}, {dir.File("hard.icc"), "the report"}},
+         1,
+         "the input"},
+        {"report through a link to the input",
+         {{dir.File("o.icc"), "the profile"}, {dir.File("soft.icc"), "the report"}},
+         1,
+         "the input"},
+        {"report in a missing folder",
+         {{dir.File("o.icc"), "the profile"}, {dir.File("none/r.html"), "the report"}},
+         1,
+         "does not exist"},
+    };
+    const std::vector<std::string> before = Names(dir.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const OnExisting onExisting : {OnExisting::kRefuse, OnExisting::kReplace}) {
+            std::string reason;
+            size_t refused = 99;
+            EXPECT_EQ(CheckOutputPaths(c.outputs, inputs, onExisting, &reason, &refused),
+                      AtomicWriteResult::kCannotCreate);
+            EXPECT_EQ(refused, c.refused);
+            EXPECT_NE(reason.find(c.says), std::string::npos) << reason;
+        }
+    }
+    const std::vector<OutputPathUse> apart = {{dir.File("o.icc"), "the profile"},
+                                              {dir.File("o.html"), "the report"}};
+    EXPECT_EQ(CheckOutputPaths(apart, inputs, OnExisting::kRefuse), AtomicWriteResult::kOk);
+    EXPECT_EQ(Names(dir.path()), before);
+    EXPECT_EQ(ReadFileBytes(dir.File("in.icc")), kOld);
+}
+
+TEST(AtomicFileTest, OutputNamesAreMadeOnlyBesideFiles) {
+    TempDir dir;
+    ASSERT_TRUE(WriteBytesToFile(dir.File("in.icc"), kOld));
+    EXPECT_TRUE(MayNameOutputBeside(dir.File("in.icc")));
+    std::string reason;
+    EXPECT_FALSE(MayNameOutputBeside("/dev/null", &reason));
+    EXPECT_NE(reason.find("/dev/null"), std::string::npos) << reason;
+    EXPECT_FALSE(MayNameOutputBeside(dir.File("missing.icc")));
+    // A regular file reached through /dev/stdin still has /dev for its folder.
+    if (FILE* in = std::freopen(dir.File("in.icc").c_str(), "rb", stdin); in != nullptr) {
+        EXPECT_FALSE(MayNameOutputBeside("/dev/stdin", &reason));
+        EXPECT_NE(reason.find("/dev"), std::string::npos) << reason;
+    }
+}
+
 TEST(AtomicFileTest, LinksAreWrittenThrough) {
     TempDir dir;
     std::filesystem::create_directory(dir.File("real"));

@@ -104,6 +104,87 @@ TEST_F(SpotreadInstrumentTest, ReadsOnRequestAndOnTheSwitchAndQuitsOnClose) {
     EXPECT_TRUE(GroupGone(pid));
 }
 
+// 5000 results at once were taken as 5000 presses of the switch: a burst is one press.
+TEST_F(SpotreadInstrumentTest, ABurstOfResultsIsOnePressOfTheSwitch) {
+    const fixtures::StubSpotread stub("burst", "10 20 30");
+    Use();
+    ASSERT_EQ(InstrumentOpenForMeasuring(), 1) << InstrumentProblem();
+    stub.PressSwitch();
+    ASSERT_TRUE(stub.PressTaken());
+    const auto deadline = Clock::now() + kStubGuard;  // a guard against a hang
+    // Polled as the window polls, so that the burst is read while it comes.
+    int pressed = 0;
+    while ((pressed == 0 || stub.LogText().find("burst done") == std::string::npos) &&
+           Clock::now() < deadline) {
+        pressed = InstrumentButtonPressed(0);
+        std::this_thread::sleep_for(milliseconds(20));
+    }
+    ASSERT_EQ(pressed, 1);
+    EXPECT_FLOAT_EQ(RecordFloat(MeasureOk(), kRecordWordY), 0.2f);
+    // A reading asked for after the burst comes after all of it: by then every result of the
+    // burst has been seen, and none is left as a press.
+    const size_t keys = stub.LogText().size();
+    EXPECT_FLOAT_EQ(RecordFloat(MeasureOk(), kRecordWordY), 0.2f);
+    EXPECT_NE(stub.LogText().find("key: ''", keys), std::string::npos)
+        << "the second reading was asked for, not a press of the burst";
+    EXPECT_EQ(InstrumentButtonPressed(0), 0);
+    EXPECT_EQ(InstrumentClose(), 1);
+}
+
+// Endless output once made every deadline wait for ever (and the output kept grow without a
+// bound): each one holds while output keeps arriving.
+TEST_F(SpotreadInstrumentTest, EndlessOutputStillMeetsTheDeadlines) {
+    {
+        const fixtures::StubSpotread stub("flood-start");
+        SpotreadTimeouts timeouts = StubTimeouts();
+        timeouts.start = milliseconds(600);
+        Use(timeouts);
+        const auto start = Clock::now();
+        EXPECT_EQ(InstrumentOpenForMeasuring(), 0);
+        // A wait that ignores its deadline under the flood never ends: the guard's half tells.
+        EXPECT_LT(Clock::now() - start, kStubGuard / 2);
+        EXPECT_NE(InstrumentProblem().find("did not find the instrument within 0.6 s"),
+                  std::string::npos)
+            << InstrumentProblem();
+        EXPECT_TRUE(GroupGone(StubPid(stub)));
+    }
+    {
+        const fixtures::StubSpotread stub("flood-reading");
+        SpotreadTimeouts timeouts = StubTimeouts();
+        timeouts.reading = milliseconds(500);
+        Use(timeouts);
+        ASSERT_EQ(InstrumentOpenForMeasuring(), 1) << InstrumentProblem();
+        MeasurementRecord record;
+        const auto start = Clock::now();
+        EXPECT_EQ(InstrumentMeasure(&record), 0);
+        EXPECT_LT(Clock::now() - start, kStubGuard / 2);
+        EXPECT_NE(InstrumentProblem().find("no reading within 0.5 s"), std::string::npos)
+            << InstrumentProblem();
+        EXPECT_TRUE(GroupGone(StubPid(stub)));
+        EXPECT_EQ(InstrumentClose(), 1);
+    }
+}
+
+// A process spotread started in a session of its own held the output: the run waited for the
+// reading's deadline, and the process outlived it. spotread's end is seen at once, and what
+// it left behind is ended.
+TEST_F(SpotreadInstrumentTest, AProcessThatLeftTheGroupIsEndedWithSpotread) {
+    const fixtures::StubSpotread stub("escape-reading");
+    SpotreadTimeouts timeouts = StubTimeouts();
+    timeouts.reading = 2 * kStubGuard;  // far longer than the test may take
+    Use(timeouts);
+    ASSERT_EQ(InstrumentOpenForMeasuring(), 1) << InstrumentProblem();
+    MeasurementRecord record;
+    EXPECT_EQ(InstrumentMeasure(&record), 0);
+    EXPECT_NE(InstrumentProblem().find("spotread ended"), std::string::npos) << InstrumentProblem();
+    std::smatch match;
+    const std::string log = stub.LogText();
+    ASSERT_TRUE(std::regex_search(log, match, std::regex("escaped: ([0-9]+)"))) << log;
+    const pid_t escaped = std::stoi(match[1]);
+    EXPECT_TRUE(GroupGone(escaped)) << "the process in its own session is still there";
+    EXPECT_EQ(InstrumentClose(), 1);
+}
+
 struct FailedReading {
     const char* scenario;
     const char* problem;

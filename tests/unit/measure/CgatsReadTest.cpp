@@ -132,6 +132,60 @@ TEST(CgatsRead, XyzGivesTheFileOwnLabForD50) {
     }
 }
 
+// XYZ whose every Y is below 1.5 fits a scale of 1 and dark colours on a scale of 100 alike:
+// what the file says decides, then its paper patch; a file that tells neither is refused. The
+// dark chart was once read on a scale of 1 without a word, K100 becoming L* 109.
+TEST(CgatsRead, TheXyzScaleIsWhatTheFileSaysOrRefused) {
+    TestFolder folder;
+    const std::string dark = TestDataFile("cgats-dark-xyz-scale-unsaid.txt");
+    CgatsData data;
+    CgatsReport report;
+    EXPECT_EQ(ReadCgatsFile(dark, &data, &report), kCgatsInvalid);
+    EXPECT_NE(report.reason.find("NORMALIZED_TO_Y_100"), std::string::npos) << report.reason;
+    EXPECT_NE(report.reason.find("paper patch"), std::string::npos) << report.reason;
+
+    std::ifstream in(dark);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    const auto with = [&](const std::string& keyword) {
+        std::string changed = text;
+        changed.insert(changed.find("NUMBER_OF_FIELDS"), keyword);
+        return changed;
+    };
+    const CgatsData said =
+        ReadCgatsOk(folder.Write("said.txt", with("KEYWORD \"NORMALIZED_TO_Y_100\"\n"
+                                                  "NORMALIZED_TO_Y_100 \"YES\"\n")));
+    ASSERT_EQ(said.patches.size(), 3u);
+    EXPECT_FALSE(said.xyzUnitScale);
+    EXPECT_NEAR(said.patches[0].lab[0], 10.56, 0.05);  // K100: dark, not beyond white
+    std::string ti3 = text;
+    ti3.replace(0, 8, "CTI3");
+    EXPECT_FALSE(ReadCgatsOk(folder.Write("argyll.ti3", ti3)).xyzUnitScale);
+
+    // A paper patch as dark as Y 0.86 is paper on a scale of 1.
+    std::string withPaper = text;
+    withPaper.replace(withPaper.find("NUMBER_OF_SETS\t3"), 16, "NUMBER_OF_SETS\t4");
+    withPaper.insert(withPaper.find("END_DATA\n"), "4\t0\t0\t0\t0\t0.83\t0.86\t0.70\n");
+    const CgatsData paper = ReadCgatsOk(folder.Write("paper.txt", withPaper));
+    EXPECT_TRUE(paper.xyzUnitScale);
+    EXPECT_GT(paper.patches[3].lab[0], 90.0);
+
+    // Saying a scale of 1 of values beyond it is a contradiction, not a choice.
+    std::string contradiction = with("NORMALIZED_TO_Y_100 \"NO\"\n");
+    contradiction.replace(contradiction.find("1.20"), 4, "80.0");
+    EXPECT_EQ(ReadCgatsFile(folder.Write("no.txt", contradiction), &data, &report), kCgatsInvalid);
+    EXPECT_NE(report.reason.find("scale of 1, but XYZ_Y reaches 80"), std::string::npos)
+        << report.reason;
+}
+
+TEST(CgatsRead, AFieldNamedTwiceIsRefused) {
+    CgatsData data;
+    CgatsReport report;
+    EXPECT_EQ(ReadCgatsFile(TestDataFile("cgats-lab-l-named-twice.txt"), &data, &report),
+              kCgatsInvalid);
+    EXPECT_NE(report.reason.find("names LAB_L twice"), std::string::npos) << report.reason;
+    EXPECT_EQ(report.field, "LAB_L");
+}
+
 // The parser prints numbers back with the C library, which follows the locale a window sets.
 TEST(CgatsRead, ALocaleWritingDecimalCommasChangesNothing) {
     fixtures::TempDir locales;

@@ -146,7 +146,12 @@ TEST(CgatsWrite, RefusedContentWritesNothing) {
         {"QuoteInName", [](CgatsExport* c) { c->patches[1].name = "say \"hi\""; },
          "the name holds a quotation mark"},
         {"QuoteInDescriptor", [](CgatsExport* c) { c->descriptor = "a \"b\""; },
-         "the descriptor or date"},
+         "the descriptor holds a quotation mark"},
+        // A long descriptor was once said to hold a quotation mark.
+        {"LongDescriptor", [](CgatsExport* c) { c->descriptor = std::string(201, 'd'); },
+         "the descriptor is longer than 200 characters"},
+        {"ControlInDate", [](CgatsExport* c) { c->created = "2024\x01"; },
+         "the date holds a quotation mark or a control character"},
         {"NoPatches", [](CgatsExport* c) { c->patches.clear(); }, "no patches"},
     };
     TestFolder folder;

@@ -75,9 +75,9 @@ std::vector<MalformedCase> Cases() {
          6, "followed by nothing", ""},
         {"TooManySets",
          "CGATS.17\nNUMBER_OF_FIELDS 8\nNUMBER_OF_SETS 99999999\nBEGIN_DATA\n" + ok + "\n", 3,
-         "NUMBER_OF_SETS 99999999 outside 1..100000", ""},
+         "NUMBER_OF_SETS 99999999 outside 1..32766, the most a table read here may have", ""},
         {"TooManyValues",
-         "CGATS.17\nNUMBER_OF_FIELDS 1000\nNUMBER_OF_SETS 100000\nBEGIN_DATA\n" + ok + "\n", 4,
+         "CGATS.17\nNUMBER_OF_FIELDS 1000\nNUMBER_OF_SETS 2000\nBEGIN_DATA\n" + ok + "\n", 4,
          "more than 1000000 values", ""},
         {"TooManyTables", ManyTables(kCgatsMaxTables + 1), -1, "more than 64 tables", ""},
         {"TooManyKeywords", CgatsText(kCmykLabFields, {ok}, Repeat("KEY \"value\"\n", 2600)), -1,
@@ -186,6 +186,34 @@ TEST_P(MalformedCgats, IsRefusedWithItsCause) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, MalformedCgats, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Tables of 50,000 to 100,000 patches passed our own limit and were refused by the parser with
+// "AllocateDataSet: too much data": the two limits agree, a table at the limit is read, and
+// one beyond it is refused with the limit in the cause.
+TEST(MalformedCgatsFile, TheLimitOfSetsIsTheParsersOwn) {
+    TestFolder folder;
+    const auto chart = [](int32_t sets) {
+        std::vector<std::string> rows;
+        rows.reserve(static_cast<size_t>(sets));
+        for (int32_t i = 0; i < sets; ++i) {
+            rows.push_back(std::to_string(i + 1) + " 0 0 0 " + std::to_string(i % 101) + " 50 0 0");
+        }
+        return CgatsText(kCmykLabFields, rows);
+    };
+    CgatsData data;
+    CgatsReport report;
+    ASSERT_EQ(ReadCgatsFile(folder.Write("at.txt", chart(kCgatsMaxSets)), &data, &report), 0)
+        << report.reason;
+    EXPECT_EQ(data.patches.size(), static_cast<size_t>(kCgatsMaxSets));
+    for (const int32_t sets : {kCgatsMaxSets + 1, 50000}) {
+        EXPECT_EQ(ReadCgatsFile(folder.Write("beyond.txt", chart(sets)), &data, &report),
+                  kCgatsInvalid);
+        EXPECT_NE(report.reason.find("outside 1..32766, the most a table read here may have"),
+                  std::string::npos)
+            << report.reason;
+        EXPECT_EQ(report.reason.find("AllocateDataSet"), std::string::npos) << report.reason;
+    }
+}
 
 TEST(MalformedCgatsFile, LargerThanTheLimitIsRefusedBeforeParsing) {
     TestFolder folder;

@@ -40,6 +40,23 @@ TEST(TargetPrinterDeltaE, MeanNearestRankPercentileAndMaximum) {
     EXPECT_EQ(TargetPrinterDeltaE({}).count, 0);
 }
 
+// Colours from XYZ name the scale they were read on, either of them: a scale left unsaid once
+// hid a dark chart read a hundred times too light.
+TEST(MeasurementSummary, XyzNamesItsScale) {
+    for (const bool unit : {true, false}) {
+        CgatsData data = ReadCgatsOk(TestDataFile("cgats-characterisation-xyz-lab.txt"));
+        data.colour = CgatsColour::kXyz;
+        data.xyzUnitScale = unit;
+        const std::vector<std::string> lines = FormatMeasurementSummary(
+            SummariseMeasurements("xyz.txt", data, "", nullptr, PairingKey::kAuto));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines[0].find(unit ? "colours from XYZ (D50) on a scale of 1"
+                                     : "colours from XYZ (D50) on a scale of 100"),
+                  std::string::npos)
+            << lines[0];
+    }
+}
+
 TEST(MeasurementSummary, OneFileAndTwoFilesPairedOrNot) {
     const CgatsData target = ReadCgatsOk(TestDataFile("cgats-characterisation-xyz-lab.txt"));
     const CgatsData printer = ReadCgatsOk(TestDataFile("cgats-decimal-comma.txt"));
