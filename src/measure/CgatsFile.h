@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "colour/Spectra.h"
+#include "colour/Reflectance.h"
 #include "icc/AtomicFile.h"
 #include "measure/MeasurementFile.h"
 #include "work/AdjustWork.h"

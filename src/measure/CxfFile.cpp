@@ -13,7 +13,7 @@
 #include <system_error>
 #include <vector>
 
-#include "colour/Spectra.h"
+#include "colour/Reflectance.h"
 #include "measure/CgatsText.h"
 #include "measure/NumberText.h"
 

@@ -1,4 +1,4 @@
-#include "colour/Spectra.h"
+#include "colour/Reflectance.h"
 
 #include <algorithm>
 #include <cmath>
