@@ -38,6 +38,11 @@ std::string LastWords(const std::string& output) {
 }
 
 // chartread waits for a key after a line ending in ':' (and a blank).
+std::string_view LastLine(const std::string& output) {
+    const size_t start = output.find_last_of('\n');
+    return std::string_view(output).substr(start == std::string::npos ? 0 : start + 1);
+}
+
 bool EndsInPrompt(const std::string& output) {
     const size_t end = output.find_last_not_of(' ');
     return end != std::string::npos && output[end] == ':';
@@ -120,7 +125,11 @@ class Reading {
             return Fail("chartread could not be started: " + reason);
         }
         auto lastActivity = std::chrono::steady_clock::now();
-        size_t answered = 0;  // where the output was last looked at for a question after cancel
+        // chartread reads one key at each prompt. The user's keys are given one a prompt, so
+        // that when they run out the prompt showing is known to wait for an answer of ours
+        // (a key written ahead would answer a prompt not yet shown, and ours another).
+        std::string held;
+        size_t answered = 0;  // the output up to here holds no prompt still to be answered
         for (;;) {
             std::string chunk;
             const bool open = child.Read(&chunk, kReadSlice);
@@ -134,23 +143,29 @@ class Reading {
             if (!open) {
                 break;
             }
-            if (report_->cancelled) {
-                // Done with what was read: 'd' at each prompt, 'y' when asked to be sure.
-                if (output_.size() > answered && EndsInPrompt(output_)) {
-                    const std::string_view fresh = std::string_view(output_).substr(answered);
-                    answered = output_.size();
-                    child.Write(fresh.find(kDoneQuestion) != std::string_view::npos ? "y" : "d");
-                }
-            } else if (request_.pollKeys) {
+            if (!report_->cancelled && request_.pollKeys) {
                 const std::optional<std::string> keys = request_.pollKeys();
                 if (!keys) {
                     report_->cancelled = true;
-                    answered = output_.size();
-                    child.Write("d");
-                    lastActivity = std::chrono::steady_clock::now();
                 } else if (!keys->empty()) {
                     lastActivity = std::chrono::steady_clock::now();
-                    if (!child.Write(*keys)) {
+                    held += *keys;
+                }
+            }
+            if (output_.size() > answered && EndsInPrompt(output_)) {
+                std::string key;
+                if (!held.empty()) {
+                    key = held.substr(0, 1);
+                    held.erase(0, 1);
+                } else if (report_->cancelled) {
+                    // Done with what was read: 'd' at a prompt, 'y' when asked to be sure.
+                    key =
+                        LastLine(output_).find(kDoneQuestion) != std::string_view::npos ? "y" : "d";
+                }
+                if (!key.empty()) {
+                    answered = output_.size();
+                    lastActivity = std::chrono::steady_clock::now();
+                    if (!child.Write(key)) {
                         break;
                     }
                 }

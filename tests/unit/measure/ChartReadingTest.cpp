@@ -166,6 +166,25 @@ TEST_F(StubChartread, ACancelKeepsWhatWasRead) {
     EXPECT_EQ(report.measurements.patches[0].cmyk, (std::array<double, 4>{10, 20, 0, 5}));
 }
 
+// Keys typed ahead of chartread's prompts, then the end of input: once went to chartread all
+// at once, and the answer to the end ("d") was written at once too, so it answered the
+// "Are you sure" the typed "d" brought up, and the strip left unread was read. Each key now
+// waits for a prompt of its own, and the end is answered at the prompt it meets.
+TEST_F(StubChartread, KeysTypedAheadMeetTheirOwnPrompts) {
+    int polls = 0;
+    ChartReadingRequest request;
+    request.chartPath = chart_;
+    request.outputPath = folder_.File("proof.ti3");
+    request.pollKeys = [&polls]() -> std::optional<std::string> {
+        return polls++ == 0 ? std::optional<std::string>(" d") : std::nullopt;
+    };
+    ChartReadingReport report;
+    ASSERT_EQ(ReadChart(request, &report), 0) << report.reason;
+    EXPECT_TRUE(report.cancelled);
+    EXPECT_EQ(KeysReceived(), (std::vector<std::string>{" ", "d", "y"}));
+    EXPECT_EQ(report.measurements.patches.size(), 3u);
+}
+
 TEST_F(StubChartread, FailuresAreToldInChartreadsWordsAndASilentOneIsStopped) {
     environment_.Set("STUB_CHARTREAD_SCENARIO", "noinstrument");
     ScriptedKeys none({});
