@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "../measure/ArgyllSupport.h"
+#include "CliRunSupport.h"
 #include "cli/CommandOptions.h"
 #include "colour/DeltaE.h"
 #include "engine/ChartAdjust.h"
@@ -38,21 +39,10 @@
 namespace vellicor {
 namespace {
 
+using clitest::CliRun;
+using clitest::Quote;
+using clitest::RunShell;
 using fixtures::TempDir;
-
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) {
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return q + "'";
-}
 
 // Runs the command line with standard input from /dev/null (not a terminal), in `cwd` when
 // one is given.
@@ -64,23 +54,7 @@ CliRun Cli(const std::vector<std::string>& args, const TempDir& dir, const std::
     for (const std::string& a : args) {
         command += " " + Quote(a);
     }
-    const std::string errFile = dir.File("stderr.txt");
-    command += " </dev/null 2>" + Quote(errFile);
-    CliRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return run;
-    }
-    std::array<char, 4096> buffer{};
-    size_t got = 0;
-    while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        run.out.append(buffer.data(), got);
-    }
-    const int raw = pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::ifstream err(errFile);
-    run.err.assign(std::istreambuf_iterator<char>(err), {});
-    return run;
+    return RunShell(command + " </dev/null", dir);
 }
 
 std::string Sample(const TempDir& dir, int grid = 9) {

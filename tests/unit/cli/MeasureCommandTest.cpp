@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "CliRunSupport.h"
 #include "colour/ColourConversions.h"
 #include "fixtures/StubSpotread.h"
 #include "fixtures/TempDir.h"
@@ -23,49 +24,23 @@
 namespace vellicor {
 namespace {
 
+using clitest::CliRun;
+using clitest::Quote;
+using clitest::RunShell;
 using fixtures::StubSpotread;
 using fixtures::TempDir;
 
-struct MeasureRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) {
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return q + "'";
-}
-
 // Runs `vellicor-cli measure` with `typed` as what the user types on the terminal, and
 // VELLICOR_INSTRUMENT set to `driver`.
-MeasureRun Measure(const std::vector<std::string>& args, const std::string& typed,
-                   const std::string& driver, const TempDir& dir) {
+CliRun Measure(const std::vector<std::string>& args, const std::string& typed,
+               const std::string& driver, const TempDir& dir) {
     std::ofstream(dir.File("typed.txt")) << typed;
     std::string command =
         "VELLICOR_INSTRUMENT=" + Quote(driver) + " " + Quote(VELLICOR_CLI) + " measure";
     for (const std::string& a : args) {
         command += " " + Quote(a);
     }
-    command += " <" + Quote(dir.File("typed.txt")) + " 2>" + Quote(dir.File("stderr.txt"));
-    MeasureRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return run;
-    }
-    std::array<char, 4096> buffer{};
-    size_t got = 0;
-    while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        run.out.append(buffer.data(), got);
-    }
-    const int raw = pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::ifstream err(dir.File("stderr.txt"));
-    run.err.assign(std::istreambuf_iterator<char>(err), {});
-    return run;
+    return RunShell(command + " <" + Quote(dir.File("typed.txt")), dir);
 }
 
 std::string LabLine(int patch, float x, float y, float z) {
@@ -80,7 +55,7 @@ std::string LabLine(int patch, float x, float y, float z) {
 TEST(MeasureCommandTest, TheSimulatorReadsItsColourAndTheFileHoldsTheReadings) {
     const TempDir dir;
     const std::string output = dir.File("patches.ti3");
-    const MeasureRun run = Measure({"--count", "2", "-o", output}, "\n\n", "simulator", dir);
+    const CliRun run = Measure({"--count", "2", "-o", output}, "\n\n", "simulator", dir);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "1: L*a*b* 100.00 0.00 0.00\n2: L*a*b* 100.00 0.00 0.00\n");
     EXPECT_NE(
@@ -96,7 +71,7 @@ TEST(MeasureCommandTest, TheSimulatorReadsItsColourAndTheFileHoldsTheReadings) {
     cmsIT8Free(it8);
 
     // The file is there now: it is replaced only on request, before anything is read.
-    const MeasureRun again = Measure({"-o", output}, "\n", "simulator", dir);
+    const CliRun again = Measure({"-o", output}, "\n", "simulator", dir);
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(again.out, "");
     EXPECT_NE(again.err.find("--force"), std::string::npos) << again.err;
@@ -106,7 +81,7 @@ TEST(MeasureCommandTest, SpotreadReadingsCalibrationAndMisreadsAtTheTerminal) {
     const TempDir dir;
     {
         const StubSpotread stub("ready", "41.2345 42.5 30.125;10 20 30");
-        const MeasureRun run = Measure({"--count", "2"}, "\n\n", "spotread", dir);
+        const CliRun run = Measure({"--count", "2"}, "\n\n", "spotread", dir);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, LabLine(1, 0.412345f, 0.425f, 0.30125f) + LabLine(2, 0.1f, 0.2f, 0.3f));
         EXPECT_NE(stub.LogText().find("key: 'q'"), std::string::npos);
@@ -114,7 +89,7 @@ TEST(MeasureCommandTest, SpotreadReadingsCalibrationAndMisreadsAtTheTerminal) {
     {
         // Asked for at start: the user places the instrument, presses Enter, then reads.
         const StubSpotread stub("calibrate", "20 21 22");
-        const MeasureRun run = Measure({}, "\n\n", "spotread", dir);
+        const CliRun run = Measure({}, "\n\n", "spotread", dir);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_NE(run.err.find("It asks: Set instrument sensor to calibration position."),
                   std::string::npos)
@@ -125,7 +100,7 @@ TEST(MeasureCommandTest, SpotreadReadingsCalibrationAndMisreadsAtTheTerminal) {
     {
         // A misread is said with its cause, and the same patch is read again.
         const StubSpotread stub("misread", "50 50 50");
-        const MeasureRun run = Measure({}, "\n\n", "spotread", dir);
+        const CliRun run = Measure({}, "\n\n", "spotread", dir);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_NE(run.err.find("vellicor-cli: Measurement device error: Please check the serial "
                                "port and the power line.\nvellicor-cli: Spot read failed due to "
@@ -143,7 +118,7 @@ TEST(MeasureCommandTest, AReadingThatIsNoColourIsRefusedAndThePatchMeasuredAgain
     const TempDir dir;
     const StubSpotread stub("ready", "5000 5000 5000;-5 -4 -3;20 21 22;30 31 32");
     const std::string output = dir.File("patches.ti3");
-    const MeasureRun run = Measure({"--count", "2", "-o", output}, "\n\n\n\n", "spotread", dir);
+    const CliRun run = Measure({"--count", "2", "-o", output}, "\n\n\n\n", "spotread", dir);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, LabLine(1, 0.2f, 0.21f, 0.22f) + LabLine(2, 0.3f, 0.31f, 0.32f));
     EXPECT_NE(run.err.find("the reading XYZ 5000 5000 5000 (L*a*b* "), std::string::npos)
@@ -236,7 +211,7 @@ TEST(MeasureCommandTest, FailuresEndWithTheDeviceErrorAndTheCause) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scenario);
         const StubSpotread stub(c.scenario);
-        const MeasureRun run = Measure({"-o", dir.File("never.ti3")}, c.typed, "spotread", dir);
+        const CliRun run = Measure({"-o", dir.File("never.ti3")}, c.typed, "spotread", dir);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find("vellicor-cli: Measurement device error"), std::string::npos)
@@ -244,7 +219,7 @@ TEST(MeasureCommandTest, FailuresEndWithTheDeviceErrorAndTheCause) {
         EXPECT_NE(run.err.find(c.cause), std::string::npos) << run.err;
         EXPECT_FALSE(std::ifstream(dir.File("never.ti3")).good());
     }
-    const MeasureRun unknown = Measure({}, "\n", "colorimeter", dir);
+    const CliRun unknown = Measure({}, "\n", "colorimeter", dir);
     EXPECT_EQ(unknown.status, 1);
     EXPECT_NE(unknown.err.find("unknown instrument driver \"colorimeter\""), std::string::npos)
         << unknown.err;
@@ -253,7 +228,7 @@ TEST(MeasureCommandTest, FailuresEndWithTheDeviceErrorAndTheCause) {
 TEST(MeasureCommandTest, CountMustBeAPlainNumberInRange) {
     const TempDir dir;
     for (const char* count : {"0", "-1", "abc", "2x", "1001"}) {
-        const MeasureRun run = Measure({"--count", count}, "", "simulator", dir);
+        const CliRun run = Measure({"--count", count}, "", "simulator", dir);
         EXPECT_EQ(run.status, 2) << count;
         EXPECT_NE(run.err.find("--count must be a number from 1 to 1000"), std::string::npos)
             << run.err;

@@ -18,52 +18,27 @@
 #include <vector>
 
 #include "../measure/ArgyllSupport.h"
+#include "CliRunSupport.h"
 #include "fixtures/TempDir.h"
 #include "measure/CgatsFile.h"
 
 namespace vellicor {
 namespace {
 
+using clitest::CliRun;
+using clitest::Quote;
+using clitest::RunShell;
 using fixtures::TempDir;
 
-struct VerifyRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) {
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return q + "'";
-}
-
 // Runs the command line with its own data folder, so that the history is the test's.
-VerifyRun Verify(const std::vector<std::string>& args, const TempDir& dir,
-                 const std::string& command = "verify") {
+CliRun Verify(const std::vector<std::string>& args, const TempDir& dir,
+              const std::string& command = "verify") {
     std::string line =
         "XDG_DATA_HOME=" + Quote(dir.File("data")) + " " + Quote(VELLICOR_CLI) + " " + command;
     for (const std::string& a : args) {
         line += " " + Quote(a);
     }
-    line += " </dev/null 2>" + Quote(dir.File("stderr.txt"));
-    VerifyRun run;
-    FILE* pipe = popen(line.c_str(), "r");
-    if (pipe == nullptr) {
-        return run;
-    }
-    std::array<char, 4096> buffer{};
-    size_t got = 0;
-    while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        run.out.append(buffer.data(), got);
-    }
-    const int raw = pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::ifstream err(dir.File("stderr.txt"));
-    run.err.assign(std::istreambuf_iterator<char>(err), {});
-    return run;
+    return RunShell(line + " </dev/null", dir);
 }
 
 struct Row {
@@ -122,9 +97,9 @@ std::string VerdictOf(const std::string& out, const std::string& name) {
 TEST(VerifyCommandTest, APassingAndAFailingProofAreToldByLineAndExitStatus) {
     const TempDir dir;
     const std::string target = WriteTi3(dir, "target.ti3", Wedge());
-    const VerifyRun same = Verify({"--printer", WriteTi3(dir, "same.ti3", Wedge()), "--target",
-                                   target, "--label", "--printer-name", "Proofer"},
-                                  dir);
+    const CliRun same = Verify({"--printer", WriteTi3(dir, "same.ti3", Wedge()), "--target", target,
+                                "--label", "--printer-name", "Proofer"},
+                               dir);
     ASSERT_EQ(same.status, 0) << same.out << same.err;
     const char* criteria[] = {"Paper white",       "All patches, mean", "All patches, maximum",
                               "Solids C, M, Y, K", "Hue of C, M, Y",    "CMY grey, mean",
@@ -141,7 +116,7 @@ TEST(VerifyCommandTest, APassingAndAFailingProofAreToldByLineAndExitStatus) {
     // The paper off by about 4 in CIEDE2000 (b* up by 4.1).
     std::vector<Row> yellowed = Wedge();
     yellowed[0].lab[2] += 4.1;
-    const VerifyRun paper =
+    const CliRun paper =
         Verify({"--printer", WriteTi3(dir, "paper.ti3", yellowed), "--target", target,
                 "--printer-name", "Proofer", "--report", dir.File("report.html")},
                dir);
@@ -156,7 +131,7 @@ TEST(VerifyCommandTest, APassingAndAFailingProofAreToldByLineAndExitStatus) {
     EXPECT_NE(paper.out.find("worst patches (dE00): paper 3.98"), std::string::npos);
 
     // Both checks are in the history, oldest first, and the page shows their trend.
-    const VerifyRun history = Verify({"--history"}, dir);
+    const CliRun history = Verify({"--history"}, dir);
     ASSERT_EQ(history.status, 0) << history.err;
     const size_t pass = history.out.find(
         "PASS  ISO 12647-7:2016 contract proof  target target.ti3"
@@ -184,7 +159,7 @@ TEST(VerifyCommandTest, ShippedAndOwnCriteriaSetsAreChosenByName) {
     // Within ISO 12647-7's maximum of 5; beyond G7's 95th percentile of 3 (14 patches: the
     // worst is the 95th percentile).
     EXPECT_EQ(Verify({"--printer", printer, "--target", target}, dir).status, 0);
-    const VerifyRun g7 =
+    const CliRun g7 =
         Verify({"--printer", printer, "--target", target, "--criteria", "g7-colorspace"}, dir);
     EXPECT_EQ(g7.status, 3) << g7.out;
     EXPECT_EQ(VerdictOf(g7.out, "All patches, 95th percentile"), "FAIL") << g7.out;
@@ -192,7 +167,7 @@ TEST(VerifyCommandTest, ShippedAndOwnCriteriaSetsAreChosenByName) {
     std::filesystem::create_directories(dir.path() / "data" / "vellicor" / "criteria");
     std::ofstream(dir.path() / "data" / "vellicor" / "criteria" / "house.criteria")
         << "name: House\ncriterion: Tint T1 | id T1 | dL | each | 5\n";
-    const VerifyRun house =
+    const CliRun house =
         Verify({"--printer", printer, "--target", target, "--criteria", "house"}, dir);
     EXPECT_EQ(house.status, 0) << house.out << house.err;
     EXPECT_NE(house.out.find("Tint T1  id T1  each dL      4.00  <=  5.00  PASS"),
@@ -232,14 +207,14 @@ TEST(VerifyCommandTest, RefusalsSayWhyAndWriteNothing) {
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.args.back());
-        const VerifyRun run = Verify(r.args, dir);
+        const CliRun run = Verify(r.args, dir);
         EXPECT_EQ(run.status, r.status) << run.out;
         EXPECT_NE(run.err.find(r.says), std::string::npos) << run.err;
     }
     std::ifstream kept(dir.File("kept.html"));
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), "mine");
     // Nothing was checked, so nothing is in the history.
-    const VerifyRun history = Verify({"--history"}, dir);
+    const CliRun history = Verify({"--history"}, dir);
     EXPECT_EQ(history.status, 0);
     EXPECT_NE(history.out.find("no verifications in"), std::string::npos) << history.out;
 }
