@@ -72,16 +72,7 @@ int RunChartRead(const Options& o) {
     request.patchByPatch = o.patchByPatch;
     request.replace = o.force;
     request.onOutput = [](std::string_view text) {
-        std::string shown;
-        for (size_t start = 0; start < text.size();) {
-            const size_t end = std::min(text.find_first_of("\r\n", start), text.size());
-            shown += Printable(text.substr(start, end - start));
-            if (end < text.size()) {
-                shown += text[end];
-            }
-            start = end + 1;
-        }
-        std::fputs(shown.c_str(), stderr);
+        std::fputs(PrintableLines(text).c_str(), stderr);
         std::fflush(stderr);
     };
     bool inputEnded = false;

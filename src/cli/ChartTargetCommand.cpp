@@ -40,16 +40,7 @@ int RunChartTarget(const Options& o) {
     // The helpers' own progress and messages, as they come: their line ends and carriage
     // returns (progress counters) pass, every other control character is escaped.
     request.onOutput = [](std::string_view text) {
-        std::string shown;
-        for (size_t start = 0; start < text.size();) {
-            const size_t end = std::min(text.find_first_of("\r\n", start), text.size());
-            shown += Printable(text.substr(start, end - start));
-            if (end < text.size()) {
-                shown += text[end];
-            }
-            start = end + 1;
-        }
-        std::fputs(shown.c_str(), stderr);
+        std::fputs(PrintableLines(text).c_str(), stderr);
         std::fflush(stderr);
     };
     ChartTargetReport report;

@@ -1,5 +1,6 @@
 #include "cli/PrintableText.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -83,6 +84,19 @@ std::string Printable(std::string_view text) {
         }
     }
     return out;
+}
+
+std::string PrintableLines(std::string_view text) {
+    std::string shown;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+        shown += Printable(text.substr(start, end - start));
+        if (end < text.size()) {
+            shown += text[end];
+        }
+        start = end + 1;
+    }
+    return shown;
 }
 
 }  // namespace vellicor::cli

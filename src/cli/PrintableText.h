@@ -13,4 +13,8 @@ namespace vellicor::cli {
 // Printable UTF-8, Japanese names included, passes unchanged.
 std::string Printable(std::string_view text);
 
+// A helper program's output as it comes: its line ends and carriage returns (progress
+// counters) pass, every other control character is escaped as Printable does.
+std::string PrintableLines(std::string_view text);
+
 }  // namespace vellicor::cli

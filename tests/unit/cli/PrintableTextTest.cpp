@@ -35,5 +35,13 @@ TEST(PrintableText, ControlsAreEscapedAndNamesKept) {
     }
 }
 
+// A helper's progress keeps its line ends and carriage returns; an escape sequence inside a
+// line is still shown, not obeyed.
+TEST(PrintableText, HelperOutputKeepsItsLineEnds) {
+    EXPECT_EQ(PrintableLines("10%\r20%\r\nred \x1b[31mtext\n"),
+              "10%\r20%\r\nred \\x1b[31mtext\n");
+    EXPECT_EQ(PrintableLines(""), "");
+}
+
 }  // namespace
 }  // namespace vellicor::cli
