@@ -4,7 +4,13 @@
 # the peer, ours, ...) so that a drift in the machine's speed reaches both; medians of CPU
 # (user + sys), wall and peak resident memory, and the median of the pair-by-pair CPU ratios.
 #
-#   bench/speed/run.sh [BUILD_DIR]          (default: build, configured with the benchmarks on)
+#   bench/speed/run.sh [BUILD_DIR]
+#
+# BUILD_DIR (default build-bench) holds a build with the benchmarks on, for figures comparable
+# from run to run a Release one:
+#   cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVELLICOR_BUILD_TESTS=OFF \
+#       -DVELLICOR_BUILD_GUI=OFF && cmake --build build-bench --target vellicor-cli \
+#       whole_process make_speed_profiles lcms_move_nodes lcms_open_save
 #
 # Each case runs twice over:
 #   straight  each run right after another, the way a benchmark loop sees the program;
@@ -21,7 +27,7 @@
 # parent (default /dev/shm, so that writing the output costs no disk).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-$here/../../build}" && pwd)
+build=$(cd "${1:-$here/../../build-bench}" && pwd)
 runs=${SPEED_RUNS:-5}
 pause=${SPEED_PAUSE:-3}
 cli=$build/src/cli/vellicor-cli
@@ -33,11 +39,12 @@ scratch=$(mktemp -d "${TMPDIR_FOR_BENCH:-/dev/shm}/vellicor-speed.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 "$build/bench/make_speed_profiles" "$scratch"
 
-python3 - "$scratch" "$runs" "$pause" "$cli" "$build/bench" <<'PY'
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt" 2>/dev/null)
+python3 - "$scratch" "$runs" "$pause" "$cli" "$build/bench" "${build_type:-unknown}" <<'PY'
 import os, statistics, subprocess, sys, time
 
-scratch, runs, pause, cli, bench = sys.argv[1], int(sys.argv[2]), float(sys.argv[3]), \
-    sys.argv[4], sys.argv[5]
+scratch, runs, pause, cli, bench, build_type = sys.argv[1], int(sys.argv[2]), \
+    float(sys.argv[3]), sys.argv[4], sys.argv[5], sys.argv[6]
 at = lambda name: os.path.join(scratch, name)
 quick = [cli, "quick", "--area", "all", "--hue", "cyan", "--level", "+3", "--lightness", "+2",
          "--smooth", "--force"]
@@ -91,6 +98,12 @@ def med(samples, key):
     return statistics.median(s[key] for s in samples)
 
 
+def load():
+    with open("/proc/loadavg") as f:
+        return f.read().split()[0]
+
+
+print(f"{build_type} build; {os.cpu_count()} processors, load average {load()} at the start")
 print(f"medians of {runs} runs of each; CPU = user + sys in ms (sys in brackets); peak = peak "
       f"resident MiB and its multiple of the profile's size; ratio = median of the pair-by-pair "
       f"CPU ratios [min-max]; paused = each run after {pause:g} s idle")
@@ -123,6 +136,8 @@ for name, profile, ours, theirs, cpu_goal, wall_goal, peak_goal in cases:
               f"{ratio:5.2f} [{min(ratios):4.2f}-{max(ratios):4.2f}] | "
               + "; ".join(g for g in goals if g))
     print(f"{'':32} {'':8}   profile {size / 1024:.2f} MiB; peer: {os.path.basename(theirs[0])}")
+print(f"load average {load()} at the end (the ratios hold better than the times on a busy "
+      "machine)")
 print("peers: lcms_open_save opens the profile and saves it again; lcms_move_nodes decodes each "
       "A2B table, moves every node by one code, encodes it and saves the profile")
 PY
