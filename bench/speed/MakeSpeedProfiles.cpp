@@ -1,5 +1,7 @@
 // Writes the profiles the speed comparison runs on into a folder: three distinct tables each,
-// 33-point lut16 and lutAtoB with shaped output curves, a 17-point lut16 and an 11-point lut8;
+// 33-point lut16 and lutAtoB and a 17-point lut16 with shaped output curves, an 11-point lut8,
+// and an 11-point lut16 with identity curves (the small start where the codec's 65,536-code
+// tables are not needed);
 // and a chart measured twice for chart mode: target.ti3, the synthetic printer's own colours,
 // and printer.ti3, the same chart printed by a press that has drifted.
 //
@@ -73,18 +75,20 @@ int main(int argc, char** argv) {
         const char* name;
         TableType type;
         int grid;
+        bool shapedCurves;
     };
     constexpr Made kProfiles[] = {
-        {"mft2-33.icc", TableType::kLut16, 33},
-        {"mAB-33.icc", TableType::kLutAtoB, 33},
-        {"mft2-17.icc", TableType::kLut16, 17},
-        {"mft1-11.icc", TableType::kLut8, 11},
+        {"mft2-33.icc", TableType::kLut16, 33, true},
+        {"mAB-33.icc", TableType::kLutAtoB, 33, true},
+        {"mft2-17.icc", TableType::kLut16, 17, true},
+        {"mft1-11.icc", TableType::kLut8, 11, false},
+        {"mft2-11.icc", TableType::kLut16, 11, false},
     };
     for (const Made& made : kProfiles) {
         GeneratorOptions options;
         options.tableType = made.type;
         options.gridPoints = made.grid;
-        options.shapedOutputCurves = made.type != TableType::kLut8;
+        options.shapedOutputCurves = made.shapedCurves;
         const std::string path = folder + "/" + made.name;
         if (!vellicor::fixtures::WriteBytesToFile(path,
                                                   vellicor::fixtures::GenerateProfile(options))) {
