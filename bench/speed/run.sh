@@ -22,6 +22,9 @@
 #             time, runs 1.25 s apart or more 100-220 ms.) 3 s is clearly past that point and
 #             short enough to repeat.
 #
+# The kernel splits a process's CPU time into user and system by the ticks it saw, so the split
+# of a run of a few milliseconds is coarse; their sum, the CPU figure, is exact.
+#
 # Environment: SPEED_RUNS runs of each program per case and way (default 5: about three
 # minutes in all), SPEED_PAUSE seconds (default 3), TMPDIR_FOR_BENCH the scratch folder's
 # parent (default /dev/shm, so that writing the output costs no disk).
