@@ -26,6 +26,8 @@ if [ "${1:-all}" != "run" ]; then
         argyll-ref   # ArgyllCMS's chart definitions (ECI2002.ti2, FograStrip*.ti2) for those tests
         chromium     # the report page checked as a reader sees it: headless Chromium renders it
                      # for the browser test and for docs/report.png
+        python3      # bench/speed/run.sh: runs the whole-process comparison and takes medians
+        linux-perf   # bench/speed/profile.sh: where a whole run's time goes, kernel included
     )
 fi
 
