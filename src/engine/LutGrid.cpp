@@ -126,7 +126,7 @@ void BandSweep(AdjustWork* work, const BandParameters& band) {
     });
 }
 
-int32_t ApplyDeltas(AdjustWork* work) {
+int32_t ApplyDeltas(AdjustWork* work, const DeltaRules& rules) {
     if (work->keepPaperWhite == 1) {
         NodeDelta& white = work->deltaGrid.At(0, 0, 0, 0);
         white.dL = 0;
@@ -135,9 +135,7 @@ int32_t ApplyDeltas(AdjustWork* work) {
     }
     LutTableEditor table = CurrentTable(work);
     const int64_t scale = table.Scale();
-    // The chart correction's deltas are finer than a node unit (kFineDeltaScale steps of one),
-    // so that a 16-bit table keeps the fit's fractions.
-    const bool fine = work->adjustMode == kModeChart;
+    const bool fine = rules.unit == DeltaUnit::kFine;
     const auto stored = [fine, scale](int32_t delta) -> int64_t {
         return fine ? FineDeltaToStored(delta, scale) : delta * scale;
     };
@@ -158,7 +156,7 @@ int32_t ApplyDeltas(AdjustWork* work) {
             delta.da = change(1, delta.da);
             delta.db = change(2, delta.db);
         });
-        SmoothCorrection(work);
+        SmoothCorrection(work, rules.smoothing, work->keepPaperWhite == 1);
         return 0;
     }
     ForEachNode(table.GridPoints(), [&](const GridNode& node) {
@@ -169,7 +167,7 @@ int32_t ApplyDeltas(AdjustWork* work) {
         table.SetStored(node.index, 2, table.Stored(node.index, 2) + stored(delta.db));
     });
     if (work->applySmoothing == 1) {
-        SmoothTable(work);
+        SmoothTable(work, rules.smoothing);
     }
     return 0;
 }

@@ -209,7 +209,7 @@ TEST_F(AccurateAdjustTest, ExponentAtOrBelowZeroIsRefused) {
     EXPECT_EQ(RunOne({{65, 0, 0}, {50, 0, 0}, {55, 0, 0}}, true), 10);
     ExpectClearedGrid();
     // The table is then written as it was.
-    ApplyDeltas(work_.get());
+    ApplyDeltas(work_.get(), {.smoothing = SmoothingFilter::kWeighted});
     for (int32_t k = 0; k < 5; ++k) {
         EXPECT_EQ(test::NodeOf(work_.get(), 0, 1, 2, 3, k).l, kProbeL[k]);
     }

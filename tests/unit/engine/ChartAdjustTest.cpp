@@ -111,7 +111,7 @@ Corrected CorrectOnce(int32_t n, const std::vector<ChartPatch>& patches) {
     result.work->keepPaperWhite = 0;
     result.work->chartPatches = patches;
     EXPECT_EQ(ChartAdjust(result.work.get()), 0);
-    ApplyDeltas(result.work.get());
+    ApplyDeltas(result.work.get(), {.unit = DeltaUnit::kFine});
     return result;
 }
 
@@ -184,7 +184,7 @@ TEST(ChartAdjustTest, ASecondPassRefinesTheFirst) {
     const LutSlot firstTable = w->lutSlots[0];
     w->chartPatches = Measure(table, firstTable, chart, kColourDependent);
     ASSERT_EQ(ChartAdjust(w), 0);
-    ApplyDeltas(w);
+    ApplyDeltas(w, {.unit = DeltaUnit::kFine});
     const double afterSecond = MeanError(table, w->lutSlots[0], chart, kColourDependent);
     EXPECT_GT(afterFirst, 0.1);
     EXPECT_LT(afterSecond, afterFirst * 0.5);
@@ -218,7 +218,7 @@ TEST(ChartAdjustTest, ASecondPassLeansLessOnColoursThePrinterCannotReach) {
     const LutSlot firstTable = w->lutSlots[0];
     w->chartPatches = Measure(table, firstTable, chart, clipped);
     ASSERT_EQ(ChartAdjust(w), 0);
-    ApplyDeltas(w);
+    ApplyDeltas(w, {.unit = DeltaUnit::kFine});
     EXPECT_LE(MeanError(table, w->lutSlots[0], reachable, clipped), afterFirst * 1.15);
 }
 

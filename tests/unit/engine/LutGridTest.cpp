@@ -265,7 +265,7 @@ TEST(ApplyDeltas, AddsAndClamps) {
     for (const auto& c : cases) {
         work->deltaGrid.At(c.c, c.m, 1, 0) = c.delta;
     }
-    EXPECT_EQ(ApplyDeltas(work.get()), 0);
+    EXPECT_EQ(ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted}), 0);
     for (const auto& c : cases) {
         const NodeLab lab = NodeOf(work.get(), 2, c.c, c.m, 1, 0);
         EXPECT_EQ(lab.l, c.expected.l) << c.c << c.m;
@@ -283,7 +283,7 @@ TEST(ApplyDeltas, KeepPaperWhite) {
         FillUniformTable(work.get(), 0, 3, {240, 128, 128});
         work->currentTable = 0;
         ForEachNode(3, [&](const GridNode& node) { DeltaAt(work.get(), node) = {5, 6, -7, 0}; });
-        ApplyDeltas(work.get());
+        ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted});
         const NodeLab white = NodeOf(work.get(), 0, 0, 0, 0, 0);
         const NodeLab other = NodeOf(work.get(), 0, 0, 0, 0, 1);
         EXPECT_EQ(other.l, 245);
@@ -313,7 +313,7 @@ TEST(ApplyDeltas, NothingBeyondTheGridsBytes) {
         ForEachNode(work->deltaGrid.Points(), [&](const GridNode& node) {
             DeltaAt(work.get(), node) = NodeDelta{1, 1, 1, 0};
         });
-        ApplyDeltas(work.get());
+        ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted});
         const size_t used = static_cast<size_t>(n * n * n * n * 3);
         if (n == 9) {
             EXPECT_EQ(used, 19683u);
@@ -339,7 +339,7 @@ TEST(ApplyDeltas, TablesTheEngineCannotHoldAreLeftAlone) {
         work->currentTable = 0;
         work->applySmoothing = 1;
         work->deltaGrid.At(0, 0, 0, 1) = NodeDelta{9, 9, 9, 0};
-        EXPECT_EQ(ApplyDeltas(work.get()), 0);
+        EXPECT_EQ(ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted}), 0);
         EXPECT_EQ(std::count(slot.clut.begin(), slot.clut.end(), 77),
                   static_cast<ptrdiff_t>(slot.clut.size()));
     }

@@ -195,7 +195,7 @@ TEST(QuickAdjust, ThroughApplyDeltasAFailedRunWritesNoChange) {
     work->keepPaperWhite = 0;
     SetQuick(work.get(), kAll, 40, 200.0f, 0.7f);
     EXPECT_EQ(RunQuickAdjustment(work.get()), 10);
-    ApplyDeltas(work.get());
+    ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted});
     EXPECT_EQ(test::NodeOf(work.get(), 0, 0, 0, 0, 1).l, 127);
     EXPECT_EQ(test::NodeOf(work.get(), 0, 0, 0, 0, 1).a, 128);
 }

@@ -42,7 +42,7 @@ TEST(WideTable, ValuesAreReadInNodeUnitsAndChangedInThem) {
     EXPECT_DOUBLE_EQ(view.Colour(5).l, 100.5);
     work->keepPaperWhite = 0;
     ForEachNode(3, [&](const GridNode& node) { DeltaAt(work.get(), node) = {3, -2, 0, 0}; });
-    ApplyDeltas(work.get());
+    ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted});
     EXPECT_EQ(view.Stored(7, 0), 103 * 256 + 128);  // the fraction is kept
     EXPECT_EQ(view.Stored(7, 1), 125 * 256 + 127);
     EXPECT_EQ(view.Stored(7, 2), 200 * 256);
@@ -54,13 +54,13 @@ TEST(WideTable, ChangesClampToWhatTheTableEncodes) {
     FillWide(work.get(), 2, {230 * 256, 250 * 256, 5 * 256}, 20 * 256, 240 * 256);
     work->keepPaperWhite = 0;
     ForEachNode(2, [&](const GridNode& node) { DeltaAt(work.get(), node) = {50, 50, -50, 0}; });
-    ApplyDeltas(work.get());
+    ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted});
     const LutTableView view(&work->lutSlots[0]);
     EXPECT_EQ(view.Stored(1, 0), 240 * 256);
     EXPECT_EQ(view.Stored(1, 1), 0xFFFF);
     EXPECT_EQ(view.Stored(1, 2), 0);
     ForEachNode(2, [&](const GridNode& node) { DeltaAt(work.get(), node) = {-250, 0, 0, 0}; });
-    ApplyDeltas(work.get());
+    ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted});
     EXPECT_EQ(view.Stored(1, 0), 20 * 256);
 }
 
@@ -71,8 +71,7 @@ TEST(WideTable, SmoothingAveragesTheFineValues) {
     // The centre node 1/256 higher than its neighbours: (32 x 25601 + 104 x 25600) / 136.
     const int32_t centre = table.NodeIndex(1, 1, 1, 1);
     table.SetStored(centre, 0, 100 * 256 + 136);
-    work->adjustMode = kModeQuick;
-    SmoothTable(work.get());
+    SmoothTable(work.get(), SmoothingFilter::kWeighted);
     EXPECT_EQ(table.Stored(centre, 0), (32 * (25600 + 136) + 104 * 25600) / 136);
     EXPECT_EQ(table.Stored(centre, 1), 128 * 256);
 }
@@ -86,7 +85,7 @@ TEST(WideTable, LargeGridsGrowTheRecordAndAreWalkedWhole) {
     ClearDeltas(work.get(), n);
     work->deltaGrid.At(n - 1, n - 1, n - 1, n - 1).da = 4;
     work->keepPaperWhite = 1;
-    ApplyDeltas(work.get());
+    ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted});
     const LutTableView view(&work->lutSlots[0]);
     EXPECT_EQ(view.Value(view.NodeIndex(n - 1, n - 1, n - 1, n - 1), 1), 132);
     EXPECT_EQ(view.Value(view.NodeIndex(n - 1, n - 1, n - 1, n - 2), 1), 128);
