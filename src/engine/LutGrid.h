@@ -219,7 +219,8 @@ inline const NodeDelta& DeltaAt(const AdjustWork* work, const GridNode& node) {
 int32_t TableGridPoints(const AdjustWork* work);
 // Zeroes every node delta (all four words) with all indexes below n.
 void ClearDeltas(AdjustWork* work, int32_t n);
-// Keep Lightness: zeroes dL over the current table, leaves da and db. Returns 0.
+// Keep Lightness: zeroes dL over the current table, leaves da and db (ApplyDeltas calls it
+// when the preference is set). Returns 0.
 int32_t ClearLightnessDeltas(AdjustWork* work);
 // Change of the L byte of a node at lByte on a power curve over the band [low, high]:
 // trunc(255 x (t^gamma - t)), t = (lByte - low) / (high - low). The result is limited to
@@ -274,10 +275,11 @@ struct DeltaRules {
     SmoothingFilter smoothing = SmoothingFilter::kNone;
 };
 
-// Adds deltaGrid, in `rules.unit`, into the current table: Keep Paper White, clamping, then
-// smoothing with `rules.smoothing` when chosen: of the corrected table where the slot smooths
-// its whole table, otherwise of the change alone (SmoothCorrection; deltaGrid then holds the
-// change). Returns 0.
+// Adds deltaGrid, in `rules.unit`, into the current table: Keep Lightness and Keep Paper White
+// (the one place either preference is applied, whatever the mode), clamping, counted in
+// clampedNodes, then smoothing with `rules.smoothing` when chosen: of the corrected table where
+// the slot smooths its whole table, otherwise of the change alone (SmoothCorrection; deltaGrid
+// then holds the change). Returns 0.
 int32_t ApplyDeltas(AdjustWork* work, const DeltaRules& rules);
 
 // A fine delta (kFineDeltaScale steps per node unit) in the stored units of a table whose

@@ -41,7 +41,7 @@ void CorrectTable(AdjustWork* record, int32_t table, void* context) {
     const ModeRow* mode = pass.mode;
     pass.status[t] = mode != nullptr ? mode->correct(pass.session, record) : 0;
     ApplyDeltas(record, mode != nullptr ? mode->DeltaRulesFor(*record) : DeltaRules{});
-    pass.clampedNodes[t] = record->chartClampedNodes;
+    pass.clampedNodes[t] = record->clampedNodes;
 }
 
 // The change is told as the written table will hold it, read back through its own encoding; a
@@ -65,8 +65,8 @@ void TellTable(AdjustWork*, int32_t table, void* context) {
     }
     change = CompareTables(before, written, pass.statistics);
     change.status = pass.status[t];
+    change.clampedNodes = pass.clampedNodes[t];
     if (pass.mode != nullptr && pass.mode->tellChange != nullptr) {
-        change.clampedNodes = pass.clampedNodes[t];
         pass.mode->tellChange(*work, before, written, &change);
     }
 }
@@ -125,7 +125,7 @@ ChooseProfileResult ChooseProfile(AdjustSession* session, std::string_view path,
     workers.Run(work, tables, CorrectTable, &pass, TableWorkers::Lending::kSlots);
     workers.Run(work, tables, TellTable, &pass, TableWorkers::Lending::kNone);
     if (count > 0) {
-        work->chartClampedNodes = pass.clampedNodes[static_cast<size_t>(distinct[count - 1])];
+        work->clampedNodes = pass.clampedNodes[static_cast<size_t>(distinct[count - 1])];
     }
     work->currentTable = kTableCount - 1;
     for (int32_t table = 0; table < kTableCount; ++table) {

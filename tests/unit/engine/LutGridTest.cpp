@@ -300,6 +300,55 @@ TEST(ApplyDeltas, KeepPaperWhite) {
     }
 }
 
+// Keep Lightness and Keep Paper White hold, and clamped nodes are counted, whatever unit the
+// deltas are in and whichever road smoothing takes: none, over the table, over the change.
+TEST(ApplyDeltas, PreferencesAndTheClampCountHoldForEveryUnitAndRoad) {
+    const struct Road {
+        const char* name;
+        int32_t applySmoothing;
+        bool smoothWholeTable;
+    } roads[] = {{"no smoothing", 0, true}, {"table", 1, true}, {"change", 1, false}};
+    for (const DeltaUnit unit : {DeltaUnit::kNode, DeltaUnit::kFine}) {
+        const int32_t step = unit == DeltaUnit::kFine ? kFineDeltaScale : 1;
+        for (const Road& road : roads) {
+            for (const int32_t keepLightness : {0, 1}) {
+                for (const int32_t keepPaper : {0, 1}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << (step == 1 ? "node" : "fine") << ", " << road.name
+                                 << ", lightness " << keepLightness << ", paper " << keepPaper);
+                    auto work = NewWork();
+                    FillUniformTable(work.get(), 0, 2, {250, 120, 128});
+                    work->lutSlots[0].smoothWholeTable = road.smoothWholeTable;
+                    work->currentTable = 0;
+                    work->applySmoothing = road.applySmoothing;
+                    work->keepLightness = keepLightness;
+                    work->keepPaperWhite = keepPaper;
+                    ClearDeltas(work.get(), 2);
+                    work->deltaGrid.At(0, 0, 0, 0) = {0, 200 * step, 0, 0};  // past a* at paper
+                    work->deltaGrid.At(0, 0, 0, 1) = {20 * step, 0, 0, 0};   // past L only
+                    work->deltaGrid.At(0, 0, 1, 0) = {0, 200 * step, 0, 0};  // past a*
+                    work->deltaGrid.At(0, 1, 0, 0) = {0, 5 * step, 0, 0};    // inside
+                    ApplyDeltas(work.get(),
+                                {.unit = unit, .smoothing = SmoothingFilter::kWeighted});
+                    EXPECT_EQ(work->clampedNodes,
+                              1 + (keepLightness == 1 ? 0 : 1) + (keepPaper == 1 ? 0 : 1));
+                    if (keepLightness == 1) {
+                        ForEachNode(2, [&](const GridNode& n) {
+                            EXPECT_EQ(NodeOf(work.get(), 0, n.c, n.m, n.y, n.k).l, 250) << n.index;
+                        });
+                    }
+                    if (keepPaper == 1 && road.applySmoothing == 0) {
+                        EXPECT_EQ(NodeOf(work.get(), 0, 0, 0, 0, 0).a, 120);
+                    }
+                    if (keepLightness == 0 && road.applySmoothing == 0) {
+                        EXPECT_EQ(NodeOf(work.get(), 0, 0, 0, 0, 1).l, 255);
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(ApplyDeltas, NothingBeyondTheGridsBytes) {
     for (const int32_t n : {9, 2, 11}) {
         auto work = NewWork();

@@ -121,7 +121,7 @@ void Correct(AdjustWork* record, int32_t table, void* context) {
     }
     ApplyDeltas(record, rules);
     outcome->status[static_cast<size_t>(table)] = status;
-    outcome->clamped[static_cast<size_t>(table)] = record->chartClampedNodes;
+    outcome->clamped[static_cast<size_t>(table)] = record->clampedNodes;
 }
 
 TEST(TableWorkers, TablesCorrectedSideBySideMatchThoseCorrectedOneByOne) {
