@@ -195,7 +195,7 @@ TEST(SmoothTable, SpotFilterTouchesOnlyCorrectedNodes) {
     EXPECT_EQ(NodeOf(work.get(), 0, 1, 1, 2, 2).l, 10);
 }
 
-TEST(ApplyDeltasSmoothing, PaperWhiteIsKeptFromTheCorrectionButStillSmoothed) {
+TEST(ApplyDeltas, PaperWhiteIsKeptFromTheCorrectionButStillSmoothed) {
     auto work = NewWork();
     work->keepPaperWhite = 1;
     work->applySmoothing = 1;
@@ -210,7 +210,7 @@ TEST(ApplyDeltasSmoothing, PaperWhiteIsKeptFromTheCorrectionButStillSmoothed) {
     EXPECT_EQ(NodeOf(work.get(), 0, 0, 0, 0, 0).l, (32 * 250 + 28 * 100) / 60);
 }
 
-TEST(ApplyDeltasSmoothing, SpotModeWithKeptPaperWhiteLeavesItAlone) {
+TEST(ApplyDeltas, SpotModeWithKeptPaperWhiteLeavesItAlone) {
     auto work = NewWork();
     work->keepPaperWhite = 1;
     work->applySmoothing = 1;
@@ -227,7 +227,7 @@ TEST(ApplyDeltasSmoothing, SpotModeWithKeptPaperWhiteLeavesItAlone) {
 // Outside the small 8-bit world the filters run over the change, clamped to what the table
 // encodes, and the table keeps its own curvature: the term-by-term filter of the changes,
 // added to the random table, is the oracle.
-TEST(ApplyDeltasSmoothing, TablesOutsideTheSmallWorldSmoothTheirChangeAlone) {
+TEST(ApplyDeltas, TablesOutsideTheSmallWorldSmoothTheirChangeAlone) {
     std::mt19937 random(271828);
     std::uniform_int_distribution<int32_t> byte(0, 255);
     std::uniform_int_distribution<int32_t> step(-40, 40);
@@ -305,7 +305,7 @@ TEST(ApplyDeltasSmoothing, TablesOutsideTheSmallWorldSmoothTheirChangeAlone) {
 
 // No change asked, no change made: the filters leave a table outside the small world alone,
 // where over the table itself they would flatten its corners.
-TEST(ApplyDeltasSmoothing, ANullCorrectionLeavesATableOutsideTheSmallWorldAlone) {
+TEST(ApplyDeltas, ANullCorrectionLeavesATableOutsideTheSmallWorldAlone) {
     for (const SmoothingFilter filter : {SmoothingFilter::kWeighted, SmoothingFilter::kPlainMean}) {
         auto work = NewWork();
         FillTable(work.get(), 0, 4, [](int32_t c, int32_t m, int32_t y, int32_t k) {

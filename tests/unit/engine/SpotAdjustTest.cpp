@@ -337,7 +337,7 @@ TEST_F(SpotAdjustTest, WarningsOnlyWhileTableZeroIsCorrected) {
 }
 
 // On grids other than 11 points the spot is placed where its CMYK really is on the grid.
-TEST(SpotPosition, NinePointGridUsesTheRealPlaceOfTheInk) {
+TEST(SpotAdjust, NinePointGridUsesTheRealPlaceOfTheInk) {
     auto work = NewWork();
     work->adjustMode = kModeSpot;
     // L byte 24 x C index along C; every other node far away in a*.
@@ -362,7 +362,7 @@ TEST(SpotPosition, NinePointGridUsesTheRealPlaceOfTheInk) {
     EXPECT_EQ(work->deltaGrid.At(3, 0, 0, 0).dL, 2);
 }
 
-TEST(SpotPosition, InputCurvesMoveTheSpot) {
+TEST(SpotAdjust, InputCurvesMoveTheSpot) {
     auto work = NewWork();
     work->adjustMode = kModeSpot;
     FillTable(work.get(), 0, 11, [](int32_t c, int32_t, int32_t, int32_t) {

@@ -31,7 +31,7 @@ void FillWide(AdjustWork* work, int32_t n, std::array<int32_t, 3> stored, int32_
     work->currentTable = 0;
 }
 
-TEST(WideTable, ValuesAreReadInNodeUnitsAndChangedInThem) {
+TEST(LutTable, ValuesAreReadInNodeUnitsAndChangedInThem) {
     auto work = NewWork();
     FillWide(work.get(), 3, {100 * 256 + 128, 127 * 256 + 127, 200 * 256});
     const LutTableView view = CurrentTable(static_cast<const AdjustWork*>(work.get()));
@@ -48,7 +48,7 @@ TEST(WideTable, ValuesAreReadInNodeUnitsAndChangedInThem) {
     EXPECT_EQ(view.Stored(7, 2), 200 * 256);
 }
 
-TEST(WideTable, ChangesClampToWhatTheTableEncodes) {
+TEST(LutTable, ChangesClampToWhatTheTableEncodes) {
     auto work = NewWork();
     // A table whose curves reach L from 20 to 240 node units only.
     FillWide(work.get(), 2, {230 * 256, 250 * 256, 5 * 256}, 20 * 256, 240 * 256);
@@ -64,7 +64,7 @@ TEST(WideTable, ChangesClampToWhatTheTableEncodes) {
     EXPECT_EQ(view.Stored(1, 0), 20 * 256);
 }
 
-TEST(WideTable, SmoothingAveragesTheFineValues) {
+TEST(LutTable, SmoothingAveragesTheFineValues) {
     auto work = NewWork();
     FillWide(work.get(), 3, {100 * 256, 128 * 256, 128 * 256});
     LutTableEditor table = CurrentTable(work.get());
@@ -76,7 +76,7 @@ TEST(WideTable, SmoothingAveragesTheFineValues) {
     EXPECT_EQ(table.Stored(centre, 1), 128 * 256);
 }
 
-TEST(WideTable, LargeGridsGrowTheRecordAndAreWalkedWhole) {
+TEST(LutTable, LargeGridsGrowTheRecordAndAreWalkedWhole) {
     auto work = NewWork();
     const int32_t n = 26;  // beyond the 24 points deltaGrid holds at first
     FillWide(work.get(), n, {128 * 256, 128 * 256, 128 * 256});
@@ -91,7 +91,7 @@ TEST(WideTable, LargeGridsGrowTheRecordAndAreWalkedWhole) {
     EXPECT_EQ(view.Value(view.NodeIndex(n - 1, n - 1, n - 1, n - 2), 1), 128);
 }
 
-TEST(WideTable, TablesLargerThanTheRecordsRoomShowNoNodes) {
+TEST(LutTable, TablesLargerThanTheRecordsRoomShowNoNodes) {
     auto work = NewWork();
     FillWide(work.get(), 13, {0, 0, 0});
     // Room taken away, as by a record that never grew for this table.
