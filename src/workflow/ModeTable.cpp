@@ -12,6 +12,7 @@
 #include "workflow/CorrectionReport.h"
 #include "workflow/ProfileWorkflow.h"
 #include "workflow/QuickSettings.h"
+#include "workflow/SystemTexts.h"
 
 namespace vellicor {
 namespace {
@@ -176,6 +177,7 @@ const std::array<ModeRow, 4> kModeRows = {{
     {.mode = kModeAccurate,
      .command = "accurate",
      .name = "Adjust All Color（Accurate Mode）",
+     .rowChoice = kAccurateRowChoice,
      .settingsText = AccurateText,
      .correct = CorrectAccurate,
      .smoothing = AccurateSmoothing,
@@ -183,6 +185,7 @@ const std::array<ModeRow, 4> kModeRows = {{
     {.mode = kModeSpot,
      .command = "spot",
      .name = "Adjust Spot Color",
+     .rowChoice = kSpotRowChoice,
      .settingsText = SpotText,
      .prepare = PrepareSpots,
      .correct = CorrectSpots,

@@ -23,6 +23,9 @@ struct ModeRow {
     int32_t mode = 0;          // the record's adjustMode
     const char* command = "";  // the command line's name of the mode
     const char* name = "";     // as the main form and the mode's own dialog show it
+    // Which rows a measurement file's import takes when it holds more pairs than the mode's
+    // sheet has rows; null for a mode that imports none.
+    const char* rowChoice = nullptr;
     // The mode's settings in a few words, after its name on the line under Generate Profile:
     // "Quick: All, Cyan 0, lightness 0", "Accurate: 3 rows".
     std::string (*settingsText)(const AdjustWork& work) = nullptr;
