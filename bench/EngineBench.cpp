@@ -82,7 +82,7 @@ void BM_QuickModeWithSmoothing(benchmark::State& state) {
         for (int32_t t = 0; t < kTableCount; ++t) {
             work->currentTable = t;
             benchmark::DoNotOptimize(RunQuickAdjustment(work));
-            ApplyDeltas(work);
+            ApplyDeltas(work, {.smoothing = SmoothingFilter::kWeighted});
         }
         benchmark::ClobberMemory();
     }
@@ -110,7 +110,7 @@ void BM_AccurateSecondPassWithSmoothing(benchmark::State& state) {
         for (int32_t t = 0; t < kTableCount; ++t) {
             work->currentTable = t;
             benchmark::DoNotOptimize(AccurateAdjust(work, sheet));
-            ApplyDeltas(work);
+            ApplyDeltas(work, {.smoothing = SmoothingFilter::kWeighted});
         }
         benchmark::ClobberMemory();
     }
@@ -143,7 +143,7 @@ void BM_SpotTenSpotsSecondPassWithSmoothing(benchmark::State& state) {
         for (int32_t t = 0; t < kTableCount; ++t) {
             work->currentTable = t;
             benchmark::DoNotOptimize(SpotAdjust(work, sheet, &prompt));
-            ApplyDeltas(work);
+            ApplyDeltas(work, {.smoothing = SmoothingFilter::kPlainMean});
         }
         benchmark::ClobberMemory();
     }
@@ -159,7 +159,7 @@ void BM_WeightedSmoothingOneTable(benchmark::State& state) {
     for (auto _ : state) {
         work->lutSlots[0] = profile.loaded[0];
         ClearDeltas(work, kPoints);
-        ApplyDeltas(work);
+        ApplyDeltas(work, {.smoothing = SmoothingFilter::kWeighted});
         benchmark::ClobberMemory();
     }
 }

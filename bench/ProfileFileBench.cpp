@@ -87,7 +87,7 @@ void QuickFileToFile(benchmark::State& state, fixtures::TableType type) {
         for (int32_t table = 0; table < kTableCount; ++table) {
             work->currentTable = table;
             RunQuickAdjustment(work.get());
-            ApplyDeltas(work.get());
+            ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted});
         }
         if (WriteAdjustedProfileTo(work.get(), output, OnExisting::kReplace) != kProfileOk) {
             state.SkipWithError(work->lastError.c_str());

@@ -72,7 +72,7 @@ int Measure(const std::string& what, const std::string& path) {
             for (int32_t table = 0; table < kTableCount; ++table) {
                 work->currentTable = table;
                 RunQuickAdjustment(work.get());
-                ApplyDeltas(work.get());
+                ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted});
             }
         }
         if (!loaded ||

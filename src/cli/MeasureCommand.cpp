@@ -76,7 +76,7 @@ Trigger WaitForTrigger(bool watchSwitch) {
 // when it failed or the terminal ended first.
 bool Calibrate() {
     MeasurementRecord record;
-    CalibrationSequence sequence(kModeAccurate, &record, nullptr);
+    CalibrationSequence sequence(&record);
     sequence.Init();
     while (true) {
         std::string asked = "The instrument needs a calibration.";

@@ -115,14 +115,7 @@ int32_t AccurateAdjust(AdjustWork* work, const AccurateSheetState& sheet) {
     work->accurateChromaBandHigh = 100.0f;
     work->accurateChromaBandLow = 0.0f;
 
-    const int32_t status = ApplyAccurateParameters(work);
-    if (status != 0) {
-        return status;
-    }
-    if (work->keepLightness == 1) {
-        ClearLightnessDeltas(work);
-    }
-    return 0;
+    return ApplyAccurateParameters(work);
 }
 
 int32_t ApplyAccurateParameters(AdjustWork* work) {

@@ -12,7 +12,7 @@
 namespace vellicor {
 
 // Derives the parameter block from the patches the sheet marks as measured and fills
-// deltaGrid for the current table; Keep Lightness is applied after. Returns 0, or 10 with
+// deltaGrid for the current table (Keep Lightness is ApplyDeltas's). Returns 0, or 10 with
 // deltaGrid cleared when no patch takes part or a parameter is out of range (a lightness
 // exponent of zero or below among them).
 int32_t AccurateAdjust(AdjustWork* work, const AccurateSheetState& sheet);

@@ -349,7 +349,6 @@ double ResponseWeight(const LutSlot& slot, const ChartPatch& patch) {
 }  // namespace
 
 int32_t ChartAdjust(AdjustWork* work) {
-    work->chartClampedNodes = 0;
     const LutTableView table = CurrentTable(static_cast<const AdjustWork*>(work));
     const int32_t n = table.GridPoints();
     if (n == 0) {
@@ -441,10 +440,6 @@ int32_t ChartAdjust(AdjustWork* work) {
         at[static_cast<size_t>(i)] = PlaceOn(i * toCoarse, g);
     }
     const int32_t upper = g > 1 ? 1 : 0;
-    const bool keepLightness = work->keepLightness == 1;
-    const bool keepWhite = work->keepPaperWhite == 1;
-    const int64_t scale = table.Scale();
-    int32_t clamped = 0;
     GridNode node;
     for (node.c = 0; node.c < n; ++node.c) {
         for (node.m = 0; node.m < n; ++node.m) {
@@ -481,27 +476,13 @@ int32_t ChartAdjust(AdjustWork* work) {
                         }
                     }
                     NodeDelta& delta = DeltaAt(work, node);
-                    delta.dL = keepLightness ? 0 : ToFine(value[0]);
+                    delta.dL = ToFine(value[0]);
                     delta.da = ToFine(value[1]);
                     delta.db = ToFine(value[2]);
-                    if (keepWhite && node.index == 0) {
-                        continue;
-                    }
-                    const std::array<int32_t, kNodeChannels> change = {delta.dL, delta.da,
-                                                                       delta.db};
-                    for (size_t ch = 0; ch < kNodeChannels; ++ch) {
-                        const int64_t v = table.Stored(node.index, static_cast<int32_t>(ch)) +
-                                          FineDeltaToStored(change[ch], scale);
-                        if (v < slot.valueMin[ch] || v > slot.valueMax[ch]) {
-                            ++clamped;
-                            break;
-                        }
-                    }
                 }
             }
         }
     }
-    work->chartClampedNodes = clamped;
     return 0;
 }
 

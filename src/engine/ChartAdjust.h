@@ -14,11 +14,9 @@
 namespace vellicor {
 
 // Fills deltaGrid for the current table from work->chartPatches, in steps of 1 /
-// kFineDeltaScale node unit (ApplyDeltas knows this of chart mode); Keep Lightness clears
-// the lightness changes, smoothing makes the fit stiffer. Counts in chartClampedNodes the
-// nodes whose change reaches past what the table encodes. Returns 0, or 10 with deltaGrid
-// cleared when no patch is usable. Allocates the fit's working arrays once per call, nothing
-// per node.
+// kFineDeltaScale node unit (DeltaUnit::kFine for ApplyDeltas); smoothing makes the fit
+// stiffer. Returns 0, or 10 with deltaGrid cleared when no patch is usable. Allocates the fit's
+// working arrays once per call, nothing per node.
 int32_t ChartAdjust(AdjustWork* work);
 
 // CIEDE2000 over a set of patches.

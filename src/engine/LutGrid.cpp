@@ -126,8 +126,13 @@ void BandSweep(AdjustWork* work, const BandParameters& band) {
     });
 }
 
-int32_t ApplyDeltas(AdjustWork* work) {
-    if (work->keepPaperWhite == 1) {
+int32_t ApplyDeltas(AdjustWork* work, const DeltaRules& rules) {
+    // The preferences hold for every mode alike, so they are applied here and nowhere else.
+    if (work->keepLightness == 1) {
+        ClearLightnessDeltas(work);
+    }
+    const bool keepPaperWhite = work->keepPaperWhite == 1;
+    if (keepPaperWhite) {
         NodeDelta& white = work->deltaGrid.At(0, 0, 0, 0);
         white.dL = 0;
         white.da = 0;
@@ -135,9 +140,7 @@ int32_t ApplyDeltas(AdjustWork* work) {
     }
     LutTableEditor table = CurrentTable(work);
     const int64_t scale = table.Scale();
-    // The chart correction's deltas are finer than a node unit (kFineDeltaScale steps of one),
-    // so that a 16-bit table keeps the fit's fractions.
-    const bool fine = work->adjustMode == kModeChart;
+    const bool fine = rules.unit == DeltaUnit::kFine;
     const auto stored = [fine, scale](int32_t delta) -> int64_t {
         return fine ? FineDeltaToStored(delta, scale) : delta * scale;
     };
@@ -145,31 +148,47 @@ int32_t ApplyDeltas(AdjustWork* work) {
     const bool wholeTable =
         table.GridPoints() == 0 ||
         work->lutSlots[static_cast<size_t>(work->currentTable)].smoothWholeTable;
+    // The nodes whose change reaches past what the table encodes, before any smoothing.
+    int32_t clamped = 0;
     if (work->applySmoothing == 1 && !wholeTable) {
         // The change each node can take, in stored units, replaces its delta; the table keeps
         // its colours until the filtered change is added to them.
         ForEachNode(table.GridPoints(), [&](const GridNode& node) {
             NodeDelta& delta = DeltaAt(work, node);
+            bool reachesPast = false;
             const auto change = [&](int32_t channel, int32_t d) {
                 const int64_t old = table.Stored(node.index, channel);
-                return static_cast<int32_t>(table.Clamped(channel, old + stored(d)) - old);
+                const int64_t asked = old + stored(d);
+                const int32_t taken = table.Clamped(channel, asked);
+                reachesPast = reachesPast || taken != asked;
+                return static_cast<int32_t>(taken - old);
             };
             delta.dL = change(0, delta.dL);
             delta.da = change(1, delta.da);
             delta.db = change(2, delta.db);
+            clamped += reachesPast ? 1 : 0;
         });
-        SmoothCorrection(work);
+        work->clampedNodes = clamped;
+        SmoothCorrection(work, rules.smoothing, keepPaperWhite);
         return 0;
     }
     ForEachNode(table.GridPoints(), [&](const GridNode& node) {
         const NodeDelta& delta = DeltaAt(work, node);
-        // Summed in 64 bits: a delta near the int32 limits must clamp, not wrap.
-        table.SetStored(node.index, 0, table.Stored(node.index, 0) + stored(delta.dL));
-        table.SetStored(node.index, 1, table.Stored(node.index, 1) + stored(delta.da));
-        table.SetStored(node.index, 2, table.Stored(node.index, 2) + stored(delta.db));
+        bool reachesPast = false;
+        const auto add = [&](int32_t channel, int32_t d) {
+            // Summed in 64 bits: a delta near the int32 limits must clamp, not wrap.
+            const int64_t asked = table.Stored(node.index, channel) + stored(d);
+            reachesPast = reachesPast || table.Clamped(channel, asked) != asked;
+            table.SetStored(node.index, channel, asked);
+        };
+        add(0, delta.dL);
+        add(1, delta.da);
+        add(2, delta.db);
+        clamped += reachesPast ? 1 : 0;
     });
+    work->clampedNodes = clamped;
     if (work->applySmoothing == 1) {
-        SmoothTable(work);
+        SmoothTable(work, rules.smoothing);
     }
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "engine/Smoothing.h"
 #include "work/AdjustWork.h"
 
 namespace vellicor {
@@ -25,7 +26,7 @@ inline constexpr int32_t kMaxTableNodes =
 inline constexpr int32_t kEngineMaxGridPoints = kLargestGridPoints;
 // Stored values of a 16-bit table are this many times finer than node units.
 inline constexpr int32_t kWideValueScale = 256;
-// Steps per node unit of the chart correction's deltas: those of the finest table.
+// Steps per node unit of fine deltas: those of the finest table.
 inline constexpr int32_t kFineDeltaScale = kWideValueScale;
 
 static_assert(kMaxGridPoints <= kDeltaGridPoints, "deltaGrid must cover a fresh slot's grid");
@@ -218,7 +219,8 @@ inline const NodeDelta& DeltaAt(const AdjustWork* work, const GridNode& node) {
 int32_t TableGridPoints(const AdjustWork* work);
 // Zeroes every node delta (all four words) with all indexes below n.
 void ClearDeltas(AdjustWork* work, int32_t n);
-// Keep Lightness: zeroes dL over the current table, leaves da and db. Returns 0.
+// Keep Lightness: zeroes dL over the current table, leaves da and db (ApplyDeltas calls it
+// when the preference is set). Returns 0.
 int32_t ClearLightnessDeltas(AdjustWork* work);
 // Change of the L byte of a node at lByte on a power curve over the band [low, high]:
 // trunc(255 x (t^gamma - t)), t = (lByte - low) / (high - low). The result is limited to
@@ -260,11 +262,25 @@ std::optional<BandParameters> CheckBand(const BandRequest& request);
 // Sets every delta of the current table's nodes to the band correction: a node outside both
 // bands gets none, so no clearing is needed first.
 void BandSweep(AdjustWork* work, const BandParameters& band);
-// Adds deltaGrid into the current table: Keep Paper White, clamping, then smoothing when
-// chosen: of the corrected table where the slot smooths its whole table, otherwise of the
-// change alone (SmoothCorrection; deltaGrid then holds the change). In chart mode the deltas
-// are in steps of 1 / kFineDeltaScale node unit. Returns 0.
-int32_t ApplyDeltas(AdjustWork* work);
+// The unit a correction's deltas are in.
+enum class DeltaUnit {
+    kNode,  // one step per node unit
+    kFine,  // kFineDeltaScale steps per node unit, so that a 16-bit table keeps a fit's fractions
+};
+
+// How ApplyDeltas reads and smooths a correction's deltas: facts of the correction's mode,
+// which the caller passes in.
+struct DeltaRules {
+    DeltaUnit unit = DeltaUnit::kNode;
+    SmoothingFilter smoothing = SmoothingFilter::kNone;
+};
+
+// Adds deltaGrid, in `rules.unit`, into the current table: Keep Lightness and Keep Paper White
+// (the one place either preference is applied, whatever the mode), clamping, counted in
+// clampedNodes, then smoothing with `rules.smoothing` when chosen: of the corrected table where
+// the slot smooths its whole table, otherwise of the change alone (SmoothCorrection; deltaGrid
+// then holds the change). Returns 0.
+int32_t ApplyDeltas(AdjustWork* work, const DeltaRules& rules);
 
 // A fine delta (kFineDeltaScale steps per node unit) in the stored units of a table whose
 // values are `scale` times finer than node units (1 or kWideValueScale).

@@ -34,14 +34,7 @@ int32_t QuickAdjust(AdjustWork* work) {
 }
 
 int32_t RunQuickAdjustment(AdjustWork* work) {
-    const int32_t status = QuickAdjust(work);
-    if (status != 0) {
-        return status;
-    }
-    if (work->keepLightness == 1) {
-        ClearLightnessDeltas(work);
-    }
-    return 0;
+    return QuickAdjust(work);
 }
 
 }  // namespace vellicor

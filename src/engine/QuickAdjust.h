@@ -12,7 +12,8 @@ namespace vellicor {
 // Fills deltaGrid for the current table. Returns 0, or 10 when a shift component or a band
 // end is out of range or the lightness exponent is not a positive number (deltaGrid cleared).
 int32_t QuickAdjust(AdjustWork* work);
-// QuickAdjust, then Keep Lightness when it succeeded.
+// The quick mode's correction as the form runs it for each table; Keep Lightness is applied
+// by ApplyDeltas, as for every mode.
 int32_t RunQuickAdjustment(AdjustWork* work);
 
 }  // namespace vellicor

@@ -56,20 +56,7 @@ struct Scratch {
     std::array<Channel, 2> local;     // by slice index modulo 2
 };
 
-enum class Filter { kNone, kWeighted, kPlainMean };
-
-Filter SelectFilter(const AdjustWork* work) {
-    switch (work->adjustMode) {
-        case kModeQuick:
-            return Filter::kWeighted;
-        case kModeAccurate:
-            return work->accurateAdjustedCount != 0 ? Filter::kWeighted : Filter::kNone;
-        case kModeSpot:
-            return work->spotAdjustedCount != 0 ? Filter::kPlainMean : Filter::kNone;
-        default:
-            return Filter::kNone;
-    }
-}
+using Filter = SmoothingFilter;
 
 // out (or out +=) the sum of in over offsets -1, 0, 1 along the axis whose index step is
 // `stride` inside one slice of n x n x n nodes, leaving out neighbours beyond the grid.
@@ -271,8 +258,7 @@ void FilterChannels(AdjustWork* work, Filter filter, const Field& field, int32_t
 
 }  // namespace
 
-void SmoothTable(AdjustWork* work) {
-    const Filter filter = SelectFilter(work);
+void SmoothTable(AdjustWork* work, SmoothingFilter filter) {
     LutTableEditor table = CurrentTable(work);
     if (filter == Filter::kNone || table.GridPoints() == 0) {
         return;
@@ -280,14 +266,13 @@ void SmoothTable(AdjustWork* work) {
     FilterChannels(work, filter, TableField(table), table.GridPoints());
 }
 
-void SmoothCorrection(AdjustWork* work) {
+void SmoothCorrection(AdjustWork* work, SmoothingFilter filter, bool keepPaperNode) {
     LutTableEditor table = CurrentTable(work);
     const int32_t n = table.GridPoints();
     if (n == 0) {
         return;
     }
-    const ChangeField field(work, table, work->keepPaperWhite == 1);
-    const Filter filter = SelectFilter(work);
+    const ChangeField field(work, table, keepPaperNode);
     if (filter != Filter::kNone) {
         FilterChannels(work, filter, field, n);
         return;

@@ -144,9 +144,6 @@ int32_t SpotAdjust(AdjustWork* work, const SpotSheetState& sheet, StrongAdjustPr
         }
         SpreadSpotCorrectionsWithGains(work);
     }
-    if (work->keepLightness == 1) {
-        ClearLightnessDeltas(work);
-    }
     return 0;
 }
 

@@ -16,8 +16,8 @@ namespace vellicor {
 // Fills deltaGrid for the current table from spots 0 .. spotCount - 1 (already compacted to
 // the front). With the sheet's "Printer(Adjusted)" column in use this is the second pass:
 // gains are computed and, while table 0 is corrected, every strong spot is put to `prompt`
-// (null answers "No"); the answers serve the other tables too. Keep Lightness is applied
-// last. Returns 0.
+// (null answers "No"); the answers serve the other tables too. Keep Lightness is
+// ApplyDeltas's. Returns 0.
 int32_t SpotAdjust(AdjustWork* work, const SpotSheetState& sheet, StrongAdjustPrompt* prompt);
 // First pass: spreads each spot's Target - Printer difference. Returns 0.
 int32_t SpreadSpotCorrections(AdjustWork* work);

@@ -12,6 +12,7 @@
 
 #include "gui/DialogHeading.h"
 #include "gui/PromptFileDialogs.h"
+#include "workflow/ModeTable.h"
 #include "workflow/SystemTexts.h"
 
 namespace vellicor {
@@ -169,10 +170,9 @@ void CImportDlg::ItemChanged(QTableWidgetItem* item) {
 
 void CImportDlg::ShowChoice() {
     QString text = QString::fromStdString(picker_.Summary());
-    if (picker_.PairCount() > picker_.RowLimit()) {
-        text += QStringLiteral(".\nFirst chosen: ") +
-                QString::fromLatin1(picker_.Mode() == kModeAccurate ? kAccurateRowChoice
-                                                                    : kSpotRowChoice) +
+    const ModeRow* mode = ModeRowOf(picker_.Mode());
+    if (picker_.PairCount() > picker_.RowLimit() && mode != nullptr && mode->rowChoice != nullptr) {
+        text += QStringLiteral(".\nFirst chosen: ") + QString::fromLatin1(mode->rowChoice) +
                 QLatin1Char('.');
     }
     summary_->setText(text);

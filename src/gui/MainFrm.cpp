@@ -30,9 +30,9 @@
 
 namespace vellicor {
 
-CMainFrame::CMainFrame(AdjustSession* session, ViewPrompts* prompts)
+CMainFrame::CMainFrame(AdjustSession* session, ViewPrompts* prompts, const ModeDialogMaker& dialogs)
     : QMainWindow(nullptr),
-      view_(new CVellicorView(session, prompts)),
+      view_(new CVellicorView(session, prompts, dialogs)),
       preview_(new CReportPreview(session)),
       prompts_(prompts) {
     setObjectName(QStringLiteral("mainFrame"));

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QString>
 
+#include "gui/ModeDialogs.h"
 #include "workflow/AdjustSession.h"
 
 namespace vellicor {
@@ -26,7 +27,8 @@ class CMainFrame : public QMainWindow {
     Q_OBJECT
 
   public:
-    CMainFrame(AdjustSession* session, ViewPrompts* prompts);
+    // `dialogs` makes what the form's mode buttons run (CVellicorView).
+    CMainFrame(AdjustSession* session, ViewPrompts* prompts, const ModeDialogMaker& dialogs = {});
 
     CVellicorView* View() const { return view_; }
     CReportPreview* Preview() const { return preview_; }

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <utility>
+
 #include "gui/Artwork.h"
 #include "gui/InstrumentMenu.h"
 #include "gui/MainFrm.h"
@@ -15,8 +17,8 @@
 
 namespace vellicor {
 
-CVellicorApp::CVellicorApp(AdjustSession* session, ViewPrompts* prompts)
-    : session_(session), prompts_(prompts) {}
+CVellicorApp::CVellicorApp(AdjustSession* session, ViewPrompts* prompts, ModeDialogMaker dialogs)
+    : session_(session), prompts_(prompts), dialogs_(std::move(dialogs)) {}
 
 CVellicorApp::~CVellicorApp() {
     SetInstrumentBeepHook({});
@@ -32,7 +34,7 @@ bool CVellicorApp::InitInstance() {
     SetInstrumentWaitHook(
         [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     ApplyRememberedInstrument();
-    frame_ = std::make_unique<CMainFrame>(session_, prompts_);
+    frame_ = std::make_unique<CMainFrame>(session_, prompts_, dialogs_);
     frame_->setWindowIcon(AppIcon());
     // The version box shows, and the form is reset, before the window appears.
     frame_->View()->OnInitialUpdate();

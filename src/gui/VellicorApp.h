@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "gui/ModeDialogs.h"
 #include "workflow/AdjustSession.h"
 
 namespace vellicor {
@@ -16,7 +17,8 @@ class ViewPrompts;
 
 class CVellicorApp {
   public:
-    CVellicorApp(AdjustSession* session, ViewPrompts* prompts);
+    // `dialogs` makes what the form's mode buttons run (CVellicorView).
+    CVellicorApp(AdjustSession* session, ViewPrompts* prompts, ModeDialogMaker dialogs = {});
     ~CVellicorApp();
     CVellicorApp(const CVellicorApp&) = delete;
     CVellicorApp& operator=(const CVellicorApp&) = delete;
@@ -31,6 +33,7 @@ class CVellicorApp {
   private:
     AdjustSession* session_;
     ViewPrompts* prompts_;
+    ModeDialogMaker dialogs_;
     std::unique_ptr<CMainFrame> frame_;
 };
 

@@ -16,20 +16,16 @@
 #include <string>
 #include <utility>
 
-#include "gui/AccurateModeDlg.h"
 #include "gui/BackgroundWork.h"
-#include "gui/ChartModeDlg.h"
 #include "gui/DialogHeading.h"
 #include "gui/DialogUnits.h"
 #include "gui/OverrideCursor.h"
-#include "gui/QuickModeDlg.h"
 #include "gui/ReportPreview.h"
 #include "gui/SavedProfileDlg.h"
-#include "gui/SpotColorDlg.h"
 #include "gui/StrongAdjustDlg.h"
 #include "gui/ViewPrompts.h"
 #include "work/ProfileTables.h"
-#include "workflow/QuickSettings.h"
+#include "workflow/ModeTable.h"
 
 namespace vellicor {
 namespace {
@@ -81,11 +77,6 @@ void AddText(QWidget* parent, const DialogUnits& du, const char* name, const cha
     du.Place(label, x, y, cx, cy);
 }
 
-// "1 row", "2 rows".
-QString CountText(qsizetype count, const char* one, const char* many) {
-    return QString::number(count) + QLatin1Char(' ') + QString::fromLatin1(count == 1 ? one : many);
-}
-
 std::string LocalPath(const QString& path) {
     const QByteArray bytes = QFile::encodeName(path);
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
@@ -123,6 +114,11 @@ class ForwardedPrompt : public StrongAdjustPrompt {
     StrongAdjustPrompt* dialog_;
 };
 
+bool ModeOffersVerify(int32_t mode) {
+    const ModeRow* row = ModeRowOf(mode);
+    return row != nullptr && row->offersVerify;
+}
+
 // One line naming every table whose correction failed, in the form's own words.
 QString FailedTablesText(const ChooseProfileResult& result) {
     QStringList names;
@@ -140,7 +136,8 @@ QString FailedTablesText(const ChooseProfileResult& result) {
 
 }  // namespace
 
-CVellicorView::CVellicorView(AdjustSession* session, ViewPrompts* prompts, QWidget* parent)
+CVellicorView::CVellicorView(AdjustSession* session, ViewPrompts* prompts,
+                             const ModeDialogMaker& dialogs, QWidget* parent)
     : QWidget(parent), session_(session), prompts_(prompts) {
     setObjectName(QStringLiteral("dialog101"));
     setFont(DialogFont());
@@ -148,14 +145,18 @@ CVellicorView::CVellicorView(AdjustSession* session, ViewPrompts* prompts, QWidg
 
     AddLogo(this, du, QPoint(11, 5), QPoint(70, 19));
 
-    auto* quick =
-        AddButton(this, du, 1000, QStringLiteral("Adjust All Color\n(Quick Mode)"), 6, 43, 70, 25);
-    auto* accurateButton = AddButton(
-        this, du, 1001, QStringLiteral("Adjust All Color\n(Accurate Mode)"), 79, 43, 70, 25);
-    auto* spotButton =
-        AddButton(this, du, 1002, QStringLiteral("Adjust Spot Color"), 152, 43, 70, 25);
-    auto* chartButton =
-        AddButton(this, du, 1010, QString::fromUtf8(ModeName(kModeChart)), 225, 43, 70, 25);
+    // The mode buttons, 70 units wide and 3 apart, from the window's table of the modes.
+    int buttonX = 6;
+    for (const ModeDialogRow& row : ModeDialogRows()) {
+        const char* face = row.buttonText != nullptr ? row.buttonText : ModeName(row.mode);
+        auto* button =
+            AddButton(this, du, row.buttonId, QString::fromUtf8(face), buttonX, 43, 70, 25);
+        const size_t index = dialogs_.size();
+        connect(button, &QPushButton::clicked, this, [this, index] { RunModeDialog(index); });
+        dialogs_.push_back(dialogs ? dialogs(row, session, prompts)
+                                   : RowDialog(row, session, prompts));
+        buttonX += 73;
+    }
     chooseButton_ =
         AddButton(this, du, 1003, QStringLiteral("Choose Profile"), kCentre + 55, 98, 117, 19);
     generateButton_ =
@@ -169,9 +170,9 @@ CVellicorView::CVellicorView(AdjustSession* session, ViewPrompts* prompts, QWidg
         // The longest mode name is wider than the field's 105 units in most fonts: the field
         // and its rule grow to the right, towards the form's edge, so no name is cut.
         int widest = 0;
-        for (const ModeText& entry : kModeTexts) {
+        for (const ModeRow& mode : ModeRows()) {
             widest = std::max(
-                widest, modeEdit_->fontMetrics().horizontalAdvance(QString::fromUtf8(entry.text)));
+                widest, modeEdit_->fontMetrics().horizontalAdvance(QString::fromUtf8(mode.name)));
         }
         const int needed = widest + 2 * modeEdit_->fontMetrics().averageCharWidth() + 8;
         const int room = du.X(kFormWidthDlu - 4) - modeEdit_->x();
@@ -190,29 +191,8 @@ CVellicorView::CVellicorView(AdjustSession* session, ViewPrompts* prompts, QWidg
     settingsLine_->setEnabled(false);  // read as a note, not as a control
     du.Place(settingsLine_, 4, 169, kFormWidthDlu - 8, 9);
 
-    connect(quick, &QPushButton::clicked, this, &CVellicorView::OnAdjustQuick);
-    connect(accurateButton, &QPushButton::clicked, this, &CVellicorView::OnAdjustAccurate);
-    connect(spotButton, &QPushButton::clicked, this, &CVellicorView::OnAdjustSpot);
-    connect(chartButton, &QPushButton::clicked, this, &CVellicorView::OnAdjustChart);
     connect(chooseButton_, &QPushButton::clicked, this, &CVellicorView::OnChooseProfile);
     connect(generateButton_, &QPushButton::clicked, this, &CVellicorView::OnGenerateProfile);
-
-    quickDialog_ = [session](QWidget* owner) {
-        CQuickModeDlg dialog(&session->work, owner);
-        return dialog.exec() == QDialog::Accepted;
-    };
-    accurateDialog_ = [session, prompts](QWidget* owner) {
-        CAccurateModeDlg dialog(session, prompts, owner);
-        return dialog.exec() == QDialog::Accepted;
-    };
-    spotDialog_ = [session, prompts](QWidget* owner) {
-        CSpotColorDlg dialog(session, prompts, owner);
-        return dialog.exec() == QDialog::Accepted;
-    };
-    chartDialog_ = [session, prompts](QWidget* owner) {
-        CChartModeDlg dialog(session, prompts, owner);
-        return dialog.exec() == QDialog::Accepted;
-    };
 
     struct Preference {
         int id;
@@ -296,46 +276,9 @@ void CVellicorView::ForgetProfile() {
     }
 }
 
-void CVellicorView::SetModeDialog(int32_t mode, ModeDialog dialog) {
-    switch (mode) {
-        case kModeQuick:
-            quickDialog_ = std::move(dialog);
-            break;
-        case kModeAccurate:
-            accurateDialog_ = std::move(dialog);
-            break;
-        case kModeSpot:
-            spotDialog_ = std::move(dialog);
-            break;
-        case kModeChart:
-            chartDialog_ = std::move(dialog);
-            break;
-        default:
-            break;
-    }
-}
-
-void CVellicorView::OnAdjustQuick() {
-    RunModeDialog(kModeQuick);
-}
-
-void CVellicorView::OnAdjustAccurate() {
-    RunModeDialog(kModeAccurate);
-}
-
-void CVellicorView::OnAdjustSpot() {
-    RunModeDialog(kModeSpot);
-}
-
-void CVellicorView::OnAdjustChart() {
-    RunModeDialog(kModeChart);
-}
-
-void CVellicorView::RunModeDialog(int32_t mode) {
-    const ModeDialog& dialog = mode == kModeQuick      ? quickDialog_
-                               : mode == kModeAccurate ? accurateDialog_
-                               : mode == kModeSpot     ? spotDialog_
-                                                       : chartDialog_;
+void CVellicorView::RunModeDialog(size_t row) {
+    const int32_t mode = ModeDialogRows()[row].mode;
+    const ModeDialog& dialog = dialogs_[row];
     // A measuring dialog starts its rows afresh when it opens: should it be cancelled, the
     // unsaved correction (and what a re-run of it needs) comes back from this copy.
     std::unique_ptr<SessionCopy> before;
@@ -513,7 +456,7 @@ void CVellicorView::OnGenerateProfile() {
         // Not modal: the form stays usable, and the note can be read while it is.
         auto* saved =
             new CSavedProfileDlg(path, preview_->Report(), prompts_, window(), preview_->B2ANote(),
-                                 session_->work.adjustMode == kModeChart);
+                                 ModeOffersVerify(session_->work.adjustMode));
         saved->setAttribute(Qt::WA_DeleteOnClose);
         saved->show();
     }
@@ -562,26 +505,8 @@ void CVellicorView::SetPreference(int32_t AdjustWork::*field, int32_t value) {
 QString CVellicorView::SettingsText() const {
     const AdjustWork& work = session_->work;
     QString mode;
-    if (modeSet_) {
-        switch (work.adjustMode) {
-            case kModeQuick:
-                mode = QStringLiteral("Quick: ") + QString::fromStdString(QuickSettingsText(work));
-                break;
-            case kModeAccurate:
-                mode = QStringLiteral("Accurate: ") +
-                       CountText(work.accuratePatchCount, "row", "rows");
-                break;
-            case kModeSpot:
-                mode = QStringLiteral("Spot: ") + CountText(work.spotCount, "colour", "colours");
-                break;
-            case kModeChart:
-                mode =
-                    QStringLiteral("Chart: ") +
-                    CountText(static_cast<qsizetype>(work.chartPatches.size()), "patch", "patches");
-                break;
-            default:
-                break;
-        }
+    if (const ModeRow* row = ModeRowOf(work.adjustMode); modeSet_ && row != nullptr) {
+        mode = QString::fromStdString(row->settingsText(work));
     }
     const QString preferences = QStringLiteral("%1, %2, %3")
                                     .arg(work.keepPaperWhite == 1 ? QStringLiteral("white kept")

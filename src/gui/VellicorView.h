@@ -8,8 +8,9 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
+#include <vector>
 
+#include "gui/ModeDialogs.h"
 #include "work/AdjustWork.h"
 #include "workflow/AdjustSession.h"
 #include "workflow/ProfileWorkflow.h"
@@ -29,23 +30,16 @@ class CVellicorView : public QWidget {
     Q_OBJECT
 
   public:
-    // Runs a mode's dialog modally over `owner`; true when it ended with OK.
-    using ModeDialog = std::function<bool(QWidget* owner)>;
-
-    CVellicorView(AdjustSession* session, ViewPrompts* prompts, QWidget* parent = nullptr);
+    // Each mode's button runs what `dialogs` makes of its row; without a maker, the row's own
+    // dialog.
+    CVellicorView(AdjustSession* session, ViewPrompts* prompts, const ModeDialogMaker& dialogs = {},
+                  QWidget* parent = nullptr);
 
     // The form's size in pixels, from its size in dialog units.
     QSize FormSize() const;
 
     // Fresh record, the version box, empty fields, only the mode buttons enabled.
     void OnInitialUpdate();
-    // Replaces the dialog a mode button opens (tests answer in place of the user).
-    void SetModeDialog(int32_t mode, ModeDialog dialog);
-
-    void OnAdjustQuick();
-    void OnAdjustAccurate();
-    void OnAdjustSpot();
-    void OnAdjustChart();
     void OnChooseProfile();
     void OnGenerateProfile();
     void OnAppAbout();
@@ -95,7 +89,8 @@ class CVellicorView : public QWidget {
     void profileSaved(const QString& path);
 
   private:
-    void RunModeDialog(int32_t mode);
+    // Runs the dialog of the mode in ModeDialogRows()[row].
+    void RunModeDialog(size_t row);
     bool RunChoose(const QString& path);
     void ForgetProfile();
     void ShowProfileName(const QString& path);
@@ -112,10 +107,8 @@ class CVellicorView : public QWidget {
 
     AdjustSession* session_;
     ViewPrompts* prompts_;
-    ModeDialog quickDialog_;
-    ModeDialog accurateDialog_;
-    ModeDialog spotDialog_;
-    ModeDialog chartDialog_;
+    // What each mode's button runs, in the order of ModeDialogRows().
+    std::vector<ModeDialog> dialogs_;
 
     CReportPreview* preview_ = nullptr;
     QPushButton* chooseButton_ = nullptr;

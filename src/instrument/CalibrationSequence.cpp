@@ -1,18 +1,8 @@
 #include "instrument/CalibrationSequence.h"
 
 #include "instrument/TorvexLib.h"
-#include "work/AdjustWork.h"
 
 namespace vellicor {
-
-CalibrationSequence::CalibrationSequence(int32_t adjustMode, MeasurementRecord* accurateMeasurement,
-                                         MeasurementRecord* spotMeasurement) {
-    if (adjustMode == kModeAccurate) {
-        record_ = accurateMeasurement;
-    } else if (adjustMode == kModeSpot) {
-        record_ = spotMeasurement;
-    }
-}
 
 void CalibrationSequence::Init() {
     calibrationStep = 0;

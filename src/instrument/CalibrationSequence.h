@@ -24,11 +24,9 @@ enum class CalibrationOutcome {
 
 class CalibrationSequence {
   public:
-    // The record of the current mode is used: accurateMeasurement in accurate mode,
-    // spotMeasurement in spot colour mode. In any other mode (or without that record) no
-    // library call is made and each step counts as done.
-    CalibrationSequence(int32_t adjustMode, MeasurementRecord* accurateMeasurement,
-                        MeasurementRecord* spotMeasurement);
+    // The library calls calibrate for `measurement`: the record of the dialog that measures.
+    // Without one no library call is made and each step counts as done.
+    explicit CalibrationSequence(MeasurementRecord* measurement) : record_(measurement) {}
 
     // The dialog opens: black pending.
     void Init();

@@ -446,8 +446,7 @@ SheetAction MeasurementSheet::Cancel() {
 }
 
 SheetAction MeasurementSheet::BeginCalibration() {
-    calibration_.emplace(work_.adjustMode, binding_.mode == kModeAccurate ? &measurement_ : nullptr,
-                         binding_.mode == kModeSpot ? &measurement_ : nullptr);
+    calibration_.emplace(&measurement_);
     calibration_->Init();
     SheetAction action;
     action.timer = SheetTimer::kStop;

@@ -39,7 +39,7 @@ struct TableChange {
     // CIEDE2000 between the nodes' colours, over every node and over the changed ones.
     DeltaEStatistics2000 nodes2000;
     DeltaEStatistics2000 changed2000;
-    // Chart mode: nodes whose change reached past what the table encodes (clamped), and the
+    // Nodes whose change reached past what the table encodes (clamped), and in chart mode the
     // CIEDE2000 at the chart's patches as measured and as the written table predicts them.
     int32_t clampedNodes = 0;
     ChartStatistics chartBefore;

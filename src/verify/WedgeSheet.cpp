@@ -42,7 +42,7 @@ WedgeAction WedgeSheet::Tick() {
     if (InstrumentNeedsCalibration() == 1) {
         if (!calibrationOffered_) {
             calibrationOffered_ = true;
-            calibration_.emplace(kModeAccurate, &record_, nullptr);
+            calibration_.emplace(&record_);
             calibration_->Init();
             action.runCalibration = true;
         }

@@ -22,7 +22,7 @@ int32_t InitAdjustWork(AdjustWork* work) {
     work->spotPrinterCount = 0;
     work->spotAdjustedCount = 0;
     work->chartPatches.clear();
-    work->chartClampedNodes = 0;
+    work->clampedNodes = 0;
     work->chartMeasured.clear();
     work->chartAim = 0;
     work->chartPapers = {};

@@ -147,6 +147,9 @@ struct AdjustWork {
     // they were.
     int32_t followB2A = 0;
     DeltaGrid deltaGrid{};
+    // How many nodes of the table ApplyDeltas last changed asked for more than its encoding
+    // holds, and were clamped to it.
+    int32_t clampedNodes = 0;
 
     // Accurate mode.
     float accurateLightnessGamma = 0;
@@ -188,10 +191,8 @@ struct AdjustWork {
     int32_t spotAdjustedCount = 0;
     std::array<SpotEntry, kMeasurementRows> spotEntries{};
 
-    // Chart mode: every paired patch of the target and printer files, and how many nodes of
-    // the table last corrected asked for more than its encoding holds.
+    // Chart mode: every paired patch of the target and printer files.
     std::vector<ChartPatch> chartPatches;
-    int32_t chartClampedNodes = 0;
     // The patches as the files measured them, the colorimetry the correction aims at (0 as
     // measured, 1 relative, 2 absolute: engine/ChartAdjustAim.h) and the papers of the target
     // and of the printer file the correction starts from (L*a*b*); chartPatches is made from

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "work/ProfileTables.h"
+#include "workflow/ModeTable.h"
 
 namespace vellicor {
 namespace {
@@ -97,39 +98,11 @@ std::string B2ADisagreementNote(const ProfileReport& report, bool b2aFollows) {
 }
 
 std::vector<MeasuredPatch> SessionPatches(const AdjustSession& session) {
-    std::vector<MeasuredPatch> patches;
-    const AdjustWork& work = session.work;
-    const size_t rows = std::min<size_t>(kSheetRows, kMeasurementRows);
-    if (work.adjustMode == kModeAccurate) {
-        const AccurateSheetState& sheet = session.accurate;
-        for (size_t i = 0; i < rows; ++i) {
-            if (sheet.accurateTargetMeasured[i] != 1 || sheet.accuratePrinterMeasured[i] != 1 ||
-                (sheet.accurateUseAdjusted != 0 && sheet.accurateAdjustedMeasured[i] != 1)) {
-                continue;
-            }
-            patches.push_back(AccuratePatch(work, i));
-        }
-    } else if (work.adjustMode == kModeSpot) {
-        for (size_t i = 0; i < rows; ++i) {
-            if (!SpotRowIsComplete(session.spot, i)) {
-                continue;
-            }
-            patches.push_back(SpotPatch(work, i));
-        }
-    } else if (work.adjustMode == kModeChart) {
-        patches.reserve(work.chartPatches.size());
-        for (size_t i = 0; i < work.chartPatches.size(); ++i) {
-            const ChartPatch& chart = work.chartPatches[i];
-            MeasuredPatch p;
-            p.name = "Patch " + std::to_string(i + 1);
-            p.hasCmyk = true;
-            p.cmyk = chart.cmyk;
-            p.target = LabOf(chart.targetLab);
-            p.printer = LabOf(chart.printerLab);
-            patches.push_back(p);
-        }
+    const ModeRow* mode = ModeRowOf(session.work.adjustMode);
+    if (mode == nullptr || mode->reportPatches == nullptr) {
+        return {};
     }
-    return patches;
+    return mode->reportPatches(session);
 }
 
 int32_t AdjustedProfileBytes(AdjustWork* work, std::vector<uint8_t>* bytes) {

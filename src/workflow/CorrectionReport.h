@@ -18,8 +18,8 @@ namespace vellicor {
 MeasuredPatch AccuratePatch(const AdjustWork& work, size_t row);
 MeasuredPatch SpotPatch(const AdjustWork& work, size_t row);
 
-// The patches the session's mode measured: the complete rows of the accurate sheet (without
-// CMYK) or of the spot sheet (with it); none in quick mode.
+// The patches the session's mode measured, as its row lists them: the complete rows of the
+// accurate sheet (without CMYK), of the spot sheet (with it), a chart's pairs; none in quick mode.
 std::vector<MeasuredPatch> SessionPatches(const AdjustSession& session);
 
 // The adjusted profile's bytes as Generate Profile would write them now, without writing

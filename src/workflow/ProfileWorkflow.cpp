@@ -2,18 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 
-#include "engine/AccurateAdjust.h"
-#include "engine/ChartAdjustAim.h"
 #include "engine/LutGrid.h"
-#include "engine/QuickAdjust.h"
-#include "engine/SpotAdjust.h"
 #include "engine/TableWorkers.h"
 #include "icc/ProfileNames.h"
 #include "work/ProfileTables.h"
+#include "workflow/ModeTable.h"
 
 namespace vellicor {
 
@@ -25,39 +23,11 @@ bool SpotRowIsComplete(const SpotSheetState& spot, size_t row) {
 
 namespace {
 
-// Moves the complete spot rows, in their order, to the front; the rest is cleared.
-void CompactSpotEntries(AdjustWork* work, const SpotSheetState& spot) {
-    size_t kept = 0;
-    for (size_t row = 0; row < static_cast<size_t>(kSheetRows); ++row) {
-        if (SpotRowIsComplete(spot, row)) {
-            work->spotEntries[kept++] = work->spotEntries[row];
-        }
-    }
-    std::fill(work->spotEntries.begin() + static_cast<long>(kept), work->spotEntries.end(),
-              SpotEntry{});
-}
-
-// The record's correction of its current table: the caller's record, or a worker's holding the
-// same settings.
-int32_t RunCorrection(AdjustSession* session, AdjustWork* record) {
-    switch (record->adjustMode) {
-        case kModeAccurate:
-            return AccurateAdjust(record, session->accurate);
-        case kModeQuick:
-            return RunQuickAdjustment(record);
-        case kModeSpot:
-            return SpotAdjust(record, session->spot, session->strongPrompt);
-        case kModeChart:
-            return ChartAdjust(record);
-        default:
-            return 0;
-    }
-}
-
 // What Choose Profile keeps of each distinct table between correcting it and telling what the
 // written table will hold.
 struct TablePass {
     AdjustSession* session = nullptr;
+    const ModeRow* mode = nullptr;  // null: the tables as stored
     DeltaE2000Statistics statistics = DeltaE2000Statistics::kMeasured;
     std::array<std::unique_ptr<LutSlot>, kTableCount> before;
     std::array<int32_t, kTableCount> status{};
@@ -68,9 +38,10 @@ struct TablePass {
 void CorrectTable(AdjustWork* record, int32_t table, void* context) {
     TablePass& pass = *static_cast<TablePass*>(context);
     const size_t t = static_cast<size_t>(table);
-    pass.status[t] = RunCorrection(pass.session, record);
-    ApplyDeltas(record);
-    pass.clampedNodes[t] = record->chartClampedNodes;
+    const ModeRow* mode = pass.mode;
+    pass.status[t] = mode != nullptr ? mode->correct(pass.session, record) : 0;
+    ApplyDeltas(record, mode != nullptr ? mode->DeltaRulesFor(*record) : DeltaRules{});
+    pass.clampedNodes[t] = record->clampedNodes;
 }
 
 // The change is told as the written table will hold it, read back through its own encoding; a
@@ -94,10 +65,9 @@ void TellTable(AdjustWork*, int32_t table, void* context) {
     }
     change = CompareTables(before, written, pass.statistics);
     change.status = pass.status[t];
-    if (work->adjustMode == kModeChart) {
-        change.clampedNodes = pass.clampedNodes[t];
-        change.chartBefore = MeasuredChartDeltaE(work->chartPatches);
-        change.chartAfter = PredictedChartDeltaE(work->chartPatches, before, written);
+    change.clampedNodes = pass.clampedNodes[t];
+    if (pass.mode != nullptr && pass.mode->tellChange != nullptr) {
+        pass.mode->tellChange(*work, before, written, &change);
     }
 }
 
@@ -125,23 +95,16 @@ ChooseProfileResult ChooseProfile(AdjustSession* session, std::string_view path,
         return result;
     }
 
-    // The chart's patches in the colorimetry of the aim: the absolute one needs the profile's
-    // media white point.
-    if (work->adjustMode == kModeChart) {
-        AimChartPatches(work);
-    }
-    // The dialog's rows stay where the user put them; the correction gets them compacted.
-    std::unique_ptr<std::array<SpotEntry, kMeasurementRows>> dialogRows;
-    if (work->adjustMode == kModeSpot) {
-        dialogRows = std::make_unique<std::array<SpotEntry, kMeasurementRows>>(work->spotEntries);
-        CompactSpotEntries(work, session->spot);
-    }
+    const ModeRow* mode = ModeRowOf(work->adjustMode);
+    const std::function<void()> restore =
+        mode != nullptr && mode->prepare != nullptr ? mode->prepare(session) : nullptr;
     // The tables that hold nodes of their own; the others are carried over unchanged or
     // corrected with the table whose data they share.
     std::array<int32_t, kTableCount> distinct{};
     size_t count = 0;
     TablePass pass;
     pass.session = session;
+    pass.mode = mode;
     pass.statistics = options.statistics;
     pass.changes = &result.tables;
     for (int32_t table = 0; table < kTableCount; ++table) {
@@ -152,9 +115,8 @@ ChooseProfileResult ChooseProfile(AdjustSession* session, std::string_view path,
         }
     }
     const std::span<const int32_t> tables(distinct.data(), count);
-    // Spot colour mode may ask the user about a spot while it corrects, table by table.
     int32_t threads = options.threads > 0 ? options.threads : CorrectionThreads(*work);
-    if (work->adjustMode == kModeSpot) {
+    if (mode != nullptr && mode->asksWhileCorrecting) {
         threads = 1;
     }
     // Everything the correction needs is allocated before it starts.
@@ -163,7 +125,7 @@ ChooseProfileResult ChooseProfile(AdjustSession* session, std::string_view path,
     workers.Run(work, tables, CorrectTable, &pass, TableWorkers::Lending::kSlots);
     workers.Run(work, tables, TellTable, &pass, TableWorkers::Lending::kNone);
     if (count > 0) {
-        work->chartClampedNodes = pass.clampedNodes[static_cast<size_t>(distinct[count - 1])];
+        work->clampedNodes = pass.clampedNodes[static_cast<size_t>(distinct[count - 1])];
     }
     work->currentTable = kTableCount - 1;
     for (int32_t table = 0; table < kTableCount; ++table) {
@@ -179,8 +141,8 @@ ChooseProfileResult ChooseProfile(AdjustSession* session, std::string_view path,
             change.sharedWith = slot.sharedWith;
         }
     }
-    if (dialogRows) {
-        work->spotEntries = *dialogRows;
+    if (restore) {
+        restore();
     }
     if (work->followB2A == 1) {
         result.b2aStatus = FollowB2ATables(work, &result.b2a);

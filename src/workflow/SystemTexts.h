@@ -10,6 +10,8 @@
 
 #include "measure/SheetInteraction.h"
 #include "work/AdjustWork.h"
+// The modes' names are in their rows.
+#include "workflow/ModeTable.h"
 
 namespace vellicor {
 
@@ -37,28 +39,5 @@ inline constexpr char kSecondPassOriginalNote[] =
     "Second pass: choose the original profile, not the first pass's output.";
 inline constexpr char kSecondPassOutputNote[] =
     "Second pass: choose the profile the first pass wrote, not the original.";
-
-struct ModeText {
-    int32_t mode;
-    const char* text;
-};
-
-// The name of each adjustment mode, as the main form and the mode's own dialog show it.
-inline constexpr std::array<ModeText, 4> kModeTexts = {{
-    {kModeQuick, "Adjust All Color（Quick Mode）"},
-    {kModeAccurate, "Adjust All Color（Accurate Mode）"},
-    {kModeSpot, "Adjust Spot Color"},
-    {kModeChart, "Adjust from Chart"},
-}};
-
-// The name of `mode`, or an empty text for a value that names no mode.
-constexpr const char* ModeName(int32_t mode) {
-    for (const ModeText& entry : kModeTexts) {
-        if (entry.mode == mode) {
-            return entry.text;
-        }
-    }
-    return "";
-}
 
 }  // namespace vellicor

@@ -15,6 +15,7 @@
 #include "fixtures/TempDir.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/MainFrm.h"
+#include "gui/ModeDialogScript.h"
 #include "gui/VellicorApp.h"
 #include "gui/VellicorView.h"
 #include "workflow/AdjustSession.h"
@@ -34,6 +35,7 @@ class B2AFollowPreferenceTest : public QObject {
     std::unique_ptr<fixtures::TempDir> dir_;
     std::unique_ptr<AdjustSession> session_;
     std::unique_ptr<guitest::ScriptedPrompts> prompts_;
+    guitest::ModeDialogScript modeDialogs_;  // outlives the window
     std::unique_ptr<CVellicorApp> app_;
     std::string profile_;
 
@@ -41,7 +43,7 @@ class B2AFollowPreferenceTest : public QObject {
     QAction* Follow() const { return Child<QAction>(app_->MainFrame(), "commandB2AFollowsA2B"); }
 
     void Start() {
-        app_ = std::make_unique<CVellicorApp>(session_.get(), prompts_.get());
+        app_ = std::make_unique<CVellicorApp>(session_.get(), prompts_.get(), modeDialogs_.Maker());
         QVERIFY(app_->InitInstance());
         QVERIFY(QTest::qWaitForWindowExposed(app_->MainFrame(), kGuardMs));
     }
@@ -86,6 +88,7 @@ class B2AFollowPreferenceTest : public QObject {
 
     void cleanup() {
         app_.reset();
+        modeDialogs_ = guitest::ModeDialogScript();
         dir_.reset();
     }
 
@@ -108,7 +111,7 @@ class B2AFollowPreferenceTest : public QObject {
     // Checked before or after Choose Profile, the saved profile is the command line's with
     // --b2a follow; unchecked again, the one without.
     void savesWhatTheCommandLineWritesWithFollow() {
-        View()->SetModeDialog(kModeQuick, [this](QWidget*) {
+        modeDialogs_.Answer(kModeQuick, [this](QWidget*) {
             AdjustWork* work = &session_->work;
             InitQuickSettings(work);
             SetQuickHue(work, QuickHue::Red);

@@ -19,6 +19,7 @@
 #include "fixtures/TempDir.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/MainFrm.h"
+#include "gui/ModeDialogScript.h"
 #include "gui/ProfileInstall.h"
 #include "gui/SavedProfileDlg.h"
 #include "gui/VellicorApp.h"
@@ -39,6 +40,7 @@ class DesktopPlaceTest : public QObject {
     std::unique_ptr<fixtures::TempDir> dir_;
     std::unique_ptr<AdjustSession> session_;
     guitest::ScriptedPrompts prompts_;
+    guitest::ModeDialogScript modeDialogs_;  // outlives the window
     std::unique_ptr<CVellicorApp> app_;
     QString profile_;
     QString other_;
@@ -50,10 +52,10 @@ class DesktopPlaceTest : public QObject {
     QAction* Command(const char* name) const { return Child<QAction>(Frame(), name); }
 
     void StartApp() {
-        app_ = std::make_unique<CVellicorApp>(session_.get(), &prompts_);
+        app_ = std::make_unique<CVellicorApp>(session_.get(), &prompts_, modeDialogs_.Maker());
         QVERIFY(app_->InitInstance());
         QVERIFY(QTest::qWaitForWindowExposed(Frame(), kGuardMs));
-        View()->SetModeDialog(kModeQuick, [this](QWidget*) {
+        modeDialogs_.Answer(kModeQuick, [this](QWidget*) {
             InitQuickSettings(&session_->work);
             return true;
         });
@@ -87,6 +89,7 @@ class DesktopPlaceTest : public QObject {
 
     void cleanup() {
         app_.reset();
+        modeDialogs_ = guitest::ModeDialogScript();
         dir_.reset();
     }
 

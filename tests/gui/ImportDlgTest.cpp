@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -24,6 +25,7 @@
 #include "gui/MeasurementDlgSupport.h"
 #include "gui/SpotColorDlg.h"
 #include "workflow/AdjustSession.h"
+#include "workflow/SystemTexts.h"
 
 namespace vellicor {
 
@@ -96,6 +98,11 @@ class ImportDlgTest : public QObject {
             chosen = CheckedPairs(table);
             QCOMPARE(chosen.size(), size_t{kAccurateRows});
             QCOMPARE(chosen, import->Picker().ChosenPairs());
+            // More pairs than rows: the summary says which the mode took first.
+            QVERIFY(Child<QLabel>(import, "labelSummary")
+                        ->text()
+                        .contains(QStringLiteral("First chosen: ") +
+                                  QString::fromLatin1(kAccurateRowChoice)));
             // A fourth row does not fit: the box stays empty.
             int free = 0;
             while (table->item(free, 0)->checkState() == Qt::Checked) {
@@ -161,6 +168,10 @@ class ImportDlgTest : public QObject {
             ChooseFiles(import, false);
             QTableWidget* table = Table(import);
             QVERIFY(table->isColumnHidden(static_cast<int>(PickerColumn::kAdjusted)));
+            QVERIFY(Child<QLabel>(import, "labelSummary")
+                        ->text()
+                        .contains(QStringLiteral("First chosen: ") +
+                                  QString::fromLatin1(kSpotRowChoice)));
             const int deltaE = static_cast<int>(PickerColumn::kDeltaE);
             for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
                 table->sortItems(deltaE, order);

@@ -18,6 +18,7 @@
 #include "fixtures/TempDir.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/MainFrm.h"
+#include "gui/ModeDialogScript.h"
 #include "gui/QuickModeDlg.h"
 #include "gui/VellicorApp.h"
 #include "gui/VellicorView.h"
@@ -40,6 +41,7 @@ class KeptWorkTest : public QObject {
     std::unique_ptr<fixtures::TempDir> dir_;
     std::unique_ptr<AdjustSession> session_;
     std::unique_ptr<guitest::ScriptedPrompts> prompts_;
+    guitest::ModeDialogScript modeDialogs_;  // outlives the window
     std::unique_ptr<CVellicorApp> app_;
     std::string profile_;
     std::string other_;
@@ -103,7 +105,7 @@ class KeptWorkTest : public QObject {
         QVERIFY(fixtures::WriteBytesToFile(other_, fixtures::GenerateProfile(options)));
         session_ = AdjustSession::Create();
         prompts_ = std::make_unique<guitest::ScriptedPrompts>();
-        app_ = std::make_unique<CVellicorApp>(session_.get(), prompts_.get());
+        app_ = std::make_unique<CVellicorApp>(session_.get(), prompts_.get(), modeDialogs_.Maker());
         QVERIFY(app_->InitInstance());
         QVERIFY(QTest::qWaitForWindowExposed(Frame(), kGuardMs));
         QuickDialog("button1");
@@ -114,6 +116,7 @@ class KeptWorkTest : public QObject {
 
     void cleanup() {
         app_.reset();
+        modeDialogs_ = guitest::ModeDialogScript();
         dir_.reset();
     }
 
@@ -186,7 +189,7 @@ class KeptWorkTest : public QObject {
         prompts_->saveAnswers << QString::fromStdString(saved);
         if (measuring) {
             // What the accurate dialog does to the record when it opens, then a cancel.
-            View()->SetModeDialog(kModeAccurate, [this](QWidget*) {
+            modeDialogs_.Answer(kModeAccurate, [this](QWidget*) {
                 session_->work.adjustMode = kModeAccurate;
                 session_->work.quickHueAngle = 0;
                 session_->work.accuratePatchCount = 0;

@@ -33,6 +33,7 @@
 #include "fixtures/TempDir.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/MainFrm.h"
+#include "gui/ModeDialogScript.h"
 #include "gui/QuickModeDlg.h"
 #include "gui/StrongAdjustDlg.h"
 #include "gui/VellicorApp.h"
@@ -81,6 +82,7 @@ class MainWindowTest : public QObject {
     AdjustWork* work_ = nullptr;
     SpotSheetState* spot_ = nullptr;
     std::unique_ptr<guitest::ScriptedPrompts> prompts_;
+    guitest::ModeDialogScript modeDialogs_;  // outlives the window
     std::unique_ptr<CVellicorApp> app_;
     std::string profile_;
 
@@ -185,13 +187,14 @@ class MainWindowTest : public QObject {
         work_->keepLightness = 1;
         work_->applySmoothing = 1;
         work_->keepPaperWhite = 0;
-        app_ = std::make_unique<CVellicorApp>(session_.get(), prompts_.get());
+        app_ = std::make_unique<CVellicorApp>(session_.get(), prompts_.get(), modeDialogs_.Maker());
         QVERIFY(app_->InitInstance());
         QVERIFY(QTest::qWaitForWindowExposed(Frame(), kGuardMs));
     }
 
     void cleanup() {
         app_.reset();
+        modeDialogs_ = guitest::ModeDialogScript();
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         dir_.reset();
     }
@@ -269,13 +272,13 @@ class MainWindowTest : public QObject {
         const QPoint place(area.left() + 40, area.top() + 30);
         Frame()->move(place);
         QVERIFY(Frame()->close());
-        app_ = std::make_unique<CVellicorApp>(session_.get(), prompts_.get());
+        app_ = std::make_unique<CVellicorApp>(session_.get(), prompts_.get(), modeDialogs_.Maker());
         QVERIFY(app_->InitInstance());
         QCOMPARE(Frame()->pos(), place);
 
         QVERIFY(Frame()->close());
         QSettings().setValue(QStringLiteral("window/position"), QPoint(100000, -5000));
-        app_ = std::make_unique<CVellicorApp>(session_.get(), prompts_.get());
+        app_ = std::make_unique<CVellicorApp>(session_.get(), prompts_.get(), modeDialogs_.Maker());
         QVERIFY(app_->InitInstance());
         QVERIFY(area.contains(Frame()->geometry().topLeft()));
         QVERIFY(Frame()->pos().x() + Frame()->width() <= area.right() + 1);
@@ -397,7 +400,7 @@ class MainWindowTest : public QObject {
     void modeChangedAfterChoiceCorrectsInTheNewMode() {
         AnswerQuickDialog("button1");
         Choose(profile_);
-        View()->SetModeDialog(kModeSpot, [this](QWidget*) {
+        modeDialogs_.Answer(kModeSpot, [this](QWidget*) {
             SetUpStrongSpot(work_, spot_);
             return true;
         });
@@ -434,7 +437,7 @@ class MainWindowTest : public QObject {
 
     void modeTextShowsWhileItsDialogRuns() {
         QString shownDuringDialog;
-        View()->SetModeDialog(kModeAccurate, [&](QWidget*) {
+        modeDialogs_.Answer(kModeAccurate, [&](QWidget*) {
             shownDuringDialog = Text("edit1004");
             return true;
         });
@@ -446,7 +449,7 @@ class MainWindowTest : public QObject {
 
     void modeWithoutItsDialogCountsAsCancelled() {
         AnswerQuickDialog("button1");
-        View()->SetModeDialog(kModeSpot, nullptr);
+        modeDialogs_.Answer(kModeSpot, nullptr);
         Click(View(), "button1002");
         QCOMPARE(Text("edit1004"), QString());
         QVERIFY(!Button("button1003")->isEnabled());
@@ -611,14 +614,14 @@ class MainWindowTest : public QObject {
         QVERIFY(line->geometry().bottom() < View()->height());
         QVERIFY(line->geometry().top() > Button("button1007")->geometry().bottom());
 
-        View()->SetModeDialog(kModeAccurate, [this](QWidget*) {
+        modeDialogs_.Answer(kModeAccurate, [this](QWidget*) {
             work_->adjustMode = kModeAccurate;
             work_->accuratePatchCount = 5;
             return true;
         });
         Click(View(), "button1001");
         QVERIFY(line->toolTip().startsWith(QStringLiteral("Accurate: 5 rows; ")));
-        View()->SetModeDialog(kModeChart, [this](QWidget*) {
+        modeDialogs_.Answer(kModeChart, [this](QWidget*) {
             work_->adjustMode = kModeChart;
             work_->chartPatches.resize(3);
             return true;
@@ -886,7 +889,7 @@ class MainWindowTest : public QObject {
     }
 
     void keyPressLeavesModeAlone() {
-        View()->SetModeDialog(kModeAccurate, [](QWidget*) { return true; });
+        modeDialogs_.Answer(kModeAccurate, [](QWidget*) { return true; });
         Click(View(), "button1001");
         View()->setFocus();
         QTest::keyClick(View(), Qt::Key_A);
@@ -936,7 +939,7 @@ class MainWindowTest : public QObject {
     void strongSpotIsAskedDuringChoose() {
         QFETCH(QString, button);
         QFETCH(bool, reduce);
-        View()->SetModeDialog(kModeSpot, [this](QWidget*) {
+        modeDialogs_.Answer(kModeSpot, [this](QWidget*) {
             SetUpStrongSpot(work_, spot_);
             return true;
         });

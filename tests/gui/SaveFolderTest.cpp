@@ -14,6 +14,7 @@
 #include "fixtures/TempDir.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/MainFrm.h"
+#include "gui/ModeDialogScript.h"
 #include "gui/VellicorApp.h"
 #include "gui/VellicorView.h"
 #include "workflow/AdjustSession.h"
@@ -62,6 +63,7 @@ class SaveFolderTest : public QObject {
     std::unique_ptr<fixtures::TempDir> dir_;
     std::unique_ptr<AdjustSession> session_;
     SaveDialogPrompts prompts_;
+    guitest::ModeDialogScript modeDialogs_;  // outlives the window
     std::unique_ptr<CVellicorApp> app_;
 
     CVellicorView* View() const { return app_->MainFrame()->View(); }
@@ -92,10 +94,10 @@ class SaveFolderTest : public QObject {
         QVERIFY(
             fixtures::WriteBytesToFile(dir_->File("printer.icc"), fixtures::GenerateProfile({})));
         session_ = AdjustSession::Create();
-        app_ = std::make_unique<CVellicorApp>(session_.get(), &prompts_);
+        app_ = std::make_unique<CVellicorApp>(session_.get(), &prompts_, modeDialogs_.Maker());
         QVERIFY(app_->InitInstance());
         QVERIFY(QTest::qWaitForWindowExposed(app_->MainFrame(), kGuardMs));
-        View()->SetModeDialog(kModeQuick, [this](QWidget*) {
+        modeDialogs_.Answer(kModeQuick, [this](QWidget*) {
             InitQuickSettings(&session_->work);
             return true;
         });
@@ -107,6 +109,7 @@ class SaveFolderTest : public QObject {
 
     void cleanup() {
         app_.reset();
+        modeDialogs_ = guitest::ModeDialogScript();
         dir_.reset();
     }
 

@@ -287,7 +287,7 @@ void RenderMeasuringDialogs(const QDir& dir) {
         accurate.SimulatorPanel()->ChoosePreset(2);
         Save(accurate.SimulatorPanel(), dir, "simulator-panel.png");
 
-        CalibrationSequence sequence(kModeAccurate, &accurate.Sheet().Measurement(), nullptr);
+        CalibrationSequence sequence(&accurate.Sheet().Measurement());
         CCalibrateDlg calibrate(&sequence, &prompts, &accurate);
         Save(&calibrate, dir, "calibrate.png");
         calibrate.hide();

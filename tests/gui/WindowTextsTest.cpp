@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <set>
+#include <string>
 
 #include "fixtures/ProfileGenerator.h"
 #include "fixtures/TempDir.h"
@@ -25,6 +26,7 @@
 #include "gui/ImportDlg.h"
 #include "gui/MainFrm.h"
 #include "gui/MeasurementDlgSupport.h"
+#include "gui/ModeDialogScript.h"
 #include "gui/QuickModeDlg.h"
 #include "gui/ReportPreview.h"
 #include "gui/SavedProfileDlg.h"
@@ -48,6 +50,7 @@ class WindowTextsTest : public QObject {
     std::unique_ptr<fixtures::TempDir> dir_;
     std::unique_ptr<AdjustSession> session_;
     guitest::ScriptedPrompts prompts_;
+    guitest::ModeDialogScript modeDialogs_;  // outlives the window
     std::unique_ptr<CVellicorApp> app_;
 
     CMainFrame* Frame() const { return app_->MainFrame(); }
@@ -55,17 +58,19 @@ class WindowTextsTest : public QObject {
 
     // Sets a mode up as its dialog would, with `change` made to the record.
     void SetUpMode(int32_t mode, const std::function<void(AdjustWork*)>& change) {
-        View()->SetModeDialog(mode, [this, mode, change](QWidget*) {
+        modeDialogs_.Answer(mode, [this, mode, change](QWidget*) {
             session_->work.adjustMode = mode;
             if (change) {
                 change(&session_->work);
             }
             return true;
         });
-        Click(View(), mode == kModeQuick      ? "button1000"
-                      : mode == kModeAccurate ? "button1001"
-                      : mode == kModeSpot     ? "button1002"
-                                              : "button1010");
+        for (const ModeDialogRow& row : ModeDialogRows()) {
+            if (row.mode == mode) {
+                const std::string button = "button" + std::to_string(row.buttonId);
+                Click(View(), button.c_str());
+            }
+        }
     }
 
   private slots:
@@ -80,25 +85,48 @@ class WindowTextsTest : public QObject {
         dir_ = std::make_unique<fixtures::TempDir>();
         session_ = AdjustSession::Create();
         prompts_ = guitest::ScriptedPrompts();
-        app_ = std::make_unique<CVellicorApp>(session_.get(), &prompts_);
+        app_ = std::make_unique<CVellicorApp>(session_.get(), &prompts_, modeDialogs_.Maker());
         QVERIFY(app_->InitInstance());
         QVERIFY(QTest::qWaitForWindowExposed(Frame(), kGuardMs));
     }
 
     void cleanup() {
         app_.reset();
+        modeDialogs_ = guitest::ModeDialogScript();
         dir_.reset();
+    }
+
+    // Every mode has one button on the form, from its row in the window's table, and no button
+    // opens a mode that has no row of its own.
+    void everyModeHasOneButton() {
+        for (const ModeRow& mode : ModeRows()) {
+            int rows = 0;
+            for (const ModeDialogRow& row : ModeDialogRows()) {
+                if (row.mode != mode.mode) {
+                    continue;
+                }
+                ++rows;
+                const std::string name = "button" + std::to_string(row.buttonId);
+                auto* button = Child<QPushButton>(View(), name.c_str());
+                QVERIFY2(button != nullptr, name.c_str());
+                const QString face =
+                    QString::fromUtf8(row.buttonText != nullptr ? row.buttonText : mode.name);
+                QCOMPARE(button->text(), face);
+            }
+            QVERIFY2(rows == 1, mode.command);
+        }
+        QCOMPARE(ModeDialogRows().size(), ModeRows().size());
     }
 
     // Every mode's name fits its field whole: none is scrolled so that its start is cut.
     void modeFieldShowsEveryNameWhole() {
         auto* field = Child<QLineEdit>(View(), "edit1004");
-        for (const ModeText& entry : kModeTexts) {
+        for (const ModeRow& entry : ModeRows()) {
             SetUpMode(entry.mode, {});
-            const QString name = QString::fromUtf8(entry.text);
+            const QString name = QString::fromUtf8(entry.name);
             QCOMPARE(field->text(), name);
             const int room = field->contentsRect().width() - 2 * field->textMargins().left() - 4;
-            QVERIFY2(field->fontMetrics().horizontalAdvance(name) <= room, entry.text);
+            QVERIFY2(field->fontMetrics().horizontalAdvance(name) <= room, entry.name);
             QVERIFY(field->geometry().right() < View()->width());
         }
     }

@@ -174,14 +174,20 @@ TEST_F(AccurateAdjustTest, RowsBeyondTheDialogsThreeTakePart) {
     EXPECT_FLOAT_EQ(work_->accurateLightnessGamma, 0.86f);
 }
 
-TEST_F(AccurateAdjustTest, KeepLightnessKeepsTheShift) {
+TEST_F(AccurateAdjustTest, ThroughApplyDeltasKeepLightnessKeepsTheShift) {
     work_->keepLightness = 1;
+    work_->keepPaperWhite = 0;
     ASSERT_EQ(RunOne({{60, 3, -3}, {50, 0, 0}, {}}, false), 0);
+    ApplyDeltas(work_.get(), {});
     ForEachNode(5, [&](const GridNode& node) {
         const NodeDelta& d = DeltaAt(work_.get(), node);
         EXPECT_EQ(d.dL, 0);
         EXPECT_EQ(d.da, 2);  // 3 x 50 / 90 = 1.67
         EXPECT_EQ(d.db, -2);
+        const NodeLab lab = test::NodeOf(work_.get(), 0, node.c, node.m, node.y, node.k);
+        EXPECT_EQ(lab.l, kProbeL[node.k]);
+        EXPECT_EQ(lab.a, 130);
+        EXPECT_EQ(lab.b, 126);
     });
 }
 
@@ -209,7 +215,7 @@ TEST_F(AccurateAdjustTest, ExponentAtOrBelowZeroIsRefused) {
     EXPECT_EQ(RunOne({{65, 0, 0}, {50, 0, 0}, {55, 0, 0}}, true), 10);
     ExpectClearedGrid();
     // The table is then written as it was.
-    ApplyDeltas(work_.get());
+    ApplyDeltas(work_.get(), {.smoothing = SmoothingFilter::kWeighted});
     for (int32_t k = 0; k < 5; ++k) {
         EXPECT_EQ(test::NodeOf(work_.get(), 0, 1, 2, 3, k).l, kProbeL[k]);
     }

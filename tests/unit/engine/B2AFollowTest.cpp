@@ -53,7 +53,7 @@ std::unique_ptr<AdjustWork> Adjusted(const std::string& path, bool correct) {
         }
         work->currentTable = table;
         EXPECT_EQ(RunQuickAdjustment(work.get()), 0);
-        ApplyDeltas(work.get());
+        ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted});
     }
     return work;
 }

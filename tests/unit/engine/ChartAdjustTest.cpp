@@ -111,7 +111,7 @@ Corrected CorrectOnce(int32_t n, const std::vector<ChartPatch>& patches) {
     result.work->keepPaperWhite = 0;
     result.work->chartPatches = patches;
     EXPECT_EQ(ChartAdjust(result.work.get()), 0);
-    ApplyDeltas(result.work.get());
+    ApplyDeltas(result.work.get(), {.unit = DeltaUnit::kFine});
     return result;
 }
 
@@ -184,7 +184,7 @@ TEST(ChartAdjustTest, ASecondPassRefinesTheFirst) {
     const LutSlot firstTable = w->lutSlots[0];
     w->chartPatches = Measure(table, firstTable, chart, kColourDependent);
     ASSERT_EQ(ChartAdjust(w), 0);
-    ApplyDeltas(w);
+    ApplyDeltas(w, {.unit = DeltaUnit::kFine});
     const double afterSecond = MeanError(table, w->lutSlots[0], chart, kColourDependent);
     EXPECT_GT(afterFirst, 0.1);
     EXPECT_LT(afterSecond, afterFirst * 0.5);
@@ -218,7 +218,7 @@ TEST(ChartAdjustTest, ASecondPassLeansLessOnColoursThePrinterCannotReach) {
     const LutSlot firstTable = w->lutSlots[0];
     w->chartPatches = Measure(table, firstTable, chart, clipped);
     ASSERT_EQ(ChartAdjust(w), 0);
-    ApplyDeltas(w);
+    ApplyDeltas(w, {.unit = DeltaUnit::kFine});
     EXPECT_LE(MeanError(table, w->lutSlots[0], reachable, clipped), afterFirst * 1.15);
 }
 
@@ -256,21 +256,28 @@ TEST(ChartAdjustTest, PreferencesAndRefusals) {
     // Keep Lightness: only a* and b* move.
     work->keepLightness = 1;
     ASSERT_EQ(ChartAdjust(work.get()), 0);
+    ApplyDeltas(work.get(), {.unit = DeltaUnit::kFine});
     bool chromaMoved = false;
+    const LutTableView corrected(&work->lutSlots[0]);
+    const LutTableView before(&original);
     ForEachNode(9, [&](const GridNode& node) {
         EXPECT_EQ(DeltaAt(work.get(), node).dL, 0);
-        chromaMoved = chromaMoved || DeltaAt(work.get(), node).da != 0;
+        EXPECT_EQ(corrected.Stored(node.index, 0), before.Stored(node.index, 0));
+        chromaMoved =
+            chromaMoved || corrected.Stored(node.index, 1) != before.Stored(node.index, 1);
     });
     EXPECT_TRUE(chromaMoved);
     work->keepLightness = 0;
+    EXPECT_EQ(work->clampedNodes, 0);
 
     // A change past what the table encodes is counted.
-    EXPECT_EQ(work->chartClampedNodes, 0);
+    work->lutSlots[0] = original;
     for (ChartPatch& patch : work->chartPatches) {
         patch.targetLab[0] += 60.0;
     }
     ASSERT_EQ(ChartAdjust(work.get()), 0);
-    EXPECT_GT(work->chartClampedNodes, 0);
+    ApplyDeltas(work.get(), {.unit = DeltaUnit::kFine});
+    EXPECT_GT(work->clampedNodes, 0);
 
     // Patches nothing can use: refused, deltas cleared.
     work->chartPatches.assign(3, ChartPatch{});

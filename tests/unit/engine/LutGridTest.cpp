@@ -265,7 +265,7 @@ TEST(ApplyDeltas, AddsAndClamps) {
     for (const auto& c : cases) {
         work->deltaGrid.At(c.c, c.m, 1, 0) = c.delta;
     }
-    EXPECT_EQ(ApplyDeltas(work.get()), 0);
+    EXPECT_EQ(ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted}), 0);
     for (const auto& c : cases) {
         const NodeLab lab = NodeOf(work.get(), 2, c.c, c.m, 1, 0);
         EXPECT_EQ(lab.l, c.expected.l) << c.c << c.m;
@@ -283,7 +283,7 @@ TEST(ApplyDeltas, KeepPaperWhite) {
         FillUniformTable(work.get(), 0, 3, {240, 128, 128});
         work->currentTable = 0;
         ForEachNode(3, [&](const GridNode& node) { DeltaAt(work.get(), node) = {5, 6, -7, 0}; });
-        ApplyDeltas(work.get());
+        ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted});
         const NodeLab white = NodeOf(work.get(), 0, 0, 0, 0, 0);
         const NodeLab other = NodeOf(work.get(), 0, 0, 0, 0, 1);
         EXPECT_EQ(other.l, 245);
@@ -296,6 +296,55 @@ TEST(ApplyDeltas, KeepPaperWhite) {
             EXPECT_EQ(white.l, 245);
             EXPECT_EQ(white.a, 134);
             EXPECT_EQ(white.b, 121);
+        }
+    }
+}
+
+// Keep Lightness and Keep Paper White hold, and clamped nodes are counted, whatever unit the
+// deltas are in and whichever road smoothing takes: none, over the table, over the change.
+TEST(ApplyDeltas, PreferencesAndTheClampCountHoldForEveryUnitAndRoad) {
+    const struct Road {
+        const char* name;
+        int32_t applySmoothing;
+        bool smoothWholeTable;
+    } roads[] = {{"no smoothing", 0, true}, {"table", 1, true}, {"change", 1, false}};
+    for (const DeltaUnit unit : {DeltaUnit::kNode, DeltaUnit::kFine}) {
+        const int32_t step = unit == DeltaUnit::kFine ? kFineDeltaScale : 1;
+        for (const Road& road : roads) {
+            for (const int32_t keepLightness : {0, 1}) {
+                for (const int32_t keepPaper : {0, 1}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << (step == 1 ? "node" : "fine") << ", " << road.name
+                                 << ", lightness " << keepLightness << ", paper " << keepPaper);
+                    auto work = NewWork();
+                    FillUniformTable(work.get(), 0, 2, {250, 120, 128});
+                    work->lutSlots[0].smoothWholeTable = road.smoothWholeTable;
+                    work->currentTable = 0;
+                    work->applySmoothing = road.applySmoothing;
+                    work->keepLightness = keepLightness;
+                    work->keepPaperWhite = keepPaper;
+                    ClearDeltas(work.get(), 2);
+                    work->deltaGrid.At(0, 0, 0, 0) = {0, 200 * step, 0, 0};  // past a* at paper
+                    work->deltaGrid.At(0, 0, 0, 1) = {20 * step, 0, 0, 0};   // past L only
+                    work->deltaGrid.At(0, 0, 1, 0) = {0, 200 * step, 0, 0};  // past a*
+                    work->deltaGrid.At(0, 1, 0, 0) = {0, 5 * step, 0, 0};    // inside
+                    ApplyDeltas(work.get(),
+                                {.unit = unit, .smoothing = SmoothingFilter::kWeighted});
+                    EXPECT_EQ(work->clampedNodes,
+                              1 + (keepLightness == 1 ? 0 : 1) + (keepPaper == 1 ? 0 : 1));
+                    if (keepLightness == 1) {
+                        ForEachNode(2, [&](const GridNode& n) {
+                            EXPECT_EQ(NodeOf(work.get(), 0, n.c, n.m, n.y, n.k).l, 250) << n.index;
+                        });
+                    }
+                    if (keepPaper == 1 && road.applySmoothing == 0) {
+                        EXPECT_EQ(NodeOf(work.get(), 0, 0, 0, 0, 0).a, 120);
+                    }
+                    if (keepLightness == 0 && road.applySmoothing == 0) {
+                        EXPECT_EQ(NodeOf(work.get(), 0, 0, 0, 0, 1).l, 255);
+                    }
+                }
+            }
         }
     }
 }
@@ -313,7 +362,7 @@ TEST(ApplyDeltas, NothingBeyondTheGridsBytes) {
         ForEachNode(work->deltaGrid.Points(), [&](const GridNode& node) {
             DeltaAt(work.get(), node) = NodeDelta{1, 1, 1, 0};
         });
-        ApplyDeltas(work.get());
+        ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted});
         const size_t used = static_cast<size_t>(n * n * n * n * 3);
         if (n == 9) {
             EXPECT_EQ(used, 19683u);
@@ -339,7 +388,7 @@ TEST(ApplyDeltas, TablesTheEngineCannotHoldAreLeftAlone) {
         work->currentTable = 0;
         work->applySmoothing = 1;
         work->deltaGrid.At(0, 0, 0, 1) = NodeDelta{9, 9, 9, 0};
-        EXPECT_EQ(ApplyDeltas(work.get()), 0);
+        EXPECT_EQ(ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted}), 0);
         EXPECT_EQ(std::count(slot.clut.begin(), slot.clut.end(), 77),
                   static_cast<ptrdiff_t>(slot.clut.size()));
     }

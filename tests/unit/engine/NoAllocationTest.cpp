@@ -155,7 +155,7 @@ TEST(NoAllocation, QuickModeWithSmoothing) {
     for (int32_t table = 0; table < 3; ++table) {
         work->currentTable = table;
         RunQuickAdjustment(work.get());
-        ApplyDeltas(work.get());
+        ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted});
     }
     EXPECT_EQ(scope.Count(), 0);
 }
@@ -178,7 +178,7 @@ TEST(NoAllocation, AccurateSecondPassWithSmoothing) {
     for (int32_t table = 0; table < 3; ++table) {
         work->currentTable = table;
         ASSERT_EQ(AccurateAdjust(work.get(), sheet), 0);
-        ApplyDeltas(work.get());
+        ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted});
     }
     EXPECT_EQ(scope.Count(), 0);
 }
@@ -202,7 +202,7 @@ TEST(NoAllocation, SpotSecondPassWithWarningsAndSmoothing) {
     for (int32_t table = 0; table < 3; ++table) {
         work->currentTable = table;
         SpotAdjust(work.get(), sheet, &prompt);
-        ApplyDeltas(work.get());
+        ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kPlainMean});
     }
     EXPECT_EQ(scope.Count(), 0);
     EXPECT_EQ(prompt.asked, 10);
@@ -223,7 +223,7 @@ TEST(NoAllocation, QuickModeOnWorkerThreads) {
     const std::array<int32_t, 3> tables{0, 1, 2};
     const auto correct = [](AdjustWork* record, int32_t, void*) {
         RunQuickAdjustment(record);
-        ApplyDeltas(record);
+        ApplyDeltas(record, {.smoothing = SmoothingFilter::kWeighted});
     };
     const auto untouched = work->lutSlots[1].clut;
     CountAllocations scope;
@@ -255,7 +255,7 @@ TEST(NoAllocation, SeventeenPointLutAtoBTablesSizedAtLoad) {
         work->currentTable = table;
         ASSERT_EQ(TableGridPoints(work.get()), 17);
         RunQuickAdjustment(work.get());
-        ApplyDeltas(work.get());
+        ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted});
     }
     EXPECT_EQ(scope.Count(), 0);
 }

@@ -131,20 +131,25 @@ TEST(QuickAdjust, LightnessMinusThreeOverAll) {
     EXPECT_EQ(work->deltaGrid.At(0, 0, 0, 2).dL, 0);
 }
 
-TEST(RunQuickAdjustment, KeepLightnessKeepsOnlyTheChromaSteps) {
+TEST(RunQuickAdjustment, ThroughApplyDeltasKeepLightnessKeepsOnlyTheChromaSteps) {
     auto work = WorkWithLightness({60, 127, 200});
     work->keepLightness = 1;
+    work->keepPaperWhite = 0;
     SetQuick(work.get(), kAll, 40, 2.0f, 0.7f);
     ASSERT_EQ(RunQuickAdjustment(work.get()), 0);
+    EXPECT_EQ(work->deltaGrid.At(0, 0, 0, 1).dL, 29);
+    ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted});
+    const int32_t lightness[] = {60, 127, 200};
     ForEachNode(3, [&](const GridNode& node) {
         const NodeDelta& d = DeltaAt(work.get(), node);
         EXPECT_EQ(d.dL, 0);
         EXPECT_EQ(d.da, 4);
         EXPECT_EQ(d.db, 3);
+        const NodeLab lab = test::NodeOf(work.get(), 0, node.c, node.m, node.y, node.k);
+        EXPECT_EQ(lab.l, lightness[node.k]);
+        EXPECT_EQ(lab.a, 132);
+        EXPECT_EQ(lab.b, 131);
     });
-    work->keepLightness = 0;
-    ASSERT_EQ(RunQuickAdjustment(work.get()), 0);
-    EXPECT_EQ(work->deltaGrid.At(0, 0, 0, 1).dL, 29);
 }
 
 TEST(QuickAdjust, OutOfRangeParametersAreRefusedWithAClearedGrid) {
@@ -195,7 +200,7 @@ TEST(QuickAdjust, ThroughApplyDeltasAFailedRunWritesNoChange) {
     work->keepPaperWhite = 0;
     SetQuick(work.get(), kAll, 40, 200.0f, 0.7f);
     EXPECT_EQ(RunQuickAdjustment(work.get()), 10);
-    ApplyDeltas(work.get());
+    ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted});
     EXPECT_EQ(test::NodeOf(work.get(), 0, 0, 0, 0, 1).l, 127);
     EXPECT_EQ(test::NodeOf(work.get(), 0, 0, 0, 0, 1).a, 128);
 }

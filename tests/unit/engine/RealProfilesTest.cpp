@@ -105,7 +105,7 @@ void AdjustReal(const std::string& path, const std::string& output, void (*setUp
         }
         work->currentTable = table;
         ASSERT_EQ(RunQuickAdjustment(work.get()), 0);
-        ApplyDeltas(work.get());
+        ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted});
     }
     ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output), kProfileOk) << work->lastError;
 }

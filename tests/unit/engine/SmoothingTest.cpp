@@ -91,37 +91,32 @@ TEST(SmoothTable, AgreesWithTheTermByTermFiltersOnRandomTables) {
                 return NodeLab{byte(random), byte(random), byte(random)};
             });
             work->currentTable = 1;
-            work->adjustMode = weighted ? kModeQuick : kModeSpot;
-            work->spotAdjustedCount = 1;
             ForEachNode(n, [&](const GridNode& node) {
                 if (corrected(random)) {
                     DeltaAt(work.get(), node).da = 1;
                 }
             });
             const std::vector<NodeLab> expected = ReferenceSmooth(work.get(), weighted);
-            SmoothTable(work.get());
+            SmoothTable(work.get(),
+                        weighted ? SmoothingFilter::kWeighted : SmoothingFilter::kPlainMean);
             ExpectTable(work.get(), expected);
         }
     }
 }
 
 TEST(SmoothTable, UniformTableIsUnchangedByEitherFilter) {
-    for (const int32_t mode : {kModeQuick, kModeAccurate, kModeSpot}) {
+    for (const SmoothingFilter filter : {SmoothingFilter::kWeighted, SmoothingFilter::kPlainMean}) {
         auto work = NewWork();
         FillUniformTable(work.get(), 0, 11, {137, 90, 201});
         work->currentTable = 0;
-        work->adjustMode = mode;
-        work->accurateAdjustedCount = 1;
-        work->spotAdjustedCount = 1;
         ForEachNode(11, [&](const GridNode& node) { DeltaAt(work.get(), node).dL = 3; });
-        SmoothTable(work.get());
+        SmoothTable(work.get(), filter);
         ExpectTable(work.get(), std::vector<NodeLab>(14641, NodeLab{137, 90, 201}));
     }
 }
 
 TEST(SmoothTable, WeightedFilterAtTheCornerAndInTheInterior) {
     auto work = NewWork();
-    work->adjustMode = kModeQuick;
     // Corner (0,0,0,0) holds 0, the far corner of its block (1,1,1,1) 255, everything else
     // 60: weights 32, 4 x 3, 6 x 2, 4 x 1 and 0 give (28 x 60) / 60 = 28.
     FillTable(work.get(), 0, 3, [](int32_t c, int32_t m, int32_t y, int32_t k) {
@@ -134,7 +129,7 @@ TEST(SmoothTable, WeightedFilterAtTheCornerAndInTheInterior) {
         return NodeLab{60, 60, 60};
     });
     work->currentTable = 0;
-    SmoothTable(work.get());
+    SmoothTable(work.get(), SmoothingFilter::kWeighted);
     EXPECT_EQ(NodeOf(work.get(), 0, 0, 0, 0, 0).b, 28);
     // The interior node (value 101 for L and a here) with neighbours of 60: (32 x 101 +
     // 104 x 60) / 136.
@@ -145,16 +140,15 @@ TEST(SmoothTable, WeightedFilterAtTheCornerAndInTheInterior) {
         const bool centre = c == 1 && m == 1 && y == 1 && k == 1;
         return NodeLab{centre ? 100 : 101, 101, 101};
     });
-    SmoothTable(work.get());
+    SmoothTable(work.get(), SmoothingFilter::kWeighted);
     EXPECT_EQ(NodeOf(work.get(), 0, 1, 1, 1, 1).l, 100);
 }
 
 TEST(SmoothTable, SinglePointGridIsUnchanged) {
     auto work = NewWork();
-    work->adjustMode = kModeQuick;
     FillUniformTable(work.get(), 0, 1, {17, 200, 3});
     work->currentTable = 0;
-    SmoothTable(work.get());
+    SmoothTable(work.get(), SmoothingFilter::kWeighted);
     const NodeLab v = NodeOf(work.get(), 0, 0, 0, 0, 0);
     EXPECT_EQ(v.l, 17);
     EXPECT_EQ(v.a, 200);
@@ -162,9 +156,8 @@ TEST(SmoothTable, SinglePointGridIsUnchanged) {
 }
 
 // A table with one bright node in a dark field: any filter that runs changes it.
-std::unique_ptr<AdjustWork> SpikedWork(int32_t mode) {
+std::unique_ptr<AdjustWork> SpikedWork() {
     auto work = NewWork();
-    work->adjustMode = mode;
     FillTable(work.get(), 0, 3, [](int32_t c, int32_t m, int32_t y, int32_t k) {
         return NodeLab{c == 1 && m == 1 && y == 1 && k == 1 ? 200 : 10, 128, 128};
     });
@@ -173,48 +166,37 @@ std::unique_ptr<AdjustWork> SpikedWork(int32_t mode) {
     return work;
 }
 
-TEST(SmoothTable, FilterChosenByModeAndAdjustedColumn) {
+TEST(SmoothTable, EveryFilterButNoneChangesTheSpike) {
     const struct {
-        int32_t mode;
-        int32_t accurateAdjusted;
-        int32_t spotAdjusted;
+        SmoothingFilter filter;
         bool smooths;
     } cases[] = {
-        {kModeQuick, 0, 0, true},
-        {kModeAccurate, 0, 0, false},
-        {kModeAccurate, 1, 0, true},
-        {kModeSpot, 0, 0, false},
-        {kModeSpot, 0, 2, true},
-        {kModeSpot, 1, 0, false},
-        {0, 1, 1, false},
-        {3, 1, 1, false},
+        {SmoothingFilter::kNone, false},
+        {SmoothingFilter::kWeighted, true},
+        {SmoothingFilter::kPlainMean, true},
     };
     for (const auto& c : cases) {
-        auto work = SpikedWork(c.mode);
-        work->accurateAdjustedCount = c.accurateAdjusted;
-        work->spotAdjustedCount = c.spotAdjusted;
-        SmoothTable(work.get());
+        auto work = SpikedWork();
+        SmoothTable(work.get(), c.filter);
         EXPECT_EQ(NodeOf(work.get(), 0, 1, 1, 1, 1).l != 200, c.smooths)
-            << c.mode << " " << c.accurateAdjusted << " " << c.spotAdjusted;
+            << static_cast<int>(c.filter);
     }
 }
 
 TEST(SmoothTable, SpotFilterTouchesOnlyCorrectedNodes) {
-    auto work = SpikedWork(kModeSpot);
-    work->spotAdjustedCount = 1;
+    auto work = SpikedWork();
     // The spike's neighbour carries a change; the spike itself does not.
     work->deltaGrid.At(1, 1, 1, 1) = NodeDelta{};
     work->deltaGrid.At(1, 1, 1, 2).db = -1;
-    SmoothTable(work.get());
+    SmoothTable(work.get(), SmoothingFilter::kPlainMean);
     EXPECT_EQ(NodeOf(work.get(), 0, 1, 1, 1, 1).l, 200);
     // (200 + 53 x 10) / 54: the border node's block has 3 x 3 x 3 x 2 nodes.
     EXPECT_EQ(NodeOf(work.get(), 0, 1, 1, 1, 2).l, (200 + 53 * 10) / 54);
     EXPECT_EQ(NodeOf(work.get(), 0, 1, 1, 2, 2).l, 10);
 }
 
-TEST(ApplyDeltasSmoothing, PaperWhiteIsKeptFromTheCorrectionButStillSmoothed) {
+TEST(ApplyDeltas, PaperWhiteIsKeptFromTheCorrectionButStillSmoothed) {
     auto work = NewWork();
-    work->adjustMode = kModeQuick;
     work->keepPaperWhite = 1;
     work->applySmoothing = 1;
     FillTable(work.get(), 0, 3, [](int32_t c, int32_t m, int32_t y, int32_t k) {
@@ -223,15 +205,13 @@ TEST(ApplyDeltasSmoothing, PaperWhiteIsKeptFromTheCorrectionButStillSmoothed) {
     work->currentTable = 0;
     ClearDeltas(work.get(), 3);
     work->deltaGrid.At(0, 0, 0, 0).dL = -50;
-    ApplyDeltas(work.get());
+    ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted});
     // Not 200 (the correction) and not 250 (unsmoothed): (32 x 250 + 28 x 100) / 60.
     EXPECT_EQ(NodeOf(work.get(), 0, 0, 0, 0, 0).l, (32 * 250 + 28 * 100) / 60);
 }
 
-TEST(ApplyDeltasSmoothing, SpotModeWithKeptPaperWhiteLeavesItAlone) {
+TEST(ApplyDeltas, SpotModeWithKeptPaperWhiteLeavesItAlone) {
     auto work = NewWork();
-    work->adjustMode = kModeSpot;
-    work->spotAdjustedCount = 1;
     work->keepPaperWhite = 1;
     work->applySmoothing = 1;
     FillTable(work.get(), 0, 3, [](int32_t c, int32_t m, int32_t y, int32_t k) {
@@ -240,14 +220,14 @@ TEST(ApplyDeltasSmoothing, SpotModeWithKeptPaperWhiteLeavesItAlone) {
     work->currentTable = 0;
     ClearDeltas(work.get(), 3);
     work->deltaGrid.At(0, 0, 0, 0) = NodeDelta{-50, 2, 2, 0};
-    ApplyDeltas(work.get());
+    ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kPlainMean});
     EXPECT_EQ(NodeOf(work.get(), 0, 0, 0, 0, 0).l, 250);
 }
 
 // Outside the small 8-bit world the filters run over the change, clamped to what the table
 // encodes, and the table keeps its own curvature: the term-by-term filter of the changes,
 // added to the random table, is the oracle.
-TEST(ApplyDeltasSmoothing, TablesOutsideTheSmallWorldSmoothTheirChangeAlone) {
+TEST(ApplyDeltas, TablesOutsideTheSmallWorldSmoothTheirChangeAlone) {
     std::mt19937 random(271828);
     std::uniform_int_distribution<int32_t> byte(0, 255);
     std::uniform_int_distribution<int32_t> step(-40, 40);
@@ -263,8 +243,6 @@ TEST(ApplyDeltasSmoothing, TablesOutsideTheSmallWorldSmoothTheirChangeAlone) {
             });
             work->lutSlots[0].smoothWholeTable = false;
             work->currentTable = 0;
-            work->adjustMode = weighted ? kModeQuick : kModeSpot;
-            work->spotAdjustedCount = 1;
             work->applySmoothing = 1;
             work->keepPaperWhite = keepPaper;
             ClearDeltas(work.get(), n);
@@ -314,7 +292,8 @@ TEST(ApplyDeltasSmoothing, TablesOutsideTheSmallWorldSmoothTheirChangeAlone) {
                 e.a = std::clamp(static_cast<int32_t>(e.a + sum[1] / total), 0, 255);
                 e.b = std::clamp(static_cast<int32_t>(e.b + sum[2] / total), 0, 255);
             });
-            ApplyDeltas(work.get());
+            ApplyDeltas(work.get(), {.smoothing = weighted ? SmoothingFilter::kWeighted
+                                                           : SmoothingFilter::kPlainMean});
             ExpectTable(work.get(), expected);
             if (keepPaper == 1) {
                 EXPECT_EQ(NodeOf(work.get(), 0, 0, 0, 0, 0).l, before[0].l);
@@ -326,21 +305,19 @@ TEST(ApplyDeltasSmoothing, TablesOutsideTheSmallWorldSmoothTheirChangeAlone) {
 
 // No change asked, no change made: the filters leave a table outside the small world alone,
 // where over the table itself they would flatten its corners.
-TEST(ApplyDeltasSmoothing, ANullCorrectionLeavesATableOutsideTheSmallWorldAlone) {
-    for (const int32_t mode : {kModeQuick, kModeSpot}) {
+TEST(ApplyDeltas, ANullCorrectionLeavesATableOutsideTheSmallWorldAlone) {
+    for (const SmoothingFilter filter : {SmoothingFilter::kWeighted, SmoothingFilter::kPlainMean}) {
         auto work = NewWork();
         FillTable(work.get(), 0, 4, [](int32_t c, int32_t m, int32_t y, int32_t k) {
             return PrinterLikeColour(4, c, m, y, k);
         });
         work->lutSlots[0].smoothWholeTable = false;
         work->currentTable = 0;
-        work->adjustMode = mode;
-        work->spotAdjustedCount = 1;
         work->applySmoothing = 1;
         ClearDeltas(work.get(), 4);
         const LutSlot before = work->lutSlots[0];
-        ApplyDeltas(work.get());
-        EXPECT_EQ(work->lutSlots[0].clut, before.clut) << mode;
+        ApplyDeltas(work.get(), {.smoothing = filter});
+        EXPECT_EQ(work->lutSlots[0].clut, before.clut) << static_cast<int>(filter);
     }
 }
 

@@ -198,12 +198,20 @@ TEST_F(SpotAdjustTest, NoNodeInReachLeavesTheGridEmpty) {
     EXPECT_EQ(ChangedNodes(), 0);
 }
 
-TEST_F(SpotAdjustTest, KeepLightnessClearsOnlyL) {
+TEST_F(SpotAdjustTest, ThroughApplyDeltasKeepLightnessClearsOnlyL) {
     work_->keepLightness = 1;
     Place(kSpotNode, kGrey);
     AddSpot({30, 40, 0, 0}, {54, 3, -2}, {50, 0, 0});
     ASSERT_EQ(SpotAdjust(work_.get(), sheet_, nullptr), 0);
+    ExpectDelta(kSpotNode, 10, 3, -2);
+    ApplyDeltas(work_.get(), {});
     ExpectDelta(kSpotNode, 0, 3, -2);
+    const LutTableView table(&work_->lutSlots[0]);
+    const NodeLab lab =
+        table.Node(table.NodeIndex(kSpotNode.c, kSpotNode.m, kSpotNode.y, kSpotNode.k));
+    EXPECT_EQ(lab.l, kGrey.l);
+    EXPECT_EQ(lab.a, kGrey.a + 3);
+    EXPECT_EQ(lab.b, kGrey.b - 2);
 }
 
 TEST_F(SpotAdjustTest, UnmovedComponentAsksNoSecondPassChange) {
@@ -329,7 +337,7 @@ TEST_F(SpotAdjustTest, WarningsOnlyWhileTableZeroIsCorrected) {
 }
 
 // On grids other than 11 points the spot is placed where its CMYK really is on the grid.
-TEST(SpotPosition, NinePointGridUsesTheRealPlaceOfTheInk) {
+TEST(SpotAdjust, NinePointGridUsesTheRealPlaceOfTheInk) {
     auto work = NewWork();
     work->adjustMode = kModeSpot;
     // L byte 24 x C index along C; every other node far away in a*.
@@ -354,7 +362,7 @@ TEST(SpotPosition, NinePointGridUsesTheRealPlaceOfTheInk) {
     EXPECT_EQ(work->deltaGrid.At(3, 0, 0, 0).dL, 2);
 }
 
-TEST(SpotPosition, InputCurvesMoveTheSpot) {
+TEST(SpotAdjust, InputCurvesMoveTheSpot) {
     auto work = NewWork();
     work->adjustMode = kModeSpot;
     FillTable(work.get(), 0, 11, [](int32_t c, int32_t, int32_t, int32_t) {

@@ -105,6 +105,8 @@ struct Outcome {
 void Correct(AdjustWork* record, int32_t table, void* context) {
     auto* outcome = static_cast<Outcome*>(context);
     int32_t status = 0;
+    // Quick mode and accurate mode's second pass smooth with the weighted filter.
+    DeltaRules rules{.smoothing = SmoothingFilter::kWeighted};
     switch (record->adjustMode) {
         case kModeQuick:
             status = RunQuickAdjustment(record);
@@ -114,11 +116,12 @@ void Correct(AdjustWork* record, int32_t table, void* context) {
             break;
         default:
             status = ChartAdjust(record);
+            rules = {.unit = DeltaUnit::kFine};
             break;
     }
-    ApplyDeltas(record);
+    ApplyDeltas(record, rules);
     outcome->status[static_cast<size_t>(table)] = status;
-    outcome->clamped[static_cast<size_t>(table)] = record->chartClampedNodes;
+    outcome->clamped[static_cast<size_t>(table)] = record->clampedNodes;
 }
 
 TEST(TableWorkers, TablesCorrectedSideBySideMatchThoseCorrectedOneByOne) {

@@ -116,18 +116,26 @@ void Adjust(AdjustWork* work, const AccurateSheetState& accurate, const SpotShee
             continue;
         }
         work->currentTable = table;
+        DeltaRules rules;
         switch (work->adjustMode) {
             case kModeQuick:
                 RunQuickAdjustment(work);
+                rules.smoothing = SmoothingFilter::kWeighted;
                 break;
             case kModeAccurate:
                 AccurateAdjust(work, accurate);
+                if (work->accurateAdjustedCount != 0) {
+                    rules.smoothing = SmoothingFilter::kWeighted;
+                }
                 break;
             default:
                 SpotAdjust(work, spot, &prompt);
+                if (work->spotAdjustedCount != 0) {
+                    rules.smoothing = SmoothingFilter::kPlainMean;
+                }
                 break;
         }
-        ApplyDeltas(work);
+        ApplyDeltas(work, rules);
     }
     ASSERT_EQ(WriteAdjustedProfileTo(work, output, OnExisting::kReplace), kProfileOk)
         << work->lastError;

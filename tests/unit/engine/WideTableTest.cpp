@@ -31,7 +31,7 @@ void FillWide(AdjustWork* work, int32_t n, std::array<int32_t, 3> stored, int32_
     work->currentTable = 0;
 }
 
-TEST(WideTable, ValuesAreReadInNodeUnitsAndChangedInThem) {
+TEST(LutTable, ValuesAreReadInNodeUnitsAndChangedInThem) {
     auto work = NewWork();
     FillWide(work.get(), 3, {100 * 256 + 128, 127 * 256 + 127, 200 * 256});
     const LutTableView view = CurrentTable(static_cast<const AdjustWork*>(work.get()));
@@ -42,42 +42,41 @@ TEST(WideTable, ValuesAreReadInNodeUnitsAndChangedInThem) {
     EXPECT_DOUBLE_EQ(view.Colour(5).l, 100.5);
     work->keepPaperWhite = 0;
     ForEachNode(3, [&](const GridNode& node) { DeltaAt(work.get(), node) = {3, -2, 0, 0}; });
-    ApplyDeltas(work.get());
+    ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted});
     EXPECT_EQ(view.Stored(7, 0), 103 * 256 + 128);  // the fraction is kept
     EXPECT_EQ(view.Stored(7, 1), 125 * 256 + 127);
     EXPECT_EQ(view.Stored(7, 2), 200 * 256);
 }
 
-TEST(WideTable, ChangesClampToWhatTheTableEncodes) {
+TEST(LutTable, ChangesClampToWhatTheTableEncodes) {
     auto work = NewWork();
     // A table whose curves reach L from 20 to 240 node units only.
     FillWide(work.get(), 2, {230 * 256, 250 * 256, 5 * 256}, 20 * 256, 240 * 256);
     work->keepPaperWhite = 0;
     ForEachNode(2, [&](const GridNode& node) { DeltaAt(work.get(), node) = {50, 50, -50, 0}; });
-    ApplyDeltas(work.get());
+    ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted});
     const LutTableView view(&work->lutSlots[0]);
     EXPECT_EQ(view.Stored(1, 0), 240 * 256);
     EXPECT_EQ(view.Stored(1, 1), 0xFFFF);
     EXPECT_EQ(view.Stored(1, 2), 0);
     ForEachNode(2, [&](const GridNode& node) { DeltaAt(work.get(), node) = {-250, 0, 0, 0}; });
-    ApplyDeltas(work.get());
+    ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted});
     EXPECT_EQ(view.Stored(1, 0), 20 * 256);
 }
 
-TEST(WideTable, SmoothingAveragesTheFineValues) {
+TEST(LutTable, SmoothingAveragesTheFineValues) {
     auto work = NewWork();
     FillWide(work.get(), 3, {100 * 256, 128 * 256, 128 * 256});
     LutTableEditor table = CurrentTable(work.get());
     // The centre node 1/256 higher than its neighbours: (32 x 25601 + 104 x 25600) / 136.
     const int32_t centre = table.NodeIndex(1, 1, 1, 1);
     table.SetStored(centre, 0, 100 * 256 + 136);
-    work->adjustMode = kModeQuick;
-    SmoothTable(work.get());
+    SmoothTable(work.get(), SmoothingFilter::kWeighted);
     EXPECT_EQ(table.Stored(centre, 0), (32 * (25600 + 136) + 104 * 25600) / 136);
     EXPECT_EQ(table.Stored(centre, 1), 128 * 256);
 }
 
-TEST(WideTable, LargeGridsGrowTheRecordAndAreWalkedWhole) {
+TEST(LutTable, LargeGridsGrowTheRecordAndAreWalkedWhole) {
     auto work = NewWork();
     const int32_t n = 26;  // beyond the 24 points deltaGrid holds at first
     FillWide(work.get(), n, {128 * 256, 128 * 256, 128 * 256});
@@ -86,13 +85,13 @@ TEST(WideTable, LargeGridsGrowTheRecordAndAreWalkedWhole) {
     ClearDeltas(work.get(), n);
     work->deltaGrid.At(n - 1, n - 1, n - 1, n - 1).da = 4;
     work->keepPaperWhite = 1;
-    ApplyDeltas(work.get());
+    ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted});
     const LutTableView view(&work->lutSlots[0]);
     EXPECT_EQ(view.Value(view.NodeIndex(n - 1, n - 1, n - 1, n - 1), 1), 132);
     EXPECT_EQ(view.Value(view.NodeIndex(n - 1, n - 1, n - 1, n - 2), 1), 128);
 }
 
-TEST(WideTable, TablesLargerThanTheRecordsRoomShowNoNodes) {
+TEST(LutTable, TablesLargerThanTheRecordsRoomShowNoNodes) {
     auto work = NewWork();
     FillWide(work.get(), 13, {0, 0, 0});
     // Room taken away, as by a record that never grew for this table.

@@ -4,7 +4,6 @@
 
 #include "SimulatorFixture.h"
 #include "instrument/CalibrationSequence.h"
-#include "work/AdjustWork.h"
 
 namespace vellicor {
 namespace {
@@ -24,7 +23,7 @@ class CalibrationSequenceTest : public SimulatorFixture {
 };
 
 TEST_F(CalibrationSequenceTest, WalksBlackThenWhiteThenOnlyDoneIsLeft) {
-    CalibrationSequence sequence(kModeAccurate, &accurate_, &spot_);
+    CalibrationSequence sequence(&accurate_);
     sequence.Init();
     EXPECT_EQ(sequence.calibrationOpen, 1);
     EXPECT_EQ(sequence.calibrationPicture, kPictureBlack);
@@ -55,28 +54,26 @@ TEST_F(CalibrationSequenceTest, WalksBlackThenWhiteThenOnlyDoneIsLeft) {
     EXPECT_EQ(sequence.calibrationOpen, 0);
 }
 
-TEST_F(CalibrationSequenceTest, UsesTheRecordOfTheCurrentModeOnly) {
-    for (int32_t mode : {kModeAccurate, kModeSpot, kModeQuick, 0}) {
+TEST_F(CalibrationSequenceTest, CalibratesTheRecordItIsGivenAndWithoutOneCallsNothing) {
+    for (MeasurementRecord* given :
+         {&accurate_, &spot_, static_cast<MeasurementRecord*>(nullptr)}) {
         sim_->ClearCalls();
-        CalibrationSequence sequence(mode, &accurate_, &spot_);
+        CalibrationSequence sequence(given);
         sequence.Init();
-        EXPECT_EQ(sequence.Calibrate(), CalibrationOutcome::kBlackDone) << mode;
-        EXPECT_EQ(sequence.Calibrate(), CalibrationOutcome::kFinished) << mode;
-        const MeasurementRecord* expected = mode == kModeAccurate ? &accurate_
-                                            : mode == kModeSpot   ? &spot_
-                                                                  : nullptr;
-        EXPECT_EQ(sequence.Record(), expected) << mode;
-        if (expected != nullptr) {
-            EXPECT_EQ(sim_->LastCalibrationRecord(), expected) << mode;
-            EXPECT_EQ(sim_->Calls().size(), 2u) << mode;
+        EXPECT_EQ(sequence.Calibrate(), CalibrationOutcome::kBlackDone);
+        EXPECT_EQ(sequence.Calibrate(), CalibrationOutcome::kFinished);
+        EXPECT_EQ(sequence.Record(), given);
+        if (given != nullptr) {
+            EXPECT_EQ(sim_->LastCalibrationRecord(), given);
+            EXPECT_EQ(sim_->Calls().size(), 2u);
         } else {
-            EXPECT_TRUE(sim_->Calls().empty()) << mode;
+            EXPECT_TRUE(sim_->Calls().empty());
         }
     }
 }
 
 TEST_F(CalibrationSequenceTest, AFailedCalibrationEndsOnlyThisDialog) {
-    CalibrationSequence sequence(kModeSpot, &accurate_, &spot_);
+    CalibrationSequence sequence(&spot_);
     sequence.Init();
     sim_->FailNext(C::kCalibrateBlack, 12);
     EXPECT_EQ(sequence.Calibrate(), CalibrationOutcome::kDeviceError);
@@ -88,7 +85,7 @@ TEST_F(CalibrationSequenceTest, AFailedCalibrationEndsOnlyThisDialog) {
 }
 
 TEST_F(CalibrationSequenceTest, CancelAfterBlackAndReopeningStartsAtBlack) {
-    CalibrationSequence sequence(kModeAccurate, &accurate_, &spot_);
+    CalibrationSequence sequence(&accurate_);
     sequence.Init();
     ASSERT_EQ(sequence.Calibrate(), CalibrationOutcome::kBlackDone);
     ASSERT_TRUE(sequence.CancelEnabled());

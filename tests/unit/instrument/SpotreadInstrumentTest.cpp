@@ -388,7 +388,7 @@ TEST_P(SpotreadCalibrationTest, TheSequenceAnswersThePromptsAndMeasuringFollows)
         EXPECT_NE(InstrumentProblem().find("needs a calibration"), std::string::npos);
     }
     for (size_t round = 0; round < c.outcomes.size();) {
-        CalibrationSequence sequence(kModeAccurate, &record, nullptr);
+        CalibrationSequence sequence(&record);
         sequence.Init();
         CalibrationOutcome outcome = CalibrationOutcome::kIgnored;
         while (round < c.outcomes.size()) {

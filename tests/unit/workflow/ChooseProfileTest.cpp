@@ -66,8 +66,10 @@ TEST(ChooseProfileTest, QuickModeWritesTheExpectedNodesIntoAllThreeTables) {
     const auto before = LoadedTables(input);
     const auto after = LoadedTables(output);
     int64_t changed = 0;
+    int32_t clampedInAll = 0;
     for (size_t t = 0; t < 3; ++t) {
         ASSERT_EQ(before[t].size(), after[t].size());
+        int32_t clamped = 0;
         for (size_t node = 0; node < before[t].size() / 3; ++node) {
             const int l = before[t][node * 3];
             int dL = 0, da = 0, db = 0;
@@ -77,8 +79,10 @@ TEST(ChooseProfileTest, QuickModeWritesTheExpectedNodesIntoAllThreeTables) {
                 const double x = static_cast<float>(l / 84.0);
                 dL = static_cast<int>((std::pow(x, 1.3) - x) * 255.0);
             }
-            const std::array<uint8_t, 3> want = {Clamp(l + dL), Clamp(before[t][node * 3 + 1] + da),
-                                                 Clamp(before[t][node * 3 + 2] + db)};
+            const std::array<int, 3> asked = {l + dL, before[t][node * 3 + 1] + da,
+                                              before[t][node * 3 + 2] + db};
+            const std::array<uint8_t, 3> want = {Clamp(asked[0]), Clamp(asked[1]), Clamp(asked[2])};
+            clamped += asked[0] != want[0] || asked[1] != want[1] || asked[2] != want[2];
             for (size_t ch = 0; ch < 3; ++ch) {
                 ASSERT_EQ(after[t][node * 3 + ch], want[ch]) << "table " << t << " node " << node;
             }
@@ -86,7 +90,11 @@ TEST(ChooseProfileTest, QuickModeWritesTheExpectedNodesIntoAllThreeTables) {
                        want[2] != before[t][node * 3 + 2];
         }
         EXPECT_EQ(result.tables[t].nodes, 6561);
+        // Counted in every mode, not the chart's alone.
+        EXPECT_EQ(result.tables[t].clampedNodes, clamped) << "table " << t;
+        clampedInAll += clamped;
     }
+    EXPECT_GT(clampedInAll, 0);
     EXPECT_EQ(result.tables[0].nodesChanged + result.tables[1].nodesChanged +
                   result.tables[2].nodesChanged,
               changed);

@@ -82,7 +82,7 @@ void ExpectSameChange(const TableChange& a, const TableChange& b) {
     EXPECT_EQ(a.chartAfter.mean, b.chartAfter.mean);
 }
 
-TEST(ParallelChoose, SideBySideWritesWhatOneByOneWrites) {
+TEST(ChooseProfileTest, SideBySideWritesWhatOneByOneWrites) {
     TempDir dir;
     fixtures::GeneratorOptions options;
     options.tableType = fixtures::TableType::kLutAtoB;

@@ -33,7 +33,7 @@ std::vector<uint8_t> Bytes(const std::string& text) {
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-class WriteFailureTest : public ::testing::Test {
+class GenerateProfileTest : public ::testing::Test {
   protected:
     void SetUp() override {
         fixtures::GeneratorOptions options;
@@ -57,7 +57,7 @@ class WriteFailureTest : public ::testing::Test {
     AdjustWork* work_ = &session_->work;
 };
 
-TEST_F(WriteFailureTest, AReadOnlyFolderCannotTakeTheFile) {
+TEST_F(GenerateProfileTest, AReadOnlyFolderCannotTakeTheFile) {
     ReadOnlyFolder folder({{"out.icm", kOld}});
     if (!folder.Usable()) {
         GTEST_SKIP() << "no read-only folder: cannot mount, and permissions do not bind root";
@@ -71,7 +71,7 @@ TEST_F(WriteFailureTest, AReadOnlyFolderCannotTakeTheFile) {
     ExpectASaveElsewhereWorks();
 }
 
-TEST_F(WriteFailureTest, AFullFileSystemKeepsTheOldFile) {
+TEST_F(GenerateProfileTest, AFullFileSystemKeepsTheOldFile) {
     TmpfsFolder folder(32 * 1024);
     if (!folder.Mounted()) {
         // Without the right to mount, the write is refused as a full disk refuses it.
