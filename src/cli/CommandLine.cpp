@@ -57,12 +57,12 @@ std::string ChoiceList(std::span<const OptionChoice> choices) {
     return list;
 }
 
-bool TakesValue(const OptionSpec& option) {
+bool TakesValue(const OptionRow& option) {
     return option.value != OptionValue::kSwitch;
 }
 
 // What the option's value looks like in a synopsis.
-std::string Placeholder(const OptionSpec& option) {
+std::string Placeholder(const OptionRow& option) {
     if (!option.operand.empty()) {
         return std::string(option.operand);
     }
@@ -81,17 +81,17 @@ std::string Placeholder(const OptionSpec& option) {
     }
 }
 
-bool AppliesTo(const OptionSpec& option, Command command) {
+bool AppliesTo(const OptionRow& option, Command command) {
     return (option.commands & CommandBit(command)) != 0;
 }
 
-bool Spells(const OptionSpec& option, std::string_view arg) {
+bool Spells(const OptionRow& option, std::string_view arg) {
     return arg == option.name || (!option.shortName.empty() && arg == option.shortName) ||
            (!option.negation.empty() && arg == option.negation);
 }
 
-const OptionSpec* FindOption(Command command, std::string_view arg) {
-    for (const OptionSpec& option : OptionTable()) {
+const OptionRow* FindOption(Command command, std::string_view arg) {
+    for (const OptionRow& option : OptionTable()) {
         if (AppliesTo(option, command) && Spells(option, arg)) {
             return &option;
         }
@@ -99,13 +99,13 @@ const OptionSpec* FindOption(Command command, std::string_view arg) {
     return nullptr;
 }
 
-bool PicksByOption(const CommandSpec& command, std::string_view arg) {
+bool PicksByOption(const CommandRow& command, std::string_view arg) {
     return (!command.option.empty() && arg == command.option) ||
            (!command.shortOption.empty() && arg == command.shortOption);
 }
 
-const CommandSpec* FindCommand(std::string_view first) {
-    for (const CommandSpec& command : CommandTable()) {
+const CommandRow* FindCommand(std::string_view first) {
+    for (const CommandRow& command : CommandTable()) {
         if ((!command.word.empty() && first == command.word) || PicksByOption(command, first)) {
             return &command;
         }
@@ -113,10 +113,10 @@ const CommandSpec* FindCommand(std::string_view first) {
     return nullptr;
 }
 
-const CommandSpec* SpecOf(Command command) {
-    for (const CommandSpec& spec : CommandTable()) {
-        if (spec.command == command) {
-            return &spec;
+const CommandRow* RowOf(Command command) {
+    for (const CommandRow& row : CommandTable()) {
+        if (row.command == command) {
+            return &row;
         }
     }
     return nullptr;
@@ -128,7 +128,7 @@ struct OperandRange {
 };
 
 // A word in brackets may be left out.
-OperandRange OperandCount(const CommandSpec& command) {
+OperandRange OperandCount(const CommandRow& command) {
     OperandRange range;
     std::string_view operands = command.operands;
     while (!operands.empty()) {
@@ -140,8 +140,8 @@ OperandRange OperandCount(const CommandSpec& command) {
     return range;
 }
 
-const OptionSpec* Named(std::string_view name) {
-    for (const OptionSpec& option : OptionTable()) {
+const OptionRow* Named(std::string_view name) {
+    for (const OptionRow& option : OptionTable()) {
         if (option.name == name) {
             return &option;
         }
@@ -149,12 +149,12 @@ const OptionSpec* Named(std::string_view name) {
     return nullptr;
 }
 
-bool RequiredFor(const OptionSpec& option, Command command) {
+bool RequiredFor(const OptionRow& option, Command command) {
     return option.required && (option.optionalFor & CommandBit(command)) == 0;
 }
 
 // A text given, or a plain switch (one without a negation) set.
-bool Given(const Options& o, const OptionSpec& option) {
+bool Given(const Options& o, const OptionRow& option) {
     if (option.flag != nullptr && option.negation.empty()) {
         return o.*option.flag;
     }
@@ -162,20 +162,20 @@ bool Given(const Options& o, const OptionSpec& option) {
 }
 
 bool GivenByName(const Options& o, std::string_view name) {
-    const OptionSpec* option = Named(name);
+    const OptionRow* option = Named(name);
     return option != nullptr && Given(o, *option);
 }
 
 // The option that opens `option`'s way of giving the input: itself, or the one it goes with.
-const OptionSpec& Leader(const OptionSpec& option) {
-    const OptionSpec* leader = option.with.empty() ? &option : Named(option.with);
+const OptionRow& Leader(const OptionRow& option) {
+    const OptionRow* leader = option.with.empty() ? &option : Named(option.with);
     return leader != nullptr ? *leader : option;
 }
 
 // Whether no other option of `command` on the same way comes before (or after) `option`.
-bool EndOfWay(const OptionSpec& option, Command command, bool first) {
-    const OptionSpec* leader = &Leader(option);
-    for (const OptionSpec& other : OptionTable()) {
+bool EndOfWay(const OptionRow& option, Command command, bool first) {
+    const OptionRow* leader = &Leader(option);
+    for (const OptionRow& other : OptionTable()) {
         const bool before = &other < &option;
         if (&other != &option && before == first && AppliesTo(other, command) &&
             &Leader(other) == leader) {
@@ -186,9 +186,9 @@ bool EndOfWay(const OptionSpec& option, Command command, bool first) {
 }
 
 // "--target FILE and --printer FILE": an alternative way with what it needs.
-std::string WayWords(const OptionSpec& leader) {
+std::string WayWords(const OptionRow& leader) {
     std::string words = std::string(leader.name) + " " + std::string(leader.argument);
-    for (const OptionSpec& option : OptionTable()) {
+    for (const OptionRow& option : OptionTable()) {
         if (option.required && option.with == leader.name) {
             words += " and " + std::string(option.name) + " " + std::string(option.argument);
         }
@@ -198,7 +198,7 @@ std::string WayWords(const OptionSpec& leader) {
 
 // Empty when the options given fit together and nothing required is missing, else why not.
 std::string CheckCombination(const Options& o, const std::string& first) {
-    for (const OptionSpec& option : OptionTable()) {
+    for (const OptionRow& option : OptionTable()) {
         if (!AppliesTo(option, o.command) || !Given(o, option)) {
             continue;
         }
@@ -211,7 +211,7 @@ std::string CheckCombination(const Options& o, const std::string& first) {
                    std::string(option.unless) + ", not both";
         }
     }
-    for (const OptionSpec& option : OptionTable()) {
+    for (const OptionRow& option : OptionTable()) {
         if (!RequiredFor(option, o.command) || !AppliesTo(option, o.command) || Given(o, option) ||
             (option.waiver != nullptr && o.*option.waiver) ||
             (!option.with.empty() && !GivenByName(o, option.with)) ||
@@ -220,7 +220,7 @@ std::string CheckCombination(const Options& o, const std::string& first) {
         }
         std::string error = first + " needs " + std::string(option.name) + " " +
                             std::string(option.argument) + ", " + std::string(option.help);
-        if (const OptionSpec* other = option.unless.empty() ? nullptr : Named(option.unless)) {
+        if (const OptionRow* other = option.unless.empty() ? nullptr : Named(option.unless)) {
             error += ", or " + WayWords(*other);
         }
         return error;
@@ -230,7 +230,7 @@ std::string CheckCombination(const Options& o, const std::string& first) {
 
 // Stores the value of `option` given as `arg`; the value, when it takes one, is the next
 // argument. Empty when it was understood, else why not.
-std::string Apply(const OptionSpec& option, const std::string& arg,
+std::string Apply(const OptionRow& option, const std::string& arg,
                   const std::vector<std::string>& args, size_t* i, Options* o) {
     if (!TakesValue(option)) {
         o->*option.flag = arg != option.negation;
@@ -262,7 +262,7 @@ std::string Apply(const OptionSpec& option, const std::string& arg,
 }
 
 // The option as a synopsis shows it: "[--hue cyan|...]", or bare when it is required.
-std::string SynopsisItem(const OptionSpec& option) {
+std::string SynopsisItem(const OptionRow& option) {
     std::string item(option.shortName.empty() ? option.name : option.shortName);
     if (TakesValue(option)) {
         item += " " + Placeholder(option);
@@ -273,13 +273,13 @@ std::string SynopsisItem(const OptionSpec& option) {
 std::vector<std::string> Synopsis(Command command, bool ownUsage) {
     std::vector<std::string> items;
     bool preferences = false;
-    for (const OptionSpec& option : OptionTable()) {
+    for (const OptionRow& option : OptionTable()) {
         if (!AppliesTo(option, command)) {
             continue;
         }
         if (option.group == OptionGroup::kSetting) {
             std::string item = SynopsisItem(option);
-            const OptionSpec& leader = Leader(option);
+            const OptionRow& leader = Leader(option);
             if (!leader.unless.empty()) {
                 // Two ways of giving the input: "(--data FILE | --target FILE ...)", in brackets
                 // where the command may do without either.
@@ -299,13 +299,13 @@ std::vector<std::string> Synopsis(Command command, bool ownUsage) {
     if (preferences) {
         items.push_back("[" + std::string(kPreferencesWord) + "]");
     }
-    std::string_view operands = SpecOf(command)->operands;
+    std::string_view operands = RowOf(command)->operands;
     while (!operands.empty()) {
         const size_t blank = std::min(operands.find(' '), operands.size());
         items.emplace_back(operands.substr(0, blank));
         operands.remove_prefix(std::min(blank + 1, operands.size()));
     }
-    for (const OptionSpec& option : OptionTable()) {
+    for (const OptionRow& option : OptionTable()) {
         if (AppliesTo(option, command) && option.group == OptionGroup::kOutput &&
             (option.synopsis == SynopsisShown::kEverywhere ||
              (ownUsage && option.synopsis == SynopsisShown::kCommandUsage))) {
@@ -339,13 +339,13 @@ std::string Padded(std::string_view text, size_t width) {
 }
 
 // A preference's default, in the first word of the switch that gives it: "keep".
-std::string_view DefaultWord(const OptionSpec& option) {
+std::string_view DefaultWord(const OptionRow& option) {
     std::string_view name = Options{}.*option.flag ? option.name : option.negation;
     name.remove_prefix(name.find_first_not_of('-'));
     return name.substr(0, name.find('-'));
 }
 
-std::string OutputLabel(const OptionSpec& option) {
+std::string OutputLabel(const OptionRow& option) {
     std::string label;
     if (!option.shortName.empty()) {
         label = std::string(option.shortName) + ", ";
@@ -359,12 +359,12 @@ std::string OutputLabel(const OptionSpec& option) {
 
 std::string CommandsSection() {
     size_t width = 0;
-    for (const CommandSpec& command : CommandTable()) {
+    for (const CommandRow& command : CommandTable()) {
         width = std::max(width, command.word.size());
     }
     const size_t synopsisColumn = 2 + width + 2;
     std::string text = "commands:\n";
-    for (const CommandSpec& command : CommandTable()) {
+    for (const CommandRow& command : CommandTable()) {
         if (command.option.empty()) {
             text += Wrapped("  " + Padded(command.word, width + 1),
                             Synopsis(command.command, false), synopsisColumn, kOverviewColumns);
@@ -376,14 +376,14 @@ std::string CommandsSection() {
 std::string PreferencesSection() {
     size_t nameWidth = 0;
     size_t negationWidth = 0;
-    for (const OptionSpec& option : OptionTable()) {
+    for (const OptionRow& option : OptionTable()) {
         if (option.group == OptionGroup::kPreference) {
             nameWidth = std::max(nameWidth, option.name.size());
             negationWidth = std::max(negationWidth, option.negation.size());
         }
     }
     std::string text = std::string(kPreferencesWord) + ":\n";
-    for (const OptionSpec& option : OptionTable()) {
+    for (const OptionRow& option : OptionTable()) {
         if (option.group == OptionGroup::kPreference) {
             text += "  " + Padded(option.name, nameWidth) + " | " +
                     Padded(option.negation, negationWidth) + "   (default " +
@@ -395,14 +395,14 @@ std::string PreferencesSection() {
 
 std::string OutputSection() {
     size_t width = 0;
-    for (const OptionSpec& option : OptionTable()) {
+    for (const OptionRow& option : OptionTable()) {
         if (option.group == OptionGroup::kOutput) {
             width = std::max(width, OutputLabel(option).size());
         }
     }
     const size_t helpColumn = 2 + width + 3;
     std::string text = "output:\n";
-    for (const OptionSpec& option : OptionTable()) {
+    for (const OptionRow& option : OptionTable()) {
         if (option.group != OptionGroup::kOutput) {
             continue;
         }
@@ -424,7 +424,7 @@ std::string OutputSection() {
 // "--help, --version"
 std::string CommandOptionsLine() {
     std::string line;
-    for (const CommandSpec& command : CommandTable()) {
+    for (const CommandRow& command : CommandTable()) {
         if (!command.option.empty()) {
             line += (line.empty() ? "" : ", ") + std::string(command.option);
         }
@@ -442,7 +442,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         return result;
     }
     const std::string& first = args[0];
-    const CommandSpec* command = FindCommand(first);
+    const CommandRow* command = FindCommand(first);
     if (command == nullptr) {
         result.error = "unknown command '" + first + "'";
         return result;
@@ -452,7 +452,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         return result;
     }
 
-    const CommandSpec& help = *SpecOf(Command::kHelp);
+    const CommandRow& help = *RowOf(Command::kHelp);
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (PicksByOption(help, arg)) {
@@ -461,7 +461,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             for (++i; i < args.size(); ++i) {
                 o.inputs.push_back(args[i]);
             }
-        } else if (const OptionSpec* option = FindOption(o.command, arg)) {
+        } else if (const OptionRow* option = FindOption(o.command, arg)) {
             result.error = Apply(*option, arg, args, &i, &o);
             if (!result.error.empty()) {
                 return result;
@@ -494,11 +494,11 @@ std::string UsageText() {
 }
 
 std::string CommandUsage(Command command) {
-    const CommandSpec* spec = SpecOf(command);
-    if (spec == nullptr || command == Command::kHelp || command == Command::kVersion) {
+    const CommandRow* row = RowOf(command);
+    if (row == nullptr || command == Command::kHelp || command == Command::kVersion) {
         return UsageText();
     }
-    return Wrapped(std::string(kUsagePrefix) + kProgramName + " " + std::string(spec->word),
+    return Wrapped(std::string(kUsagePrefix) + kProgramName + " " + std::string(row->word),
                    Synopsis(command, true), kUsagePrefix.size(), kUsageColumns);
 }
 

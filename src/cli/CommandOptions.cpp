@@ -16,7 +16,7 @@ constexpr CommandSet kVerify = CommandBit(Command::kVerify);
 constexpr CommandSet kChartTarget = CommandBit(Command::kChartTarget);
 constexpr CommandSet kWriting = kAdjusting | kMeasurements | kMeasure | kReport | kChartTarget;
 
-constexpr std::array<CommandSpec, 13> kCommands = {{
+constexpr std::array<CommandRow, 13> kCommands = {{
     {Command::kHelp, "help", "--help", "-h", "", ""},
     {Command::kVersion, "", "--version", "-V", "", ""},
     {Command::kQuick, "quick", "", "", "INPUT", "one profile"},
@@ -78,7 +78,7 @@ constexpr std::array<OptionChoice, 4> kIntents = {{
 }};
 
 // The synopses show the options in this order.
-constexpr std::array<OptionSpec, 38> kOptions = {{
+constexpr std::array<OptionRow, 38> kOptions = {{
     {.name = "--area",
      .value = OptionValue::kChoice,
      .choices = kAreas,
@@ -322,11 +322,11 @@ constexpr std::array<OptionSpec, 38> kOptions = {{
 
 }  // namespace
 
-std::span<const CommandSpec> CommandTable() {
+std::span<const CommandRow> CommandTable() {
     return kCommands;
 }
 
-std::span<const OptionSpec> OptionTable() {
+std::span<const OptionRow> OptionTable() {
     return kOptions;
 }
 

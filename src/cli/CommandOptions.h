@@ -18,7 +18,7 @@ constexpr CommandSet CommandBit(Command command) {
     return CommandSet{1} << static_cast<unsigned>(command);
 }
 
-struct CommandSpec {
+struct CommandRow {
     Command command;
     std::string_view word;         // picks the command as the first argument, or empty
     std::string_view option;       // picks it in the form of an option, or empty
@@ -52,7 +52,7 @@ struct OptionChoice {
     int value;
 };
 
-struct OptionSpec {
+struct OptionRow {
     std::string_view name;
     std::string_view shortName = {};  // the synopsis shows this form when there is one
     std::string_view negation = {};   // a preference: the switch that turns it off
@@ -85,8 +85,8 @@ struct OptionSpec {
 };
 
 // In the order the overview lists them.
-std::span<const CommandSpec> CommandTable();
+std::span<const CommandRow> CommandTable();
 // In the order the usage texts show them.
-std::span<const OptionSpec> OptionTable();
+std::span<const OptionRow> OptionTable();
 
 }  // namespace vellicor::cli

@@ -870,7 +870,7 @@ TEST(CliTest, LongNamesAreWrittenWhole) {
 TEST(CliTest, AnOptionOfAnotherCommandExitsWithTheUsage) {
     TempDir dir;
     const std::string input = Sample(dir);
-    for (const cli::OptionSpec& option : cli::OptionTable()) {
+    for (const cli::OptionRow& option : cli::OptionTable()) {
         SCOPED_TRACE(option.name);
         const CliRun run = Cli({"info", std::string(option.name), input}, dir);
         EXPECT_EQ(run.status, 2);

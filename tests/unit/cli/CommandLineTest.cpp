@@ -13,7 +13,7 @@
 namespace vellicor::cli {
 namespace {
 
-std::vector<std::string_view> Spellings(const OptionSpec& option) {
+std::vector<std::string_view> Spellings(const OptionRow& option) {
     std::vector<std::string_view> spellings{option.name};
     for (std::string_view other : {option.shortName, option.negation}) {
         if (!other.empty()) {
@@ -24,7 +24,7 @@ std::vector<std::string_view> Spellings(const OptionSpec& option) {
 }
 
 // A value the option accepts.
-std::string GoodValue(const OptionSpec& option) {
+std::string GoodValue(const OptionRow& option) {
     switch (option.value) {
         case OptionValue::kChoice:
             return std::string(option.choices.back().word);
@@ -35,8 +35,8 @@ std::string GoodValue(const OptionSpec& option) {
     }
 }
 
-const OptionSpec& Named(std::string_view name) {
-    for (const OptionSpec& option : OptionTable()) {
+const OptionRow& Named(std::string_view name) {
+    for (const OptionRow& option : OptionTable()) {
         if (option.name == name) {
             return option;
         }
@@ -46,14 +46,14 @@ const OptionSpec& Named(std::string_view name) {
 }
 
 // The option that opens the way of giving the input `option` belongs to.
-const OptionSpec& Leader(const OptionSpec& option) {
+const OptionRow& Leader(const OptionRow& option) {
     return option.with.empty() ? option : Named(option.with);
 }
 
 // Whether `option` belongs to the way of giving the input that `tested` needs: its own way,
 // or the first of two when it belongs to none.
-bool OnWay(const OptionSpec& option, const OptionSpec* tested) {
-    const OptionSpec& leader = Leader(option);
+bool OnWay(const OptionRow& option, const OptionRow* tested) {
+    const OptionRow& leader = Leader(option);
     if (leader.unless.empty()) {
         return true;
     }
@@ -64,10 +64,10 @@ bool OnWay(const OptionSpec& option, const OptionSpec* tested) {
 }
 
 // The command with everything it needs for `tested`, `extra` in front of its operands.
-std::vector<std::string> Line(const CommandSpec& command, std::vector<std::string> extra,
-                              const OptionSpec* tested = nullptr) {
+std::vector<std::string> Line(const CommandRow& command, std::vector<std::string> extra,
+                              const OptionRow* tested = nullptr) {
     std::vector<std::string> args{std::string(command.word)};
-    for (const OptionSpec& option : OptionTable()) {
+    for (const OptionRow& option : OptionTable()) {
         if (option.required && (option.commands & CommandBit(command.command)) != 0 &&
             OnWay(option, tested)) {
             args.insert(args.end(), {std::string(option.name), "data.txt"});
@@ -86,11 +86,11 @@ std::vector<std::string> Line(const CommandSpec& command, std::vector<std::strin
 }
 
 TEST(CommandLineTest, EveryOptionIsTakenByItsCommandsAndRefusedByTheOthers) {
-    for (const CommandSpec& command : CommandTable()) {
+    for (const CommandRow& command : CommandTable()) {
         if (command.word.empty() || command.operands.empty()) {
             continue;  // help and version take no options
         }
-        for (const OptionSpec& option : OptionTable()) {
+        for (const OptionRow& option : OptionTable()) {
             const bool applies = (option.commands & CommandBit(command.command)) != 0;
             for (std::string_view spelling : Spellings(option)) {
                 SCOPED_TRACE(std::string(command.word) + " " + std::string(spelling));
@@ -102,7 +102,7 @@ TEST(CommandLineTest, EveryOptionIsTakenByItsCommandsAndRefusedByTheOthers) {
                 // A spelling may have a row of its own for other commands (verify's --printer
                 // is no chart's --printer): the row that applies is the one tested.
                 const bool anotherApplies = std::any_of(
-                    OptionTable().begin(), OptionTable().end(), [&](const OptionSpec& other) {
+                    OptionTable().begin(), OptionTable().end(), [&](const OptionRow& other) {
                         const auto spelled = Spellings(other);
                         return &other != &option &&
                                (other.commands & CommandBit(command.command)) != 0 &&
@@ -221,18 +221,18 @@ TEST(CommandLineTest, ValuesAreStoredOrRefusedWithTheirList) {
 
 TEST(CommandLineTest, EveryOptionIsShownInTheUsageOfItsCommands) {
     const std::string overview = UsageText();
-    for (const OptionSpec& option : OptionTable()) {
+    for (const OptionRow& option : OptionTable()) {
         for (std::string_view spelling : Spellings(option)) {
             EXPECT_NE(overview.find(spelling), std::string::npos) << spelling;
         }
     }
-    for (const CommandSpec& command : CommandTable()) {
+    for (const CommandRow& command : CommandTable()) {
         if (!command.option.empty()) {
             EXPECT_NE(overview.find(command.option), std::string::npos) << command.option;
             continue;
         }
         const std::string usage = CommandUsage(command.command);
-        for (const OptionSpec& option : OptionTable()) {
+        for (const OptionRow& option : OptionTable()) {
             if ((option.commands & CommandBit(command.command)) == 0 ||
                 option.synopsis == SynopsisShown::kNowhere) {
                 continue;
