@@ -67,6 +67,13 @@ int Usage(const Options& o, const std::string& error) {
     return kExitUsage;
 }
 
+// Where a file's reading stopped, and why: "FILE, line N: REASON", or "FILE: REASON" when the
+// cause is the file as a whole.
+std::string CauseAt(const std::string& path, int32_t line, const std::string& reason) {
+    return line > 0 ? path + ", line " + std::to_string(line) + ": " + reason
+                    : path + ": " + reason;
+}
+
 std::string SignatureText(uint32_t signature) {
     std::string text;
     for (int shift = 24; shift >= 0; shift -= 8) {
@@ -233,11 +240,7 @@ int LoadMeasurements(const Options& o, AdjustSession* session) {
         report = imported.stored;
         source = o.target;
     } else if (const int32_t status = ReadMeasurementFile(work, o.data, &report); status != 0) {
-        std::string cause = o.data + ": " + report.reason;
-        if (report.line > 0) {
-            cause = o.data + ", line " + std::to_string(report.line) + ": " + report.reason;
-        }
-        return Fail(kReadErrorMessage, cause);
+        return Fail(kReadErrorMessage, CauseAt(o.data, report.line, report.reason));
     }
     const char* section = accurateMode ? "labRev" : "pointRev";
     const int32_t n = accurateMode ? report.labRevN : report.pointRevN;
@@ -302,11 +305,7 @@ int LoadChartMeasurements(const Options& o, AdjustWork* work) {
     } else {
         MeasurementFileReport read;
         if (const int32_t status = ReadMeasurementFile(work, o.data, &read); status != 0) {
-            std::string cause = o.data + ": " + read.reason;
-            if (read.line > 0) {
-                cause = o.data + ", line " + std::to_string(read.line) + ": " + read.reason;
-            }
-            return Fail(kReadErrorMessage, cause);
+            return Fail(kReadErrorMessage, CauseAt(o.data, read.line, read.reason));
         }
         if (read.pointRevK <= 0 || read.pointRevRows != read.pointRevK) {
             return Fail(kLessDataMessage,
@@ -688,21 +687,12 @@ void PrintDataFileSummary(const std::string& path, const AdjustWork& work) {
 int ReadData(const std::string& path, AdjustWork* work, MeasurementFileReport* read = nullptr) {
     MeasurementFileReport report;
     if (ReadMeasurementFile(work, path, &report) != 0) {
-        std::string cause = path + ": " + report.reason;
-        if (report.line > 0) {
-            cause = path + ", line " + std::to_string(report.line) + ": " + report.reason;
-        }
-        return Fail(kReadErrorMessage, cause);
+        return Fail(kReadErrorMessage, CauseAt(path, report.line, report.reason));
     }
     if (read != nullptr) {
         *read = report;
     }
     return 0;
-}
-
-std::string CauseAt(const std::string& path, int32_t line, const std::string& reason) {
-    return line > 0 ? path + ", line " + std::to_string(line) + ": " + reason
-                    : path + ": " + reason;
 }
 
 // A measurement file's text, read once: what it is is decided from the same bytes it is then
