@@ -9,28 +9,15 @@ namespace vellicor::cli {
 
 inline constexpr char kProgramName[] = "vellicor-cli";
 
-enum class Command {
-    kNone,
-    kHelp,
-    kVersion,
-    kQuick,
-    kAccurate,
-    kSpot,
-    kChart,
-    kInfo,
-    kCompare,
-    kMeasurements,
-    kMeasure,
-    kReport,
-    kVerify,
-    kChartTarget
-};
+struct CommandRow;
+struct Console;
+
 enum class ReducePolicy { kUnset, kYes, kNo, kAsk };
 enum class ConvertTo { kNone, kCgats, kData };
 
 struct Options {
-    Command command = Command::kNone;
-    bool help = false;  // --help after a command: that command's usage
+    const CommandRow* command = nullptr;  // the row of the command given
+    bool help = false;                    // --help after a command: that command's usage
 
     // Quick mode, as the dialog starts: All, Cyan, 0, 0.
     int area = 0;  // 0 all, 1 bright, 2 medium, 3 dark
@@ -104,6 +91,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args);
 // The overview of every command.
 std::string UsageText();
 // A command's own usage; the overview for a line without a command.
-std::string CommandUsage(Command command);
+std::string CommandUsage(const CommandRow* command);
+
+// Does what the line asks, writing to the console's streams; the program's exit status: 0
+// success, 1 the work failed, 2 the line was not understood (3 a proof that did not pass).
+int RunCommandLine(const std::vector<std::string>& args, const Console& io);
 
 }  // namespace vellicor::cli

@@ -18,6 +18,7 @@
 
 #include "../measure/ArgyllSupport.h"
 #include "CliRunSupport.h"
+#include "CommandRowsSupport.h"
 #include "cli/CommandOptions.h"
 #include "colour/DeltaE.h"
 #include "engine/ChartAdjust.h"
@@ -870,11 +871,11 @@ TEST(CliTest, LongNamesAreWrittenWhole) {
 TEST(CliTest, AnOptionOfAnotherCommandExitsWithTheUsage) {
     TempDir dir;
     const std::string input = Sample(dir);
-    for (const cli::OptionRow& option : cli::OptionTable()) {
-        SCOPED_TRACE(option.name);
-        const CliRun run = Cli({"info", std::string(option.name), input}, dir);
+    for (const cli::OptionRow* option : clitest::EveryOptionRow()) {
+        SCOPED_TRACE(option->name);
+        const CliRun run = Cli({"info", std::string(option->name), input}, dir);
         EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.err, "vellicor-cli: unknown option '" + std::string(option.name) +
+        EXPECT_EQ(run.err, "vellicor-cli: unknown option '" + std::string(option->name) +
                                "' for info\nusage: vellicor-cli info PROFILE\n");
         EXPECT_EQ(run.out, "");
     }

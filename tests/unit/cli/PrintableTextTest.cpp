@@ -38,8 +38,7 @@ TEST(PrintableTextTest, ControlsAreEscapedAndNamesKept) {
 // A helper's progress keeps its line ends and carriage returns; an escape sequence inside a
 // line is still shown, not obeyed.
 TEST(PrintableTextTest, HelperOutputKeepsItsLineEnds) {
-    EXPECT_EQ(PrintableLines("10%\r20%\r\nred \x1b[31mtext\n"),
-              "10%\r20%\r\nred \\x1b[31mtext\n");
+    EXPECT_EQ(PrintableLines("10%\r20%\r\nred \x1b[31mtext\n"), "10%\r20%\r\nred \\x1b[31mtext\n");
     EXPECT_EQ(PrintableLines(""), "");
 }
 
