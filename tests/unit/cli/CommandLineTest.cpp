@@ -219,6 +219,20 @@ TEST(CommandLineTest, ValuesAreStoredOrRefusedWithTheirList) {
     EXPECT_EQ(convert.options.inputs.size(), 2u);
 }
 
+// An option that goes with another is looked up among its own command's options: measure's
+// --patch-by-patch goes with measure's --chart, not chart-target's of the same name.
+TEST(CommandLineTest, AnOptionGoesWithItsOwnCommandsOption) {
+    const ParseResult read =
+        ParseCommandLine({"measure", "--chart", "c.ti2", "--patch-by-patch", "-o", "c.ti3"});
+    EXPECT_EQ(read.error, "");
+    EXPECT_EQ(read.options.readChart, "c.ti2");
+    EXPECT_TRUE(read.options.patchByPatch);
+    EXPECT_EQ(ParseCommandLine({"measure", "--patch-by-patch"}).error,
+              "--patch-by-patch goes with --chart");
+    EXPECT_EQ(ParseCommandLine({"chart-target", "--chart", "wedge", "--patch-by-patch"}).error,
+              "unknown option '--patch-by-patch' for chart-target");
+}
+
 TEST(CommandLineTest, EveryOptionIsShownInTheUsageOfItsCommands) {
     const std::string overview = UsageText();
     for (const OptionRow* option : clitest::EveryOptionRow()) {
