@@ -38,7 +38,6 @@ std::string WrappedWords(const std::vector<std::string>& words, const std::strin
     return text + line + "\n";
 }
 
-// What the pairing found and which pairs became the rows, and why those.
 void PrintXyzScales(const Console& io, const MeasurementImportReport& report) {
     for (const std::string& line : report.xyzScales) {
         std::fprintf(io.out, "%s\n", Printable(line).c_str());
@@ -99,6 +98,7 @@ constexpr Sheet kSpotSheet = {
         },
 };
 
+// What the pairing found and which pairs became the rows, and why those.
 void PrintImport(const Console& io, const MeasurementImportReport& report, const Sheet& sheet) {
     PrintXyzScales(io, report);
     PrintPairing(io, report.pairs, report.pairing);

@@ -14,7 +14,8 @@ namespace vellicor::cli {
 
 struct AdjustModeRow {
     CommandRow command;
-    // The correction the session runs (AdjustWork's adjustMode).
+    // The correction the session runs (AdjustWork's adjustMode): what ties this row to the
+    // core's own row for the mode.
     int32_t mode = 0;
     // What the mode sets or reads before the profile is chosen: its settings, or its
     // measurements. 0, or the exit status.

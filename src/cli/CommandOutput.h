@@ -18,6 +18,8 @@ struct Console {
 
 inline constexpr int kExitFailed = 1;  // the work failed
 inline constexpr int kExitUsage = 2;   // the command line was not understood
+// A check that was made and did not pass: told apart from a check that could not be made.
+inline constexpr int kExitNotPassed = 3;
 
 // The cause on its own line first, for it says more than the system's fixed message after it.
 int Fail(const Console& io, const std::string& message, const std::string& cause);

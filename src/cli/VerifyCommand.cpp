@@ -22,8 +22,6 @@
 namespace vellicor::cli {
 namespace {
 
-// A check that was made and did not pass: told apart from a check that could not be made.
-constexpr int kExitNotPassed = 3;
 // A line of the patches beyond a limit names the worst few.
 constexpr size_t kPatchesShown = 8;
 
