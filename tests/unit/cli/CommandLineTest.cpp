@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CliTestSupport.h"
 #include "CommandRowsSupport.h"
 #include "cli/CommandOptions.h"
 
@@ -338,6 +339,20 @@ output:
               "       [--mixed-conditions]] ORIGINAL ADJUSTED [-o OUTPUT]\n"
               "       [--intent perceptual|relative|saturation|absolute] [--force]\n");
     EXPECT_EQ(CommandUsage(nullptr), UsageText());
+}
+
+// The program turns every refusal of the table into status 2.
+TEST(CommandLineTest, AnOptionOfAnotherCommandExitsWithTheUsage) {
+    fixtures::TempDir dir;
+    const std::string input = clitest::Sample(dir);
+    for (const cli::OptionRow* option : clitest::EveryOptionRow()) {
+        SCOPED_TRACE(option->name);
+        const clitest::CliRun run = clitest::Cli({"info", std::string(option->name), input}, dir);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "vellicor-cli: unknown option '" + std::string(option->name) +
+                               "' for info\nusage: vellicor-cli info PROFILE\n");
+        EXPECT_EQ(run.out, "");
+    }
 }
 
 }  // namespace

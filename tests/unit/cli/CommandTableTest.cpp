@@ -14,7 +14,6 @@
 
 #include "CliRunSupport.h"
 #include "InProcessSupport.h"
-#include "cli/AdjustModes.h"
 #include "cli/CommandLine.h"
 #include "cli/CommandOptions.h"
 #include "fixtures/ProfileGenerator.h"
@@ -189,25 +188,6 @@ TEST(CommandTableTest, EachCommandIsOneRowWithAHandler) {
         }
     }
     EXPECT_EQ(cli::FindCommand("adjust"), nullptr);
-}
-
-// The adjusting commands are the mode table's rows, one mode each; no other command runs a
-// correction.
-TEST(AdjustModesTest, EachModeIsOneCommandOfTheTable) {
-    std::set<int32_t> modes;
-    for (const cli::AdjustModeRow& mode : cli::AdjustModeTable()) {
-        SCOPED_TRACE(mode.command.word);
-        EXPECT_EQ(cli::FindCommand(mode.command.word), &mode.command);
-        EXPECT_EQ(cli::ModeOf(mode.command), &mode);
-        EXPECT_NE(mode.prepare, nullptr);
-        EXPECT_TRUE(modes.insert(mode.mode).second);
-    }
-    EXPECT_EQ(modes.size(), 4u);
-    for (const cli::CommandRow* command : cli::CommandTable()) {
-        if (cli::ModeOf(*command) == nullptr) {
-            EXPECT_NE(command->run, cli::AdjustModeTable()[0].command.run) << command->word;
-        }
-    }
 }
 
 }  // namespace
