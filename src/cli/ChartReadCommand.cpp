@@ -14,9 +14,6 @@
 namespace vellicor::cli {
 namespace {
 
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
-
 volatile sig_atomic_t interrupted = 0;
 
 void OnInterrupt(int) {
@@ -60,20 +57,18 @@ std::optional<std::string> TerminalKeys() {
 
 }  // namespace
 
-int RunChartRead(const Options& o) {
+int RunChartRead(const Options& o, const Console& io) {
     if (o.output.empty()) {
-        std::fprintf(stderr, "%s: measure --chart needs -o NAME.ti3\n%s", kProgramName,
-                     CommandUsage(Command::kMeasure).c_str());
-        return kExitUsage;
+        return UsageError(io, o.command, "measure --chart needs -o NAME.ti3");
     }
     ChartReadingRequest request;
     request.chartPath = o.readChart;
     request.outputPath = o.output;
     request.patchByPatch = o.patchByPatch;
     request.replace = o.force;
-    request.onOutput = [](std::string_view text) {
-        std::fputs(PrintableLines(text).c_str(), stderr);
-        std::fflush(stderr);
+    request.onOutput = [&io](std::string_view text) {
+        std::fputs(PrintableLines(text).c_str(), io.err);
+        std::fflush(io.err);
     };
     bool inputEnded = false;
     request.pollKeys = [&inputEnded]() -> std::optional<std::string> {
@@ -87,13 +82,13 @@ int RunChartRead(const Options& o) {
     InterruptAsCancel cancel;
     ChartReadingReport report;
     if (ReadChart(request, &report) != 0) {
-        std::fprintf(stderr, "%s: the chart could not be read\n%s: %s\n", kProgramName,
+        std::fprintf(io.err, "%s: the chart could not be read\n%s: %s\n", kProgramName,
                      kProgramName, Printable(report.reason).c_str());
         return kExitFailed;
     }
-    std::printf("%s: %zu patches%s\n", Printable(o.output).c_str(),
-                report.measurements.patches.size(),
-                report.cancelled ? ", the reading ended early with what was read" : "");
+    std::fprintf(io.out, "%s: %zu patches%s\n", Printable(o.output).c_str(),
+                 report.measurements.patches.size(),
+                 report.cancelled ? ", the reading ended early with what was read" : "");
     return 0;
 }
 

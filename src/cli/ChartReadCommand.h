@@ -3,12 +3,13 @@
 // chartread at the terminal.
 
 #include "cli/CommandLine.h"
+#include "cli/CommandOutput.h"
 
 namespace vellicor::cli {
 
 // Runs chartread on the chart, passing its prompts to the terminal and the user's keys to it;
 // Ctrl-C or the end of input ends the reading with what was read saved. Returns the program's
 // exit status.
-int RunChartRead(const Options& o);
+int RunChartRead(const Options& o, const Console& io);
 
 }  // namespace vellicor::cli

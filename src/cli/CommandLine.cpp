@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cli/CommandOptions.h"
+#include "cli/Commands.h"
 
 namespace vellicor::cli {
 namespace {
@@ -57,12 +58,12 @@ std::string ChoiceList(std::span<const OptionChoice> choices) {
     return list;
 }
 
-bool TakesValue(const OptionSpec& option) {
+bool TakesValue(const OptionRow& option) {
     return option.value != OptionValue::kSwitch;
 }
 
 // What the option's value looks like in a synopsis.
-std::string Placeholder(const OptionSpec& option) {
+std::string Placeholder(const OptionRow& option) {
     if (!option.operand.empty()) {
         return std::string(option.operand);
     }
@@ -81,45 +82,23 @@ std::string Placeholder(const OptionSpec& option) {
     }
 }
 
-bool AppliesTo(const OptionSpec& option, Command command) {
-    return (option.commands & CommandBit(command)) != 0;
-}
-
-bool Spells(const OptionSpec& option, std::string_view arg) {
+bool Spells(const OptionRow& option, std::string_view arg) {
     return arg == option.name || (!option.shortName.empty() && arg == option.shortName) ||
            (!option.negation.empty() && arg == option.negation);
 }
 
-const OptionSpec* FindOption(Command command, std::string_view arg) {
-    for (const OptionSpec& option : OptionTable()) {
-        if (AppliesTo(option, command) && Spells(option, arg)) {
-            return &option;
+const OptionUse* FindOption(const CommandRow& command, std::string_view arg) {
+    for (const OptionUse& use : command.options) {
+        if (Spells(*use.row, arg)) {
+            return &use;
         }
     }
     return nullptr;
 }
 
-bool PicksByOption(const CommandSpec& command, std::string_view arg) {
+bool PicksByOption(const CommandRow& command, std::string_view arg) {
     return (!command.option.empty() && arg == command.option) ||
            (!command.shortOption.empty() && arg == command.shortOption);
-}
-
-const CommandSpec* FindCommand(std::string_view first) {
-    for (const CommandSpec& command : CommandTable()) {
-        if ((!command.word.empty() && first == command.word) || PicksByOption(command, first)) {
-            return &command;
-        }
-    }
-    return nullptr;
-}
-
-const CommandSpec* SpecOf(Command command) {
-    for (const CommandSpec& spec : CommandTable()) {
-        if (spec.command == command) {
-            return &spec;
-        }
-    }
-    return nullptr;
 }
 
 struct OperandRange {
@@ -128,7 +107,7 @@ struct OperandRange {
 };
 
 // A word in brackets may be left out.
-OperandRange OperandCount(const CommandSpec& command) {
+OperandRange OperandCount(const CommandRow& command) {
     OperandRange range;
     std::string_view operands = command.operands;
     while (!operands.empty()) {
@@ -140,45 +119,49 @@ OperandRange OperandCount(const CommandSpec& command) {
     return range;
 }
 
-const OptionSpec* Named(std::string_view name) {
-    for (const OptionSpec& option : OptionTable()) {
-        if (option.name == name) {
-            return &option;
+// The command's option of that name, or nullptr.
+const OptionUse* Named(const CommandRow& command, std::string_view name) {
+    for (const OptionUse& use : command.options) {
+        if (use.row->name == name) {
+            return &use;
         }
     }
     return nullptr;
 }
 
-bool RequiredFor(const OptionSpec& option, Command command) {
-    return option.required && (option.optionalFor & CommandBit(command)) == 0;
+bool Required(const OptionUse& use) {
+    return use.row->required && !use.optional;
 }
 
 // A text given, or a plain switch (one without a negation) set.
-bool Given(const Options& o, const OptionSpec& option) {
+bool Given(const Options& o, const OptionRow& option) {
     if (option.flag != nullptr && option.negation.empty()) {
         return o.*option.flag;
     }
     return option.text != nullptr && !(o.*option.text).empty();
 }
 
-bool GivenByName(const Options& o, std::string_view name) {
-    const OptionSpec* option = Named(name);
-    return option != nullptr && Given(o, *option);
+bool GivenByName(const Options& o, const CommandRow& command, std::string_view name) {
+    const OptionUse* use = Named(command, name);
+    return use != nullptr && Given(o, *use->row);
 }
 
-// The option that opens `option`'s way of giving the input: itself, or the one it goes with.
-const OptionSpec& Leader(const OptionSpec& option) {
-    const OptionSpec* leader = option.with.empty() ? &option : Named(option.with);
-    return leader != nullptr ? *leader : option;
+// The option that opens `use`'s way of giving the input: itself, or the one it goes with.
+const OptionUse& Leader(const CommandRow& command, const OptionUse& use) {
+    const OptionUse* leader = use.row->with.empty() ? &use : Named(command, use.row->with);
+    return leader != nullptr ? *leader : use;
 }
 
-// Whether no other option of `command` on the same way comes before (or after) `option`.
-bool EndOfWay(const OptionSpec& option, Command command, bool first) {
-    const OptionSpec* leader = &Leader(option);
-    for (const OptionSpec& other : OptionTable()) {
-        const bool before = &other < &option;
-        if (&other != &option && before == first && AppliesTo(other, command) &&
-            &Leader(other) == leader) {
+// Whether `use` comes before `other` in the command's list.
+bool Before(const OptionUse& use, const OptionUse* other) {
+    return other != nullptr && &use < other;
+}
+
+// Whether no other option of `command` on the same way comes before (or after) `use`.
+bool EndOfWay(const CommandRow& command, const OptionUse& use, bool first) {
+    const OptionUse* leader = &Leader(command, use);
+    for (const OptionUse& other : command.options) {
+        if (&other != &use && Before(other, &use) == first && &Leader(command, other) == leader) {
             return false;
         }
     }
@@ -186,42 +169,45 @@ bool EndOfWay(const OptionSpec& option, Command command, bool first) {
 }
 
 // "--target FILE and --printer FILE": an alternative way with what it needs.
-std::string WayWords(const OptionSpec& leader) {
+std::string WayWords(const CommandRow& command, const OptionRow& leader) {
     std::string words = std::string(leader.name) + " " + std::string(leader.argument);
-    for (const OptionSpec& option : OptionTable()) {
-        if (option.required && option.with == leader.name) {
-            words += " and " + std::string(option.name) + " " + std::string(option.argument);
+    for (const OptionUse& use : command.options) {
+        if (use.row->required && use.row->with == leader.name) {
+            words += " and " + std::string(use.row->name) + " " + std::string(use.row->argument);
         }
     }
     return words;
 }
 
 // Empty when the options given fit together and nothing required is missing, else why not.
-std::string CheckCombination(const Options& o, const std::string& first) {
-    for (const OptionSpec& option : OptionTable()) {
-        if (!AppliesTo(option, o.command) || !Given(o, option)) {
+std::string CheckCombination(const Options& o, const CommandRow& command,
+                             const std::string& first) {
+    for (const OptionUse& use : command.options) {
+        const OptionRow& option = *use.row;
+        if (!Given(o, option)) {
             continue;
         }
-        if (!option.with.empty() && !GivenByName(o, option.with)) {
+        if (!option.with.empty() && !GivenByName(o, command, option.with)) {
             return std::string(option.name) + " goes with " + std::string(option.with);
         }
-        if (!option.unless.empty() && GivenByName(o, option.unless) &&
-            &option < Named(option.unless)) {
+        if (!option.unless.empty() && GivenByName(o, command, option.unless) &&
+            Before(use, Named(command, option.unless))) {
             return first + " takes " + std::string(option.name) + " or " +
                    std::string(option.unless) + ", not both";
         }
     }
-    for (const OptionSpec& option : OptionTable()) {
-        if (!RequiredFor(option, o.command) || !AppliesTo(option, o.command) || Given(o, option) ||
-            (option.waiver != nullptr && o.*option.waiver) ||
-            (!option.with.empty() && !GivenByName(o, option.with)) ||
-            (!option.unless.empty() && GivenByName(o, option.unless))) {
+    for (const OptionUse& use : command.options) {
+        const OptionRow& option = *use.row;
+        if (!Required(use) || Given(o, option) || (option.waiver != nullptr && o.*option.waiver) ||
+            (!option.with.empty() && !GivenByName(o, command, option.with)) ||
+            (!option.unless.empty() && GivenByName(o, command, option.unless))) {
             continue;
         }
         std::string error = first + " needs " + std::string(option.name) + " " +
                             std::string(option.argument) + ", " + std::string(option.help);
-        if (const OptionSpec* other = option.unless.empty() ? nullptr : Named(option.unless)) {
-            error += ", or " + WayWords(*other);
+        if (const OptionUse* other =
+                option.unless.empty() ? nullptr : Named(command, option.unless)) {
+            error += ", or " + WayWords(command, *other->row);
         }
         return error;
     }
@@ -230,7 +216,7 @@ std::string CheckCombination(const Options& o, const std::string& first) {
 
 // Stores the value of `option` given as `arg`; the value, when it takes one, is the next
 // argument. Empty when it was understood, else why not.
-std::string Apply(const OptionSpec& option, const std::string& arg,
+std::string Apply(const OptionRow& option, const std::string& arg,
                   const std::vector<std::string>& args, size_t* i, Options* o) {
     if (!TakesValue(option)) {
         o->*option.flag = arg != option.negation;
@@ -262,7 +248,7 @@ std::string Apply(const OptionSpec& option, const std::string& arg,
 }
 
 // The option as a synopsis shows it: "[--hue cyan|...]", or bare when it is required.
-std::string SynopsisItem(const OptionSpec& option) {
+std::string SynopsisItem(const OptionRow& option) {
     std::string item(option.shortName.empty() ? option.name : option.shortName);
     if (TakesValue(option)) {
         item += " " + Placeholder(option);
@@ -270,25 +256,23 @@ std::string SynopsisItem(const OptionSpec& option) {
     return option.required ? item : "[" + item + "]";
 }
 
-std::vector<std::string> Synopsis(Command command, bool ownUsage) {
+std::vector<std::string> Synopsis(const CommandRow& command, bool ownUsage) {
     std::vector<std::string> items;
     bool preferences = false;
-    for (const OptionSpec& option : OptionTable()) {
-        if (!AppliesTo(option, command)) {
-            continue;
-        }
+    for (const OptionUse& use : command.options) {
+        const OptionRow& option = *use.row;
         if (option.group == OptionGroup::kSetting) {
             std::string item = SynopsisItem(option);
-            const OptionSpec& leader = Leader(option);
-            if (!leader.unless.empty()) {
+            const OptionUse& leader = Leader(command, use);
+            if (!leader.row->unless.empty()) {
                 // Two ways of giving the input: "(--data FILE | --target FILE ...)", in brackets
                 // where the command may do without either.
-                const bool firstWay = &leader < Named(leader.unless);
-                const bool needed = RequiredFor(leader, command);
-                if (firstWay && EndOfWay(option, command, true)) {
+                const bool firstWay = Before(leader, Named(command, leader.row->unless));
+                const bool needed = Required(leader);
+                if (firstWay && EndOfWay(command, use, true)) {
                     item = (needed ? "(" : "[") + item;
                 }
-                if (EndOfWay(option, command, false)) {
+                if (EndOfWay(command, use, false)) {
                     item += firstWay ? " |" : (needed ? ")" : "]");
                 }
             }
@@ -299,14 +283,15 @@ std::vector<std::string> Synopsis(Command command, bool ownUsage) {
     if (preferences) {
         items.push_back("[" + std::string(kPreferencesWord) + "]");
     }
-    std::string_view operands = SpecOf(command)->operands;
+    std::string_view operands = command.operands;
     while (!operands.empty()) {
         const size_t blank = std::min(operands.find(' '), operands.size());
         items.emplace_back(operands.substr(0, blank));
         operands.remove_prefix(std::min(blank + 1, operands.size()));
     }
-    for (const OptionSpec& option : OptionTable()) {
-        if (AppliesTo(option, command) && option.group == OptionGroup::kOutput &&
+    for (const OptionUse& use : command.options) {
+        const OptionRow& option = *use.row;
+        if (option.group == OptionGroup::kOutput &&
             (option.synopsis == SynopsisShown::kEverywhere ||
              (ownUsage && option.synopsis == SynopsisShown::kCommandUsage))) {
             items.push_back(SynopsisItem(option));
@@ -339,13 +324,13 @@ std::string Padded(std::string_view text, size_t width) {
 }
 
 // A preference's default, in the first word of the switch that gives it: "keep".
-std::string_view DefaultWord(const OptionSpec& option) {
+std::string_view DefaultWord(const OptionRow& option) {
     std::string_view name = Options{}.*option.flag ? option.name : option.negation;
     name.remove_prefix(name.find_first_not_of('-'));
     return name.substr(0, name.find('-'));
 }
 
-std::string OutputLabel(const OptionSpec& option) {
+std::string OutputLabel(const OptionRow& option) {
     std::string label;
     if (!option.shortName.empty()) {
         label = std::string(option.shortName) + ", ";
@@ -359,15 +344,15 @@ std::string OutputLabel(const OptionSpec& option) {
 
 std::string CommandsSection() {
     size_t width = 0;
-    for (const CommandSpec& command : CommandTable()) {
-        width = std::max(width, command.word.size());
+    for (const CommandRow* command : CommandTable()) {
+        width = std::max(width, command->word.size());
     }
     const size_t synopsisColumn = 2 + width + 2;
     std::string text = "commands:\n";
-    for (const CommandSpec& command : CommandTable()) {
-        if (command.option.empty()) {
-            text += Wrapped("  " + Padded(command.word, width + 1),
-                            Synopsis(command.command, false), synopsisColumn, kOverviewColumns);
+    for (const CommandRow* command : CommandTable()) {
+        if (command->option.empty()) {
+            text += Wrapped("  " + Padded(command->word, width + 1), Synopsis(*command, false),
+                            synopsisColumn, kOverviewColumns);
         }
     }
     return text;
@@ -376,38 +361,29 @@ std::string CommandsSection() {
 std::string PreferencesSection() {
     size_t nameWidth = 0;
     size_t negationWidth = 0;
-    for (const OptionSpec& option : OptionTable()) {
-        if (option.group == OptionGroup::kPreference) {
-            nameWidth = std::max(nameWidth, option.name.size());
-            negationWidth = std::max(negationWidth, option.negation.size());
-        }
+    for (const OptionUse& use : kPreferences) {
+        nameWidth = std::max(nameWidth, use.row->name.size());
+        negationWidth = std::max(negationWidth, use.row->negation.size());
     }
     std::string text = std::string(kPreferencesWord) + ":\n";
-    for (const OptionSpec& option : OptionTable()) {
-        if (option.group == OptionGroup::kPreference) {
-            text += "  " + Padded(option.name, nameWidth) + " | " +
-                    Padded(option.negation, negationWidth) + "   (default " +
-                    std::string(DefaultWord(option)) + ")\n";
-        }
+    for (const OptionUse& use : kPreferences) {
+        text += "  " + Padded(use.row->name, nameWidth) + " | " +
+                Padded(use.row->negation, negationWidth) + "   (default " +
+                std::string(DefaultWord(*use.row)) + ")\n";
     }
     return text;
 }
 
 std::string OutputSection() {
     size_t width = 0;
-    for (const OptionSpec& option : OptionTable()) {
-        if (option.group == OptionGroup::kOutput) {
-            width = std::max(width, OutputLabel(option).size());
-        }
+    for (const OptionRow* option : kOutputOptions) {
+        width = std::max(width, OutputLabel(*option).size());
     }
     const size_t helpColumn = 2 + width + 3;
     std::string text = "output:\n";
-    for (const OptionSpec& option : OptionTable()) {
-        if (option.group != OptionGroup::kOutput) {
-            continue;
-        }
-        std::string_view help = option.help;
-        std::string line = "  " + Padded(OutputLabel(option), width + 3);
+    for (const OptionRow* option : kOutputOptions) {
+        std::string_view help = option->help;
+        std::string line = "  " + Padded(OutputLabel(*option), width + 3);
         for (;;) {
             const size_t end = std::min(help.find('\n'), help.size());
             text += line + std::string(help.substr(0, end)) + "\n";
@@ -424,9 +400,9 @@ std::string OutputSection() {
 // "--help, --version"
 std::string CommandOptionsLine() {
     std::string line;
-    for (const CommandSpec& command : CommandTable()) {
-        if (!command.option.empty()) {
-            line += (line.empty() ? "" : ", ") + std::string(command.option);
+    for (const CommandRow* command : CommandTable()) {
+        if (!command->option.empty()) {
+            line += (line.empty() ? "" : ", ") + std::string(command->option);
         }
     }
     return "  " + line + "\n";
@@ -442,17 +418,18 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         return result;
     }
     const std::string& first = args[0];
-    const CommandSpec* command = FindCommand(first);
+    const CommandRow* command = FindCommand(first);
     if (command == nullptr) {
         result.error = "unknown command '" + first + "'";
         return result;
     }
-    o.command = command->command;
-    if (o.command == Command::kHelp || o.command == Command::kVersion) {
+    o.command = command;
+    // A command in the form of an option takes nothing after it.
+    if (!command->option.empty()) {
         return result;
     }
 
-    const CommandSpec& help = *SpecOf(Command::kHelp);
+    const CommandRow& help = kHelpCommand;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (PicksByOption(help, arg)) {
@@ -461,8 +438,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             for (++i; i < args.size(); ++i) {
                 o.inputs.push_back(args[i]);
             }
-        } else if (const OptionSpec* option = FindOption(o.command, arg)) {
-            result.error = Apply(*option, arg, args, &i, &o);
+        } else if (const OptionUse* option = FindOption(*command, arg)) {
+            result.error = Apply(*option->row, arg, args, &i, &o);
             if (!result.error.empty()) {
                 return result;
             }
@@ -482,7 +459,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                        std::to_string(o.inputs.size()) + " given";
         return result;
     }
-    result.error = CheckCombination(o, first);
+    result.error = CheckCombination(o, *command, first);
     return result;
 }
 
@@ -493,13 +470,21 @@ std::string UsageText() {
            CommandOptionsLine();
 }
 
-std::string CommandUsage(Command command) {
-    const CommandSpec* spec = SpecOf(command);
-    if (spec == nullptr || command == Command::kHelp || command == Command::kVersion) {
+std::string CommandUsage(const CommandRow* command) {
+    if (command == nullptr || !command->option.empty()) {
         return UsageText();
     }
-    return Wrapped(std::string(kUsagePrefix) + kProgramName + " " + std::string(spec->word),
-                   Synopsis(command, true), kUsagePrefix.size(), kUsageColumns);
+    return Wrapped(std::string(kUsagePrefix) + kProgramName + " " + std::string(command->word),
+                   Synopsis(*command, true), kUsagePrefix.size(), kUsageColumns);
+}
+
+const CommandRow* FindCommand(std::string_view first) {
+    for (const CommandRow* command : CommandTable()) {
+        if ((!command->word.empty() && first == command->word) || PicksByOption(*command, first)) {
+            return command;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace vellicor::cli

@@ -1,4 +1,4 @@
-#include "cli/MeasureCommand.h"
+// vellicor-cli measure: patches read from the chosen instrument driver at the terminal.
 
 #include <poll.h>
 #include <unistd.h>
@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "cli/ChartReadCommand.h"
+#include "cli/Commands.h"
+#include "cli/OutputChecks.h"
 #include "cli/PrintableText.h"
 #include "colour/ColourConversions.h"
 #include "icc/AtomicFile.h"
@@ -27,23 +29,13 @@
 namespace vellicor::cli {
 namespace {
 
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 constexpr int kMaxCount = 1000;
 // How often the instrument's switch is looked at while the terminal is quiet.
 constexpr int kPollMs = 100;
 
-int Fail(const std::string& message, const std::string& cause) {
-    std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
-    if (!cause.empty()) {
-        std::fprintf(stderr, "%s: %s\n", kProgramName, Printable(cause).c_str());
-    }
-    return kExitFailed;
-}
-
-void Say(const std::string& text) {
-    std::fprintf(stderr, "%s\n", Printable(text).c_str());
-    std::fflush(stderr);
+void Say(const Console& io, const std::string& text) {
+    std::fprintf(io.err, "%s\n", Printable(text).c_str());
+    std::fflush(io.err);
 }
 
 enum class Trigger { kEnter, kSwitch, kInputEnded };
@@ -74,7 +66,7 @@ Trigger WaitForTrigger(bool watchSwitch) {
 
 // The calibration the instrument asks for, over the calibration dialog's two steps. False
 // when it failed or the terminal ended first.
-bool Calibrate() {
+bool Calibrate(const Console& io) {
     MeasurementRecord record;
     CalibrationSequence sequence(&record);
     sequence.Init();
@@ -84,7 +76,8 @@ bool Calibrate() {
             driver != nullptr && !driver->CalibrationAdvice().empty()) {
             asked += " It asks: " + driver->CalibrationAdvice() + ".";
         }
-        Say(asked + (sequence.calibrationStep == 0
+        Say(io,
+            asked + (sequence.calibrationStep == 0
                          ? " Place it as asked (on its dark reference first where it has one) and "
                            "press Enter."
                          : " Place it on its white reference and press Enter."));
@@ -102,11 +95,11 @@ bool Calibrate() {
             outcome = sequence.Calibrate();
         }
         if (outcome == CalibrationOutcome::kDeviceError) {
-            Fail(kDeviceErrorMessage, InstrumentProblem());
+            FailCauseAfter(io, kDeviceErrorMessage, InstrumentProblem());
             return false;
         }
         if (outcome == CalibrationOutcome::kFinished) {
-            Say("Calibration done.");
+            Say(io, "Calibration done.");
             return true;
         }
     }
@@ -118,21 +111,18 @@ bool DriverEnded() {
     return status != 0 && status != kButtonPollStatusTolerated;
 }
 
-}  // namespace
-
-int RunMeasure(const Options& o) {
+int RunMeasure(const Options& o, const Console& io) {
     if (!o.readChart.empty()) {
-        return RunChartRead(o);
+        return RunChartRead(o, io);
     }
     int count = 1;
     if (!o.count.empty()) {
         const char* end = o.count.data() + o.count.size();
         const auto [stop, error] = std::from_chars(o.count.data(), end, count);
         if (error != std::errc() || stop != end || count < 1 || count > kMaxCount) {
-            std::fprintf(stderr, "%s: --count must be a number from 1 to %d, not '%s'\n%s",
-                         kProgramName, kMaxCount, Printable(o.count).c_str(),
-                         CommandUsage(o.command).c_str());
-            return kExitUsage;
+            return UsageError(io, o.command,
+                              "--count must be a number from 1 to " + std::to_string(kMaxCount) +
+                                  ", not '" + o.count + "'");
         }
     }
     const OnExisting onExisting = o.force ? OnExisting::kReplace : OnExisting::kRefuse;
@@ -140,17 +130,17 @@ int RunMeasure(const Options& o) {
         std::string cause;
         const AtomicWriteResult checked = CheckOutputFile(o.output, onExisting, &cause);
         if (checked != AtomicWriteResult::kOk) {
-            return Fail(kGenerateErrorMessage, checked == AtomicWriteResult::kExists
-                                                   ? cause + " (use --force to replace it)"
-                                                   : cause);
+            return FailCauseAfter(
+                io, kGenerateErrorMessage,
+                checked == AtomicWriteResult::kExists ? cause + kForceHint : cause);
         }
     }
     if (ActiveInstrumentDriver() == nullptr) {
-        return Fail(kDeviceErrorMessage, InstrumentDriverProblem());
+        return FailCauseAfter(io, kDeviceErrorMessage, InstrumentDriverProblem());
     }
-    Say("Looking for the instrument ...");
+    Say(io, "Looking for the instrument ...");
     if (InstrumentOpenForMeasuring() == 0) {
-        return Fail(kDeviceErrorMessage, InstrumentProblem());
+        return FailCauseAfter(io, kDeviceErrorMessage, InstrumentProblem());
     }
 
     CgatsExport content;
@@ -159,19 +149,20 @@ int RunMeasure(const Options& o) {
     int status = 0;
     for (int patch = 1; patch <= count && status == 0;) {
         if (InstrumentNeedsCalibration() == 1) {
-            if (!Calibrate()) {
+            if (!Calibrate(io)) {
                 status = kExitFailed;
                 break;
             }
             continue;
         }
-        Say("Patch " + std::to_string(patch) + " of " + std::to_string(count) +
-            ": place the instrument on it and press its button or Enter.");
+        Say(io, "Patch " + std::to_string(patch) + " of " + std::to_string(count) +
+                    ": place the instrument on it and press its button or Enter.");
         const Trigger trigger = WaitForTrigger(instrumentHasButton == 1);
         if (trigger == Trigger::kInputEnded) {
-            status = Fail(kLessDataMessage, "the terminal's input ended after " +
-                                                std::to_string(patch - 1) + " of " +
-                                                std::to_string(count) + " patches");
+            status =
+                FailCauseAfter(io, kLessDataMessage,
+                               "the terminal's input ended after " + std::to_string(patch - 1) +
+                                   " of " + std::to_string(count) + " patches");
             break;
         }
         MeasurementRecord record;
@@ -179,7 +170,7 @@ int RunMeasure(const Options& o) {
         SetRecordFloat(&record, kRecordWordX, nan);
         // The library call itself: the readings own standard output.
         if (CSDMeasure(&record) != 0) {
-            Fail(kDeviceErrorMessage, InstrumentProblem());
+            FailCauseAfter(io, kDeviceErrorMessage, InstrumentProblem());
             if (DriverEnded()) {
                 status = kExitFailed;
             }
@@ -189,7 +180,7 @@ int RunMeasure(const Options& o) {
         const float y = RecordFloat(record, kRecordWordY);
         const float z = RecordFloat(record, kRecordWordZ);
         if (const std::string problem = ReadingProblem(x, y, z); !problem.empty()) {
-            Fail(kDeviceErrorMessage, problem + "; measure the patch again");
+            FailCauseAfter(io, kDeviceErrorMessage, problem + "; measure the patch again");
             continue;  // the same patch again
         }
         CgatsPatch measured;
@@ -197,23 +188,44 @@ int RunMeasure(const Options& o) {
         std::array<float, 3> lab{};
         XyzToLab(x, y, z, &lab[0], &lab[1], &lab[2], kWhiteX, kWhiteY, kWhiteZ);
         measured.lab = {lab[0], lab[1], lab[2]};
-        std::printf("%d: L*a*b* %.2f %.2f %.2f\n", patch, lab[0], lab[1], lab[2]);
-        std::fflush(stdout);
+        std::fprintf(io.out, "%d: L*a*b* %.2f %.2f %.2f\n", patch, lab[0], lab[1], lab[2]);
+        std::fflush(io.out);
         content.patches.push_back(measured);
         ++patch;
     }
     if (InstrumentClose() == 0) {
-        Fail(kDeviceErrorMessage, InstrumentProblem());
+        FailCauseAfter(io, kDeviceErrorMessage, InstrumentProblem());
     }
     if (status != 0 || o.output.empty()) {
         return status;
     }
     std::string reason;
     if (WriteCgatsFile(o.output, content, &reason, onExisting) != 0) {
-        return Fail(kGenerateErrorMessage, o.output + ": " + reason);
+        return FailCauseAfter(io, kGenerateErrorMessage, o.output + ": " + reason);
     }
-    Say(o.output + ": " + std::to_string(content.patches.size()) + " patches");
+    Say(io, o.output + ": " + std::to_string(content.patches.size()) + " patches");
     return 0;
 }
+
+constexpr OptionRow kCountOption = {
+    .name = "--count", .value = OptionValue::kText, .argument = "N", .text = &Options::count};
+// A chart's layout (.ti2) to read with chartread, patch by patch for an instrument without a
+// strip mode.
+constexpr OptionRow kReadChartOption = {.name = "--chart",
+                                        .value = OptionValue::kText,
+                                        .argument = "NAME.ti2",
+                                        .text = &Options::readChart};
+constexpr OptionRow kPatchByPatchOption = {
+    .name = "--patch-by-patch", .with = "--chart", .flag = &Options::patchByPatch};
+constexpr auto kMeasureOptions =
+    Joined(std::array<OptionUse, 3>{{{&kCountOption}, {&kReadChartOption}, {&kPatchByPatchOption}}},
+           kFileOutput);
+
+}  // namespace
+
+const CommandRow kMeasureCommand = {.word = "measure",
+                                    .operandWords = "no operands",
+                                    .options = kMeasureOptions,
+                                    .run = RunMeasure};
 
 }  // namespace vellicor::cli

@@ -1,4 +1,5 @@
-#include "cli/VerifyCommand.h"
+// vellicor-cli verify: does a proof pass a print standard's tolerances, and the history of
+// such checks.
 
 #include <algorithm>
 #include <cstdio>
@@ -6,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/CommandOutput.h"
+#include "cli/Commands.h"
 #include "cli/PrintableText.h"
 #include "icc/AtomicFile.h"
 #include "measure/SheetInteraction.h"
@@ -19,20 +22,8 @@
 namespace vellicor::cli {
 namespace {
 
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
-// A check that was made and did not pass: told apart from a check that could not be made.
-constexpr int kExitNotPassed = 3;
 // A line of the patches beyond a limit names the worst few.
 constexpr size_t kPatchesShown = 8;
-
-int Fail(const std::string& message, const std::string& cause) {
-    std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
-    if (!cause.empty()) {
-        std::fprintf(stderr, "%s: %s\n", kProgramName, Printable(cause).c_str());
-    }
-    return kExitFailed;
-}
 
 std::string Fixed(double v) {
     char text[32];
@@ -52,13 +43,13 @@ std::string Date(std::time_t when) {
     return text;
 }
 
-int ListHistory(const Options& o) {
+int ListHistory(const Options& o, const Console& io) {
     std::vector<HistoryEntry> entries;
     int32_t skipped = 0;
     std::string reason;
     const std::string path = HistoryPath();
     if (ReadHistory(path, &entries, &skipped, &reason) != 0) {
-        return Fail(kReadErrorMessage, reason);
+        return FailCauseAfter(io, kReadErrorMessage, reason);
     }
     int shown = 0;
     for (const HistoryEntry& e : entries) {
@@ -66,23 +57,24 @@ int ListHistory(const Options& o) {
             continue;
         }
         ++shown;
-        std::printf("%s  %s  %s  target %s  printer %s  dE00 mean %.2f max %.2f\n",
-                    Date(e.when).c_str(), VerdictWord(e.passed), Printable(e.criteria).c_str(),
-                    Printable(e.target).c_str(), Printable(e.printer).c_str(), e.mean, e.max);
+        std::fprintf(io.out, "%s  %s  %s  target %s  printer %s  dE00 mean %.2f max %.2f\n",
+                     Date(e.when).c_str(), VerdictWord(e.passed), Printable(e.criteria).c_str(),
+                     Printable(e.target).c_str(), Printable(e.printer).c_str(), e.mean, e.max);
     }
     if (shown == 0) {
-        std::printf("no verifications in %s\n", Printable(path).c_str());
+        std::fprintf(io.out, "no verifications in %s\n", Printable(path).c_str());
     }
     if (skipped > 0) {
-        std::fprintf(stderr, "%s: %d unfinished or altered line%s of %s passed over\n",
+        std::fprintf(io.err, "%s: %d unfinished or altered line%s of %s passed over\n",
                      kProgramName, skipped, skipped == 1 ? "" : "s", Printable(path).c_str());
     }
     return 0;
 }
 
-void PrintVerification(const ProofVerification& v, const std::vector<ProofPatch>& patches) {
-    std::printf("criteria: %s (%s)\n", Printable(v.setName).c_str(),
-                Printable(v.setSource).c_str());
+void PrintVerification(const Console& io, const ProofVerification& v,
+                       const std::vector<ProofPatch>& patches) {
+    std::fprintf(io.out, "criteria: %s (%s)\n", Printable(v.setName).c_str(),
+                 Printable(v.setSource).c_str());
     size_t nameWidth = 0;
     size_t patchesWidth = 0;
     for (const CriterionResult& r : v.results) {
@@ -94,13 +86,14 @@ void PrintVerification(const ProofVerification& v, const std::vector<ProofPatch>
         const ProofCriterion& c = r.criterion;
         const std::string statistic =
             std::string(StatisticWord(c.statistic)) + " " + std::string(MetricWord(c.metric));
-        std::printf("%s  %s  %-10s %6s  <= %5s  %s\n", Padded(Printable(c.name), nameWidth).c_str(),
-                    Padded(Printable(PatchesText(c)), patchesWidth).c_str(), statistic.c_str(),
-                    r.patches > 0 ? Fixed(r.value).c_str() : "-", Fixed(c.limit).c_str(),
-                    VerdictWord(r.passed));
+        std::fprintf(io.out, "%s  %s  %-10s %6s  <= %5s  %s\n",
+                     Padded(Printable(c.name), nameWidth).c_str(),
+                     Padded(Printable(PatchesText(c)), patchesWidth).c_str(), statistic.c_str(),
+                     r.patches > 0 ? Fixed(r.value).c_str() : "-", Fixed(c.limit).c_str(),
+                     VerdictWord(r.passed));
         passed += r.passed ? 1 : 0;
         if (!r.note.empty()) {
-            std::printf("  %s\n", Printable(r.note).c_str());
+            std::fprintf(io.out, "  %s\n", Printable(r.note).c_str());
         }
         if (!r.passed && !r.over.empty()) {
             std::string over;
@@ -112,42 +105,43 @@ void PrintVerification(const ProofVerification& v, const std::vector<ProofPatch>
             if (r.over.size() > kPatchesShown) {
                 over += " and " + std::to_string(r.over.size() - kPatchesShown) + " more";
             }
-            std::printf("  beyond the limit: %s\n", Printable(over).c_str());
+            std::fprintf(io.out, "  beyond the limit: %s\n", Printable(over).c_str());
         }
     }
-    std::printf("verdict: %s (%d of %zu criteria passed)\n", VerdictWord(v.passed), passed,
-                v.results.size());
+    std::fprintf(io.out, "verdict: %s (%d of %zu criteria passed)\n", VerdictWord(v.passed), passed,
+                 v.results.size());
     std::string worst;
     for (const int32_t i : v.worst) {
         const ProofPatch& p = patches[static_cast<size_t>(i)];
         worst +=
             (worst.empty() ? "" : ", ") + PatchLabel(p) + " " + Fixed(DeltaE2000(p.aim, p.proof));
     }
-    std::printf("dE00 over %d patches: mean %.2f, 95th percentile %.2f, max %.2f\n",
-                v.deltaE00.patches, v.deltaE00.mean, v.deltaE00.p95, v.deltaE00.max);
-    std::printf("worst patches (dE00): %s\n", Printable(worst).c_str());
+    std::fprintf(io.out, "dE00 over %d patches: mean %.2f, 95th percentile %.2f, max %.2f\n",
+                 v.deltaE00.patches, v.deltaE00.mean, v.deltaE00.p95, v.deltaE00.max);
+    std::fprintf(io.out, "worst patches (dE00): %s\n", Printable(worst).c_str());
 }
 
-}  // namespace
-
-int RunVerify(const Options& o) {
+// Prints one line per criterion, the verdict and the worst patches (and with --label the
+// proof label), appends the check to the history, and with --report writes the page. Returns
+// 0 when every criterion passes, 3 when one fails, 1 when the check could not be made; with
+// --history lists the checks made so far.
+int RunVerify(const Options& o, const Console& io) {
     if (o.history) {
-        return ListHistory(o);
+        return ListHistory(o, io);
     }
     if (o.aimGiven && o.profile.empty()) {
         // Measured aims are what they are: no colorimetry to choose.
-        std::fprintf(stderr, "%s: --aim goes with --profile\n%s", kProgramName,
-                     CommandUsage(o.command).c_str());
-        return kExitUsage;
+        return UsageError(io, o.command, "--aim goes with --profile");
     }
     const OnExisting onExisting = o.force ? OnExisting::kReplace : OnExisting::kRefuse;
     if (!o.report.empty()) {
         std::string cause;
         const AtomicWriteResult checked = CheckOutputFile(o.report, onExisting, &cause);
         if (checked != AtomicWriteResult::kOk) {
-            return Fail(kGenerateErrorMessage, checked == AtomicWriteResult::kExists
-                                                   ? cause + " (use --force to replace it)"
-                                                   : cause);
+            return FailCauseAfter(io, kGenerateErrorMessage,
+                                  checked == AtomicWriteResult::kExists
+                                      ? cause + " (use --force to replace it)"
+                                      : cause);
         }
     }
     ProofCheckRequest request;
@@ -161,28 +155,101 @@ int RunVerify(const Options& o) {
     request.when = std::time(nullptr);
     ProofCheckResult result;
     if (CheckProof(request, &result) != 0) {
-        return Fail(result.message, result.reason);
+        return FailCauseAfter(io, result.message, result.reason);
     }
     const ProofVerification& v = result.verification;
-    PrintVerification(v, result.patches);
+    PrintVerification(io, v, result.patches);
     if (o.label) {
-        std::printf("%s\n", Printable(result.label).c_str());
+        std::fprintf(io.out, "%s\n", Printable(result.label).c_str());
     }
     // The history is the user's record of the printer: a check it cannot keep is said, and
     // the verdict still stands.
     if (!result.historyProblem.empty()) {
-        std::fprintf(stderr, "%s: the check was not added to the history: %s\n", kProgramName,
+        std::fprintf(io.err, "%s: the check was not added to the history: %s\n", kProgramName,
                      Printable(result.historyProblem).c_str());
     }
     if (!o.report.empty()) {
         std::string reason;
         if (WriteVerificationReportHtml(o.report, VerificationReportOf(result), onExisting,
                                         &reason) != AtomicWriteResult::kOk) {
-            return Fail(kGenerateErrorMessage, o.report + ": " + reason);
+            return FailCauseAfter(io, kGenerateErrorMessage, o.report + ": " + reason);
         }
-        std::printf("report: %s\n", Printable(o.report).c_str());
+        std::fprintf(io.out, "report: %s\n", Printable(o.report).c_str());
     }
     return v.passed ? 0 : kExitNotPassed;
 }
+
+constexpr std::array<OptionChoice, 2> kAims = {{
+    {"relative", 1},
+    {"absolute", 2},
+}};
+
+// The aim as a target profile (or measured, with --target), the criteria set, the wedge, the
+// proof printer's name in the history; --history lists the checks instead of making one.
+constexpr OptionRow kProofOption = {.name = "--printer",
+                                    .value = OptionValue::kText,
+                                    .argument = "FILE",
+                                    .operand = "PROOF",
+                                    .help = "the proof's measurements (CGATS, IT8 or .ti3)",
+                                    .required = true,
+                                    .waiver = &Options::history,
+                                    .text = &Options::printer};
+constexpr OptionRow kAimMeasurementsOption = {
+    .name = "--target",
+    .value = OptionValue::kText,
+    .argument = "FILE",
+    .help = "the aims as measurements (a press sheet, a characterisation data set)",
+    .required = true,
+    .unless = "--profile",
+    .waiver = &Options::history,
+    .text = &Options::target};
+constexpr OptionRow kAimProfileOption = {.name = "--profile",
+                                         .value = OptionValue::kText,
+                                         .argument = "FILE",
+                                         .help = "the aims as a target profile",
+                                         .required = true,
+                                         .unless = "--target",
+                                         .waiver = &Options::history,
+                                         .text = &Options::profile};
+// --aim belongs to --profile: measured aims have no colorimetry to choose.
+constexpr OptionRow kAimOption = {.name = "--aim",
+                                  .value = OptionValue::kChoice,
+                                  .choices = kAims,
+                                  .with = "--profile",
+                                  .store = [](Options& o, int v) {
+                                      o.absoluteAim = v == 2;
+                                      o.aimGiven = true;
+                                  }};
+constexpr OptionRow kCriteriaOption = {.name = "--criteria",
+                                       .value = OptionValue::kText,
+                                       .argument = "NAME|FILE",
+                                       .text = &Options::criteria};
+constexpr OptionRow kWedgeOption = {.name = "--wedge",
+                                    .value = OptionValue::kText,
+                                    .argument = "NAME|FILE",
+                                    .text = &Options::wedge};
+constexpr OptionRow kPrinterNameOption = {.name = "--printer-name",
+                                          .value = OptionValue::kText,
+                                          .argument = "NAME",
+                                          .text = &Options::printerName};
+constexpr OptionRow kHistoryOption = {.name = "--history", .flag = &Options::history};
+constexpr std::array<OptionUse, 11> kVerifyOptions = {{
+    {&kProofOption},
+    {&kAimMeasurementsOption},
+    {&kAimProfileOption},
+    {&kAimOption},
+    {&kCriteriaOption},
+    {&kWedgeOption},
+    {&kPrinterNameOption},
+    {&kHistoryOption},
+    {&kReportOption},
+    {&kLabelOption},
+    {&kForceOption},
+}};
+
+}  // namespace
+
+const CommandRow kVerifyCommand = {
+    .word = "verify", .operandWords = "no operands", .options = kVerifyOptions, .run = RunVerify};
 
 }  // namespace vellicor::cli

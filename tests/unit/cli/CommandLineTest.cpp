@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "CliTestSupport.h"
+#include "CommandRowsSupport.h"
 #include "cli/CommandOptions.h"
 
 namespace vellicor::cli {
 namespace {
 
-std::vector<std::string_view> Spellings(const OptionSpec& option) {
+std::vector<std::string_view> Spellings(const OptionRow& option) {
     std::vector<std::string_view> spellings{option.name};
     for (std::string_view other : {option.shortName, option.negation}) {
         if (!other.empty()) {
@@ -24,7 +26,7 @@ std::vector<std::string_view> Spellings(const OptionSpec& option) {
 }
 
 // A value the option accepts.
-std::string GoodValue(const OptionSpec& option) {
+std::string GoodValue(const OptionRow& option) {
     switch (option.value) {
         case OptionValue::kChoice:
             return std::string(option.choices.back().word);
@@ -35,42 +37,42 @@ std::string GoodValue(const OptionSpec& option) {
     }
 }
 
-const OptionSpec& Named(std::string_view name) {
-    for (const OptionSpec& option : OptionTable()) {
-        if (option.name == name) {
-            return option;
+// The command's option of that name.
+const OptionUse& Named(const CommandRow& command, std::string_view name) {
+    for (const OptionUse& use : command.options) {
+        if (use.row->name == name) {
+            return use;
         }
     }
-    ADD_FAILURE() << name;
-    return OptionTable().front();
+    ADD_FAILURE() << command.word << " " << name;
+    return command.options.front();
 }
 
-// The option that opens the way of giving the input `option` belongs to.
-const OptionSpec& Leader(const OptionSpec& option) {
-    return option.with.empty() ? option : Named(option.with);
+// The option that opens the way of giving the input `use` belongs to.
+const OptionUse& Leader(const CommandRow& command, const OptionUse& use) {
+    return use.row->with.empty() ? use : Named(command, use.row->with);
 }
 
-// Whether `option` belongs to the way of giving the input that `tested` needs: its own way,
+// Whether `use` belongs to the way of giving the input that `tested` needs: its own way,
 // or the first of two when it belongs to none.
-bool OnWay(const OptionSpec& option, const OptionSpec* tested) {
-    const OptionSpec& leader = Leader(option);
-    if (leader.unless.empty()) {
+bool OnWay(const CommandRow& command, const OptionUse& use, const OptionUse* tested) {
+    const OptionUse& leader = Leader(command, use);
+    if (leader.row->unless.empty()) {
         return true;
     }
-    if (tested != nullptr && !Leader(*tested).unless.empty()) {
-        return &leader == &Leader(*tested);
+    if (tested != nullptr && !Leader(command, *tested).row->unless.empty()) {
+        return &leader == &Leader(command, *tested);
     }
-    return &leader < &Named(leader.unless);
+    return &leader < &Named(command, leader.row->unless);
 }
 
 // The command with everything it needs for `tested`, `extra` in front of its operands.
-std::vector<std::string> Line(const CommandSpec& command, std::vector<std::string> extra,
-                              const OptionSpec* tested = nullptr) {
+std::vector<std::string> Line(const CommandRow& command, std::vector<std::string> extra,
+                              const OptionUse* tested = nullptr) {
     std::vector<std::string> args{std::string(command.word)};
-    for (const OptionSpec& option : OptionTable()) {
-        if (option.required && (option.commands & CommandBit(command.command)) != 0 &&
-            OnWay(option, tested)) {
-            args.insert(args.end(), {std::string(option.name), "data.txt"});
+    for (const OptionUse& use : command.options) {
+        if (use.row->required && OnWay(command, use, tested)) {
+            args.insert(args.end(), {std::string(use.row->name), "data.txt"});
         }
     }
     args.insert(args.end(), extra.begin(), extra.end());
@@ -86,47 +88,46 @@ std::vector<std::string> Line(const CommandSpec& command, std::vector<std::strin
 }
 
 TEST(CommandLineTest, EveryOptionIsTakenByItsCommandsAndRefusedByTheOthers) {
-    for (const CommandSpec& command : CommandTable()) {
-        if (command.word.empty() || command.operands.empty()) {
+    for (const CommandRow* command : CommandTable()) {
+        if (command->word.empty() || command->operands.empty()) {
             continue;  // help and version take no options
         }
-        for (const OptionSpec& option : OptionTable()) {
-            const bool applies = (option.commands & CommandBit(command.command)) != 0;
-            for (std::string_view spelling : Spellings(option)) {
-                SCOPED_TRACE(std::string(command.word) + " " + std::string(spelling));
+        for (const OptionRow* option : clitest::EveryOptionRow()) {
+            const OptionUse* use = clitest::UseOf(*command, option);
+            for (std::string_view spelling : Spellings(*option)) {
+                SCOPED_TRACE(std::string(command->word) + " " + std::string(spelling));
                 std::vector<std::string> extra{std::string(spelling)};
-                if (option.value != OptionValue::kSwitch) {
-                    extra.push_back(GoodValue(option));
+                if (option->value != OptionValue::kSwitch) {
+                    extra.push_back(GoodValue(*option));
                 }
-                const ParseResult parsed = ParseCommandLine(Line(command, extra, &option));
+                const ParseResult parsed = ParseCommandLine(Line(*command, extra, use));
                 // A spelling may have a row of its own for other commands (verify's --printer
                 // is no chart's --printer): the row that applies is the one tested.
                 const bool anotherApplies = std::any_of(
-                    OptionTable().begin(), OptionTable().end(), [&](const OptionSpec& other) {
-                        const auto spelled = Spellings(other);
-                        return &other != &option &&
-                               (other.commands & CommandBit(command.command)) != 0 &&
+                    command->options.begin(), command->options.end(), [&](const OptionUse& other) {
+                        const auto spelled = Spellings(*other.row);
+                        return other.row != option &&
                                std::find(spelled.begin(), spelled.end(), spelling) != spelled.end();
                     });
-                if (!applies && anotherApplies) {
+                if (use == nullptr && anotherApplies) {
                     continue;
                 }
-                if (!applies) {
+                if (use == nullptr) {
                     EXPECT_EQ(parsed.error, "unknown option '" + std::string(spelling) + "' for " +
-                                                std::string(command.word));
+                                                std::string(command->word));
                     continue;
                 }
                 ASSERT_EQ(parsed.error, "");
-                EXPECT_EQ(parsed.options.command, command.command);
-                if (option.flag != nullptr) {
-                    EXPECT_EQ(parsed.options.*option.flag, spelling != option.negation);
+                EXPECT_EQ(parsed.options.command, command);
+                if (option->flag != nullptr) {
+                    EXPECT_EQ(parsed.options.*option->flag, spelling != option->negation);
                 }
-                if (option.text != nullptr) {
-                    EXPECT_EQ(parsed.options.*option.text, "value.txt");
+                if (option->text != nullptr) {
+                    EXPECT_EQ(parsed.options.*option->text, "value.txt");
                 }
-                if (option.value != OptionValue::kSwitch) {
+                if (option->value != OptionValue::kSwitch) {
                     const ParseResult bare =
-                        ParseCommandLine({std::string(command.word), std::string(spelling)});
+                        ParseCommandLine({std::string(command->word), std::string(spelling)});
                     EXPECT_EQ(bare.error, "option " + std::string(spelling) + " needs a value");
                 }
             }
@@ -219,29 +220,43 @@ TEST(CommandLineTest, ValuesAreStoredOrRefusedWithTheirList) {
     EXPECT_EQ(convert.options.inputs.size(), 2u);
 }
 
+// An option that goes with another is looked up among its own command's options: measure's
+// --patch-by-patch goes with measure's --chart, not chart-target's of the same name.
+TEST(CommandLineTest, AnOptionGoesWithItsOwnCommandsOption) {
+    const ParseResult read =
+        ParseCommandLine({"measure", "--chart", "c.ti2", "--patch-by-patch", "-o", "c.ti3"});
+    EXPECT_EQ(read.error, "");
+    EXPECT_EQ(read.options.readChart, "c.ti2");
+    EXPECT_TRUE(read.options.patchByPatch);
+    EXPECT_EQ(ParseCommandLine({"measure", "--patch-by-patch"}).error,
+              "--patch-by-patch goes with --chart");
+    EXPECT_EQ(ParseCommandLine({"chart-target", "--chart", "wedge", "--patch-by-patch"}).error,
+              "unknown option '--patch-by-patch' for chart-target");
+}
+
 TEST(CommandLineTest, EveryOptionIsShownInTheUsageOfItsCommands) {
     const std::string overview = UsageText();
-    for (const OptionSpec& option : OptionTable()) {
-        for (std::string_view spelling : Spellings(option)) {
+    for (const OptionRow* option : clitest::EveryOptionRow()) {
+        for (std::string_view spelling : Spellings(*option)) {
             EXPECT_NE(overview.find(spelling), std::string::npos) << spelling;
         }
     }
-    for (const CommandSpec& command : CommandTable()) {
-        if (!command.option.empty()) {
-            EXPECT_NE(overview.find(command.option), std::string::npos) << command.option;
+    for (const CommandRow* command : CommandTable()) {
+        if (!command->option.empty()) {
+            EXPECT_NE(overview.find(command->option), std::string::npos) << command->option;
             continue;
         }
-        const std::string usage = CommandUsage(command.command);
-        for (const OptionSpec& option : OptionTable()) {
-            if ((option.commands & CommandBit(command.command)) == 0 ||
-                option.synopsis == SynopsisShown::kNowhere) {
+        const std::string usage = CommandUsage(command);
+        for (const OptionUse& use : command->options) {
+            const OptionRow& option = *use.row;
+            if (option.synopsis == SynopsisShown::kNowhere) {
                 continue;
             }
             const std::string_view shown =
                 option.group == OptionGroup::kPreference
                     ? "[PREFS]"
                     : (option.shortName.empty() ? option.name : option.shortName);
-            EXPECT_NE(usage.find(shown), std::string::npos) << command.word << " " << shown;
+            EXPECT_NE(usage.find(shown), std::string::npos) << command->word << " " << shown;
         }
     }
 }
@@ -292,37 +307,52 @@ output:
 
   --help, --version
 )");
-    EXPECT_EQ(CommandUsage(Command::kQuick),
+    EXPECT_EQ(CommandUsage(FindCommand("quick")),
               "usage: vellicor-cli quick [--area all|bright|medium|dark]\n"
               "       [--hue cyan|magenta|yellow|red|green|blue] [--level -3..3]\n"
               "       [--lightness -3..3] [--b2a follow|keep] [PREFS] INPUT [-o OUTPUT]\n"
               "       [--report FILE] [--intent perceptual|relative|saturation|absolute]\n"
               "       [--force]\n");
-    EXPECT_EQ(CommandUsage(Command::kAccurate),
+    EXPECT_EQ(CommandUsage(FindCommand("accurate")),
               "usage: vellicor-cli accurate (--data FILE | --target FILE --printer FILE\n"
               "       [--adjusted FILE] [--mixed-conditions] [--rows all|N])\n"
               "       [--b2a follow|keep] [PREFS] INPUT [-o OUTPUT] [--report FILE]\n"
               "       [--intent perceptual|relative|saturation|absolute] [--force]\n");
-    EXPECT_EQ(CommandUsage(Command::kSpot),
+    EXPECT_EQ(CommandUsage(FindCommand("spot")),
               "usage: vellicor-cli spot (--data FILE | --target FILE --printer FILE\n"
               "       [--adjusted FILE] [--mixed-conditions] [--rows all|N])\n"
               "       [--reduce-strong yes|no|ask] [--b2a follow|keep] [PREFS] INPUT\n"
               "       [-o OUTPUT] [--report FILE]\n"
               "       [--intent perceptual|relative|saturation|absolute] [--force]\n");
-    EXPECT_EQ(CommandUsage(Command::kChart),
+    EXPECT_EQ(CommandUsage(FindCommand("chart")),
               "usage: vellicor-cli chart (--data FILE | --target FILE --printer FILE\n"
               "       [--adjusted FILE] [--mixed-conditions]) [--aim relative|absolute]\n"
               "       [--b2a follow|keep] [PREFS] INPUT [-o OUTPUT] [--report FILE]\n"
               "       [--intent perceptual|relative|saturation|absolute] [--force]\n");
-    EXPECT_EQ(CommandUsage(Command::kMeasurements),
+    EXPECT_EQ(CommandUsage(FindCommand("measurements")),
               "usage: vellicor-cli measurements [--to cgats|data]\n"
               "       [--column target|printer|adjusted] FILE [FILE] [-o OUTPUT] [--force]\n");
-    EXPECT_EQ(CommandUsage(Command::kCompare), "usage: vellicor-cli compare ORIGINAL ADJUSTED\n");
-    EXPECT_EQ(CommandUsage(Command::kReport),
+    EXPECT_EQ(CommandUsage(FindCommand("compare")),
+              "usage: vellicor-cli compare ORIGINAL ADJUSTED\n");
+    EXPECT_EQ(CommandUsage(FindCommand("report")),
               "usage: vellicor-cli report [--data FILE | --target FILE --printer FILE\n"
               "       [--mixed-conditions]] ORIGINAL ADJUSTED [-o OUTPUT]\n"
               "       [--intent perceptual|relative|saturation|absolute] [--force]\n");
-    EXPECT_EQ(CommandUsage(Command::kNone), UsageText());
+    EXPECT_EQ(CommandUsage(nullptr), UsageText());
+}
+
+// The program turns every refusal of the table into status 2.
+TEST(CommandLineTest, AnOptionOfAnotherCommandExitsWithTheUsage) {
+    fixtures::TempDir dir;
+    const std::string input = clitest::Sample(dir);
+    for (const cli::OptionRow* option : clitest::EveryOptionRow()) {
+        SCOPED_TRACE(option->name);
+        const clitest::CliRun run = clitest::Cli({"info", std::string(option->name), input}, dir);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "vellicor-cli: unknown option '" + std::string(option->name) +
+                               "' for info\nusage: vellicor-cli info PROFILE\n");
+        EXPECT_EQ(run.out, "");
+    }
 }
 
 }  // namespace

@@ -222,7 +222,7 @@ TEST(VerifyCommandTest, RefusalsSayWhyAndWriteNothing) {
 // The proof printer of this test is Debian's ISO Coated v2 drifted toward red and lighter in
 // the middle tones (a drift a correction can take back: nothing darker than the printer can
 // print is asked for); ArgyllCMS's fakeread measures what it prints.
-class DriftedProof : public testing::Test {
+class VerifyCommandDriftedProofTest : public testing::Test {
   protected:
     void SetUp() override {
         const std::string missing = ArgyllMissing();
@@ -368,7 +368,7 @@ std::map<std::string, std::array<double, 4>> ProofingConversion(const CgatsData&
     return device;
 }
 
-TEST_F(DriftedProof, FailsAndPassesAfterAChartCorrectionAndANewProof) {
+TEST_F(VerifyCommandDriftedProofTest, FailsAndPassesAfterAChartCorrectionAndANewProof) {
     const std::string folder = Quote(dir_.path().string());
     std::filesystem::copy_file(kIsoCoatedProfile, dir_.File("press.icc"));
     Cli("quick --area medium --hue red --level +3 --lightness +1 " + Quote(dir_.File("press.icc")) +

@@ -1,0 +1,346 @@
+// What each correction mode reads and says on the command line: the sheets' and the chart's
+// measurements, the spot colours' warning.
+
+#include <set>
+
+#include "CliTestSupport.h"
+#include "cli/AdjustModes.h"
+
+namespace vellicor::clitest {
+namespace {
+
+TEST(AdjustModesTest, AccurateUsesEveryPatchOfTheFile) {
+    TempDir dir;
+    const std::string input = Sample(dir);
+    const std::string data = dir.File("data.txt");
+    WriteText(data, LabRows(20));
+    const std::string output = dir.File("accurate.icm");
+    const CliRun run = Cli({"accurate", "--data", data, input, "-o", output}, dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto expected =
+        Expected(input, [&](AdjustWork* w, AccurateSheetState* a, SpotSheetState*) {
+            ASSERT_EQ(ReadMeasurementFile(w, data), 0);
+            w->adjustMode = kModeAccurate;
+            w->accurateLightBandHigh = w->accurateChromaBandHigh = 100.0f;
+            w->accurateLightBandHighByte = w->accurateChromaBandHighByte = 255;
+            for (size_t i = 0; i < 20; ++i) {
+                a->accurateTargetMeasured[i] = 1;
+                a->accuratePrinterMeasured[i] = 1;
+            }
+        });
+    EXPECT_EQ(fixtures::LoadedTables(output), expected);
+    // Only the first three patches would ask for a much smaller lightness change.
+    const auto firstThree =
+        Expected(input, [&](AdjustWork* w, AccurateSheetState* a, SpotSheetState*) {
+            ASSERT_EQ(ReadMeasurementFile(w, data), 0);
+            w->adjustMode = kModeAccurate;
+            w->accuratePatchCount = 3;
+            w->accurateLightBandHigh = w->accurateChromaBandHigh = 100.0f;
+            for (size_t i = 0; i < 3; ++i) {
+                a->accurateTargetMeasured[i] = 1;
+                a->accuratePrinterMeasured[i] = 1;
+            }
+        });
+    EXPECT_NE(expected, firstThree);
+}
+
+// A lightness difference of 60 leaves no finite lightness curve: the correction fails. With
+// an adjusted column the smoothing still runs, and what it did is said, not "unchanged".
+TEST(AdjustModesTest, AFailedCorrectionSaysWhatSmoothingChanged) {
+    TempDir dir;
+    const std::string input = Sample(dir);
+    const std::string data = dir.File("data.txt");
+    WriteText(data,
+              "% VARNO Vellicor Ver 1.0\n% labRev\t2\t1\n80\t0\t0\t20\t0\t0\t20\t0\t0\n"
+              "% pointRev\t1\t0\n");
+    const std::string output = dir.File("failed.icm");
+    const CliRun plain = Cli({"accurate", "--data", data, input, "-o", output}, dir);
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_NE(plain.out.find("A2B0: correction failed (status 10), table unchanged"),
+              std::string::npos)
+        << plain.out;
+    EXPECT_FALSE(std::filesystem::exists(output));
+
+    const CliRun smoothed = Cli(
+        {"accurate", "--data", data, "--smooth", "--allow-unchanged", input, "-o", output}, dir);
+    EXPECT_EQ(smoothed.status, 1);
+    EXPECT_EQ(smoothed.out.find("unchanged"), std::string::npos) << smoothed.out;
+    EXPECT_NE(smoothed.out.find("A2B0: correction failed (status 10); smoothing changed "),
+              std::string::npos)
+        << smoothed.out;
+    // What is said is what was written.
+    const auto before = fixtures::LoadedTables(input);
+    const auto after = fixtures::LoadedTables(output);
+    ASSERT_EQ(before[0].size(), after[0].size());
+    EXPECT_NE(before[0], after[0]);
+}
+
+TEST(AdjustModesTest, ChartMeasurementsAdjustARealProfileInBothModes) {
+    SKIP_WITHOUT_ARGYLL();
+    TempDir dir;
+    const ChartFiles files = MakeChartFiles(dir);
+    const auto original = fixtures::LoadedTables(files.profile);
+
+    // ECI2002 holds far more patches than the rows: 256 spread over the chart are taken.
+    const std::string accurateOut = dir.File("accurate.icm");
+    const CliRun accurate = Cli({"accurate", "--target", files.target, "--printer", files.printer,
+                                 files.profile, "-o", accurateOut},
+                                dir);
+    ASSERT_EQ(accurate.status, 0) << accurate.err;
+    EXPECT_NE(accurate.out.find("rows: 256 of "), std::string::npos) << accurate.out;
+    MeasurementImport request;
+    request.targetPath = files.target;
+    request.printerPath = files.printer;
+    const auto accurateTables = fixtures::LoadedTables(accurateOut);
+    EXPECT_EQ(accurateTables,
+              Expected(files.profile, [&](AdjustWork* w, AccurateSheetState* a, SpotSheetState* s) {
+                  ImportInto(w, a, s, request);
+              }));
+    EXPECT_NE(accurateTables, original);
+
+    // Spot mode with the five rows that differ most, named on the way.
+    const std::string spotOut = dir.File("spot.icm");
+    const CliRun spot = Cli({"spot", "--target", files.target, "--printer", files.printer, "--rows",
+                             "5", "--reduce-strong", "no", files.profile, "-o", spotOut},
+                            dir);
+    ASSERT_EQ(spot.status, 0) << spot.err;
+    request.mode = kModeSpot;
+    request.rows = RowRequest{RowRequest::Kind::kCount, 5};
+    MeasurementImportReport chosen;
+    auto scratch = std::make_unique<AdjustWork>();
+    ASSERT_EQ(ImportMeasurements(scratch.get(), request, &chosen), 0);
+    ASSERT_EQ(chosen.rows.size(), 5u);
+    const size_t listed = spot.out.find("rows: 5 of ");
+    ASSERT_NE(listed, std::string::npos) << spot.out;
+    for (const int32_t row : chosen.rows) {
+        const std::string label = PairLabel(chosen.paired[static_cast<size_t>(row)]);
+        EXPECT_NE(spot.out.find(" " + label, listed), std::string::npos) << label;
+    }
+    const auto spotTables = fixtures::LoadedTables(spotOut);
+    EXPECT_EQ(spotTables,
+              Expected(files.profile, [&](AdjustWork* w, AccurateSheetState* a, SpotSheetState* s) {
+                  ImportInto(w, a, s, request);
+              }));
+    EXPECT_NE(spotTables, original);
+    EXPECT_NE(spotTables, accurateTables);
+
+    // Every pair at once does not fit the record.
+    const CliRun all = Cli({"spot", "--target", files.target, "--printer", files.printer, "--rows",
+                            "all", files.profile, "-o", dir.File("all.icm")},
+                           dir);
+    EXPECT_EQ(all.status, 1);
+    EXPECT_NE(all.err.find("Error: Improper value."), std::string::npos) << all.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("all.icm")));
+}
+
+TEST(AdjustModesTest, StrongSpotNeedsAnAnswerWhenNobodyCanBeAsked) {
+    TempDir dir;
+    const std::string input = Sample(dir, 11);
+    const std::string data = dir.File("spots.txt");
+    // Second pass: gains 2, 1.5, 4 make the spot strong (|dL*| 8 > 5).
+    WriteText(data,
+              "% VARNO Vellicor Ver 1.0\n% labRev\t1\t0\n% pointRev\t2\t1\n"
+              "0\t100\t100\t0\t52\t63\t40\t48\t60\t44\t50\t62\t43\n");
+    const std::string output = dir.File("spot.icm");
+    const CliRun refused = Cli({"spot", "--data", data, input, "-o", output}, dir);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("--reduce-strong"), std::string::npos) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(output));
+
+    const CliRun no =
+        Cli({"spot", "--data", data, "--reduce-strong", "no", input, "-o", output}, dir);
+    ASSERT_EQ(no.status, 0) << no.err;
+    const auto full = fixtures::LoadedTables(output);
+    const CliRun yes = Cli(
+        {"spot", "--data", data, "--reduce-strong", "yes", "--force", input, "-o", output}, dir);
+    ASSERT_EQ(yes.status, 0) << yes.err;
+    const auto reduced = fixtures::LoadedTables(output);
+    EXPECT_NE(full, reduced);
+    EXPECT_NE(full, fixtures::LoadedTables(input));
+}
+
+// Target and proof on different papers, the proof printed without paper simulation: the
+// relative aim corrects the drift as the proofer sees it; taking the paper difference as a
+// drift (the absolute aim, wrong for this proofer) does much worse in relative terms.
+TEST(AdjustModesTest, ChartAimsTellRelativeFromAbsoluteWhenThePapersDiffer) {
+    TempDir dir;
+    fixtures::GeneratorOptions options;
+    options.gridPoints = 11;
+    options.tableType = fixtures::TableType::kLut16;
+    const std::string profile = dir.File("press.icc");
+    ASSERT_TRUE(fixtures::WriteBytesToFile(profile, fixtures::GenerateProfile(options)));
+    const auto press = chart::FirstTable(profile);
+    const chart::Lab3 pressPaper = {94.0, 0.5, -3.0};
+    const chart::Lab3 proofPaper = {96.5, -0.5, 2.5};
+    const chart::Lab3 white = TableLabAt(*press, {0, 0, 0, 0});
+    const auto relative = [&](const chart::Lab3& lab) {
+        // The table's own white as the paper, as a relative measurement would have it.
+        return LabRelativeTo(lab, XyzOfLab(white));
+    };
+    const std::string target = chart::Write(dir, "target.ti3", [&](const auto& cmyk) {
+        return chart::OnPaper(relative(TableLabAt(*press, cmyk)), pressPaper);
+    });
+    const std::string printer = chart::Write(dir, "printer.ti3", [&](const auto& cmyk) {
+        return chart::OnPaper(relative(chart::ShadowDrift(TableLabAt(*press, cmyk))), proofPaper);
+    });
+
+    const std::string byPaper = dir.File("relative.icm");
+    const CliRun run = Cli({"chart", "--aim", "relative", "--target", target, "--printer", printer,
+                            profile, "-o", byPaper},
+                           dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Paper: target L* 94.0 a* 0.5 b* -3.0, printer L* 96.4 a* -0.4 b* 2.4; "
+                           "they differ by 5.55 dE00\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("A2B0: at the patches in relative colorimetry, before dE00 mean"),
+              std::string::npos)
+        << run.out;
+    const std::string asMeasured = dir.File("absolute.icm");
+    ASSERT_EQ(Cli({"chart", "--aim", "absolute", "--target", target, "--printer", printer, profile,
+                   "-o", asMeasured},
+                  dir)
+                  .status,
+              0);
+
+    const double before = chart::MeanShadowError(*press, *press);
+    const double afterRelative = chart::MeanShadowError(*press, *chart::FirstTable(byPaper));
+    const double afterAbsolute = chart::MeanShadowError(*press, *chart::FirstTable(asMeasured));
+    EXPECT_GT(before, 1.5);
+    EXPECT_LT(afterRelative, 0.25 * before);
+    EXPECT_GT(afterAbsolute, 3.0 * afterRelative);
+}
+
+TEST(AdjustModesTest, ChartRemovesADriftAndASecondPassRefines) {
+    TempDir dir;
+    fixtures::GeneratorOptions options;
+    options.gridPoints = 11;
+    options.tableType = fixtures::TableType::kLut16;
+    const std::string profile = dir.File("press.icc");
+    ASSERT_TRUE(fixtures::WriteBytesToFile(profile, fixtures::GenerateProfile(options)));
+    const auto press = chart::FirstTable(profile);
+    const std::string target =
+        chart::Write(dir, "target.ti3", [&](const auto& cmyk) { return TableLabAt(*press, cmyk); });
+    const std::string printer = chart::Write(dir, "printer.ti3", [&](const auto& cmyk) {
+        return chart::Drift(TableLabAt(*press, cmyk));
+    });
+
+    // The drift moves the paper too: the papers differ, and this proofer matches the target's
+    // colours as measured, paper included.
+    const std::string first = dir.File("first.icm");
+    const CliRun one = Cli({"chart", "--aim", "absolute", "--target", target, "--printer", printer,
+                            profile, "-o", first},
+                           dir);
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_NE(one.out.find("1296 pairs by SAMPLE_ID"), std::string::npos) << one.out;
+    EXPECT_NE(one.out.find("target - printer at the patches: dE00 mean"), std::string::npos);
+    EXPECT_NE(one.out.find("A2B0: at the patches, predicted dE00 mean 0."), std::string::npos)
+        << one.out;
+    const double before = chart::MeanError(*press, *press);
+    const auto firstTable = chart::FirstTable(first);
+    const double afterFirst = chart::MeanError(*press, *firstTable);
+    EXPECT_GT(before, 2.0);
+    EXPECT_LT(afterFirst, 0.25 * before);
+
+    const std::string proof = chart::Write(dir, "proof.ti3", [&](const auto& cmyk) {
+        return chart::Drift(TableLabAt(*firstTable, cmyk));
+    });
+    const std::string second = dir.File("second.icm");
+    const CliRun two = Cli(
+        {"chart", "--aim", "absolute", "--target", target, "--printer", proof, first, "-o", second},
+        dir);
+    ASSERT_EQ(two.status, 0) << two.err;
+    const double afterSecond = chart::MeanError(*press, *chart::FirstTable(second));
+    EXPECT_LT(afterSecond, afterFirst);
+
+    // Inputs that cannot make a chart correction: said, and nothing written.
+    const std::string stranger = dir.File("stranger.ti3");
+    WriteText(stranger,
+              "CTI3\nNUMBER_OF_FIELDS 7\nBEGIN_DATA_FORMAT\nSAMPLE_ID CMYK_C CMYK_M "
+              "CMYK_Y CMYK_K LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\nNUMBER_OF_SETS 1\n"
+              "BEGIN_DATA\n1 3 3 3 3 50 0 0\nEND_DATA\n");
+    struct Refusal {
+        std::vector<std::string> args;
+        int status;
+        std::string says;
+    };
+    const std::string out = dir.File("refused.icm");
+    const std::vector<Refusal> refusals = {
+        {{"chart", "--target", target, profile, "-o", out}, 2, "chart needs --printer FILE"},
+        {{"chart", "--target", target, "--printer", dir.File("missing.ti3"), profile, "-o", out},
+         1,
+         "missing.ti3"},
+        {{"chart", "--target", target, "--printer", stranger, profile, "-o", out},
+         1,
+         "Error: Can not read the file."},
+        {{"chart", "--target", target, "--printer", printer, "--rows", "all", profile, "-o", out},
+         2,
+         "unknown option '--rows' for chart"},
+        {{"chart", "--aim", "absolute", "--target", target, "--printer", printer,
+          dir.File("none.icc"), "-o", out},
+         1,
+         "none.icc"},
+        {{"chart", "--target", target, "--printer", printer, profile, "-o", out},
+         1,
+         "vellicor-cli: the target's paper and the printer's differ by 3.6 dE00; choose the aim: "
+         "relative, when the proofs are printed without paper simulation (each paper is taken as "
+         "white), or absolute, when they simulate the target's paper (its colour is printed on the "
+         "proof's)\nvellicor-cli: the papers differ: choose --aim relative or --aim absolute"},
+        {{"chart", "--aim", "paper", "--target", target, "--printer", printer, profile, "-o", out},
+         2,
+         "relative"},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.args[3]);
+        const CliRun run = Cli(r.args, dir);
+        EXPECT_EQ(run.status, r.status) << run.out;
+        EXPECT_NE(run.err.find(r.says), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
+// Colours read from XYZ name the scale they were read on in the adjusting commands' summary
+// too: a dark chart once went through on the wrong scale without a word.
+TEST(AdjustModesTest, TheImportSummaryNamesTheXyzScale) {
+    TempDir dir;
+    const std::string input = Sample(dir);
+    const std::string chart = dir.File("xyz.txt");
+    WriteText(chart,
+              "CGATS.17\nNUMBER_OF_FIELDS 8\nBEGIN_DATA_FORMAT\n"
+              "SAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K XYZ_X XYZ_Y XYZ_Z\nEND_DATA_FORMAT\n"
+              "NUMBER_OF_SETS 4\nBEGIN_DATA\n1 0 0 0 0 84.1 87.1 71.4\n2 100 0 0 0 15.8 23.9 51.4\n"
+              "3 0 100 0 0 33.5 17.6 15.2\n4 0 0 0 100 2.2 2.3 2.1\nEND_DATA\n");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"chart", "--target", chart, "--printer", chart, input, "-o",
+                                   dir.File("chart.icc")},
+          {"spot", "--target", chart, "--printer", chart, "--reduce-strong", "no", input, "-o",
+           dir.File("spot.icc")}}) {
+        SCOPED_TRACE(args[0]);
+        const CliRun run = Cli(args, dir);
+        EXPECT_NE(run.out.find(chart + ": colours from XYZ (D50) on a scale of 100"),
+                  std::string::npos)
+            << run.out << run.err;
+    }
+}
+
+// The adjusting commands are the mode table's rows, one mode each; no other command runs a
+// correction.
+TEST(AdjustModesTest, EachModeIsOneCommandOfTheTable) {
+    std::set<int32_t> modes;
+    for (const cli::AdjustModeRow& mode : cli::AdjustModeTable()) {
+        SCOPED_TRACE(mode.command.word);
+        EXPECT_EQ(cli::FindCommand(mode.command.word), &mode.command);
+        EXPECT_EQ(cli::ModeOf(mode.command), &mode);
+        EXPECT_NE(mode.prepare, nullptr);
+        EXPECT_TRUE(modes.insert(mode.mode).second);
+    }
+    EXPECT_EQ(modes.size(), 4u);
+    for (const cli::CommandRow* command : cli::CommandTable()) {
+        if (cli::ModeOf(*command) == nullptr) {
+            EXPECT_NE(command->run, cli::AdjustModeTable()[0].command.run) << command->word;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vellicor::clitest
