@@ -17,6 +17,7 @@
 #include "measure/MeasurementFile.h"
 #include "measure/MeasurementImport.h"
 #include "measure/SpotSheet.h"
+#include "workflow/ModeTable.h"
 #include "workflow/QuickSettings.h"
 #include "workflow/SystemTexts.h"
 
@@ -55,8 +56,7 @@ void PrintPairing(const Console& io, int32_t pairs, const PairingReport& pairing
 // How the accurate and the spot-colour sheets differ in what they read.
 struct Sheet {
     int32_t mode;
-    const char* section;    // the data file's section the sheet's rows come from
-    const char* rowChoice;  // which pairs become the rows when not all do
+    const char* section;  // the data file's section the sheet's rows come from
     // Rows taken from a target and a printer file when --rows is not given: 0 for all.
     int32_t defaultRows;
     int32_t MeasurementFileReport::*columns;  // 2 with an adjusted printer's column
@@ -70,7 +70,6 @@ struct Sheet {
 constexpr Sheet kAccurateSheet = {
     .mode = kModeAccurate,
     .section = "labRev",
-    .rowChoice = kAccurateRowChoice,
     .defaultRows = 0,
     .columns = &MeasurementFileReport::labRevN,
     .announced = &MeasurementFileReport::labRevK,
@@ -86,7 +85,6 @@ constexpr Sheet kAccurateSheet = {
 constexpr Sheet kSpotSheet = {
     .mode = kModeSpot,
     .section = "pointRev",
-    .rowChoice = kSpotRowChoice,
     .defaultRows = kSpotRows,
     .columns = &MeasurementFileReport::pointRevN,
     .announced = &MeasurementFileReport::pointRevK,
@@ -108,7 +106,7 @@ void PrintImport(const Console& io, const MeasurementImportReport& report, const
         return;
     }
     std::fprintf(io.out, "rows: %zu of %d pairs, %s (--rows all|N chooses):\n", used, report.pairs,
-                 sheet.rowChoice);
+                 ModeRowOf(sheet.mode)->rowChoice);
     std::vector<std::string> labels;
     for (const int32_t row : report.rows) {
         labels.push_back(Printable(PairLabel(report.paired[static_cast<size_t>(row)])));

@@ -15,6 +15,7 @@
 #include "measure/MeasurementFile.h"
 #include "measure/MeasurementImport.h"
 #include "measure/MeasurementSummary.h"
+#include "workflow/ModeTable.h"
 #include "workflow/SystemTexts.h"
 
 namespace vellicor::cli {
@@ -156,8 +157,7 @@ int WriteCgatsAsData(const Options& o, const Console& io, const CgatsData& targe
         std::fprintf(io.out, "%s: %zu of %d pairs", mode == kModeAccurate ? "labRev" : "pointRev",
                      report.rows.size(), report.pairs);
         if (static_cast<int32_t>(report.rows.size()) < report.pairs) {
-            std::fprintf(io.out, ", %s",
-                         mode == kModeAccurate ? kAccurateRowChoice : kSpotRowChoice);
+            std::fprintf(io.out, ", %s", ModeRowOf(mode)->rowChoice);
         }
         std::fprintf(io.out, "\n");
     }

@@ -21,11 +21,6 @@ inline constexpr char kProductVersion[] = "1.0.0";
 
 inline constexpr char kSaveErrorMessage[] = "Error: Can not save Profile.";
 
-// Which rows were taken when a chart held more pairs than the measuring rows hold.
-inline constexpr char kAccurateRowChoice[] = "the rows spread most widely over the chart's colours";
-inline constexpr char kSpotRowChoice[] =
-    "the rows with the largest target-printer delta E00, at least a colour distance of 12 apart";
-
 // The warning a spot-colour correction raises when a spot's change is strong.
 inline constexpr char kStrongAdjustCaption[] = "Warning !!";
 inline constexpr char kStrongAdjustQuestion[] =

@@ -25,6 +25,7 @@
 #include "gui/MeasurementDlgSupport.h"
 #include "gui/SpotColorDlg.h"
 #include "workflow/AdjustSession.h"
+#include "workflow/ModeTable.h"
 #include "workflow/SystemTexts.h"
 
 namespace vellicor {
@@ -102,7 +103,7 @@ class ImportDlgTest : public QObject {
             QVERIFY(Child<QLabel>(import, "labelSummary")
                         ->text()
                         .contains(QStringLiteral("First chosen: ") +
-                                  QString::fromLatin1(kAccurateRowChoice)));
+                                  QString::fromLatin1(ModeRowOf(kModeAccurate)->rowChoice)));
             // A fourth row does not fit: the box stays empty.
             int free = 0;
             while (table->item(free, 0)->checkState() == Qt::Checked) {
@@ -171,7 +172,7 @@ class ImportDlgTest : public QObject {
             QVERIFY(Child<QLabel>(import, "labelSummary")
                         ->text()
                         .contains(QStringLiteral("First chosen: ") +
-                                  QString::fromLatin1(kSpotRowChoice)));
+                                  QString::fromLatin1(ModeRowOf(kModeSpot)->rowChoice)));
             const int deltaE = static_cast<int>(PickerColumn::kDeltaE);
             for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
                 table->sortItems(deltaE, order);

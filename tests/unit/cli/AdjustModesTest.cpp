@@ -5,6 +5,7 @@
 
 #include "CliTestSupport.h"
 #include "cli/AdjustModes.h"
+#include "workflow/ModeTable.h"
 
 namespace vellicor::clitest {
 namespace {
@@ -333,6 +334,9 @@ TEST(AdjustModesTest, EachModeIsOneCommandOfTheTable) {
         EXPECT_EQ(cli::ModeOf(mode.command), &mode);
         EXPECT_NE(mode.prepare, nullptr);
         EXPECT_TRUE(modes.insert(mode.mode).second);
+        // The command line names each mode as the core's row for it does.
+        ASSERT_NE(ModeRowOf(mode.mode), nullptr);
+        EXPECT_EQ(mode.command.word, ModeRowOf(mode.mode)->command);
     }
     EXPECT_EQ(modes.size(), 4u);
     for (const cli::CommandRow* command : cli::CommandTable()) {
