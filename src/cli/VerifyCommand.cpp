@@ -124,7 +124,8 @@ void PrintVerification(const ProofVerification& v, const std::vector<ProofPatch>
             (worst.empty() ? "" : ", ") + PatchLabel(p) + " " + Fixed(DeltaE2000(p.aim, p.proof));
     }
     std::printf("dE00 over %d patches: mean %.2f, 95th percentile %.2f, max %.2f\n",
-                v.deltaE00.patches, v.deltaE00.mean, v.deltaE00.p95, v.deltaE00.max);
+                static_cast<int>(v.deltaE00.count), v.deltaE00.mean, v.deltaE00.p95,
+                v.deltaE00.max);
     std::printf("worst patches (dE00): %s\n", Printable(worst).c_str());
 }
 

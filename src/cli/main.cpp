@@ -262,7 +262,7 @@ int LoadMeasurements(const Options& o, AdjustSession* session) {
     return 0;
 }
 
-void PrintChartStatistics(const char* label, const ChartStatistics& stats) {
+void PrintChartStatistics(const char* label, const Statistics& stats) {
     std::printf("%s dE00 mean %.2f, 95th percentile %.2f, max %.2f\n", label, stats.mean, stats.p95,
                 stats.max);
 }
@@ -612,7 +612,8 @@ int RunInfo(const Options& o) {
         std::printf(
             "delta E 2000 mean %.2f, 95%% %.2f, max %.2f over %lld CMYK colours within "
             "%.0f%% ink\n",
-            trip.mean, trip.p95, trip.max, static_cast<long long>(trip.colours), trip.inkLimit);
+            trip.deltaE.mean, trip.deltaE.p95, trip.deltaE.max,
+            static_cast<long long>(trip.deltaE.count), trip.inkLimit);
     }
     return 0;
 }
@@ -679,7 +680,7 @@ void PrintDataFileSummary(const std::string& path, const AdjustWork& work) {
         if (section.rows.empty()) {
             continue;
         }
-        const DeltaEStatistics d = TargetPrinterDeltaE(SectionPairs(work, labRev, section));
+        const Statistics d = TargetPrinterDeltaE(SectionPairs(work, labRev, section));
         std::printf("  dE00 target - printer: mean %.2f, 95th percentile %.2f, max %.2f\n", d.mean,
                     d.p95, d.max);
     }

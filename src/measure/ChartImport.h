@@ -43,8 +43,8 @@ std::string ChartAimExplanation(const ChartPapers& papers);
 
 struct ChartImportReport {
     MeasurementImportReport import;  // the files read and paired, and the cause of a refusal
-    ChartStatistics printer;         // target against printer
-    ChartStatistics adjusted;        // target against adjusted printer, with that file
+    Statistics printer;              // target against printer
+    Statistics adjusted;             // target against adjusted printer, with that file
     bool withAdjusted = false;
     std::vector<ChartPatch> patches;  // as measured, the adjusted printer's in the printer's place
     ChartPapers papers;

@@ -1,12 +1,12 @@
 #include "measure/PatchSelection.h"
 
-#include <lcms2.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <numeric>
+
+#include "colour/DeltaE.h"
 
 namespace vellicor {
 namespace {
@@ -18,12 +18,6 @@ double SquaredDistance(const std::array<double, 3>& a, const std::array<double, 
         sum += d * d;
     }
     return sum;
-}
-
-double DeltaE2000(const std::array<double, 3>& a, const std::array<double, 3>& b) {
-    const cmsCIELab x{a[0], a[1], a[2]};
-    const cmsCIELab y{b[0], b[1], b[2]};
-    return cmsCIE2000DeltaE(&x, &y, 1.0, 1.0, 1.0);
 }
 
 // Farthest-point sampling: each next row is the target colour farthest from every row chosen
@@ -64,7 +58,9 @@ std::vector<int32_t> SpreadRows(std::span<const MeasurementPair> pairs, size_t w
 std::vector<int32_t> SpotRows(std::span<const MeasurementPair> pairs, size_t want) {
     std::vector<double> difference(pairs.size());
     for (size_t i = 0; i < pairs.size(); ++i) {
-        const double d = DeltaE2000(pairs[i].target, pairs[i].printer);
+        const double d =
+            DeltaE2000({pairs[i].target[0], pairs[i].target[1], pairs[i].target[2]},
+                       {pairs[i].printer[0], pairs[i].printer[1], pairs[i].printer[2]});
         difference[i] = std::isfinite(d) ? d : -1.0;  // a colour that is no colour comes last
     }
     std::vector<int32_t> order(pairs.size());

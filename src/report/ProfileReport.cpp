@@ -195,7 +195,7 @@ void EvaluateTable(const ReportRequest& request, int table, TableReport* out, st
                 [&](size_t, const LabColour&, const LabColour&, double dE) {
                     within.push_back(static_cast<float>(dE));
                 });
-    out->inkLimited = StatisticsOf(std::move(within));
+    out->inkLimited = StatisticsOf(within);
 }
 
 struct SwatchSpec {

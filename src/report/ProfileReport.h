@@ -60,10 +60,10 @@ struct TableReport {
     int32_t gridPoints = 0;
     // The nodes' own colours as written, decoded by the program's reader: LittleCMS would
     // give the same at a node, and a 33-point grid has over a million nodes.
-    DeltaEStatistics2000 nodes;       // every node of the grid
-    DeltaEStatistics2000 movedNodes;  // the nodes whose colour changed
+    Statistics nodes;       // every node of the grid
+    Statistics movedNodes;  // the nodes whose colour changed
     // Through LittleCMS: the evaluation set within the total-ink limit.
-    DeltaEStatistics2000 inkLimited;
+    Statistics inkLimited;
 };
 
 struct Swatch {

@@ -85,15 +85,15 @@ std::string B2ADisagreementNote(const ProfileReport& report, bool b2aFollows) {
     const PairRoundTrip& before = report.roundTripsBefore[table];
     const PairRoundTrip& after = report.roundTripsAfter[table];
     if (!before.measured || !after.measured ||
-        (after.mean - before.mean < kRoundTripGrowthMean &&
-         after.max - before.max < kRoundTripGrowthMax)) {
+        (after.deltaE.mean - before.deltaE.mean < kRoundTripGrowthMean &&
+         after.deltaE.max - before.deltaE.max < kRoundTripGrowthMax)) {
         return {};
     }
     return "The B2A tables were kept as they were and no longer agree with the corrected A2B: "
            "round trip mean " +
-           FixedText(after.mean, 1) + ", max " + FixedText(after.max, 1) +
-           " delta E00 (the original's: mean " + FixedText(before.mean, 1) + ", max " +
-           FixedText(before.max, 1) + "). Preference > B2A Follows A2B makes them follow.";
+           FixedText(after.deltaE.mean, 1) + ", max " + FixedText(after.deltaE.max, 1) +
+           " delta E00 (the original's: mean " + FixedText(before.deltaE.mean, 1) + ", max " +
+           FixedText(before.deltaE.max, 1) + "). Preference > B2A Follows A2B makes them follow.";
 }
 
 std::vector<MeasuredPatch> SessionPatches(const AdjustSession& session) {

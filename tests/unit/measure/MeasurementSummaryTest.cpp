@@ -28,13 +28,13 @@ TEST(TargetPrinterDeltaE, MeanNearestRankPercentileAndMaximum) {
     for (int i = 20; i >= 1; --i) {
         twenty.push_back(i);
     }
-    const DeltaEStatistics stats = TargetPrinterDeltaE(Differences(twenty));
+    const Statistics stats = TargetPrinterDeltaE(Differences(twenty));
     EXPECT_EQ(stats.count, 20);
     EXPECT_NEAR(stats.mean, 10.5, 1e-9);
     EXPECT_NEAR(stats.p95, 19, 1e-9);
     EXPECT_NEAR(stats.max, 20, 1e-9);
 
-    const DeltaEStatistics one = TargetPrinterDeltaE(Differences({3}));
+    const Statistics one = TargetPrinterDeltaE(Differences({3}));
     EXPECT_NEAR(one.p95, 3, 1e-9);
     EXPECT_NEAR(one.mean, 3, 1e-9);
     EXPECT_EQ(TargetPrinterDeltaE({}).count, 0);

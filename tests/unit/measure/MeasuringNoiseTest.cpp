@@ -31,9 +31,9 @@ TEST(MeasuringNoise, SpreadOfRepeatedReadingsFromTheirMean) {
     EXPECT_EQ(noise.repeatedPatches, 2);
     EXPECT_EQ(noise.readings, 5);
     // Readings 0.5, 0.5, 0 from 50.5; and 1, 1 from 50.
-    EXPECT_NEAR(noise.mean, 3.0 / 5.0, 2e-3);
-    EXPECT_NEAR(noise.max, 1.0, 2e-3);
-    EXPECT_NEAR(noise.p95, 1.0, 2e-3);
+    EXPECT_NEAR(noise.spread.mean, 3.0 / 5.0, 2e-3);
+    EXPECT_NEAR(noise.spread.max, 1.0, 2e-3);
+    EXPECT_NEAR(noise.spread.p95, 1.0, 2e-3);
 
     const std::vector<std::string> lines = FormatMeasurementSummary(
         SummariseMeasurements("twice.txt", data, "", nullptr, PairingKey::kAuto));
