@@ -73,7 +73,7 @@ void BM_ReportModel(benchmark::State& state) {
     for (auto _ : state) {
         ProfileReport report;
         std::string reason;
-        if (BuildProfileReport(request, &report, &reason) != kReportOk) {
+        if (BuildProfileReport(request, &report, &reason) != kOk) {
             state.SkipWithError(reason.c_str());
             return;
         }
@@ -96,7 +96,7 @@ void BM_ReportFromFiles(benchmark::State& state) {
     for (auto _ : state) {
         ProfileReport report;
         std::string reason;
-        if (ReportProfileFiles(original, adjusted, patches, &report, &reason) != kReportOk) {
+        if (ReportProfileFiles(original, adjusted, patches, &report, &reason) != kOk) {
             state.SkipWithError(reason.c_str());
             return;
         }

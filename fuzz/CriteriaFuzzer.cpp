@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CriteriaReport report;
     const int32_t status = ParseCriteriaSet(text, &set, &report);
     if (status != 0) {
-        FUZZ_CHECK(status == kCriteriaInvalid, "a refusal is an invalid set");
+        FUZZ_CHECK(status == kDataFileInvalid, "a refusal is an invalid set");
         FUZZ_CHECK(!report.reason.empty(), "a refusal says why");
         FUZZ_CHECK(set.name == "untouched" && set.criteria.empty(), "a refusal changes nothing");
         return 0;

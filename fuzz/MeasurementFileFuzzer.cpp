@@ -144,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MeasurementFileReport report;
     const int32_t status = ReadMeasurementFile(files.work.get(), files.input, &report);
     if (status != 0) {
-        FUZZ_CHECK(status == kMeasurementFileInvalid, "bad content is status 31");
+        FUZZ_CHECK(status == kDataFileInvalid, "bad content is status 31");
         FUZZ_CHECK(report.line > 0 && !report.reason.empty(), "a refusal names its line");
         FUZZ_CHECK(SameMeasurements(*files.work, *files.before),
                    "a refused file leaves the record as it was");

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/Statistics.h"
-#include "engine/CorrectionStatus.h"
+#include "base/Status.h"
 #include "work/AdjustWork.h"
 
 namespace vellicor {

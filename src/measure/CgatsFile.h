@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Status.h"
 #include "colour/Reflectance.h"
 #include "icc/AtomicFile.h"
 #include "measure/MeasurementFile.h"
@@ -19,10 +20,8 @@
 
 namespace vellicor {
 
-// The statuses of the data file: 30 the file cannot be opened, read or written, 31 its content
-// is refused.
-inline constexpr int32_t kCgatsCannotOpen = kMeasurementFileCannotOpen;
-inline constexpr int32_t kCgatsInvalid = kMeasurementFileInvalid;
+// A CGATS file that cannot be opened, read or written gives kDataFileCannotOpen; one whose
+// content is refused, kDataFileInvalid.
 
 // Where a file's colours came from: its L*a*b*, its XYZ, or its reflectance spectra, converted
 // for D50 and the 2° observer.

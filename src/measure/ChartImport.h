@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Status.h"
 #include "engine/ChartAdjust.h"
 #include "measure/MeasurementImport.h"
 #include "work/AdjustWork.h"
@@ -34,9 +35,6 @@ struct ChartPapers {
 // Papers closer than this (dE00) are one paper measured twice: a few times what repeated
 // readings of one patch scatter by.
 inline constexpr double kPaperTolerance = 1.0;
-
-// A chart whose papers differ was given no aim.
-inline constexpr int32_t kChartAimMissing = 34;
 
 // Why an aim must be chosen, and what each one means.
 std::string ChartAimExplanation(const ChartPapers& papers);

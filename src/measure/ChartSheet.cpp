@@ -3,8 +3,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "base/Status.h"
 #include "engine/ChartAdjustAim.h"
-#include "engine/CorrectionStatus.h"
 #include "measure/SheetInteraction.h"
 
 namespace vellicor {

@@ -12,11 +12,9 @@
 #include <string_view>
 #include <vector>
 
-namespace vellicor {
+#include "base/Status.h"
 
-// The chart could not be made: a request that cannot be met, a helper missing, failing,
-// running too long or not writing what it should. The cause is in the report.
-inline constexpr int32_t kChartTargetFailed = 34;
+namespace vellicor {
 
 inline constexpr const char* kArgyllReferenceFolder = "/usr/share/color/argyll/ref";
 inline constexpr int32_t kChartTargetMinPatches = 10;

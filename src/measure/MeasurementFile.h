@@ -9,13 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Status.h"
 #include "icc/AtomicFile.h"
 #include "work/AdjustWork.h"
 
 namespace vellicor {
-
-inline constexpr int32_t kMeasurementFileCannotOpen = 30;
-inline constexpr int32_t kMeasurementFileInvalid = 31;
 
 inline constexpr char kMeasurementFileHeader[] = "% VARNO Vellicor Ver 1.0";
 // Longest line the reader accepts, line end not counted; the writer never exceeds it.

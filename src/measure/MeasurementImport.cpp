@@ -65,7 +65,7 @@ int32_t ReadMeasurementPairs(const MeasurementImport& request, MeasurementImport
                                  ": no table holds CMYK_C, CMYK_M, CMYK_Y and CMYK_K, which "
                                  "spot colours and charts need (fields: " +
                                  JoinedFields(data->fields) + ")";
-                return kCgatsInvalid;
+                return kDataFileInvalid;
             }
         }
     }

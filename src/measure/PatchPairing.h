@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/Status.h"
 #include "measure/CgatsFile.h"
 
 namespace vellicor {
-
-// The files do not pair: the same id names different CMYK in two of them, or nothing pairs.
-inline constexpr int32_t kPatchPairingRefused = 32;
 
 // Two CMYK values name the same patch when every channel differs by at most this, in percent.
 inline constexpr double kCmykMatchTolerance = 0.01;

@@ -11,15 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Status.h"
 #include "measure/MeasurementFile.h"
 #include "measure/PatchPairing.h"
 #include "work/AdjustWork.h"
 
 namespace vellicor {
-
-// The request cannot be met: more pairs than the record holds for "all", a row outside the
-// pairs, a CMYK value the record cannot hold.
-inline constexpr int32_t kRowSelectionRefused = 33;
 
 // Spot rows chosen from a chart lie at least this far apart (CIE76, the printer colours): the
 // colour distance within which the spot correction changes the table.

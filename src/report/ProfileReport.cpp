@@ -459,7 +459,7 @@ int32_t BuildProfileReport(const ReportRequest& request, ProfileReport* report,
 
     r.summary = SummaryLine(r);
     *report = std::move(r);
-    return kReportOk;
+    return kOk;
 }
 
 }  // namespace vellicor

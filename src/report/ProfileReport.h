@@ -9,16 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "base/Status.h"
 #include "colour/DeltaE.h"
 #include "report/ProfileRoundTrip.h"
 #include "report/TableChange.h"
 #include "work/AdjustWork.h"
 
 namespace vellicor {
-
-inline constexpr int32_t kReportOk = 0;
-// A profile does not open in LittleCMS, or gives no CMYK -> Lab transform for the intent.
-inline constexpr int32_t kReportCannotEvaluate = 110;
 
 // The rendering intents, numbered as ICC numbers them (and as the A2B tables are).
 inline constexpr int kIntentPerceptual = 0;

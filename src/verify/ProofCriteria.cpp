@@ -139,7 +139,7 @@ struct Parser {
             report->line = line;
             report->reason = reason;
         }
-        return kCriteriaInvalid;
+        return kDataFileInvalid;
     }
 
     int32_t Patches(std::string_view text, ProofCriterion* c) {
@@ -348,7 +348,7 @@ int32_t ReadCriteriaFile(const std::string& path, CriteriaSet* set, CriteriaRepo
         if (report != nullptr) {
             *report = {0, path + ": " + std::strerror(errno)};
         }
-        return kCriteriaCannotOpen;
+        return kDataFileCannotOpen;
     }
     std::string text(kCriteriaMaxBytes + 1, '\0');
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
@@ -356,7 +356,7 @@ int32_t ReadCriteriaFile(const std::string& path, CriteriaSet* set, CriteriaRepo
         if (report != nullptr) {
             *report = {0, path + ": cannot be read"};
         }
-        return kCriteriaCannotOpen;
+        return kDataFileCannotOpen;
     }
     text.resize(static_cast<size_t>(in.gcount()));
     const int32_t status = ParseCriteriaSet(text, set, report);
@@ -397,7 +397,7 @@ int32_t FindCriteriaSet(const std::string& nameOrPath, CriteriaSet* set, Criteri
                 *report = {0, "no criteria set '" + nameOrPath + "': the shipped sets are " +
                                   known + ", a user's own go in " + UserCriteriaFolder()};
             }
-            return kCriteriaCannotOpen;
+            return kDataFileCannotOpen;
         }
     }
     return ReadCriteriaFile(nameOrPath, set, report);

@@ -10,14 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Status.h"
 #include "measure/MeasurementFile.h"
 
 namespace vellicor {
 
-// The statuses of a criteria file: as a measurement file's, 30 it cannot be read, 31 its
-// content is refused.
-inline constexpr int32_t kCriteriaCannotOpen = kMeasurementFileCannotOpen;
-inline constexpr int32_t kCriteriaInvalid = kMeasurementFileInvalid;
+// A criteria file that cannot be read gives kDataFileCannotOpen; one whose content is refused,
+// kDataFileInvalid.
 
 // Bounds of what the reader accepts before trusting the content.
 inline constexpr size_t kCriteriaMaxBytes = 64 * 1024;

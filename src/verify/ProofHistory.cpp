@@ -234,13 +234,13 @@ int32_t AppendHistory(const std::string& path, const HistoryEntry& entry, std::s
         std::filesystem::create_directories(folder, error);
         if (error) {
             *reason = folder.string() + ": " + error.message();
-            return kHistoryCannotOpen;
+            return kDataFileCannotOpen;
         }
     }
     const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
         *reason = path + ": " + std::strerror(errno);
-        return kHistoryCannotOpen;
+        return kDataFileCannotOpen;
     }
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -268,7 +268,7 @@ int32_t AppendHistory(const std::string& path, const HistoryEntry& entry, std::s
         ok = false;
     }
     ::close(fd);
-    return ok ? 0 : kHistoryCannotOpen;
+    return ok ? 0 : kDataFileCannotOpen;
 }
 
 int32_t ReadHistory(const std::string& path, std::vector<HistoryEntry>* entries, int32_t* skipped,
@@ -283,12 +283,12 @@ int32_t ReadHistory(const std::string& path, std::vector<HistoryEntry>* entries,
     if (!error && bytes > kHistoryMaxBytes) {
         *reason =
             path + ": larger than any history (" + std::to_string(kHistoryMaxBytes) + " bytes)";
-        return kHistoryCannotOpen;
+        return kDataFileCannotOpen;
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         *reason = path + ": cannot be opened";
-        return kHistoryCannotOpen;
+        return kDataFileCannotOpen;
     }
     std::string line;
     while (std::getline(in, line)) {
@@ -306,7 +306,7 @@ int32_t ReadHistory(const std::string& path, std::vector<HistoryEntry>* entries,
     }
     if (in.bad()) {
         *reason = path + ": cannot be read";
-        return kHistoryCannotOpen;
+        return kDataFileCannotOpen;
     }
     return 0;
 }

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "base/Status.h"
 #include "verify/ProofVerdict.h"
 
 namespace vellicor {
 
-inline constexpr int32_t kHistoryCannotOpen = 30;
 // Longest line the reader accepts; longer texts are cut before they are written.
 inline constexpr size_t kHistoryMaxLine = 8192;
 inline constexpr size_t kHistoryMaxText = 256;

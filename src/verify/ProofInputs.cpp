@@ -60,7 +60,7 @@ int32_t ReadChartWithListedFieldCount(const std::string& path, CgatsData* data,
     const size_t count = text.find("NUMBER_OF_FIELDS");
     if (!in.eof() || begin == std::string::npos || end == std::string::npos || end < begin ||
         count == std::string::npos) {
-        return kCgatsInvalid;
+        return kDataFileInvalid;
     }
     std::istringstream names(text.substr(begin + 17, end - begin - 17));
     int32_t listed = 0;
@@ -72,11 +72,11 @@ int32_t ReadChartWithListedFieldCount(const std::string& path, CgatsData* data,
     std::string copy = (std::filesystem::temp_directory_path() / "vellicor-wedge-XXXXXX").string();
     const int fd = ::mkstemp(copy.data());
     if (fd < 0) {
-        return kCgatsCannotOpen;
+        return kDataFileCannotOpen;
     }
     const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     ::close(fd);
-    const int32_t status = written ? ReadCgatsFile(copy, data, report) : kCgatsCannotOpen;
+    const int32_t status = written ? ReadCgatsFile(copy, data, report) : kDataFileCannotOpen;
     ::unlink(copy.c_str());
     return status;
 }
@@ -154,16 +154,16 @@ int32_t AimsFromProfile(const std::string& profilePath, AimIntent intent,
                         std::string* reason) {
     if (!std::filesystem::is_regular_file(profilePath)) {
         *reason = profilePath + ": not a file that can be read";
-        return kCgatsCannotOpen;
+        return kDataFileCannotOpen;
     }
     const ProfileHandle profile(cmsOpenProfileFromFile(profilePath.c_str(), "r"));
     if (!profile) {
         *reason = profilePath + ": not an ICC profile LittleCMS can read";
-        return kCgatsInvalid;
+        return kDataFileInvalid;
     }
     if (cmsGetColorSpace(profile.get()) != cmsSigCmykData) {
         *reason = profilePath + ": not a CMYK profile";
-        return kCgatsInvalid;
+        return kDataFileInvalid;
     }
     char text[256] = {};
     if (cmsGetProfileInfoASCII(profile.get(), cmsInfoDescription, "en", "US", text, sizeof text) >
@@ -180,7 +180,7 @@ int32_t AimsFromProfile(const std::string& profilePath, AimIntent intent,
                                                        TYPE_Lab_DBL, cmsIntent, cmsFLAGS_NOCACHE));
     if (!transform) {
         *reason = profilePath + ": gives no colorimetric Lab for CMYK";
-        return kCgatsInvalid;
+        return kDataFileInvalid;
     }
     for (ProofPatch& p : patches) {
         const double cmyk[4] = {p.cmyk[0], p.cmyk[1], p.cmyk[2], p.cmyk[3]};
@@ -197,7 +197,7 @@ int32_t ReadProofWedge(const std::string& nameOrPath, ProofWedge* wedge, std::st
     CgatsData data;
     CgatsReport report;
     int32_t status = ReadCgatsFile(path, &data, &report);
-    if (status == kCgatsInvalid && report.reason.find("NUMBER_OF_FIELDS") != std::string::npos) {
+    if (status == kDataFileInvalid && report.reason.find("NUMBER_OF_FIELDS") != std::string::npos) {
         CgatsReport again;
         if (ReadChartWithListedFieldCount(path, &data, &again) == 0) {
             status = 0;

@@ -140,7 +140,7 @@ TEST(CgatsRead, TheXyzScaleIsWhatTheFileSaysOrRefused) {
     const std::string dark = TestDataFile("cgats-dark-xyz-scale-unsaid.txt");
     CgatsData data;
     CgatsReport report;
-    EXPECT_EQ(ReadCgatsFile(dark, &data, &report), kCgatsInvalid);
+    EXPECT_EQ(ReadCgatsFile(dark, &data, &report), kDataFileInvalid);
     EXPECT_NE(report.reason.find("NORMALIZED_TO_Y_100"), std::string::npos) << report.reason;
     EXPECT_NE(report.reason.find("paper patch"), std::string::npos) << report.reason;
 
@@ -172,7 +172,8 @@ TEST(CgatsRead, TheXyzScaleIsWhatTheFileSaysOrRefused) {
     // Saying a scale of 1 of values beyond it is a contradiction, not a choice.
     std::string contradiction = with("NORMALIZED_TO_Y_100 \"NO\"\n");
     contradiction.replace(contradiction.find("1.20"), 4, "80.0");
-    EXPECT_EQ(ReadCgatsFile(folder.Write("no.txt", contradiction), &data, &report), kCgatsInvalid);
+    EXPECT_EQ(ReadCgatsFile(folder.Write("no.txt", contradiction), &data, &report),
+              kDataFileInvalid);
     EXPECT_NE(report.reason.find("scale of 1, but XYZ_Y reaches 80"), std::string::npos)
         << report.reason;
 }
@@ -181,7 +182,7 @@ TEST(CgatsRead, AFieldNamedTwiceIsRefused) {
     CgatsData data;
     CgatsReport report;
     EXPECT_EQ(ReadCgatsFile(TestDataFile("cgats-lab-l-named-twice.txt"), &data, &report),
-              kCgatsInvalid);
+              kDataFileInvalid);
     EXPECT_NE(report.reason.find("names LAB_L twice"), std::string::npos) << report.reason;
     EXPECT_EQ(report.field, "LAB_L");
 }

@@ -161,10 +161,10 @@ TEST(CgatsWrite, RefusedContentWritesNothing) {
         CgatsExport content = good;
         c.spoil(&content);
         std::string reason;
-        EXPECT_EQ(WriteCgatsFile(folder.File("new.ti3"), content, &reason), kCgatsCannotOpen);
+        EXPECT_EQ(WriteCgatsFile(folder.File("new.ti3"), content, &reason), kDataFileCannotOpen);
         EXPECT_NE(reason.find(c.cause), std::string::npos) << reason;
         EXPECT_EQ(WriteCgatsFile(existing, content, &reason, OnExisting::kReplace),
-                  kCgatsCannotOpen);
+                  kDataFileCannotOpen);
         EXPECT_EQ(ReadText(existing), "kept\n");
         EXPECT_EQ(folder.Entries().size(), 1u) << "no file, temporary or not, is left";
     }

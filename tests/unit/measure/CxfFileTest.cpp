@@ -344,7 +344,7 @@ TEST_P(MalformedCxfFile, IsRefusedWithItsCause) {
     CgatsData data;
     data.sheetType = "MARK";
     CgatsReport report;
-    EXPECT_EQ(ReadCgatsFile(folder.Write("bad.cxf", c.text), &data, &report), kCgatsInvalid);
+    EXPECT_EQ(ReadCgatsFile(folder.Write("bad.cxf", c.text), &data, &report), kDataFileInvalid);
     EXPECT_NE(report.reason.find(c.cause), std::string::npos) << report.reason;
     if (c.line >= 0) {
         EXPECT_EQ(report.line, c.line) << report.reason;

@@ -172,7 +172,7 @@ TEST_P(MalformedCgats, IsRefusedWithItsCause) {
     const std::string path = folder.Write("input.txt", c.text);
     CgatsData data = Marked();
     CgatsReport report;
-    EXPECT_EQ(ReadCgatsFile(path, &data, &report), kCgatsInvalid);
+    EXPECT_EQ(ReadCgatsFile(path, &data, &report), kDataFileInvalid);
     EXPECT_NE(report.reason.find(c.cause), std::string::npos) << report.reason;
     if (c.line >= 0) {
         EXPECT_EQ(report.line, c.line) << report.reason;
@@ -207,7 +207,7 @@ TEST(MalformedCgatsFile, TheLimitOfSetsIsTheParsersOwn) {
     EXPECT_EQ(data.patches.size(), static_cast<size_t>(kCgatsMaxSets));
     for (const int32_t sets : {kCgatsMaxSets + 1, 50000}) {
         EXPECT_EQ(ReadCgatsFile(folder.Write("beyond.txt", chart(sets)), &data, &report),
-                  kCgatsInvalid);
+                  kDataFileInvalid);
         EXPECT_NE(report.reason.find("outside 1..32766, the most a table read here may have"),
                   std::string::npos)
             << report.reason;
@@ -221,7 +221,7 @@ TEST(MalformedCgatsFile, LargerThanTheLimitIsRefusedBeforeParsing) {
     text += "# " + std::string(kCgatsMaxFileBytes, 'x') + "\n";
     CgatsData data = Marked();
     CgatsReport report;
-    EXPECT_EQ(ReadCgatsFile(folder.Write("big.txt", text), &data, &report), kCgatsInvalid);
+    EXPECT_EQ(ReadCgatsFile(folder.Write("big.txt", text), &data, &report), kDataFileInvalid);
     EXPECT_NE(report.reason.find("larger than 8 MiB"), std::string::npos) << report.reason;
     EXPECT_EQ(data.sheetType, "MARK");
 }
@@ -230,9 +230,9 @@ TEST(MalformedCgatsFile, MissingFileOrFolderCannotBeOpened) {
     TestFolder folder;
     CgatsData data = Marked();
     CgatsReport report;
-    EXPECT_EQ(ReadCgatsFile(folder.File("none.txt"), &data, &report), kCgatsCannotOpen);
+    EXPECT_EQ(ReadCgatsFile(folder.File("none.txt"), &data, &report), kDataFileCannotOpen);
     EXPECT_NE(report.reason.find("cannot open"), std::string::npos);
-    EXPECT_EQ(ReadCgatsFile(folder.File(""), &data, &report), kCgatsCannotOpen);
+    EXPECT_EQ(ReadCgatsFile(folder.File(""), &data, &report), kDataFileCannotOpen);
     EXPECT_EQ(data.sheetType, "MARK");
 }
 

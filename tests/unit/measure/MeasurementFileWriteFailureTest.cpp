@@ -49,7 +49,7 @@ TEST_F(MeasurementFileWriteFailureTest, AReadOnlyFolderCannotTakeTheFile) {
         GTEST_SKIP() << "no read-only folder: cannot mount, and permissions do not bind root";
     }
     SCOPED_TRACE(folder.How());
-    EXPECT_EQ(Write(folder.File("VellicorData.txt")), kMeasurementFileCannotOpen);
+    EXPECT_EQ(Write(folder.File("VellicorData.txt")), kDataFileCannotOpen);
     EXPECT_NE(reason_.find(folder.File("VellicorData.txt")), std::string::npos) << reason_;
     EXPECT_EQ(ReadText(folder.File("VellicorData.txt")), kOld);
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"VellicorData.txt"});
@@ -63,7 +63,7 @@ TEST_F(MeasurementFileWriteFailureTest, AFullFileSystemKeepsTheOldFile) {
     const std::string path = folder.File("VellicorData.txt");
     std::ofstream(path, std::ios::binary) << kOld;
     ASSERT_TRUE(folder.Fill());
-    EXPECT_EQ(Write(path), kMeasurementFileCannotOpen);
+    EXPECT_EQ(Write(path), kDataFileCannotOpen);
     EXPECT_NE(reason_.find("No space left"), std::string::npos) << reason_;
     EXPECT_EQ(ReadText(path), kOld);
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"VellicorData.txt", "filler"}));
@@ -77,7 +77,7 @@ TEST_F(MeasurementFileWriteFailureTest, AFailureOfAnyStepBeforeTheRenameKeepsThe
         static const char* failing = nullptr;
         failing = step;
         SetAtomicWriteFault([](const char* s) { return std::string(s) != failing; });
-        EXPECT_EQ(Write(path), kMeasurementFileCannotOpen);
+        EXPECT_EQ(Write(path), kDataFileCannotOpen);
         SetAtomicWriteFault(nullptr);
         EXPECT_FALSE(reason_.empty());
         EXPECT_EQ(ReadText(path), kOld);

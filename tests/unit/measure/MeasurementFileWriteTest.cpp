@@ -58,7 +58,7 @@ TEST_F(MeasurementFileWriteTest, CmykOutsideThePercentagesIsNotWritten) {
         const std::string path = folder_.File("spots.txt");
         std::string reason;
         EXPECT_EQ(WriteMeasurementFile(*work_, path, {{1, {}}, {1, {0, 1}}}, &reason),
-                  kMeasurementFileCannotOpen);
+                  kDataFileCannotOpen);
         EXPECT_EQ(reason, "pointRev row 1 holds a C, M, Y or K outside 0..100");
         EXPECT_FALSE(std::filesystem::exists(path));
     }
@@ -110,7 +110,7 @@ TEST_F(MeasurementFileWriteTest, AFailedWriteKeepsTheOldFileAndLeavesNothingBehi
     work_->spotEntries[0].targetLab[1] = std::numeric_limits<double>::quiet_NaN();
     std::string reason;
     EXPECT_EQ(WriteMeasurementFile(*work_, path, {{1, {}}, {1, {0}}}, &reason),
-              kMeasurementFileCannotOpen);
+              kDataFileCannotOpen);
     EXPECT_FALSE(reason.empty());
 
     // Numbers that print wider than a line the reader accepts are refused as well.
@@ -119,7 +119,7 @@ TEST_F(MeasurementFileWriteTest, AFailedWriteKeepsTheOldFileAndLeavesNothingBehi
     work_->accuratePrinterLab[0] = {1e30f, 1e30f, 1e30f};
     work_->accurateAdjustedLab[0] = {1e30f, 1e30f, 1e30f};
     EXPECT_EQ(WriteMeasurementFile(*work_, path, {{2, {0}}, {1, {}}}, &reason),
-              kMeasurementFileCannotOpen);
+              kDataFileCannotOpen);
     EXPECT_NE(reason.find("too long"), std::string::npos) << reason;
 
     EXPECT_EQ(ReadText(path), "what the user had\n");
@@ -129,7 +129,7 @@ TEST_F(MeasurementFileWriteTest, AFailedWriteKeepsTheOldFileAndLeavesNothingBehi
 TEST_F(MeasurementFileWriteTest, AFolderThatDoesNotExistIsReported) {
     std::string reason;
     EXPECT_EQ(WriteMeasurementFile(*work_, folder_.File("no/such/folder/data.txt"), {}, &reason),
-              kMeasurementFileCannotOpen);
+              kDataFileCannotOpen);
     EXPECT_FALSE(reason.empty());
 }
 

@@ -106,9 +106,9 @@ TEST(ImportMeasurements, ARefusalNamesItsFileAndLeavesTheRecord) {
         std::string cause;
     };
     const std::vector<Case> cases = {
-        {"PrinterMissing", folder.File("none.ti3"), "", kModeSpot, kCgatsCannotOpen,
+        {"PrinterMissing", folder.File("none.ti3"), "", kModeSpot, kDataFileCannotOpen,
          folder.File("none.ti3") + ": cannot open"},
-        {"AdjustedRefused", files.printer, broken, kModeSpot, kCgatsInvalid, broken + ", line "},
+        {"AdjustedRefused", files.printer, broken, kModeSpot, kDataFileInvalid, broken + ", line "},
         {"NothingPairs", other, "", kModeAccurate, kPatchPairingRefused, "SAMPLE_ID '1' is"},
         {"QuickMode", files.printer, "", kModeQuick, kRowSelectionRefused, "accurate or spot"},
     };

@@ -16,7 +16,7 @@ using testing::RequestFor;
 ProfileReport Build(const ReportRequest& request) {
     ProfileReport report;
     std::string reason;
-    EXPECT_EQ(BuildProfileReport(request, &report, &reason), kReportOk) << reason;
+    EXPECT_EQ(BuildProfileReport(request, &report, &reason), kOk) << reason;
     return report;
 }
 

@@ -54,7 +54,7 @@ TEST(ProfileRoundTripTest, ACorrectedA2BWithItsB2ACarriedOverShowsAsALongerTrip)
 
     ProfileReport report;
     std::string reason;
-    ASSERT_EQ(BuildProfileReport(RequestFor(pair), &report, &reason), kReportOk) << reason;
+    ASSERT_EQ(BuildProfileReport(RequestFor(pair), &report, &reason), kOk) << reason;
     EXPECT_EQ(report.roundTripsBefore[1].deltaE.mean, before[1].deltaE.mean);
     EXPECT_EQ(report.roundTripsAfter[1].deltaE.mean, after[1].deltaE.mean);
     const std::string html = ReportHtml(report);

@@ -27,7 +27,7 @@ ProfileReport SpotReport(const std::string& patchName) {
                        {"no cmyk", false, {}, {50, 0, 0}, {51, 1, 1}}};
     ProfileReport report;
     std::string reason;
-    EXPECT_EQ(BuildProfileReport(request, &report, &reason), kReportOk) << reason;
+    EXPECT_EQ(BuildProfileReport(request, &report, &reason), kOk) << reason;
     return report;
 }
 

@@ -122,7 +122,7 @@ TEST(ProofCriteriaTest, MalformedSetsAreRefusedWithTheirLine) {
         CriteriaSet set;
         set.name = "untouched";
         CriteriaReport report;
-        EXPECT_EQ(ParseCriteriaSet(c.text, &set, &report), kCriteriaInvalid);
+        EXPECT_EQ(ParseCriteriaSet(c.text, &set, &report), kDataFileInvalid);
         EXPECT_EQ(report.line, c.line);
         EXPECT_NE(report.reason.find(c.says), std::string::npos) << report.reason;
         EXPECT_EQ(set.name, "untouched");
@@ -133,7 +133,7 @@ TEST(ProofCriteriaTest, MalformedSetsAreRefusedWithTheirLine) {
     }
     CriteriaSet set;
     CriteriaReport report;
-    EXPECT_EQ(ParseCriteriaSet(many, &set, &report), kCriteriaInvalid);
+    EXPECT_EQ(ParseCriteriaSet(many, &set, &report), kDataFileInvalid);
     EXPECT_NE(report.reason.find("more than"), std::string::npos);
 }
 
@@ -155,13 +155,13 @@ TEST(ProofCriteriaTest, AUsersSetIsFoundByNameAndAnyFileByPath) {
     ASSERT_EQ(FindCriteriaSet("g7-colorspace", &set, &report), 0) << report.reason;
     EXPECT_EQ(set.name, "G7 Colorspace proof");
 
-    EXPECT_EQ(FindCriteriaSet(dir.File("broken.txt"), &set, &report), kCriteriaInvalid);
+    EXPECT_EQ(FindCriteriaSet(dir.File("broken.txt"), &set, &report), kDataFileInvalid);
     EXPECT_NE(report.reason.find("broken.txt:2: a criterion has five fields"), std::string::npos)
         << report.reason;
-    EXPECT_EQ(FindCriteriaSet("nosuchset", &set, &report), kCriteriaCannotOpen);
+    EXPECT_EQ(FindCriteriaSet("nosuchset", &set, &report), kDataFileCannotOpen);
     EXPECT_NE(report.reason.find("iso12647-7-2016"), std::string::npos) << report.reason;
     EXPECT_NE(report.reason.find(UserCriteriaFolder()), std::string::npos) << report.reason;
-    EXPECT_EQ(FindCriteriaSet(dir.File("missing.txt"), &set, &report), kCriteriaCannotOpen);
+    EXPECT_EQ(FindCriteriaSet(dir.File("missing.txt"), &set, &report), kDataFileCannotOpen);
     EXPECT_NE(report.reason.find("missing.txt"), std::string::npos);
     unsetenv("XDG_DATA_HOME");
 }

@@ -123,7 +123,7 @@ TEST(ProofHistoryTest, AFileLargerThanAnyHistoryIsRefusedBeforeItIsRead) {
     std::vector<HistoryEntry> entries;
     int32_t skipped = 0;
     std::string reason;
-    EXPECT_EQ(ReadHistory(path, &entries, &skipped, &reason), kHistoryCannotOpen);
+    EXPECT_EQ(ReadHistory(path, &entries, &skipped, &reason), kDataFileCannotOpen);
     EXPECT_NE(reason.find("larger than any history"), std::string::npos) << reason;
 }
 
