@@ -86,7 +86,7 @@ CVerifyProofDlg::CVerifyProofDlg(ViewPrompts* prompts, QWidget* parent)
     criteria_->setObjectName(QStringLiteral("criteriaSet"));
     for (const ShippedCriteria& shipped : ShippedCriteriaSets()) {
         CriteriaSet set;
-        CriteriaReport report;
+        Failure report;
         if (ParseCriteriaSet(shipped.text, &set, &report) == 0) {
             criteria_->addItem(FromUtf8(set.name), FromUtf8(std::string(shipped.id)));
         }

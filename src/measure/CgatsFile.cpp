@@ -867,29 +867,9 @@ std::string ReadingProblem(double x, double y, double z) {
     return {};
 }
 
-int32_t ReadCgatsFile(const std::string& path, CgatsData* data, CgatsReport* report) {
-    CgatsReport local;
-    CgatsReport* out = report != nullptr ? report : &local;
-    *out = CgatsReport{};
-    std::string bytes;
-    const int32_t status = ReadBounded(path, kCxfMaxFileBytes, &bytes, out);
-    if (status != 0) {
-        return status;
-    }
-    return ReadCgatsText(std::move(bytes), data, out);
-}
+namespace {
 
-int32_t ReadMeasurementText(const std::string& path, std::string* text, CgatsReport* report) {
-    CgatsReport local;
-    CgatsReport* out = report != nullptr ? report : &local;
-    *out = CgatsReport{};
-    return ReadBounded(path, kCxfMaxFileBytes, text, out);
-}
-
-int32_t ReadCgatsText(std::string bytes, CgatsData* data, CgatsReport* report) {
-    CgatsReport local;
-    CgatsReport* out = report != nullptr ? report : &local;
-    *out = CgatsReport{};
+int32_t ReadText(std::string bytes, CgatsData* data, CgatsReport* out) {
     if (LooksLikeXml(bytes)) {
         return ReadCxfText(bytes, data, out);
     }
@@ -899,11 +879,11 @@ int32_t ReadCgatsText(std::string bytes, CgatsData* data, CgatsReport* report) {
         return kDataFileInvalid;
     }
     PreparedCgatsText prepared;
-    CgatsTextProblem problem;
+    Failure problem;
     if (!PrepareCgatsText(bytes, &prepared, &problem)) {
         out->line = problem.line;
         out->reason = std::move(problem.reason);
-        return kDataFileInvalid;
+        return problem.status;
     }
     bytes = std::string();
     CgatsData read;
@@ -917,6 +897,36 @@ int32_t ReadCgatsText(std::string bytes, CgatsData* data, CgatsReport* report) {
     }
     *data = std::move(read);
     return 0;
+}
+
+}  // namespace
+
+int32_t ReadCgatsFile(const std::string& path, CgatsData* data, CgatsReport* report) {
+    CgatsReport local;
+    CgatsReport* out = report != nullptr ? report : &local;
+    *out = CgatsReport{};
+    std::string bytes;
+    out->status = ReadBounded(path, kCxfMaxFileBytes, &bytes, out);
+    if (out->status != kOk) {
+        return out->status;
+    }
+    return ReadCgatsText(std::move(bytes), data, out);
+}
+
+int32_t ReadMeasurementText(const std::string& path, std::string* text, CgatsReport* report) {
+    CgatsReport local;
+    CgatsReport* out = report != nullptr ? report : &local;
+    *out = CgatsReport{};
+    out->status = ReadBounded(path, kCxfMaxFileBytes, text, out);
+    return out->status;
+}
+
+int32_t ReadCgatsText(std::string bytes, CgatsData* data, CgatsReport* report) {
+    CgatsReport local;
+    CgatsReport* out = report != nullptr ? report : &local;
+    *out = CgatsReport{};
+    out->status = ReadText(std::move(bytes), data, out);
+    return out->status;
 }
 
 int32_t WriteCgatsFile(const std::string& path, const CgatsExport& content, std::string* reason,

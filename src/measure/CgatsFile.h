@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "base/Status.h"
+#include "base/Failure.h"
 #include "colour/Reflectance.h"
 #include "icc/AtomicFile.h"
 #include "measure/MeasurementFile.h"
@@ -65,10 +65,9 @@ struct CgatsData {
     std::vector<CgatsPatch> patches;
 };
 
-struct CgatsReport {
-    int32_t line = 0;   // 1-based line of the cause, 0 when it is the file as a whole
-    std::string field;  // the field of the cause, when one
-    std::string reason;
+// Why a file was refused, and the field of the cause when there is one.
+struct CgatsReport : Failure {
+    std::string field;
 };
 
 // Reads a CxF3 document as ReadCxfText does; a CGATS text: the first table holding CMYK_C..CMYK_K

@@ -552,10 +552,9 @@ bool LooksLikeXml(std::string_view bytes) {
     return start != std::string_view::npos && bytes[start] == '<';
 }
 
-int32_t ReadCxfText(std::string_view bytes, CgatsData* data, CgatsReport* report) {
-    CgatsReport local;
-    CgatsReport* out = report != nullptr ? report : &local;
-    *out = CgatsReport{};
+namespace {
+
+int32_t ReadCxf(std::string_view bytes, CgatsData* data, CgatsReport* out) {
     if (bytes.size() > kCxfMaxFileBytes) {
         out->reason = "larger than " + std::to_string(kCxfMaxFileBytes >> 20) +
                       " MiB, more than any CxF file";
@@ -597,6 +596,16 @@ int32_t ReadCxfText(std::string_view bytes, CgatsData* data, CgatsReport* report
     }
     *data = std::move(resolved.data);
     return 0;
+}
+
+}  // namespace
+
+int32_t ReadCxfText(std::string_view bytes, CgatsData* data, CgatsReport* report) {
+    CgatsReport local;
+    CgatsReport* out = report != nullptr ? report : &local;
+    *out = CgatsReport{};
+    out->status = ReadCxf(bytes, data, out);
+    return out->status;
 }
 
 }  // namespace vellicor

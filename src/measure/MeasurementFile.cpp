@@ -553,11 +553,7 @@ int32_t ReadMeasurementFile(AdjustWork* work, const std::string& path,
             fields->GiveTo(work);
         }
     }
-    if (status != 0) {
-        work->lastError = out->line > 0
-                              ? path + ", line " + std::to_string(out->line) + ": " + out->reason
-                              : out->reason;
-    }
+    out->status = status;
     return status;
 }
 
@@ -581,10 +577,7 @@ int32_t ReadMeasurementFileText(AdjustWork* work, std::string_view text,
             fields->GiveTo(work);
         }
     }
-    if (status != 0) {
-        work->lastError =
-            out->line > 0 ? "line " + std::to_string(out->line) + ": " + out->reason : out->reason;
-    }
+    out->status = status;
     return status;
 }
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/Status.h"
+#include "base/Failure.h"
 #include "icc/AtomicFile.h"
 #include "work/AdjustWork.h"
 
@@ -19,10 +19,9 @@ inline constexpr char kMeasurementFileHeader[] = "% VARNO Vellicor Ver 1.0";
 // Longest line the reader accepts, line end not counted; the writer never exceeds it.
 inline constexpr size_t kMeasurementFileMaxLine = 254;
 
-// What the command line needs to explain a refusal.
-struct MeasurementFileReport {
-    int32_t line = 0;    // 1-based line of the first invalid content, 0 if none
-    std::string reason;  // human-readable cause
+// What the command line needs to explain a refusal: the cause (its line the first of invalid
+// content), and how far the sections were read.
+struct MeasurementFileReport : Failure {
     int32_t labRevN = 0, labRevK = 0, labRevRows = 0;  // last labRev section line's n, k; rows
                                                        // stored for it
     int32_t pointRevN = 0, pointRevK = 0, pointRevRows = 0;
@@ -30,7 +29,7 @@ struct MeasurementFileReport {
 
 // Reads both sections into the work record. Returns 0, 30 when the file cannot be opened or
 // read, 31 when its content is not a measurement file. On failure the record is left exactly
-// as it was (the reason is also left in lastError).
+// as it was.
 int32_t ReadMeasurementFile(AdjustWork* work, const std::string& path,
                             MeasurementFileReport* report = nullptr);
 

@@ -99,6 +99,7 @@ std::array<float, 3> AsFloats(const std::array<double, 3>& lab) {
 }
 
 int32_t Refuse(MeasurementFileReport* report, std::string reason) {
+    report->status = kRowSelectionRefused;
     report->reason = std::move(reason);
     return kRowSelectionRefused;
 }

@@ -22,7 +22,7 @@ int32_t Refuse(int32_t status, const char* message, const std::string& reason,
 int32_t CheckProof(const ProofCheckRequest& request, ProofCheckResult* result) {
     *result = ProofCheckResult{};
     CriteriaSet set;
-    CriteriaReport criteriaReport;
+    Failure criteriaReport;
     const std::string criteria = request.criteria.empty() ? kDefaultCriteriaSet : request.criteria;
     if (const int32_t status = FindCriteriaSet(criteria, &set, &criteriaReport); status != 0) {
         return Refuse(status, kCriteriaErrorMessage, criteriaReport.reason, result);

@@ -173,6 +173,7 @@ TEST_P(MalformedCgats, IsRefusedWithItsCause) {
     CgatsData data = Marked();
     CgatsReport report;
     EXPECT_EQ(ReadCgatsFile(path, &data, &report), kDataFileInvalid);
+    EXPECT_EQ(report.status, kDataFileInvalid);
     EXPECT_NE(report.reason.find(c.cause), std::string::npos) << report.reason;
     if (c.line >= 0) {
         EXPECT_EQ(report.line, c.line) << report.reason;
@@ -232,6 +233,7 @@ TEST(MalformedCgatsFile, MissingFileOrFolderCannotBeOpened) {
     CgatsReport report;
     EXPECT_EQ(ReadCgatsFile(folder.File("none.txt"), &data, &report), kDataFileCannotOpen);
     EXPECT_NE(report.reason.find("cannot open"), std::string::npos);
+    EXPECT_EQ(report.status, kDataFileCannotOpen);
     EXPECT_EQ(ReadCgatsFile(folder.File(""), &data, &report), kDataFileCannotOpen);
     EXPECT_EQ(data.sheetType, "MARK");
 }

@@ -21,7 +21,7 @@ TEST(ProofCriteriaTest, EveryShippedSetReadsAndNamesItsSource) {
     for (const ShippedCriteria& shipped : ShippedCriteriaSets()) {
         SCOPED_TRACE(std::string(shipped.id));
         CriteriaSet set;
-        CriteriaReport report;
+        Failure report;
         ASSERT_EQ(ParseCriteriaSet(shipped.text, &set, &report), 0) << report.reason;
         EXPECT_FALSE(set.name.empty());
         EXPECT_FALSE(set.source.empty());
@@ -33,7 +33,7 @@ TEST(ProofCriteriaTest, EveryShippedSetReadsAndNamesItsSource) {
 
 TEST(ProofCriteriaTest, TheContractProofSetHoldsTheStandardsFigures) {
     CriteriaSet set;
-    CriteriaReport report;
+    Failure report;
     ASSERT_EQ(FindCriteriaSet("iso12647-7-2016", &set, &report), 0) << report.reason;
     struct Want {
         PatchGroup patches;
@@ -69,7 +69,7 @@ TEST(ProofCriteriaTest, NamedPatchesAndCommentsAreRead) {
         "  criterion:  Reds | cmyk 0 100 100 0, 0 70 70 0 | dE00 | max | 2\n"
         "criterion: Patches by id | id A1, B7 | dL | mean | 1.5\n";
     CriteriaSet set;
-    CriteriaReport report;
+    Failure report;
     ASSERT_EQ(ParseCriteriaSet(text, &set, &report), 0) << report.reason;
     EXPECT_EQ(set.name, "House proof");
     ASSERT_EQ(set.criteria.size(), 2u);
@@ -121,8 +121,9 @@ TEST(ProofCriteriaTest, MalformedSetsAreRefusedWithTheirLine) {
         SCOPED_TRACE(c.text.substr(0, 80));
         CriteriaSet set;
         set.name = "untouched";
-        CriteriaReport report;
+        Failure report;
         EXPECT_EQ(ParseCriteriaSet(c.text, &set, &report), kDataFileInvalid);
+        EXPECT_EQ(report.status, kDataFileInvalid);
         EXPECT_EQ(report.line, c.line);
         EXPECT_NE(report.reason.find(c.says), std::string::npos) << report.reason;
         EXPECT_EQ(set.name, "untouched");
@@ -132,7 +133,7 @@ TEST(ProofCriteriaTest, MalformedSetsAreRefusedWithTheirLine) {
         many += "criterion: a | all | dE00 | max | 3\n";
     }
     CriteriaSet set;
-    CriteriaReport report;
+    Failure report;
     EXPECT_EQ(ParseCriteriaSet(many, &set, &report), kDataFileInvalid);
     EXPECT_NE(report.reason.find("more than"), std::string::npos);
 }
@@ -147,7 +148,7 @@ TEST(ProofCriteriaTest, AUsersSetIsFoundByNameAndAnyFileByPath) {
     std::ofstream(dir.File("broken.txt")) << "name: Broken\ncriterion: a | all\n";
 
     CriteriaSet set;
-    CriteriaReport report;
+    Failure report;
     ASSERT_EQ(FindCriteriaSet("house", &set, &report), 0) << report.reason;
     EXPECT_EQ(set.name, "House");
     ASSERT_EQ(FindCriteriaSet(dir.File("loose.txt"), &set, &report), 0) << report.reason;
