@@ -92,11 +92,11 @@ void CheckWrittenFile(Files* files) {
     const MeasurementFileLayout layout{RecordLabRevSection(work), RecordPointRevSection(work)};
     std::error_code ignored;
     std::filesystem::remove(files->output, ignored);
-    std::string reason;
-    if (WriteMeasurementFile(work, files->output, layout, &reason) != 0) {
+    Failure failure;
+    if (WriteMeasurementFile(work, files->output, layout, &failure) != 0) {
         // Values the file cannot carry (too wide for a line) are refused before anything is
         // written.
-        FUZZ_CHECK(!reason.empty(), "a refused write says why");
+        FUZZ_CHECK(!failure.reason.empty(), "a refused write says why");
         FUZZ_CHECK(!fuzz::Exists(files->output), "a refused write leaves no file");
         return;
     }

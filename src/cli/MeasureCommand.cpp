@@ -208,9 +208,9 @@ int RunMeasure(const Options& o) {
     if (status != 0 || o.output.empty()) {
         return status;
     }
-    std::string reason;
-    if (WriteCgatsFile(o.output, content, &reason, onExisting) != 0) {
-        return Fail(kGenerateErrorMessage, o.output + ": " + reason);
+    Failure failure;
+    if (WriteCgatsFile(o.output, content, &failure, onExisting) != 0) {
+        return Fail(kGenerateErrorMessage, o.output + ": " + failure.reason);
     }
     Say(o.output + ": " + std::to_string(content.patches.size()) + " patches");
     return 0;

@@ -55,10 +55,10 @@ std::string Date(std::time_t when) {
 int ListHistory(const Options& o) {
     std::vector<HistoryEntry> entries;
     int32_t skipped = 0;
-    std::string reason;
+    Failure failure;
     const std::string path = HistoryPath();
-    if (ReadHistory(path, &entries, &skipped, &reason) != 0) {
-        return Fail(kReadErrorMessage, reason);
+    if (ReadHistory(path, &entries, &skipped, &failure) != 0) {
+        return Fail(kReadErrorMessage, failure.reason);
     }
     int shown = 0;
     for (const HistoryEntry& e : entries) {

@@ -772,8 +772,9 @@ int WriteDataAsCgats(const Options& o, const AdjustWork& work, OnExisting onExis
         return Fail(kGenerateErrorMessage, o.inputs[0] + ": " + reason);
     }
     content.descriptor = std::string(column) + " colours of " + DescriptorName(o.inputs[0]);
-    if (WriteCgatsFile(o.output, content, &reason, onExisting) != 0) {
-        return Fail(kGenerateErrorMessage, o.output + ": " + reason);
+    Failure failure;
+    if (WriteCgatsFile(o.output, content, &failure, onExisting) != 0) {
+        return Fail(kGenerateErrorMessage, o.output + ": " + failure.reason);
     }
     std::printf("%s: the %s column of the %s section, %zu patches%s\n", Printable(o.output).c_str(),
                 column, sectionName, content.patches.size(), labRev ? ", without CMYK" : "");
@@ -806,9 +807,9 @@ int WriteCgatsAsData(const Options& o, const CgatsData& target, const CgatsData&
         std::printf("\n");
     }
     const MeasurementFileLayout layout{RecordLabRevSection(*work), RecordPointRevSection(*work)};
-    std::string reason;
-    if (WriteMeasurementFile(*work, o.output, layout, &reason, onExisting) != 0) {
-        return Fail(kGenerateErrorMessage, o.output + ": " + reason);
+    Failure failure;
+    if (WriteMeasurementFile(*work, o.output, layout, &failure, onExisting) != 0) {
+        return Fail(kGenerateErrorMessage, o.output + ": " + failure.reason);
     }
     std::printf("%s\n", Printable(o.output).c_str());
     return 0;

@@ -202,10 +202,10 @@ CVerifyProofDlg::~CVerifyProofDlg() {
 
 void CVerifyProofDlg::StartMeasuring() {
     ProofWedge wedge;
-    std::string reason;
-    if (ReadProofWedge(ToUtf8(wedge_->text()), &wedge, &reason) != 0) {
+    Failure failure;
+    if (ReadProofWedge(ToUtf8(wedge_->text()), &wedge, &failure) != 0) {
         next_->setText(QString::fromUtf8(kReadErrorMessage) + QStringLiteral("\n") +
-                       FromUtf8(reason));
+                       FromUtf8(failure.reason));
         return;
     }
     poll_.stop();

@@ -929,7 +929,7 @@ int32_t ReadCgatsText(std::string bytes, CgatsData* data, CgatsReport* report) {
     return out->status;
 }
 
-int32_t WriteCgatsFile(const std::string& path, const CgatsExport& content, std::string* reason,
+int32_t WriteCgatsFile(const std::string& path, const CgatsExport& content, Failure* failure,
                        OnExisting onExisting) {
     std::string text;
     std::string problem;
@@ -938,10 +938,7 @@ int32_t WriteCgatsFile(const std::string& path, const CgatsExport& content, std:
             path,
             std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
             onExisting, &problem) != AtomicWriteResult::kOk) {
-        if (reason != nullptr) {
-            *reason = problem;
-        }
-        return kDataFileCannotOpen;
+        return Fail(failure, kDataFileCannotOpen, std::move(problem));
     }
     return 0;
 }

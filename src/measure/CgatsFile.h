@@ -102,11 +102,11 @@ struct CgatsExport {
 };
 
 // Writes a CTI3 file through a temporary file published at `path` once complete; an existing
-// file is replaced only when `onExisting` says so. Returns 0, or 30 with the cause in `reason`
+// file is replaced only when `onExisting` says so. Returns 0, or 30 with the cause in `failure`
 // (a value that is not finite or out of range, an id that cannot be written, or the write
 // itself).
 int32_t WriteCgatsFile(const std::string& path, const CgatsExport& content,
-                       std::string* reason = nullptr, OnExisting onExisting = OnExisting::kRefuse);
+                       Failure* failure = nullptr, OnExisting onExisting = OnExisting::kRefuse);
 
 enum class MeasurementColumn { kTarget, kPrinter, kAdjusted };
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/Status.h"
+#include "base/Failure.h"
 #include "measure/CgatsFile.h"
 
 namespace vellicor {
@@ -29,8 +29,7 @@ struct ChartReadingRequest {
     std::function<std::optional<std::string>()> pollKeys;
 };
 
-struct ChartReadingReport {
-    std::string reason;
+struct ChartReadingReport : Failure {
     bool cancelled = false;  // the user cancelled; what was read was saved
     CgatsData measurements;  // what chartread wrote
 };

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/Status.h"
+#include "base/Failure.h"
 
 namespace vellicor {
 
@@ -35,8 +35,8 @@ struct ChartTargetRequest {
     std::function<void(std::string_view)> onOutput;  // what the helpers print, as it comes
 };
 
-struct ChartTargetReport {
-    std::string reason;                 // the cause of a failure, the helper's words in it
+// Its reason gives the helper's words where there were any.
+struct ChartTargetReport : Failure {
     std::vector<std::string> commands;  // each helper run, as its program and arguments
     std::string ti2Path;
     std::vector<std::string> pagePaths;  // the printable pages, in order

@@ -596,7 +596,7 @@ MeasurementFileSection RecordPointRevSection(const AdjustWork& work) {
 }
 
 int32_t WriteMeasurementFile(const AdjustWork& work, const std::string& path,
-                             const MeasurementFileLayout& layout, std::string* reason,
+                             const MeasurementFileLayout& layout, Failure* failure,
                              OnExisting onExisting) {
     std::string text;
     std::string problem;
@@ -605,10 +605,7 @@ int32_t WriteMeasurementFile(const AdjustWork& work, const std::string& path,
             path,
             std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
             onExisting, &problem) != AtomicWriteResult::kOk) {
-        if (reason != nullptr) {
-            *reason = problem;
-        }
-        return kDataFileCannotOpen;
+        return Fail(failure, kDataFileCannotOpen, std::move(problem));
     }
     return 0;
 }

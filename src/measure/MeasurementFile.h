@@ -60,10 +60,10 @@ MeasurementFileSection RecordPointRevSection(const AdjustWork& work);
 // Writes the file through a temporary file in the same folder, renamed over `path` once every
 // byte is written: a failure leaves an existing file as it was, and an existing file is
 // replaced only with kReplace. Returns 0, or 30 when the file cannot be written, with the
-// cause in `reason`. A value the reader would refuse (not finite, or a line too long to read
+// cause in `failure`. A value the reader would refuse (not finite, or a line too long to read
 // back) is a failure too.
 int32_t WriteMeasurementFile(const AdjustWork& work, const std::string& path,
-                             const MeasurementFileLayout& layout, std::string* reason = nullptr,
+                             const MeasurementFileLayout& layout, Failure* failure = nullptr,
                              OnExisting onExisting = OnExisting::kRefuse);
 
 }  // namespace vellicor

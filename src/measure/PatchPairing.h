@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/Status.h"
+#include "base/Failure.h"
 #include "measure/CgatsFile.h"
 
 namespace vellicor {
@@ -45,13 +45,12 @@ struct PatchDuplicate {
     std::vector<int32_t> patches;
 };
 
-struct PairingReport {
+struct PairingReport : Failure {
     bool byId = false;
     std::string keyNote;  // why CMYK was used, when it was
     // Patches of each file that ended in no pair.
     std::array<std::vector<int32_t>, kPairedFiles> unmatched;
     std::vector<PatchDuplicate> duplicates;
-    std::string reason;  // the cause of a refusal
 };
 
 // Pairs the patches, in the target file's order. A file without CMYK pairs by SAMPLE_ID only.

@@ -126,7 +126,7 @@ bool ParseRowRequest(std::string_view text, RowRequest* request, std::string* re
 }
 
 int32_t SelectRows(std::span<const MeasurementPair> pairs, int32_t mode, const RowRequest& request,
-                   std::vector<int32_t>* rows, std::string* reason) {
+                   std::vector<int32_t>* rows, Failure* failure) {
     std::string cause;
     const size_t n = pairs.size();
     size_t want = std::min(n, static_cast<size_t>(kMeasurementRows));
@@ -145,10 +145,7 @@ int32_t SelectRows(std::span<const MeasurementPair> pairs, int32_t mode, const R
         want = std::min(n, static_cast<size_t>(std::max(request.count, 0)));
     }
     if (!cause.empty()) {
-        if (reason != nullptr) {
-            *reason = cause;
-        }
-        return kRowSelectionRefused;
+        return Fail(failure, kRowSelectionRefused, std::move(cause));
     }
     std::vector<int32_t> chosen;
     if (want == n) {

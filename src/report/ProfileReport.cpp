@@ -349,8 +349,8 @@ std::string GroupedNumber(int64_t value) {
     return value < 0 ? "-" + grouped : grouped;
 }
 
-int32_t BuildProfileReport(const ReportRequest& request, ProfileReport* report,
-                           std::string* reason) {
+int32_t BuildProfileReport(const ReportRequest& request, ProfileReport* report, Failure* failure) {
+    std::string reason;
     ProfileReport r;
     r.originalName = request.originalName;
     r.adjustedName = request.adjustedName;
@@ -358,8 +358,8 @@ int32_t BuildProfileReport(const ReportRequest& request, ProfileReport* report,
     r.totalInkLimit = request.totalInkLimit;
 
     LookupPair pair;
-    if (!pair.Open(request, request.intent, reason)) {
-        return kReportCannotEvaluate;
+    if (!pair.Open(request, request.intent, &reason)) {
+        return Fail(failure, kReportCannotEvaluate, std::move(reason));
     }
     for (int table = 0; table < kTableCount; ++table) {
         TableReport& t = r.tables[static_cast<size_t>(table)];
@@ -370,9 +370,9 @@ int32_t BuildProfileReport(const ReportRequest& request, ProfileReport* report,
             continue;
         }
         bool failed = false;
-        EvaluateTable(request, table, &t, reason, &failed);
+        EvaluateTable(request, table, &t, &reason, &failed);
         if (failed) {
-            return kReportCannotEvaluate;
+            return Fail(failure, kReportCannotEvaluate, std::move(reason));
         }
     }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/Status.h"
+#include "base/Failure.h"
 #include "colour/DeltaE.h"
 #include "report/ProfileRoundTrip.h"
 #include "report/TableChange.h"
@@ -122,9 +122,9 @@ struct ProfileReport {
     std::string summary;
 };
 
-// Builds the report. Returns 0, or 110 with `reason` when a profile cannot be evaluated.
-int32_t BuildProfileReport(const ReportRequest& request, ProfileReport* report,
-                           std::string* reason);
+// Builds the report. Returns 0, or 110 with the cause in `failure` when a profile cannot be
+// evaluated.
+int32_t BuildProfileReport(const ReportRequest& request, ProfileReport* report, Failure* failure);
 
 // The A2B table an intent reads (absolute colorimetric reads the colorimetric one).
 int TableOfIntent(int intent);

@@ -12,6 +12,16 @@
 namespace vellicor {
 namespace {
 
+// The report, with its cause where this file's callers read one.
+int32_t BuildReport(const ReportRequest& request, ProfileReport* report, std::string* reason) {
+    Failure failure;
+    const int32_t status = BuildProfileReport(request, report, &failure);
+    if (status != kOk && reason != nullptr) {
+        *reason = std::move(failure.reason);
+    }
+    return status;
+}
+
 LabColour LabOf(const std::array<float, 3>& lab) {
     return LabColour{lab[0], lab[1], lab[2]};
 }
@@ -184,7 +194,7 @@ int32_t ReportOfWork(AdjustWork* work, const std::array<TableChange, kTableCount
     request.tables = tables;
     request.patches = patches;
     request.intent = intent;
-    return BuildProfileReport(request, report, reason);
+    return BuildReport(request, report, reason);
 }
 
 int32_t ReportChosenProfile(AdjustSession* session, const ChooseProfileResult& chosen,
@@ -235,7 +245,7 @@ int32_t ReportProfileFiles(std::span<const uint8_t> originalBytes, const std::st
     request.adjustedName = FileName(adjustedPath);
     request.patches = patches;
     request.intent = intent;
-    return BuildProfileReport(request, report, reason);
+    return BuildReport(request, report, reason);
 }
 
 int32_t ReportProfileFiles(const std::string& originalPath, const std::string& adjustedPath,

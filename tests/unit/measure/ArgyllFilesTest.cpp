@@ -140,8 +140,9 @@ double CoveringRadius(const std::vector<MeasurementPair>& pairs, const std::vect
 
 TEST_F(EciChart, AccurateRowsCoverTheChartFarBetterThanItsFirstRows) {
     std::vector<int32_t> rows;
-    std::string reason;
-    ASSERT_EQ(SelectRows(pairs_, kModeAccurate, RowRequest{}, &rows, &reason), 0) << reason;
+    Failure failure;
+    ASSERT_EQ(SelectRows(pairs_, kModeAccurate, RowRequest{}, &rows, &failure), 0)
+        << failure.reason;
     ASSERT_EQ(rows.size(), 256u);
     std::vector<int32_t> first(256);
     std::iota(first.begin(), first.end(), 0);
@@ -156,8 +157,8 @@ TEST_F(EciChart, AccurateRowsCoverTheChartFarBetterThanItsFirstRows) {
 
 TEST_F(EciChart, SpotRowsAreTheLargestDifferencesTwelveApart) {
     std::vector<int32_t> rows;
-    std::string reason;
-    ASSERT_EQ(SelectRows(pairs_, kModeSpot, RowRequest{}, &rows, &reason), 0) << reason;
+    Failure failure;
+    ASSERT_EQ(SelectRows(pairs_, kModeSpot, RowRequest{}, &rows, &failure), 0) << failure.reason;
     ASSERT_FALSE(rows.empty());
     EXPECT_LE(rows.size(), 256u);
     for (size_t a = 0; a < rows.size(); ++a) {

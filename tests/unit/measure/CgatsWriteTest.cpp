@@ -33,8 +33,8 @@ CgatsExport Export(const AdjustWork& work, MeasurementColumn column, bool spot) 
 }
 
 std::string WriteOk(const std::string& path, const CgatsExport& content) {
-    std::string reason;
-    EXPECT_EQ(WriteCgatsFile(path, content, &reason, OnExisting::kReplace), 0) << reason;
+    Failure failure;
+    EXPECT_EQ(WriteCgatsFile(path, content, &failure, OnExisting::kReplace), 0) << failure.reason;
     return path;
 }
 
@@ -160,10 +160,10 @@ TEST(CgatsWrite, RefusedContentWritesNothing) {
         SCOPED_TRACE(c.name);
         CgatsExport content = good;
         c.spoil(&content);
-        std::string reason;
-        EXPECT_EQ(WriteCgatsFile(folder.File("new.ti3"), content, &reason), kDataFileCannotOpen);
-        EXPECT_NE(reason.find(c.cause), std::string::npos) << reason;
-        EXPECT_EQ(WriteCgatsFile(existing, content, &reason, OnExisting::kReplace),
+        Failure failure;
+        EXPECT_EQ(WriteCgatsFile(folder.File("new.ti3"), content, &failure), kDataFileCannotOpen);
+        EXPECT_NE(failure.reason.find(c.cause), std::string::npos) << failure.reason;
+        EXPECT_EQ(WriteCgatsFile(existing, content, &failure, OnExisting::kReplace),
                   kDataFileCannotOpen);
         EXPECT_EQ(ReadText(existing), "kept\n");
         EXPECT_EQ(folder.Entries().size(), 1u) << "no file, temporary or not, is left";

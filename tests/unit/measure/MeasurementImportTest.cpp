@@ -34,7 +34,8 @@ Exported Export(const AdjustWork& work, const TestFolder& folder) {
         CgatsExport content;
         std::string reason;
         EXPECT_TRUE(CgatsExportFromPointRev(work, section.rows, column, &content, &reason));
-        EXPECT_EQ(WriteCgatsFile(path, content, &reason), 0) << reason;
+        Failure failure;
+        EXPECT_EQ(WriteCgatsFile(path, content, &failure), 0) << failure.reason;
     }
     return files;
 }

@@ -30,8 +30,8 @@ MeasurementPair Pair(std::array<double, 3> target, std::array<double, 3> printer
 std::vector<int32_t> Select(const std::vector<MeasurementPair>& pairs, int32_t mode,
                             RowRequest request) {
     std::vector<int32_t> rows;
-    std::string reason;
-    EXPECT_EQ(SelectRows(pairs, mode, request, &rows, &reason), 0) << reason;
+    Failure failure;
+    EXPECT_EQ(SelectRows(pairs, mode, request, &rows, &failure), 0) << failure.reason;
     return rows;
 }
 
@@ -73,15 +73,16 @@ TEST(SelectRows, EveryPairWhenTheyFitAndAChoiceWhenNot) {
     EXPECT_EQ(Select(pairs, kModeAccurate, {RowRequest::Kind::kCount, 12}).size(), 12u);
 
     std::vector<int32_t> rows = {5};
-    std::string reason;
-    EXPECT_EQ(SelectRows(pairs, kModeAccurate, {RowRequest::Kind::kAll, 0}, &rows, &reason),
+    Failure failure;
+    EXPECT_EQ(SelectRows(pairs, kModeAccurate, {RowRequest::Kind::kAll, 0}, &rows, &failure),
               kRowSelectionRefused);
-    EXPECT_EQ(reason,
+    EXPECT_EQ(failure.status, kRowSelectionRefused);
+    EXPECT_EQ(failure.reason,
               "300 pairs, more than the 256 rows the record holds: ask for a number of "
               "rows");
     EXPECT_EQ(rows, (std::vector<int32_t>{5}));
-    EXPECT_EQ(SelectRows({}, kModeSpot, RowRequest{}, &rows, &reason), kRowSelectionRefused);
-    EXPECT_EQ(SelectRows(pairs, kModeQuick, RowRequest{}, &rows, &reason), kRowSelectionRefused);
+    EXPECT_EQ(SelectRows({}, kModeSpot, RowRequest{}, &rows, &failure), kRowSelectionRefused);
+    EXPECT_EQ(SelectRows(pairs, kModeQuick, RowRequest{}, &rows, &failure), kRowSelectionRefused);
 }
 
 // Accurate rows spread over the chart: ten far corners among a crowd near the middle are the
@@ -187,9 +188,9 @@ TEST(StorePairsInRecord, FillsTheRecordAsADataFileWould) {
             const MeasurementFileLayout layout{RecordLabRevSection(*work),
                                                RecordPointRevSection(*work)};
             const std::string path = folder.File("data.txt");
-            std::string reason;
-            ASSERT_EQ(WriteMeasurementFile(*work, path, layout, &reason, OnExisting::kReplace), 0)
-                << reason;
+            Failure failure;
+            ASSERT_EQ(WriteMeasurementFile(*work, path, layout, &failure, OnExisting::kReplace), 0)
+                << failure.reason;
             auto back = std::make_unique<AdjustWork>();
             MeasurementFileReport read;
             ASSERT_EQ(ReadMeasurementFile(back.get(), path, &read), 0) << read.reason;

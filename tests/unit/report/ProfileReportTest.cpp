@@ -15,8 +15,8 @@ using testing::RequestFor;
 
 ProfileReport Build(const ReportRequest& request) {
     ProfileReport report;
-    std::string reason;
-    EXPECT_EQ(BuildProfileReport(request, &report, &reason), kOk) << reason;
+    Failure failure;
+    EXPECT_EQ(BuildProfileReport(request, &report, &failure), kOk) << failure.reason;
     return report;
 }
 
@@ -210,9 +210,10 @@ TEST(ProfileReportTest, AProfileLittleCmsCannotReadIsRefusedWithTheSide) {
         ReportRequest request = RequestFor(pair);
         (c.originalBroken ? request.original : request.adjusted) = garbage;
         ProfileReport report;
-        std::string reason;
-        EXPECT_EQ(BuildProfileReport(request, &report, &reason), kReportCannotEvaluate);
-        EXPECT_EQ(reason.rfind(c.side, 0), 0u) << reason;
+        Failure failure;
+        EXPECT_EQ(BuildProfileReport(request, &report, &failure), kReportCannotEvaluate);
+        EXPECT_EQ(failure.status, kReportCannotEvaluate);
+        EXPECT_EQ(failure.reason.rfind(c.side, 0), 0u) << failure.reason;
     }
 }
 

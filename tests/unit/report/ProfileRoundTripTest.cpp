@@ -53,8 +53,8 @@ TEST(ProfileRoundTripTest, ACorrectedA2BWithItsB2ACarriedOverShowsAsALongerTrip)
     }
 
     ProfileReport report;
-    std::string reason;
-    ASSERT_EQ(BuildProfileReport(RequestFor(pair), &report, &reason), kOk) << reason;
+    Failure failure;
+    ASSERT_EQ(BuildProfileReport(RequestFor(pair), &report, &failure), kOk) << failure.reason;
     EXPECT_EQ(report.roundTripsBefore[1].deltaE.mean, before[1].deltaE.mean);
     EXPECT_EQ(report.roundTripsAfter[1].deltaE.mean, after[1].deltaE.mean);
     const std::string html = ReportHtml(report);
