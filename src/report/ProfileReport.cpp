@@ -198,14 +198,15 @@ void EvaluateTable(const ReportRequest& request, int table, TableReport* out, st
     out->inkLimited = StatisticsOf(within);
 }
 
-struct SwatchSpec {
+// A row of the swatch table: the patch's group, its name and its CMYK.
+struct SwatchRow {
     const char* group;
     const char* name;
     Cmyk cmyk;
 };
 
 // The standard set: what a printer looks at first when a profile changes.
-constexpr SwatchSpec kStandardSwatches[] = {
+constexpr SwatchRow kStandardSwatches[] = {
     {"Cyan", "C 10", {10, 0, 0, 0}},
     {"Cyan", "C 25", {25, 0, 0, 0}},
     {"Cyan", "C 50", {50, 0, 0, 0}},
@@ -379,8 +380,8 @@ int32_t BuildProfileReport(const ReportRequest& request, ProfileReport* report, 
     r.roundTripsBefore = MeasureRoundTrips(request.original);
     r.roundTripsAfter = MeasureRoundTrips(request.adjusted, 9, &r.roundTripsBefore);
 
-    for (const SwatchSpec& spec : kStandardSwatches) {
-        r.swatches.push_back(MakeSwatch(pair, spec.group, spec.name, spec.cmyk));
+    for (const SwatchRow& row : kStandardSwatches) {
+        r.swatches.push_back(MakeSwatch(pair, row.group, row.name, row.cmyk));
     }
 
     const std::vector<Cmyk> evaluation = GridPoints(kEvaluationSteps, request.totalInkLimit);

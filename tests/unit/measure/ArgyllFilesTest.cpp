@@ -26,7 +26,7 @@ constexpr const char* kGhostscriptCmyk = "/usr/share/color/icc/ghostscript/defau
 
 // fakeread writes the same chart once as XYZ and once as L*a*b*, both absolute: our D50
 // conversion of the one must give the other.
-TEST(ArgyllFiles, XyzAndLabOfTheSameChartAgree) {
+TEST(ArgyllFilesTest, XyzAndLabOfTheSameChartAgree) {
     SKIP_WITHOUT_ARGYLL();
     fixtures::TempDir folder;
     const CgatsData xyz = ReadCgatsOk(FakeRead(folder.path(), "FograStrip2_2.ti2", "xyz", ""));
@@ -96,7 +96,7 @@ TEST_F(EciChart, RepeatedIdsPairByCmykWithTheRepeatsAveraged) {
 
 // A strip of unique ids measured for two printers: the summary's CIEDE2000 is what ArgyllCMS's
 // colverify finds for the same two files.
-TEST(ArgyllFiles, SummaryMeasuresAsColverifyDoes) {
+TEST(ArgyllFilesTest, SummaryMeasuresAsColverifyDoes) {
     SKIP_WITHOUT_ARGYLL();
     if (!std::filesystem::exists(kGhostscriptCmyk)) {
         GTEST_SKIP() << "Ghostscript's CMYK profile (Debian package libgs-common) is missing";
@@ -191,7 +191,7 @@ TEST_F(EciChart, SpotRowsAreTheLargestDifferencesTwelveApart) {
 
 // Two strips of one maker: the smaller one's patches are all on the larger one, under other
 // ids. The ids name other CMYK, so the files pair only by CMYK.
-TEST(ArgyllFiles, AnotherChartPairsOnlyByCmyk) {
+TEST(ArgyllFilesTest, AnotherChartPairsOnlyByCmyk) {
     SKIP_WITHOUT_ARGYLL();
     fixtures::TempDir folder;
     const CgatsData target =

@@ -38,7 +38,7 @@ std::string WriteOk(const std::string& path, const CgatsExport& content) {
     return path;
 }
 
-TEST(CgatsWrite, SpotRowsReadBackThroughLittleCms) {
+TEST(CgatsWriteTest, SpotRowsReadBackThroughLittleCms) {
     const auto work = MeasuredRecord();
     TestFolder folder;
     const std::string path =
@@ -73,7 +73,7 @@ TEST(CgatsWrite, SpotRowsReadBackThroughLittleCms) {
 
 // ArgyllCMS pairs the files by id and reports the CIEDE2000 of each pair: its peak and mean
 // must be those of the colours we wrote.
-TEST(CgatsWrite, ArgyllColverifyReadsWhatWeWrite) {
+TEST(CgatsWriteTest, ArgyllColverifyReadsWhatWeWrite) {
     SKIP_WITHOUT_ARGYLL();
     const auto work = MeasuredRecord();
     TestFolder folder;
@@ -106,7 +106,7 @@ TEST(CgatsWrite, ArgyllColverifyReadsWhatWeWrite) {
     }
 }
 
-TEST(CgatsWrite, AccurateRowsCarryNoCmyk) {
+TEST(CgatsWriteTest, AccurateRowsCarryNoCmyk) {
     const auto work = MeasuredRecord();
     TestFolder folder;
     const std::string path =
@@ -128,7 +128,7 @@ TEST(CgatsWrite, AccurateRowsCarryNoCmyk) {
     EXPECT_EQ(data.patches[2].cmyk, (std::array<double, 4>{0, 0, 0, 0}));
 }
 
-TEST(CgatsWrite, RefusedContentWritesNothing) {
+TEST(CgatsWriteTest, RefusedContentWritesNothing) {
     const auto work = MeasuredRecord();
     const CgatsExport good = Export(*work, MeasurementColumn::kTarget, true);
     struct Case {
@@ -170,7 +170,7 @@ TEST(CgatsWrite, RefusedContentWritesNothing) {
     }
 }
 
-TEST(CgatsWrite, RowsOutsideTheRecordAreRefused) {
+TEST(CgatsWriteTest, RowsOutsideTheRecordAreRefused) {
     const auto work = MeasuredRecord();
     CgatsExport content;
     content.descriptor = "untouched";

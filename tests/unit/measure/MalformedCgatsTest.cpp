@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MalformedCgats, ::testing::ValuesIn(Cases()),
 // Tables of 50,000 to 100,000 patches passed our own limit and were refused by the parser with
 // "AllocateDataSet: too much data": the two limits agree, a table at the limit is read, and
 // one beyond it is refused with the limit in the cause.
-TEST(MalformedCgatsFile, TheLimitOfSetsIsTheParsersOwn) {
+TEST(MalformedCgatsTest, TheLimitOfSetsIsTheParsersOwn) {
     TestFolder folder;
     const auto chart = [](int32_t sets) {
         std::vector<std::string> rows;
@@ -216,7 +216,7 @@ TEST(MalformedCgatsFile, TheLimitOfSetsIsTheParsersOwn) {
     }
 }
 
-TEST(MalformedCgatsFile, LargerThanTheLimitIsRefusedBeforeParsing) {
+TEST(MalformedCgatsTest, LargerThanTheLimitIsRefusedBeforeParsing) {
     TestFolder folder;
     std::string text = CgatsText(kCmykLabFields, {"1 0 0 0 0 90 0 0"});
     text += "# " + std::string(kCgatsMaxFileBytes, 'x') + "\n";
@@ -227,7 +227,7 @@ TEST(MalformedCgatsFile, LargerThanTheLimitIsRefusedBeforeParsing) {
     EXPECT_EQ(data.sheetType, "MARK");
 }
 
-TEST(MalformedCgatsFile, MissingFileOrFolderCannotBeOpened) {
+TEST(MalformedCgatsTest, MissingFileOrFolderCannotBeOpened) {
     TestFolder folder;
     CgatsData data = Marked();
     CgatsReport report;

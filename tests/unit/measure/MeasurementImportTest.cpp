@@ -46,7 +46,7 @@ void ExpectNear(const std::array<double, 3>& a, const std::array<double, 3>& b) 
     }
 }
 
-TEST(ImportMeasurements, AnExportedRecordComesBackIntoAFreshOne) {
+TEST(MeasurementImportTest, AnExportedRecordComesBackIntoAFreshOne) {
     const auto original = MeasuredRecord();
     TestFolder folder;
     const Exported files = Export(*original, folder);
@@ -87,7 +87,7 @@ TEST(ImportMeasurements, AnExportedRecordComesBackIntoAFreshOne) {
     EXPECT_NEAR(work->accurateTargetLab[0][0], original->spotEntries[first].targetLab[0], 1e-4);
 }
 
-TEST(ImportMeasurements, ARefusalNamesItsFileAndLeavesTheRecord) {
+TEST(MeasurementImportTest, ARefusalNamesItsFileAndLeavesTheRecord) {
     const auto original = MeasuredRecord();
     TestFolder folder;
     const Exported files = Export(*original, folder);

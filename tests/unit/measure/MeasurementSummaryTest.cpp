@@ -23,7 +23,7 @@ std::vector<MeasurementPair> Differences(const std::vector<double>& differences)
     return pairs;
 }
 
-TEST(TargetPrinterDeltaE, MeanNearestRankPercentileAndMaximum) {
+TEST(MeasurementSummaryTest, TargetPrinterDeltaEMeanNearestRankPercentileAndMaximum) {
     std::vector<double> twenty;
     for (int i = 20; i >= 1; --i) {
         twenty.push_back(i);
@@ -42,7 +42,7 @@ TEST(TargetPrinterDeltaE, MeanNearestRankPercentileAndMaximum) {
 
 // Colours from XYZ name the scale they were read on, either of them: a scale left unsaid once
 // hid a dark chart read a hundred times too light.
-TEST(MeasurementSummary, XyzNamesItsScale) {
+TEST(MeasurementSummaryTest, XyzNamesItsScale) {
     for (const bool unit : {true, false}) {
         CgatsData data = ReadCgatsOk(TestDataFile("cgats-characterisation-xyz-lab.txt"));
         data.colour = CgatsColour::kXyz;
@@ -57,7 +57,7 @@ TEST(MeasurementSummary, XyzNamesItsScale) {
     }
 }
 
-TEST(MeasurementSummary, OneFileAndTwoFilesPairedOrNot) {
+TEST(MeasurementSummaryTest, OneFileAndTwoFilesPairedOrNot) {
     const CgatsData target = ReadCgatsOk(TestDataFile("cgats-characterisation-xyz-lab.txt"));
     const CgatsData printer = ReadCgatsOk(TestDataFile("cgats-decimal-comma.txt"));
 

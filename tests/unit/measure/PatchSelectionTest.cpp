@@ -35,7 +35,7 @@ std::vector<int32_t> Select(const std::vector<MeasurementPair>& pairs, int32_t m
     return rows;
 }
 
-TEST(RowRequest, AllOrANumberOfRowsTheRecordHolds) {
+TEST(PatchSelectionTest, RowRequestAllOrANumberOfRowsTheRecordHolds) {
     RowRequest request;
     std::string reason;
     ASSERT_TRUE(ParseRowRequest("all", &request, &reason));
@@ -53,7 +53,7 @@ TEST(RowRequest, AllOrANumberOfRowsTheRecordHolds) {
     }
 }
 
-TEST(SelectRows, EveryPairWhenTheyFitAndAChoiceWhenNot) {
+TEST(PatchSelectionTest, SelectRowsEveryPairWhenTheyFitAndAChoiceWhenNot) {
     std::vector<MeasurementPair> pairs;
     for (int i = 0; i < 300; ++i) {
         const double v = i * 0.25;
@@ -87,7 +87,7 @@ TEST(SelectRows, EveryPairWhenTheyFitAndAChoiceWhenNot) {
 
 // Accurate rows spread over the chart: ten far corners among a crowd near the middle are the
 // ten rows chosen, whatever their place in the file.
-TEST(SelectRows, AccurateRowsReachTheChartsExtremes) {
+TEST(PatchSelectionTest, SelectRowsAccurateRowsReachTheChartsExtremes) {
     std::vector<MeasurementPair> pairs;
     const std::vector<std::array<double, 3>> corners = {
         {95, 0, 0},   {5, 0, 0},    {50, 70, 0},    {50, -70, 0},  {50, 0, 80},
@@ -110,7 +110,7 @@ TEST(SelectRows, AccurateRowsReachTheChartsExtremes) {
 }
 
 // Spot rows: the largest differences, each with its own neighbourhood of the table.
-TEST(SelectRows, SpotRowsDifferMostAndLieApart) {
+TEST(PatchSelectionTest, SelectRowsSpotRowsDifferMostAndLieApart) {
     std::vector<MeasurementPair> pairs;
     // Differences of 10, 9, 8, 1 ... in lightness at L 50, where CIEDE2000 equals them.
     pairs.push_back(Pair({60, 0, 0}, {50, 0, 0}));          // 0: 10, at (50, 0, 0)
@@ -158,7 +158,7 @@ std::vector<MeasurementPair> ThreePairs() {
 
 // The record filled from pairs must be what a data file of the same rows fills: written out
 // and read into a second record, every field and the report agree.
-TEST(StorePairsInRecord, FillsTheRecordAsADataFileWould) {
+TEST(PatchSelectionTest, StorePairsInRecordFillsTheRecordAsADataFileWould) {
     const std::vector<MeasurementPair> pairs = ThreePairs();
     const std::vector<int32_t> rows = {2, 0};
     TestFolder folder;
@@ -222,7 +222,7 @@ TEST(StorePairsInRecord, FillsTheRecordAsADataFileWould) {
     }
 }
 
-TEST(StorePairsInRecord, RefusalsLeaveTheRecordAsItWas) {
+TEST(PatchSelectionTest, StorePairsInRecordRefusalsLeaveTheRecordAsItWas) {
     std::vector<MeasurementPair> pairs = ThreePairs();
     std::vector<MeasurementPair> noAdjusted = pairs;
     noAdjusted[1].patch[2] = -1;
