@@ -11,13 +11,10 @@
 namespace vellicor {
 namespace {
 
+// The square of CIE76: the spread of rows is judged by distance, and comparing squares spares
+// the root.
 double SquaredDistance(const std::array<double, 3>& a, const std::array<double, 3>& b) {
-    double sum = 0;
-    for (size_t i = 0; i < 3; ++i) {
-        const double d = a[i] - b[i];
-        sum += d * d;
-    }
-    return sum;
+    return DeltaE76Squared(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
 }
 
 // Farthest-point sampling: each next row is the target colour farthest from every row chosen
