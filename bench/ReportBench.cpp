@@ -72,9 +72,9 @@ void BM_ReportModel(benchmark::State& state) {
     const ReportRequest request = RequestFor(c);
     for (auto _ : state) {
         ProfileReport report;
-        std::string reason;
-        if (BuildProfileReport(request, &report, &reason) != kReportOk) {
-            state.SkipWithError(reason.c_str());
+        Failure failure;
+        if (BuildProfileReport(request, &report, &failure) != kOk) {
+            state.SkipWithError(failure.reason.c_str());
             return;
         }
         benchmark::DoNotOptimize(report.summary.data());
@@ -96,7 +96,7 @@ void BM_ReportFromFiles(benchmark::State& state) {
     for (auto _ : state) {
         ProfileReport report;
         std::string reason;
-        if (ReportProfileFiles(original, adjusted, patches, &report, &reason) != kReportOk) {
+        if (ReportProfileFiles(original, adjusted, patches, &report, &reason) != kOk) {
             state.SkipWithError(reason.c_str());
             return;
         }
@@ -107,8 +107,7 @@ BENCHMARK(BM_ReportFromFiles)->Arg(11)->Arg(33)->Unit(benchmark::kMillisecond);
 
 void BM_ReportPage(benchmark::State& state) {
     ProfileReport report;
-    std::string reason;
-    BuildProfileReport(RequestFor(CaseFor(11)), &report, &reason);
+    BuildProfileReport(RequestFor(CaseFor(11)), &report, nullptr);
     for (auto _ : state) {
         const std::string html = ReportHtml(report);
         benchmark::DoNotOptimize(html.data());

@@ -61,8 +61,7 @@ void CheckWrittenFile(Files* files, const CgatsData& data) {
         content.patches[i].id = std::to_string(i + 1);
         content.patches[i].name.clear();
     }
-    std::string reason;
-    FUZZ_CHECK(WriteCgatsFile(files->output, content, &reason, OnExisting::kReplace) == 0,
+    FUZZ_CHECK(WriteCgatsFile(files->output, content, nullptr, OnExisting::kReplace) == 0,
                "read patches write back");
     CgatsData back = Marked();
     CgatsReport report;
@@ -91,8 +90,7 @@ void CheckPairing(Files* files, const CgatsData& data) {
                "a file paired with itself has no difference");
     for (int32_t mode : {kModeAccurate, kModeSpot}) {
         std::vector<int32_t> rows;
-        std::string reason;
-        FUZZ_CHECK(SelectRows(pairs, mode, RowRequest{}, &rows, &reason) == 0, "rows are chosen");
+        FUZZ_CHECK(SelectRows(pairs, mode, RowRequest{}, &rows, nullptr) == 0, "rows are chosen");
         FUZZ_CHECK(!rows.empty() && rows.size() <= static_cast<size_t>(kMeasurementRows),
                    "the rows fit the record");
         MeasurementFileReport stored;
@@ -112,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CgatsReport report;
     const int32_t status = ReadCgatsFile(files.input, &read, &report);
     if (status != 0) {
-        FUZZ_CHECK(status == kCgatsInvalid, "bad content is status 31");
+        FUZZ_CHECK(status == kDataFileInvalid, "bad content is status 31");
         FUZZ_CHECK(!report.reason.empty(), "a refusal says why");
         FUZZ_CHECK(
             read.sheetType == "MARK" && read.patches.size() == 1 && read.patches[0].id == "kept",

@@ -37,10 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     CriteriaSet set;
     set.name = "untouched";
-    CriteriaReport report;
+    Failure report;
     const int32_t status = ParseCriteriaSet(text, &set, &report);
     if (status != 0) {
-        FUZZ_CHECK(status == kCriteriaInvalid, "a refusal is an invalid set");
+        FUZZ_CHECK(status == kDataFileInvalid, "a refusal is an invalid set");
         FUZZ_CHECK(!report.reason.empty(), "a refusal says why");
         FUZZ_CHECK(set.name == "untouched" && set.criteria.empty(), "a refusal changes nothing");
         return 0;

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CgatsReport report;
     const int32_t status = ReadCxfText(bytes, &read, &report);
     if (status != 0) {
-        FUZZ_CHECK(status == kCgatsInvalid, "bad content is status 31");
+        FUZZ_CHECK(status == kDataFileInvalid, "bad content is status 31");
         FUZZ_CHECK(!report.reason.empty(), "a refusal says why");
         FUZZ_CHECK(read.sheetType == "MARK" && read.patches.empty(),
                    "a refused document leaves the data as it was");

@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WriteInput(path, std::span<const uint8_t>(data, size));
     std::vector<HistoryEntry> entries;
     int32_t skipped = 0;
-    std::string reason;
-    FUZZ_CHECK(ReadHistory(path, &entries, &skipped, &reason) == 0, "content never fails a read");
+    Failure failure;
+    FUZZ_CHECK(ReadHistory(path, &entries, &skipped, &failure) == 0, "content never fails a read");
     for (const HistoryEntry& e : entries) {
         FUZZ_CHECK(std::isfinite(e.mean) && std::isfinite(e.max), "figures are numbers");
         for (const HistoryFigure& f : e.figures) {
@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     last.printer = "printer";
     last.criteria = "set";
     last.figures = {{"a;b=c:d", 1.5, 3, true}};
-    FUZZ_CHECK(AppendHistory(path, last, &reason) == 0, "an append succeeds");
-    FUZZ_CHECK(ReadHistory(path, &entries, &skipped, &reason) == 0, "the history reads");
+    FUZZ_CHECK(AppendHistory(path, last, &failure) == 0, "an append succeeds");
+    FUZZ_CHECK(ReadHistory(path, &entries, &skipped, &failure) == 0, "the history reads");
     FUZZ_CHECK(!entries.empty() && entries.back().when == last.when &&
                    entries.back().figures.size() == 1 &&
                    entries.back().figures[0].name == "a;b=c:d",

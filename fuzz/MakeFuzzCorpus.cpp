@@ -159,10 +159,11 @@ bool WriteMeasurementSeeds(const std::string& folder) {
         {"both-adjusted", {{2, {0, 1}}, {2, {0, 1, 2}}}},
     };
     for (const Seed& seed : seeds) {
-        std::string reason;
+        vellicor::Failure failure;
         const std::string path = folder + "/datafile-" + seed.name + ".txt";
-        if (vellicor::WriteMeasurementFile(*work, path, seed.layout, &reason) != 0) {
-            std::fprintf(stderr, "make-fuzz-corpus: %s: %s\n", path.c_str(), reason.c_str());
+        if (vellicor::WriteMeasurementFile(*work, path, seed.layout, &failure) != 0) {
+            std::fprintf(stderr, "make-fuzz-corpus: %s: %s\n", path.c_str(),
+                         failure.reason.c_str());
             return false;
         }
     }

@@ -92,11 +92,11 @@ void CheckWrittenFile(Files* files) {
     const MeasurementFileLayout layout{RecordLabRevSection(work), RecordPointRevSection(work)};
     std::error_code ignored;
     std::filesystem::remove(files->output, ignored);
-    std::string reason;
-    if (WriteMeasurementFile(work, files->output, layout, &reason) != 0) {
+    Failure failure;
+    if (WriteMeasurementFile(work, files->output, layout, &failure) != 0) {
         // Values the file cannot carry (too wide for a line) are refused before anything is
         // written.
-        FUZZ_CHECK(!reason.empty(), "a refused write says why");
+        FUZZ_CHECK(!failure.reason.empty(), "a refused write says why");
         FUZZ_CHECK(!fuzz::Exists(files->output), "a refused write leaves no file");
         return;
     }
@@ -144,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MeasurementFileReport report;
     const int32_t status = ReadMeasurementFile(files.work.get(), files.input, &report);
     if (status != 0) {
-        FUZZ_CHECK(status == kMeasurementFileInvalid, "bad content is status 31");
+        FUZZ_CHECK(status == kDataFileInvalid, "bad content is status 31");
         FUZZ_CHECK(report.line > 0 && !report.reason.empty(), "a refusal names its line");
         FUZZ_CHECK(SameMeasurements(*files.work, *files.before),
                    "a refused file leaves the record as it was");

@@ -163,7 +163,7 @@ int LoadSheetMeasurements(const Options& o, AdjustSession* session, const Consol
     return 0;
 }
 
-void PrintChartStatistics(const Console& io, const char* label, const ChartStatistics& stats) {
+void PrintChartStatistics(const Console& io, const char* label, const Statistics& stats) {
     std::fprintf(io.out, "%s dE00 mean %.2f, 95th percentile %.2f, max %.2f\n", label, stats.mean,
                  stats.p95, stats.max);
 }

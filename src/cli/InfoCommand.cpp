@@ -85,8 +85,8 @@ int RunInfo(const Options& o, const Console& io) {
         std::fprintf(io.out,
                      "delta E 2000 mean %.2f, 95%% %.2f, max %.2f over %lld CMYK colours within "
                      "%.0f%% ink\n",
-                     trip.mean, trip.p95, trip.max, static_cast<long long>(trip.colours),
-                     trip.inkLimit);
+                     trip.deltaE.mean, trip.deltaE.p95, trip.deltaE.max,
+                     static_cast<long long>(trip.deltaE.count), trip.inkLimit);
     }
     return 0;
 }

@@ -199,9 +199,9 @@ int RunMeasure(const Options& o, const Console& io) {
     if (status != 0 || o.output.empty()) {
         return status;
     }
-    std::string reason;
-    if (WriteCgatsFile(o.output, content, &reason, onExisting) != 0) {
-        return FailCauseAfter(io, kGenerateErrorMessage, o.output + ": " + reason);
+    Failure failure;
+    if (WriteCgatsFile(o.output, content, &failure, onExisting) != 0) {
+        return FailCauseAfter(io, kGenerateErrorMessage, o.output + ": " + failure.reason);
     }
     Say(io, o.output + ": " + std::to_string(content.patches.size()) + " patches");
     return 0;

@@ -54,7 +54,7 @@ void PrintDataFileSummary(const Console& io, const std::string& path, const Adju
         if (section.rows.empty()) {
             continue;
         }
-        const DeltaEStatistics d = TargetPrinterDeltaE(SectionPairs(work, labRev, section));
+        const Statistics d = TargetPrinterDeltaE(SectionPairs(work, labRev, section));
         std::fprintf(io.out, "  dE00 target - printer: mean %.2f, 95th percentile %.2f, max %.2f\n",
                      d.mean, d.p95, d.max);
     }
@@ -127,8 +127,9 @@ int WriteDataAsCgats(const Options& o, const Console& io, const AdjustWork& work
         return Fail(io, kGenerateErrorMessage, o.inputs[0] + ": " + reason);
     }
     content.descriptor = std::string(column) + " colours of " + DescriptorName(o.inputs[0]);
-    if (WriteCgatsFile(o.output, content, &reason, onExisting) != 0) {
-        return Fail(io, kGenerateErrorMessage, o.output + ": " + reason);
+    Failure failure;
+    if (WriteCgatsFile(o.output, content, &failure, onExisting) != 0) {
+        return Fail(io, kGenerateErrorMessage, o.output + ": " + failure.reason);
     }
     std::fprintf(io.out, "%s: the %s column of the %s section, %zu patches%s\n",
                  Printable(o.output).c_str(), column, sectionName, content.patches.size(),
@@ -162,9 +163,9 @@ int WriteCgatsAsData(const Options& o, const Console& io, const CgatsData& targe
         std::fprintf(io.out, "\n");
     }
     const MeasurementFileLayout layout{RecordLabRevSection(*work), RecordPointRevSection(*work)};
-    std::string reason;
-    if (WriteMeasurementFile(*work, o.output, layout, &reason, onExisting) != 0) {
-        return Fail(io, kGenerateErrorMessage, o.output + ": " + reason);
+    Failure failure;
+    if (WriteMeasurementFile(*work, o.output, layout, &failure, onExisting) != 0) {
+        return Fail(io, kGenerateErrorMessage, o.output + ": " + failure.reason);
     }
     std::fprintf(io.out, "%s\n", Printable(o.output).c_str());
     return 0;

@@ -46,10 +46,10 @@ std::string Date(std::time_t when) {
 int ListHistory(const Options& o, const Console& io) {
     std::vector<HistoryEntry> entries;
     int32_t skipped = 0;
-    std::string reason;
+    Failure failure;
     const std::string path = HistoryPath();
-    if (ReadHistory(path, &entries, &skipped, &reason) != 0) {
-        return FailCauseAfter(io, kReadErrorMessage, reason);
+    if (ReadHistory(path, &entries, &skipped, &failure) != 0) {
+        return FailCauseAfter(io, kReadErrorMessage, failure.reason);
     }
     int shown = 0;
     for (const HistoryEntry& e : entries) {
@@ -117,7 +117,7 @@ void PrintVerification(const Console& io, const ProofVerification& v,
             (worst.empty() ? "" : ", ") + PatchLabel(p) + " " + Fixed(DeltaE2000(p.aim, p.proof));
     }
     std::fprintf(io.out, "dE00 over %d patches: mean %.2f, 95th percentile %.2f, max %.2f\n",
-                 v.deltaE00.patches, v.deltaE00.mean, v.deltaE00.p95, v.deltaE00.max);
+                 static_cast<int>(v.deltaE00.count), v.deltaE00.mean, v.deltaE00.p95, v.deltaE00.max);
     std::fprintf(io.out, "worst patches (dE00): %s\n", Printable(worst).c_str());
 }
 

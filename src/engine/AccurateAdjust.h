@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/CorrectionStatus.h"
+#include "base/Status.h"
 #include "work/AdjustWork.h"
 #include "work/SheetState.h"
 

@@ -15,7 +15,6 @@
 namespace vellicor {
 namespace {
 
-constexpr int32_t kStatusCannotWrite = 104;
 constexpr std::array<uint32_t, kTableCount> kB2ATags{IccSignature("B2A0"), IccSignature("B2A1"),
                                                      IccSignature("B2A2")};
 constexpr std::array<const char*, kTableCount> kA2BNames{"A2B0", "A2B1", "A2B2"};
@@ -670,7 +669,7 @@ int32_t FollowB2ATables(AdjustWork* work, B2AFollowResult* result) {
         if (WriteLutColourTable(&work->workProfile, signature, layout, clut) != kIccOk) {
             work->lastError = std::string("the colour table of ") +
                               kA2BNames[static_cast<size_t>(table)] + "'s B2A does not fit its tag";
-            return kStatusCannotWrite;
+            return kProfileCannotWrite;
         }
         summary.followed = true;
     }

@@ -507,25 +507,7 @@ std::array<double, 3> TableLabAt(const LutSlot& slot, const std::array<double, 4
     return {sum.l / kBytesPerLightness, sum.a - 128.0, sum.b - 128.0};
 }
 
-ChartStatistics ChartStatisticsOf(std::vector<double> values) {
-    ChartStatistics stats;
-    stats.patches = static_cast<int32_t>(values.size());
-    if (values.empty()) {
-        return stats;
-    }
-    std::sort(values.begin(), values.end());
-    double sum = 0;
-    for (const double v : values) {
-        sum += v;
-    }
-    stats.mean = sum / static_cast<double>(values.size());
-    const size_t rank = static_cast<size_t>(std::ceil(0.95 * static_cast<double>(values.size())));
-    stats.p95 = values[std::max<size_t>(rank, 1) - 1];
-    stats.max = values.back();
-    return stats;
-}
-
-ChartStatistics MeasuredChartDeltaE(std::span<const ChartPatch> patches) {
+Statistics MeasuredChartDeltaE(std::span<const ChartPatch> patches) {
     std::vector<double> values;
     values.reserve(patches.size());
     for (const ChartPatch& patch : patches) {
@@ -533,11 +515,11 @@ ChartStatistics MeasuredChartDeltaE(std::span<const ChartPatch> patches) {
             values.push_back(DeltaE2000(Lab(patch.targetLab), Lab(patch.printerLab)));
         }
     }
-    return ChartStatisticsOf(std::move(values));
+    return StatisticsOf(values);
 }
 
-ChartStatistics PredictedChartDeltaE(std::span<const ChartPatch> patches, const LutSlot& before,
-                                     const LutSlot& after) {
+Statistics PredictedChartDeltaE(std::span<const ChartPatch> patches, const LutSlot& before,
+                                const LutSlot& after) {
     const int32_t n = LutTableView(&before).GridPoints();
     if (n == 0 || n != LutTableView(&after).GridPoints()) {
         return {};
@@ -556,7 +538,7 @@ ChartStatistics PredictedChartDeltaE(std::span<const ChartPatch> patches, const 
         }
         values.push_back(DeltaE2000(Lab(patch.targetLab), Lab(expected)));
     }
-    return ChartStatisticsOf(std::move(values));
+    return StatisticsOf(values);
 }
 
 }  // namespace vellicor

@@ -8,7 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "engine/CorrectionStatus.h"
+#include "base/Statistics.h"
+#include "base/Status.h"
 #include "work/AdjustWork.h"
 
 namespace vellicor {
@@ -19,24 +20,13 @@ namespace vellicor {
 // working arrays once per call, nothing per node.
 int32_t ChartAdjust(AdjustWork* work);
 
-// CIEDE2000 over a set of patches.
-struct ChartStatistics {
-    int32_t patches = 0;
-    double mean = 0;
-    double p95 = 0;  // the 95th percentile, nearest rank
-    double max = 0;
-};
-
-// The statistics of any set of CIEDE2000 differences, in any order.
-ChartStatistics ChartStatisticsOf(std::vector<double> values);
-
-// Target against printer, as measured.
-ChartStatistics MeasuredChartDeltaE(std::span<const ChartPatch> patches);
+// CIEDE2000 over the usable patches: target against printer, as measured.
+Statistics MeasuredChartDeltaE(std::span<const ChartPatch> patches);
 // Target against what the printer is expected to show once the table `after` replaces
 // `before`: the printer's colour moved by the tables' change at each patch's CMYK. Both
 // tables must have the same grid; a table the engine cannot hold gives no patches.
-ChartStatistics PredictedChartDeltaE(std::span<const ChartPatch> patches, const LutSlot& before,
-                                     const LutSlot& after);
+Statistics PredictedChartDeltaE(std::span<const ChartPatch> patches, const LutSlot& before,
+                                const LutSlot& after);
 
 // The table's colour at a CMYK in percent, multilinear between nodes, as L*, a*, b*.
 std::array<double, 3> TableLabAt(const LutSlot& slot, const std::array<double, 4>& cmyk);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/CorrectionStatus.h"
+#include "base/Status.h"
 #include "work/AdjustWork.h"
 
 namespace vellicor {

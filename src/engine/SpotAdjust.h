@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/CorrectionStatus.h"
+#include "base/Status.h"
 #include "engine/StrongAdjustPrompt.h"
 #include "work/AdjustWork.h"
 #include "work/SheetState.h"

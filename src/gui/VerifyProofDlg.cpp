@@ -86,7 +86,7 @@ CVerifyProofDlg::CVerifyProofDlg(ViewPrompts* prompts, QWidget* parent)
     criteria_->setObjectName(QStringLiteral("criteriaSet"));
     for (const ShippedCriteria& shipped : ShippedCriteriaSets()) {
         CriteriaSet set;
-        CriteriaReport report;
+        Failure report;
         if (ParseCriteriaSet(shipped.text, &set, &report) == 0) {
             criteria_->addItem(FromUtf8(set.name), FromUtf8(std::string(shipped.id)));
         }
@@ -202,10 +202,10 @@ CVerifyProofDlg::~CVerifyProofDlg() {
 
 void CVerifyProofDlg::StartMeasuring() {
     ProofWedge wedge;
-    std::string reason;
-    if (ReadProofWedge(ToUtf8(wedge_->text()), &wedge, &reason) != 0) {
+    Failure failure;
+    if (ReadProofWedge(ToUtf8(wedge_->text()), &wedge, &failure) != 0) {
         next_->setText(QString::fromUtf8(kReadErrorMessage) + QStringLiteral("\n") +
-                       FromUtf8(reason));
+                       FromUtf8(failure.reason));
         return;
     }
     poll_.stop();

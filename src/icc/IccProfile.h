@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Status.h"
+
 namespace vellicor {
 
 // Signatures are handled as 32-bit numbers, big-endian packed.
@@ -53,8 +55,6 @@ struct IccProfile {
 };
 
 // Statuses: 0 success, 1 failure, unless said otherwise.
-inline constexpr int32_t kIccOk = 0;
-inline constexpr int32_t kIccFailed = 1;
 
 // Parses a whole profile file held in memory. The header must carry the 'acsp' signature, a
 // known class and a size field of at least kIccMinimumSize that the bytes hold; only that many

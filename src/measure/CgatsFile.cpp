@@ -100,7 +100,7 @@ int32_t ReadBounded(const std::string& path, size_t limit, std::string* bytes,
     FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file) {
         report->reason = "cannot open " + path;
-        return kCgatsCannotOpen;
+        return kDataFileCannotOpen;
     }
     bytes->clear();
     std::array<char, 65536> buffer{};
@@ -109,7 +109,7 @@ int32_t ReadBounded(const std::string& path, size_t limit, std::string* bytes,
         if (bytes->size() + got > limit) {
             report->reason = "larger than " + std::to_string(limit >> 20) +
                              " MiB, more than any measurement file";
-            return kCgatsInvalid;
+            return kDataFileInvalid;
         }
         bytes->append(buffer.data(), got);
         if (got < buffer.size()) {
@@ -118,7 +118,7 @@ int32_t ReadBounded(const std::string& path, size_t limit, std::string* bytes,
     }
     if (std::ferror(file.get()) != 0) {
         report->reason = "cannot read " + path;
-        return kCgatsCannotOpen;
+        return kDataFileCannotOpen;
     }
     return 0;
 }
@@ -428,7 +428,7 @@ class TableReader {
                 !MakeD50Weights(weights.bands, &weights, &why)) {
                 report_->field = FieldName(places.spectral.front().field);
                 report_->reason = "the spectra cannot be converted: " + why;
-                return kCgatsInvalid;
+                return kDataFileInvalid;
             }
             data->spectralBands = weights.bands;
         }
@@ -446,14 +446,14 @@ class TableReader {
             CgatsPatch& patch = data->patches[static_cast<size_t>(row)];
             patch.line = Line(row);
             if (places.id >= 0 && !Text(row, places.id, &patch.id)) {
-                return kCgatsInvalid;
+                return kDataFileInvalid;
             }
             if (places.name >= 0 && !Text(row, places.name, &patch.name)) {
-                return kCgatsInvalid;
+                return kDataFileInvalid;
             }
             for (size_t i = 0; i < 4 && data->hasCmyk; ++i) {
                 if (!Number(row, places.cmyk[i], &patch.cmyk[i])) {
-                    return kCgatsInvalid;
+                    return kDataFileInvalid;
                 }
                 if (patch.cmyk[i] < 0.0 || patch.cmyk[i] > 100.0) {
                     return Fail(row, places.cmyk[i],
@@ -463,17 +463,17 @@ class TableReader {
             if (lab) {
                 for (size_t i = 0; i < 3; ++i) {
                     if (!Number(row, places.lab[i], &patch.lab[i])) {
-                        return kCgatsInvalid;
+                        return kDataFileInvalid;
                     }
                 }
                 if (!LabInRange(row, patch.lab, places.lab)) {
-                    return kCgatsInvalid;
+                    return kDataFileInvalid;
                 }
             } else if (spectral) {
                 for (const SpectralPlace& band : places.spectral) {
                     double value = 0;
                     if (!Number(row, band.field, &value)) {
-                        return kCgatsInvalid;
+                        return kDataFileInvalid;
                     }
                     largestReflectance = std::max(largestReflectance, value);
                     spectra.push_back(value);
@@ -482,7 +482,7 @@ class TableReader {
                 std::array<double, 3> value{};
                 for (size_t i = 0; i < 3; ++i) {
                     if (!Number(row, places.xyz[i], &value[i])) {
-                        return kCgatsInvalid;
+                        return kDataFileInvalid;
                     }
                 }
                 largestY = std::max(largestY, value[1]);
@@ -496,7 +496,7 @@ class TableReader {
         if (spectral) {
             double scale = 0;
             if (!SpectralScale(largestReflectance, &scale, &data->spectralUnitScale)) {
-                return kCgatsInvalid;
+                return kDataFileInvalid;
             }
             for (int32_t row = 0; row < sets; ++row) {
                 std::span<double> values(spectra.data() + static_cast<size_t>(row) * bandCount,
@@ -512,13 +512,13 @@ class TableReader {
                 patch.lab = SpectrumToLab(weights, values);
                 const int first = places.spectral.front().field;
                 if (!LabInRange(row, patch.lab, {first, first, first})) {
-                    return kCgatsInvalid;
+                    return kDataFileInvalid;
                 }
             }
         }
         if (!lab && !spectral) {
             if (!DecideScale(said, largestY, paperY, &data->xyzUnitScale)) {
-                return kCgatsInvalid;
+                return kDataFileInvalid;
             }
             const double scale = data->xyzUnitScale ? 1.0 : 100.0;
             for (int32_t row = 0; row < sets; ++row) {
@@ -529,7 +529,7 @@ class TableReader {
                 CgatsPatch& patch = data->patches[static_cast<size_t>(row)];
                 patch.lab = {converted.L, converted.a, converted.b};
                 if (!LabInRange(row, patch.lab, places.xyz)) {
-                    return kCgatsInvalid;
+                    return kDataFileInvalid;
                 }
             }
         }
@@ -650,7 +650,7 @@ class TableReader {
         report_->field = FieldName(field);
         report_->reason = "patch " + std::to_string(row + 1) +
                           (report_->field.empty() ? "" : ", " + report_->field) + ": " + reason;
-        return kCgatsInvalid;
+        return kDataFileInvalid;
     }
 
     cmsHANDLE it8_;
@@ -663,13 +663,13 @@ int32_t ParseCgats(const PreparedCgatsText& prepared, CgatsData* data, CgatsRepo
     ParserContext context;
     if (context.Get() == nullptr) {
         report->reason = "the CGATS parser could not be started";
-        return kCgatsInvalid;
+        return kDataFileInvalid;
     }
     It8Ptr it8(cmsIT8LoadFromMem(context.Get(), prepared.text.data(),
                                  static_cast<cmsUInt32Number>(prepared.text.size())));
     if (!it8) {
         TakeParserMessage(context.FirstError(), report);
-        return kCgatsInvalid;
+        return kDataFileInvalid;
     }
     cmsHANDLE handle = it8.get();
     const cmsUInt32Number tables = cmsIT8TableCount(handle);
@@ -690,7 +690,7 @@ int32_t ParseCgats(const PreparedCgatsText& prepared, CgatsData* data, CgatsRepo
             const double declared = cmsIT8GetPropertyDbl(handle, "NUMBER_OF_SETS");
             if (section == nullptr || declared != static_cast<double>(section->sets)) {
                 report->reason = "the size of table " + std::to_string(t + 1) + " is unclear";
-                return kCgatsInvalid;
+                return kDataFileInvalid;
             }
             data->sheetType = prepared.sheetType;
             data->tableCount = static_cast<int32_t>(tables);
@@ -704,14 +704,14 @@ int32_t ParseCgats(const PreparedCgatsText& prepared, CgatsData* data, CgatsRepo
                 report->field = twice;
                 report->reason = "the DATA_FORMAT of table " + std::to_string(t + 1) + " names " +
                                  twice + " twice";
-                return kCgatsInvalid;
+                return kDataFileInvalid;
             }
             return TableReader(handle, section, report)
                 .Read(places, section->sets, ScaleSaid(handle, prepared.sheetType), data);
         }
     }
     report->reason = MissingFieldsReason(handle, tables);
-    return kCgatsInvalid;
+    return kDataFileInvalid;
 }
 
 bool IsWritableId(std::string_view id) {
@@ -867,43 +867,23 @@ std::string ReadingProblem(double x, double y, double z) {
     return {};
 }
 
-int32_t ReadCgatsFile(const std::string& path, CgatsData* data, CgatsReport* report) {
-    CgatsReport local;
-    CgatsReport* out = report != nullptr ? report : &local;
-    *out = CgatsReport{};
-    std::string bytes;
-    const int32_t status = ReadBounded(path, kCxfMaxFileBytes, &bytes, out);
-    if (status != 0) {
-        return status;
-    }
-    return ReadCgatsText(std::move(bytes), data, out);
-}
+namespace {
 
-int32_t ReadMeasurementText(const std::string& path, std::string* text, CgatsReport* report) {
-    CgatsReport local;
-    CgatsReport* out = report != nullptr ? report : &local;
-    *out = CgatsReport{};
-    return ReadBounded(path, kCxfMaxFileBytes, text, out);
-}
-
-int32_t ReadCgatsText(std::string bytes, CgatsData* data, CgatsReport* report) {
-    CgatsReport local;
-    CgatsReport* out = report != nullptr ? report : &local;
-    *out = CgatsReport{};
+int32_t ReadText(std::string bytes, CgatsData* data, CgatsReport* out) {
     if (LooksLikeXml(bytes)) {
         return ReadCxfText(bytes, data, out);
     }
     if (bytes.size() > kCgatsMaxFileBytes) {
         out->reason = "larger than " + std::to_string(kCgatsMaxFileBytes >> 20) +
                       " MiB, more than any measurement file";
-        return kCgatsInvalid;
+        return kDataFileInvalid;
     }
     PreparedCgatsText prepared;
-    CgatsTextProblem problem;
+    Failure problem;
     if (!PrepareCgatsText(bytes, &prepared, &problem)) {
         out->line = problem.line;
         out->reason = std::move(problem.reason);
-        return kCgatsInvalid;
+        return problem.status;
     }
     bytes = std::string();
     CgatsData read;
@@ -913,13 +893,43 @@ int32_t ReadCgatsText(std::string bytes, CgatsData* data, CgatsReport* report) {
     }
     if (read.patches.empty()) {
         out->reason = "the table holds no patches";
-        return kCgatsInvalid;
+        return kDataFileInvalid;
     }
     *data = std::move(read);
     return 0;
 }
 
-int32_t WriteCgatsFile(const std::string& path, const CgatsExport& content, std::string* reason,
+}  // namespace
+
+int32_t ReadCgatsFile(const std::string& path, CgatsData* data, CgatsReport* report) {
+    CgatsReport local;
+    CgatsReport* out = report != nullptr ? report : &local;
+    *out = CgatsReport{};
+    std::string bytes;
+    out->status = ReadBounded(path, kCxfMaxFileBytes, &bytes, out);
+    if (out->status != kOk) {
+        return out->status;
+    }
+    return ReadCgatsText(std::move(bytes), data, out);
+}
+
+int32_t ReadMeasurementText(const std::string& path, std::string* text, CgatsReport* report) {
+    CgatsReport local;
+    CgatsReport* out = report != nullptr ? report : &local;
+    *out = CgatsReport{};
+    out->status = ReadBounded(path, kCxfMaxFileBytes, text, out);
+    return out->status;
+}
+
+int32_t ReadCgatsText(std::string bytes, CgatsData* data, CgatsReport* report) {
+    CgatsReport local;
+    CgatsReport* out = report != nullptr ? report : &local;
+    *out = CgatsReport{};
+    out->status = ReadText(std::move(bytes), data, out);
+    return out->status;
+}
+
+int32_t WriteCgatsFile(const std::string& path, const CgatsExport& content, Failure* failure,
                        OnExisting onExisting) {
     std::string text;
     std::string problem;
@@ -928,10 +938,7 @@ int32_t WriteCgatsFile(const std::string& path, const CgatsExport& content, std:
             path,
             std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
             onExisting, &problem) != AtomicWriteResult::kOk) {
-        if (reason != nullptr) {
-            *reason = problem;
-        }
-        return kCgatsCannotOpen;
+        return Fail(failure, kDataFileCannotOpen, std::move(problem));
     }
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Failure.h"
 #include "colour/Reflectance.h"
 #include "icc/AtomicFile.h"
 #include "measure/MeasurementFile.h"
@@ -19,10 +20,8 @@
 
 namespace vellicor {
 
-// The statuses of the data file: 30 the file cannot be opened, read or written, 31 its content
-// is refused.
-inline constexpr int32_t kCgatsCannotOpen = kMeasurementFileCannotOpen;
-inline constexpr int32_t kCgatsInvalid = kMeasurementFileInvalid;
+// A CGATS file that cannot be opened, read or written gives kDataFileCannotOpen; one whose
+// content is refused, kDataFileInvalid.
 
 // Where a file's colours came from: its L*a*b*, its XYZ, or its reflectance spectra, converted
 // for D50 and the 2° observer.
@@ -66,10 +65,9 @@ struct CgatsData {
     std::vector<CgatsPatch> patches;
 };
 
-struct CgatsReport {
-    int32_t line = 0;   // 1-based line of the cause, 0 when it is the file as a whole
-    std::string field;  // the field of the cause, when one
-    std::string reason;
+// Why a file was refused, and the field of the cause when there is one.
+struct CgatsReport : Failure {
+    std::string field;
 };
 
 // Reads a CxF3 document as ReadCxfText does; a CGATS text: the first table holding CMYK_C..CMYK_K
@@ -104,11 +102,11 @@ struct CgatsExport {
 };
 
 // Writes a CTI3 file through a temporary file published at `path` once complete; an existing
-// file is replaced only when `onExisting` says so. Returns 0, or 30 with the cause in `reason`
+// file is replaced only when `onExisting` says so. Returns 0, or 30 with the cause in `failure`
 // (a value that is not finite or out of range, an id that cannot be written, or the write
 // itself).
 int32_t WriteCgatsFile(const std::string& path, const CgatsExport& content,
-                       std::string* reason = nullptr, OnExisting onExisting = OnExisting::kRefuse);
+                       Failure* failure = nullptr, OnExisting onExisting = OnExisting::kRefuse);
 
 enum class MeasurementColumn { kTarget, kPrinter, kAdjusted };
 

@@ -95,7 +95,7 @@ std::string Hex(unsigned char c) {
 
 class TextScanner {
   public:
-    TextScanner(std::string_view text, PreparedCgatsText* out, CgatsTextProblem* problem)
+    TextScanner(std::string_view text, PreparedCgatsText* out, Failure* problem)
         : text_(text), out_(out), problem_(problem) {}
 
     bool Run() {
@@ -352,7 +352,7 @@ class TextScanner {
 
     std::string_view text_;
     PreparedCgatsText* out_;
-    CgatsTextProblem* problem_;
+    Failure* problem_;
     int32_t words_ = 1;
     int32_t line_ = 1;
     State state_ = State::kHeader;
@@ -421,11 +421,7 @@ int32_t FirstLineWords(std::string_view text, std::string* reason) {
     return 0;
 }
 
-}  // namespace
-
-bool PrepareCgatsText(std::string_view bytes, PreparedCgatsText* prepared,
-                      CgatsTextProblem* problem) {
-    *problem = CgatsTextProblem{};
+bool Prepare(std::string_view bytes, PreparedCgatsText* prepared, Failure* problem) {
     PreparedCgatsText out;
     std::string_view text = bytes;
     if (text.starts_with(kUtf8Mark)) {
@@ -471,6 +467,17 @@ bool PrepareCgatsText(std::string_view bytes, PreparedCgatsText* prepared,
         return false;
     }
     *prepared = std::move(out);
+    return true;
+}
+
+}  // namespace
+
+bool PrepareCgatsText(std::string_view bytes, PreparedCgatsText* prepared, Failure* problem) {
+    *problem = Failure{};
+    if (!Prepare(bytes, prepared, problem)) {
+        problem->status = kDataFileInvalid;
+        return false;
+    }
     return true;
 }
 

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Failure.h"
+
 namespace vellicor {
 
 // A chart of many thousands of patches with spectral values fits well within these; a text
@@ -26,11 +28,6 @@ inline constexpr int64_t kCgatsMaxCells = 1000000;  // fields x sets of one tabl
 // Keywords and their values outside the data: every new keyword is looked up in a list of all
 // the earlier ones, so their number is what keeps the parser's time linear.
 inline constexpr int32_t kCgatsMaxHeaderTokens = 5000;
-
-struct CgatsTextProblem {
-    int32_t line = 0;  // 1-based, 0 when the cause is the file as a whole
-    std::string reason;
-};
 
 // One BEGIN_DATA ... END_DATA section, the parser's table of the same number.
 struct CgatsDataSection {
@@ -50,8 +47,8 @@ struct PreparedCgatsText {
 // at an old end-of-file mark (0x1A), decimal commas in the data turned into points, and every
 // other value of the data that is not a plain number put in quotes. Returns
 // false, with the line and the cause in `problem`, for a text the parser would misread, could
-// not read at all without saying why, or would spend unbounded memory or time on.
-bool PrepareCgatsText(std::string_view bytes, PreparedCgatsText* prepared,
-                      CgatsTextProblem* problem);
+// not read at all without saying why, or would spend unbounded memory or time on (its status
+// kDataFileInvalid).
+bool PrepareCgatsText(std::string_view bytes, PreparedCgatsText* prepared, Failure* problem);
 
 }  // namespace vellicor

@@ -137,6 +137,7 @@ int32_t ImportChartPatches(AdjustWork* work, const MeasurementImport& request, i
         status = StoreChartPatches(work, *report, aim);
     }
     if (status == kChartAimMissing) {
+        report->import.status = status;
         report->import.reason = ChartAimExplanation(report->papers);
     }
     return status;

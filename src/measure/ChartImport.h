@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Status.h"
 #include "engine/ChartAdjust.h"
 #include "measure/MeasurementImport.h"
 #include "work/AdjustWork.h"
@@ -35,16 +36,13 @@ struct ChartPapers {
 // readings of one patch scatter by.
 inline constexpr double kPaperTolerance = 1.0;
 
-// A chart whose papers differ was given no aim.
-inline constexpr int32_t kChartAimMissing = 34;
-
 // Why an aim must be chosen, and what each one means.
 std::string ChartAimExplanation(const ChartPapers& papers);
 
 struct ChartImportReport {
     MeasurementImportReport import;  // the files read and paired, and the cause of a refusal
-    ChartStatistics printer;         // target against printer
-    ChartStatistics adjusted;        // target against adjusted printer, with that file
+    Statistics printer;              // target against printer
+    Statistics adjusted;             // target against adjusted printer, with that file
     bool withAdjusted = false;
     std::vector<ChartPatch> patches;  // as measured, the adjusted printer's in the printer's place
     ChartPapers papers;

@@ -212,7 +212,8 @@ class Reading {
 
 int32_t ReadChart(const ChartReadingRequest& request, ChartReadingReport* report) {
     *report = ChartReadingReport{};
-    return Reading(request, report).Run();
+    report->status = Reading(request, report).Run();
+    return report->status;
 }
 
 }  // namespace vellicor

@@ -12,13 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/Failure.h"
 #include "measure/CgatsFile.h"
 
 namespace vellicor {
-
-// The chart could not be read: chartread missing, failing, silent for too long, or writing
-// no measurements. The cause, in its words where it gave them, is in the report.
-inline constexpr int32_t kChartReadingFailed = 35;
 
 struct ChartReadingRequest {
     std::string chartPath;      // the chart's layout, NAME.ti2
@@ -32,8 +29,7 @@ struct ChartReadingRequest {
     std::function<std::optional<std::string>()> pollKeys;
 };
 
-struct ChartReadingReport {
-    std::string reason;
+struct ChartReadingReport : Failure {
     bool cancelled = false;  // the user cancelled; what was read was saved
     CgatsData measurements;  // what chartread wrote
 };

@@ -3,14 +3,14 @@
 #include <cctype>
 #include <cstdio>
 
+#include "base/Status.h"
 #include "engine/ChartAdjustAim.h"
-#include "engine/CorrectionStatus.h"
 #include "measure/SheetInteraction.h"
 
 namespace vellicor {
 namespace {
 
-std::string StatisticsLine(const char* what, const ChartStatistics& stats) {
+std::string StatisticsLine(const char* what, const Statistics& stats) {
     char line[160];
     std::snprintf(line, sizeof line, "%s: dE00 mean %.2f, 95th percentile %.2f, max %.2f", what,
                   stats.mean, stats.p95, stats.max);

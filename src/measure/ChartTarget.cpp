@@ -429,7 +429,8 @@ bool ParseChartChoice(std::string_view text, ChartKind* kind, int32_t* patches,
 
 int32_t MakeChartTarget(const ChartTargetRequest& request, ChartTargetReport* report) {
     *report = ChartTargetReport{};
-    return ChartMaker(request, report).Make();
+    report->status = ChartMaker(request, report).Make();
+    return report->status;
 }
 
 }  // namespace vellicor

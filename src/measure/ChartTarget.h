@@ -12,11 +12,9 @@
 #include <string_view>
 #include <vector>
 
-namespace vellicor {
+#include "base/Failure.h"
 
-// The chart could not be made: a request that cannot be met, a helper missing, failing,
-// running too long or not writing what it should. The cause is in the report.
-inline constexpr int32_t kChartTargetFailed = 34;
+namespace vellicor {
 
 inline constexpr const char* kArgyllReferenceFolder = "/usr/share/color/argyll/ref";
 inline constexpr int32_t kChartTargetMinPatches = 10;
@@ -37,8 +35,8 @@ struct ChartTargetRequest {
     std::function<void(std::string_view)> onOutput;  // what the helpers print, as it comes
 };
 
-struct ChartTargetReport {
-    std::string reason;                 // the cause of a failure, the helper's words in it
+// Its reason gives the helper's words where there were any.
+struct ChartTargetReport : Failure {
     std::vector<std::string> commands;  // each helper run, as its program and arguments
     std::string ti2Path;
     std::vector<std::string> pagePaths;  // the printable pages, in order

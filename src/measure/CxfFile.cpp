@@ -552,19 +552,18 @@ bool LooksLikeXml(std::string_view bytes) {
     return start != std::string_view::npos && bytes[start] == '<';
 }
 
-int32_t ReadCxfText(std::string_view bytes, CgatsData* data, CgatsReport* report) {
-    CgatsReport local;
-    CgatsReport* out = report != nullptr ? report : &local;
-    *out = CgatsReport{};
+namespace {
+
+int32_t ReadCxf(std::string_view bytes, CgatsData* data, CgatsReport* out) {
     if (bytes.size() > kCxfMaxFileBytes) {
         out->reason = "larger than " + std::to_string(kCxfMaxFileBytes >> 20) +
                       " MiB, more than any CxF file";
-        return kCgatsInvalid;
+        return kDataFileInvalid;
     }
     ParserPtr parser(XML_ParserCreate("UTF-8"));
     if (!parser) {
         out->reason = "the XML parser could not be started";
-        return kCgatsInvalid;
+        return kDataFileInvalid;
     }
     CxfReader reader(parser.get());
     XML_SetUserData(parser.get(), &reader);
@@ -577,26 +576,36 @@ int32_t ReadCxfText(std::string_view bytes, CgatsData* data, CgatsReport* report
     if (!reader.Failure().empty()) {
         out->line = reader.FailureLine();
         out->reason = "the CxF file is refused: " + reader.Failure();
-        return kCgatsInvalid;
+        return kDataFileInvalid;
     }
     if (status != XML_STATUS_OK) {
         out->line = static_cast<int32_t>(XML_GetCurrentLineNumber(parser.get()));
         out->reason = std::string("the XML is not well formed: ") +
                       XML_ErrorString(XML_GetErrorCode(parser.get()));
-        return kCgatsInvalid;
+        return kDataFileInvalid;
     }
     if (!reader.SawCxf()) {
         out->reason = "an XML document, but not a CxF file (its root is not CxF)";
-        return kCgatsInvalid;
+        return kDataFileInvalid;
     }
     Resolved resolved = Resolve(reader.Objects(), reader.Specifications());
     if (!resolved.reason.empty()) {
         out->line = resolved.line;
         out->reason = std::move(resolved.reason);
-        return kCgatsInvalid;
+        return kDataFileInvalid;
     }
     *data = std::move(resolved.data);
     return 0;
+}
+
+}  // namespace
+
+int32_t ReadCxfText(std::string_view bytes, CgatsData* data, CgatsReport* report) {
+    CgatsReport local;
+    CgatsReport* out = report != nullptr ? report : &local;
+    *out = CgatsReport{};
+    out->status = ReadCxf(bytes, data, out);
+    return out->status;
 }
 
 }  // namespace vellicor

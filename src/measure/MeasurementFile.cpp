@@ -243,24 +243,24 @@ class FileReader {
             const LineReader::Result result = lines.Next(&line);
             line_ = lines.Number();
             if (result == LineReader::Result::kError) {
-                return Fail(kMeasurementFileCannotOpen, "the file cannot be read");
+                return Fail(kDataFileCannotOpen, "the file cannot be read");
             }
             if (result == LineReader::Result::kEnd) {
-                return line_ == 0 ? Fail(kMeasurementFileInvalid, "the file is empty", 1) : 0;
+                return line_ == 0 ? Fail(kDataFileInvalid, "the file is empty", 1) : 0;
             }
             if (result == LineReader::Result::kTooLong) {
                 return Fail(
-                    kMeasurementFileInvalid,
+                    kDataFileInvalid,
                     "line longer than " + std::to_string(kMeasurementFileMaxLine) + " characters");
             }
             // Editors that add the mark save text the reader cannot take as the header; the
             // cause is named, since the mark itself is invisible in them.
             if (line_ == 1 && line.starts_with(kUtf8ByteOrderMark)) {
-                return Fail(kMeasurementFileInvalid,
+                return Fail(kDataFileInvalid,
                             "the file starts with a UTF-8 byte-order mark; save it without one");
             }
             if (line_ == 1 && !HeaderIsValid(line)) {
-                return Fail(kMeasurementFileInvalid, "the first line does not name VARNO");
+                return Fail(kDataFileInvalid, "the first line does not name VARNO");
             }
             const int32_t status = line.starts_with('%') ? SectionLine(line) : RowLine(line);
             if (status != 0) {
@@ -295,13 +295,11 @@ class FileReader {
             return 0;
         }
         if (!numbers) {
-            return Fail(kMeasurementFileInvalid,
-                        std::string(word) + " section line without its n and k");
+            return Fail(kDataFileInvalid, std::string(word) + " section line without its n and k");
         }
         if (k < 0 || k > kMeasurementRows) {
-            return Fail(kMeasurementFileInvalid, std::string(word) + " count " + std::to_string(k) +
-                                                     " outside 0.." +
-                                                     std::to_string(kMeasurementRows));
+            return Fail(kDataFileInvalid, std::string(word) + " count " + std::to_string(k) +
+                                              " outside 0.." + std::to_string(kMeasurementRows));
         }
         n_ = n;
         const int32_t adjusted = n == 2 ? k : 0;
@@ -340,14 +338,14 @@ class FileReader {
             for (size_t channel = 0; channel < cmyk.size(); ++channel) {
                 int32_t& value = cmyk[channel];
                 if (!scanner.Int(&value)) {
-                    return Fail(kMeasurementFileInvalid,
+                    return Fail(kDataFileInvalid,
                                 "pointRev row without its four C, M, Y, K integers");
                 }
                 // The spot colour dialog takes percentages only; a file is held to the same.
                 if (value < 0 || value > 100) {
-                    return Fail(kMeasurementFileInvalid,
-                                std::string("pointRev row with ") + kCmykNames[channel] + " " +
-                                    std::to_string(value) + ", outside 0..100");
+                    return Fail(kDataFileInvalid, std::string("pointRev row with ") +
+                                                      kCmykNames[channel] + " " +
+                                                      std::to_string(value) + ", outside 0..100");
                 }
             }
         }
@@ -355,21 +353,21 @@ class FileReader {
         for (int i = 0; i < colours * 3; ++i) {
             const Scan scan = scanner.Real(&values.at(i));
             if (scan == Scan::kMissing) {
-                return Fail(kMeasurementFileInvalid,
-                            std::string(labRev ? "labRev" : "pointRev") + " row with fewer than " +
-                                std::to_string(colours * 3) + " L*a*b* values");
+                return Fail(kDataFileInvalid, std::string(labRev ? "labRev" : "pointRev") +
+                                                  " row with fewer than " +
+                                                  std::to_string(colours * 3) + " L*a*b* values");
             }
             if (scan == Scan::kHexadecimal) {
-                return Fail(kMeasurementFileInvalid, "a hexadecimal number");
+                return Fail(kDataFileInvalid, "a hexadecimal number");
             }
             if (scan == Scan::kNotFinite ||
                 (labRev && std::fabs(values.at(i)) > std::numeric_limits<float>::max())) {
-                return Fail(kMeasurementFileInvalid, "a value that is not a finite number");
+                return Fail(kDataFileInvalid, "a value that is not a finite number");
             }
         }
         int32_t& counter = counters_.at((labRev ? 0 : 2) + (n_ - 1));
         if (counter >= kMeasurementRows) {
-            return Fail(kMeasurementFileInvalid,
+            return Fail(kDataFileInvalid,
                         "more than " + std::to_string(kMeasurementRows) + " rows in a section");
         }
         const auto row = static_cast<size_t>(counter++);
@@ -543,7 +541,7 @@ int32_t ReadMeasurementFile(AdjustWork* work, const std::string& path,
     MeasurementFileReport* out = report != nullptr ? report : &local;
     *out = MeasurementFileReport{};
 
-    int32_t status = kMeasurementFileCannotOpen;
+    int32_t status = kDataFileCannotOpen;
     FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file) {
         out->reason = "cannot open " + path;
@@ -555,11 +553,7 @@ int32_t ReadMeasurementFile(AdjustWork* work, const std::string& path,
             fields->GiveTo(work);
         }
     }
-    if (status != 0) {
-        work->lastError = out->line > 0
-                              ? path + ", line " + std::to_string(out->line) + ": " + out->reason
-                              : out->reason;
-    }
+    out->status = status;
     return status;
 }
 
@@ -572,7 +566,7 @@ int32_t ReadMeasurementFileText(AdjustWork* work, std::string_view text,
     static char empty = '\0';
     FilePtr file(
         ::fmemopen(text.empty() ? &empty : const_cast<char*>(text.data()), text.size(), "r"));
-    int32_t status = kMeasurementFileCannotOpen;
+    int32_t status = kDataFileCannotOpen;
     if (!file) {
         out->reason = "cannot read the text";
     } else {
@@ -583,10 +577,7 @@ int32_t ReadMeasurementFileText(AdjustWork* work, std::string_view text,
             fields->GiveTo(work);
         }
     }
-    if (status != 0) {
-        work->lastError =
-            out->line > 0 ? "line " + std::to_string(out->line) + ": " + out->reason : out->reason;
-    }
+    out->status = status;
     return status;
 }
 
@@ -605,7 +596,7 @@ MeasurementFileSection RecordPointRevSection(const AdjustWork& work) {
 }
 
 int32_t WriteMeasurementFile(const AdjustWork& work, const std::string& path,
-                             const MeasurementFileLayout& layout, std::string* reason,
+                             const MeasurementFileLayout& layout, Failure* failure,
                              OnExisting onExisting) {
     std::string text;
     std::string problem;
@@ -614,10 +605,7 @@ int32_t WriteMeasurementFile(const AdjustWork& work, const std::string& path,
             path,
             std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
             onExisting, &problem) != AtomicWriteResult::kOk) {
-        if (reason != nullptr) {
-            *reason = problem;
-        }
-        return kMeasurementFileCannotOpen;
+        return Fail(failure, kDataFileCannotOpen, std::move(problem));
     }
     return 0;
 }

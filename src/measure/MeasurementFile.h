@@ -9,22 +9,19 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Failure.h"
 #include "icc/AtomicFile.h"
 #include "work/AdjustWork.h"
 
 namespace vellicor {
 
-inline constexpr int32_t kMeasurementFileCannotOpen = 30;
-inline constexpr int32_t kMeasurementFileInvalid = 31;
-
 inline constexpr char kMeasurementFileHeader[] = "% VARNO Vellicor Ver 1.0";
 // Longest line the reader accepts, line end not counted; the writer never exceeds it.
 inline constexpr size_t kMeasurementFileMaxLine = 254;
 
-// What the command line needs to explain a refusal.
-struct MeasurementFileReport {
-    int32_t line = 0;    // 1-based line of the first invalid content, 0 if none
-    std::string reason;  // human-readable cause
+// What the command line needs to explain a refusal: the cause (its line the first of invalid
+// content), and how far the sections were read.
+struct MeasurementFileReport : Failure {
     int32_t labRevN = 0, labRevK = 0, labRevRows = 0;  // last labRev section line's n, k; rows
                                                        // stored for it
     int32_t pointRevN = 0, pointRevK = 0, pointRevRows = 0;
@@ -32,7 +29,7 @@ struct MeasurementFileReport {
 
 // Reads both sections into the work record. Returns 0, 30 when the file cannot be opened or
 // read, 31 when its content is not a measurement file. On failure the record is left exactly
-// as it was (the reason is also left in lastError).
+// as it was.
 int32_t ReadMeasurementFile(AdjustWork* work, const std::string& path,
                             MeasurementFileReport* report = nullptr);
 
@@ -63,10 +60,10 @@ MeasurementFileSection RecordPointRevSection(const AdjustWork& work);
 // Writes the file through a temporary file in the same folder, renamed over `path` once every
 // byte is written: a failure leaves an existing file as it was, and an existing file is
 // replaced only with kReplace. Returns 0, or 30 when the file cannot be written, with the
-// cause in `reason`. A value the reader would refuse (not finite, or a line too long to read
+// cause in `failure`. A value the reader would refuse (not finite, or a line too long to read
 // back) is a failure too.
 int32_t WriteMeasurementFile(const AdjustWork& work, const std::string& path,
-                             const MeasurementFileLayout& layout, std::string* reason = nullptr,
+                             const MeasurementFileLayout& layout, Failure* failure = nullptr,
                              OnExisting onExisting = OnExisting::kRefuse);
 
 }  // namespace vellicor

@@ -36,7 +36,9 @@ std::string JoinedFields(const std::vector<std::string>& fields) {
 
 }  // namespace
 
-int32_t ReadMeasurementPairs(const MeasurementImport& request, MeasurementImportReport* report) {
+namespace {
+
+int32_t ReadPairs(const MeasurementImport& request, MeasurementImportReport* report) {
     *report = MeasurementImportReport{};
     CgatsData target;
     CgatsData printer;
@@ -65,7 +67,7 @@ int32_t ReadMeasurementPairs(const MeasurementImport& request, MeasurementImport
                                  ": no table holds CMYK_C, CMYK_M, CMYK_Y and CMYK_K, which "
                                  "spot colours and charts need (fields: " +
                                  JoinedFields(data->fields) + ")";
-                return kCgatsInvalid;
+                return kDataFileInvalid;
             }
         }
     }
@@ -101,6 +103,16 @@ int32_t ReadMeasurementPairs(const MeasurementImport& request, MeasurementImport
     }
     report->pairs = static_cast<int32_t>(report->paired.size());
     return 0;
+}
+
+}  // namespace
+
+int32_t ReadMeasurementPairs(const MeasurementImport& request, MeasurementImportReport* report) {
+    const int32_t status = ReadPairs(request, report);
+    if (report != nullptr) {
+        report->status = status;
+    }
+    return status;
 }
 
 std::string MixedConditionsReason(const std::vector<std::string>& paths,
@@ -146,14 +158,16 @@ std::string PairLabel(const MeasurementPair& pair) {
     return label;
 }
 
-int32_t ImportMeasurements(AdjustWork* work, const MeasurementImport& request,
-                           MeasurementImportReport* report) {
+namespace {
+
+int32_t ImportSteps(AdjustWork* work, const MeasurementImport& request,
+                    MeasurementImportReport* report) {
     int32_t status = ReadMeasurementPairs(request, report);
     if (status != 0) {
         return status;
     }
     const std::vector<MeasurementPair>& pairs = report->paired;
-    status = SelectRows(pairs, request.mode, request.rows, &report->rows, &report->reason);
+    status = SelectRows(pairs, request.mode, request.rows, &report->rows, report);
     if (status != 0) {
         return status;
     }
@@ -162,6 +176,17 @@ int32_t ImportMeasurements(AdjustWork* work, const MeasurementImport& request,
         StorePairsInRecord(work, request.mode, pairs, report->rows, withAdjusted, &report->stored);
     if (status != 0) {
         report->reason = report->stored.reason;
+    }
+    return status;
+}
+
+}  // namespace
+
+int32_t ImportMeasurements(AdjustWork* work, const MeasurementImport& request,
+                           MeasurementImportReport* report) {
+    const int32_t status = ImportSteps(work, request, report);
+    if (report != nullptr) {
+        report->status = status;
     }
     return status;
 }

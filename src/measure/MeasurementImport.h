@@ -32,8 +32,8 @@ struct MeasurementImport {
     const CgatsData* printerData = nullptr;
 };
 
-struct MeasurementImportReport {
-    std::string reason;      // the cause of a refusal, with its file and line
+// The cause of a refusal names its file and line in its reason.
+struct MeasurementImportReport : Failure {
     std::string failedPath;  // the file that was refused, empty when none was
     CgatsReport read;        // that file's read report
     PairingReport pairing;

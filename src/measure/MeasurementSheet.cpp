@@ -346,7 +346,7 @@ SheetAction MeasurementSheet::ExportCgats(FileDialogs* dialogs) {
     const auto exporter = binding_.ownsLabRev ? CgatsExportFromLabRev : CgatsExportFromPointRev;
     for (size_t i = 0; i < columns.size(); ++i) {
         CgatsExport content;
-        if (!exporter(work_, complete, columns[i].column, &content, &writeProblem_)) {
+        if (!exporter(work_, complete, columns[i].column, &content, &writeProblem_.reason)) {
             action.message = kGenerateErrorMessage;
             return action;
         }

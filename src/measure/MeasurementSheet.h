@@ -90,7 +90,7 @@ class MeasurementSheet {
     MeasurementRecord& Measurement() { return measurement_; }
     // Why the last Load File, Export or OK could not read or write the file.
     const MeasurementFileReport& LastLoadReport() const { return loadReport_; }
-    const std::string& LastWriteProblem() const { return writeProblem_; }
+    const std::string& LastWriteProblem() const { return writeProblem_.reason; }
 
   protected:
     // Where a sheet keeps its state: the two dialogs name their fields differently.
@@ -151,7 +151,7 @@ class MeasurementSheet {
     std::optional<CalibrationSequence> calibration_;
     bool calibrationOffered_ = false;
     MeasurementFileReport loadReport_;
-    std::string writeProblem_;
+    Failure writeProblem_;
 };
 
 }  // namespace vellicor

@@ -3,10 +3,9 @@
 #include "measure/MeasurementImport.h"
 #include "measure/NumberText.h"
 
-#include <lcms2.h>
+#include <vector>
 
-#include <algorithm>
-#include <cmath>
+#include "colour/DeltaE.h"
 
 namespace vellicor {
 namespace {
@@ -45,29 +44,14 @@ std::string FileLine(const MeasurementSummary::File& file) {
 
 }  // namespace
 
-DeltaEStatistics TargetPrinterDeltaE(std::span<const MeasurementPair> pairs) {
-    DeltaEStatistics stats;
-    if (pairs.empty()) {
-        return stats;
-    }
+Statistics TargetPrinterDeltaE(std::span<const MeasurementPair> pairs) {
     std::vector<double> differences;
     differences.reserve(pairs.size());
-    double sum = 0;
     for (const MeasurementPair& pair : pairs) {
-        const cmsCIELab target{pair.target[0], pair.target[1], pair.target[2]};
-        const cmsCIELab printer{pair.printer[0], pair.printer[1], pair.printer[2]};
-        const double d = cmsCIE2000DeltaE(&target, &printer, 1.0, 1.0, 1.0);
-        differences.push_back(d);
-        sum += d;
+        differences.push_back(DeltaE2000({pair.target[0], pair.target[1], pair.target[2]},
+                                         {pair.printer[0], pair.printer[1], pair.printer[2]}));
     }
-    std::sort(differences.begin(), differences.end());
-    const size_t n = differences.size();
-    const auto rank = static_cast<size_t>(std::ceil(0.95 * static_cast<double>(n)));
-    stats.count = static_cast<int32_t>(n);
-    stats.mean = sum / static_cast<double>(n);
-    stats.p95 = differences[std::clamp<size_t>(rank, 1, n) - 1];
-    stats.max = differences.back();
-    return stats;
+    return StatisticsOf(differences);
 }
 
 MeasurementSummary::File SummariseCgatsFile(const std::string& path, const CgatsData& data) {
@@ -122,9 +106,9 @@ std::vector<std::string> FormatMeasurementSummary(const MeasurementSummary& summ
             lines.push_back("  measuring noise: " + std::to_string(noise.repeatedPatches) +
                             (noise.repeatedPatches == 1 ? " patch" : " patches") +
                             " read more than once (" + std::to_string(noise.readings) +
-                            " readings), dE00 from their mean " + FixedText(noise.mean, 2) +
-                            " mean, " + FixedText(noise.p95, 2) + " 95th percentile, " +
-                            FixedText(noise.max, 2) + " max");
+                            " readings), dE00 from their mean " + FixedText(noise.spread.mean, 2) +
+                            " mean, " + FixedText(noise.spread.p95, 2) + " 95th percentile, " +
+                            FixedText(noise.spread.max, 2) + " max");
         }
     }
     if (summary.files.size() < 2) {
@@ -154,7 +138,7 @@ std::vector<std::string> FormatMeasurementSummary(const MeasurementSummary& summ
         lines.push_back(std::to_string(pairing.duplicates.size()) +
                         " repeated keys (repeated CMYK are averaged)");
     }
-    const DeltaEStatistics& d = summary.deltaE;
+    const Statistics& d = summary.deltaE;
     lines.push_back("dE00 target - printer: mean " + FixedText(d.mean, 2) + ", 95th percentile " +
                     FixedText(d.p95, 2) + ", max " + FixedText(d.max, 2));
     return lines;

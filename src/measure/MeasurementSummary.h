@@ -8,21 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "base/Statistics.h"
 #include "measure/CgatsFile.h"
 #include "measure/MeasuringNoise.h"
 #include "measure/PatchPairing.h"
 
 namespace vellicor {
 
-struct DeltaEStatistics {
-    int32_t count = 0;
-    double mean = 0;
-    double p95 = 0;  // nearest rank: the smallest difference that 95 % of the pairs do not exceed
-    double max = 0;
-};
-
 // CIEDE2000 between each pair's target and printer colour.
-DeltaEStatistics TargetPrinterDeltaE(std::span<const MeasurementPair> pairs);
+Statistics TargetPrinterDeltaE(std::span<const MeasurementPair> pairs);
 
 struct MeasurementSummary {
     struct File {
@@ -45,7 +39,7 @@ struct MeasurementSummary {
     int32_t pairingStatus = 0;
     PairingReport pairing;
     int32_t pairs = 0;
-    DeltaEStatistics deltaE;
+    Statistics deltaE;
     // With two files naming different measurement conditions: why an import would refuse them.
     std::string mixedConditions;
 };

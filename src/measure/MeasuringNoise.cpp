@@ -1,12 +1,11 @@
 #include "measure/MeasuringNoise.h"
 
-#include <lcms2.h>
-
-#include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <vector>
 
+#include "colour/DeltaE.h"
 #include "measure/PatchPairing.h"
 
 namespace vellicor {
@@ -30,35 +29,23 @@ MeasuringNoise RepeatSpread(const CgatsData& data) {
         }
         ++noise.repeatedPatches;
         noise.readings += static_cast<int32_t>(members.size());
-        cmsCIELab mean{0, 0, 0};
+        LabColour mean;
         for (size_t i : members) {
-            mean.L += data.patches[i].lab[0];
+            mean.l += data.patches[i].lab[0];
             mean.a += data.patches[i].lab[1];
             mean.b += data.patches[i].lab[2];
         }
         const double n = static_cast<double>(members.size());
-        mean.L /= n;
+        mean.l /= n;
         mean.a /= n;
         mean.b /= n;
         for (size_t i : members) {
-            const cmsCIELab reading{data.patches[i].lab[0], data.patches[i].lab[1],
+            const LabColour reading{data.patches[i].lab[0], data.patches[i].lab[1],
                                     data.patches[i].lab[2]};
-            spread.push_back(cmsCIE2000DeltaE(&mean, &reading, 1.0, 1.0, 1.0));
+            spread.push_back(DeltaE2000(mean, reading));
         }
     }
-    if (spread.empty()) {
-        return noise;
-    }
-    std::sort(spread.begin(), spread.end());
-    double sum = 0;
-    for (double d : spread) {
-        sum += d;
-    }
-    const size_t count = spread.size();
-    const auto rank = static_cast<size_t>(std::ceil(0.95 * static_cast<double>(count)));
-    noise.mean = sum / static_cast<double>(count);
-    noise.p95 = spread[std::clamp<size_t>(rank, 1, count) - 1];
-    noise.max = spread.back();
+    noise.spread = StatisticsOf(spread);
     return noise;
 }
 

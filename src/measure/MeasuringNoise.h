@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "base/Statistics.h"
 #include "measure/CgatsFile.h"
 
 namespace vellicor {
@@ -13,9 +14,7 @@ struct MeasuringNoise {
     int32_t repeatedPatches = 0;  // CMYK values read more than once
     int32_t readings = 0;         // the readings of those patches
     // CIEDE2000 of each such reading from the mean of its patch's readings.
-    double mean = 0;
-    double p95 = 0;
-    double max = 0;
+    Statistics spread;
 };
 
 // Patches whose CMYK round to the same steps of kCmykMatchTolerance are readings of one patch.

@@ -340,8 +340,10 @@ class Pairing {
 
 }  // namespace
 
-int32_t PairPatches(const CgatsData& target, const CgatsData& printer, const CgatsData* adjusted,
-                    PairingKey key, std::vector<MeasurementPair>* pairs, PairingReport* report) {
+namespace {
+
+int32_t Pair(const CgatsData& target, const CgatsData& printer, const CgatsData* adjusted,
+             PairingKey key, std::vector<MeasurementPair>* pairs, PairingReport* report) {
     *report = PairingReport{};
     Pairing pairing({&target, &printer, adjusted}, report);
     std::vector<MeasurementPair> found;
@@ -386,6 +388,17 @@ int32_t PairPatches(const CgatsData& target, const CgatsData& printer, const Cga
     }
     *pairs = std::move(found);
     return 0;
+}
+
+}  // namespace
+
+int32_t PairPatches(const CgatsData& target, const CgatsData& printer, const CgatsData* adjusted,
+                    PairingKey key, std::vector<MeasurementPair>* pairs, PairingReport* report) {
+    const int32_t status = Pair(target, printer, adjusted, key, pairs, report);
+    if (report != nullptr) {
+        report->status = status;
+    }
+    return status;
 }
 
 }  // namespace vellicor

@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/Failure.h"
 #include "measure/CgatsFile.h"
 
 namespace vellicor {
-
-// The files do not pair: the same id names different CMYK in two of them, or nothing pairs.
-inline constexpr int32_t kPatchPairingRefused = 32;
 
 // Two CMYK values name the same patch when every channel differs by at most this, in percent.
 inline constexpr double kCmykMatchTolerance = 0.01;
@@ -47,13 +45,12 @@ struct PatchDuplicate {
     std::vector<int32_t> patches;
 };
 
-struct PairingReport {
+struct PairingReport : Failure {
     bool byId = false;
     std::string keyNote;  // why CMYK was used, when it was
     // Patches of each file that ended in no pair.
     std::array<std::vector<int32_t>, kPairedFiles> unmatched;
     std::vector<PatchDuplicate> duplicates;
-    std::string reason;  // the cause of a refusal
 };
 
 // Pairs the patches, in the target file's order. A file without CMYK pairs by SAMPLE_ID only.

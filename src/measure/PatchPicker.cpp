@@ -28,7 +28,7 @@ int32_t PatchPicker::Load(const std::string& target, const std::string& printer,
     chosenCount_ = 0;
     int32_t status = ReadMeasurementPairs(request, &report_);
     if (status == 0) {
-        status = SelectRows(report_.paired, mode_, request.rows, &report_.rows, &report_.reason);
+        status = SelectRows(report_.paired, mode_, request.rows, &report_.rows, &report_);
     }
     if (status != 0) {
         report_.paired.clear();

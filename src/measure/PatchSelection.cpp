@@ -1,29 +1,20 @@
 #include "measure/PatchSelection.h"
 
-#include <lcms2.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <numeric>
 
+#include "colour/DeltaE.h"
+
 namespace vellicor {
 namespace {
 
+// The square of CIE76: the spread of rows is judged by distance, and comparing squares spares
+// the root.
 double SquaredDistance(const std::array<double, 3>& a, const std::array<double, 3>& b) {
-    double sum = 0;
-    for (size_t i = 0; i < 3; ++i) {
-        const double d = a[i] - b[i];
-        sum += d * d;
-    }
-    return sum;
-}
-
-double DeltaE2000(const std::array<double, 3>& a, const std::array<double, 3>& b) {
-    const cmsCIELab x{a[0], a[1], a[2]};
-    const cmsCIELab y{b[0], b[1], b[2]};
-    return cmsCIE2000DeltaE(&x, &y, 1.0, 1.0, 1.0);
+    return DeltaE76Squared(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
 }
 
 // Farthest-point sampling: each next row is the target colour farthest from every row chosen
@@ -64,7 +55,9 @@ std::vector<int32_t> SpreadRows(std::span<const MeasurementPair> pairs, size_t w
 std::vector<int32_t> SpotRows(std::span<const MeasurementPair> pairs, size_t want) {
     std::vector<double> difference(pairs.size());
     for (size_t i = 0; i < pairs.size(); ++i) {
-        const double d = DeltaE2000(pairs[i].target, pairs[i].printer);
+        const double d =
+            DeltaE2000({pairs[i].target[0], pairs[i].target[1], pairs[i].target[2]},
+                       {pairs[i].printer[0], pairs[i].printer[1], pairs[i].printer[2]});
         difference[i] = std::isfinite(d) ? d : -1.0;  // a colour that is no colour comes last
     }
     std::vector<int32_t> order(pairs.size());
@@ -103,6 +96,7 @@ std::array<float, 3> AsFloats(const std::array<double, 3>& lab) {
 }
 
 int32_t Refuse(MeasurementFileReport* report, std::string reason) {
+    report->status = kRowSelectionRefused;
     report->reason = std::move(reason);
     return kRowSelectionRefused;
 }
@@ -129,7 +123,7 @@ bool ParseRowRequest(std::string_view text, RowRequest* request, std::string* re
 }
 
 int32_t SelectRows(std::span<const MeasurementPair> pairs, int32_t mode, const RowRequest& request,
-                   std::vector<int32_t>* rows, std::string* reason) {
+                   std::vector<int32_t>* rows, Failure* failure) {
     std::string cause;
     const size_t n = pairs.size();
     size_t want = std::min(n, static_cast<size_t>(kMeasurementRows));
@@ -148,10 +142,7 @@ int32_t SelectRows(std::span<const MeasurementPair> pairs, int32_t mode, const R
         want = std::min(n, static_cast<size_t>(std::max(request.count, 0)));
     }
     if (!cause.empty()) {
-        if (reason != nullptr) {
-            *reason = cause;
-        }
-        return kRowSelectionRefused;
+        return Fail(failure, kRowSelectionRefused, std::move(cause));
     }
     std::vector<int32_t> chosen;
     if (want == n) {

@@ -11,15 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Failure.h"
 #include "measure/MeasurementFile.h"
 #include "measure/PatchPairing.h"
 #include "work/AdjustWork.h"
 
 namespace vellicor {
-
-// The request cannot be met: more pairs than the record holds for "all", a row outside the
-// pairs, a CMYK value the record cannot hold.
-inline constexpr int32_t kRowSelectionRefused = 33;
 
 // Spot rows chosen from a chart lie at least this far apart (CIE76, the printer colours): the
 // colour distance within which the spot correction changes the table.
@@ -42,9 +39,9 @@ bool ParseRowRequest(std::string_view text, RowRequest* request, std::string* re
 // ascending. Accurate mode: farthest-point sampling of the target colours, starting from the
 // one farthest from their mean. Spot mode: the largest CIEDE2000 differences between target
 // and printer whose printer colours lie kSpotRowSeparation apart; fewer rows than asked when
-// no more lie that far apart. Returns 0, or 33 with the cause in `reason`.
+// no more lie that far apart. Returns 0, or 33 with the cause in `failure`.
 int32_t SelectRows(std::span<const MeasurementPair> pairs, int32_t mode, const RowRequest& request,
-                   std::vector<int32_t>* rows, std::string* reason);
+                   std::vector<int32_t>* rows, Failure* failure);
 
 // Puts the chosen pairs into the record's rows the way a data file's section does: accurate
 // mode fills the labRev fields (accuratePatchCount ... accurateAdjustedLab), spot mode the

@@ -195,17 +195,18 @@ void EvaluateTable(const ReportRequest& request, int table, TableReport* out, st
                 [&](size_t, const LabColour&, const LabColour&, double dE) {
                     within.push_back(static_cast<float>(dE));
                 });
-    out->inkLimited = StatisticsOf(std::move(within));
+    out->inkLimited = StatisticsOf(within);
 }
 
-struct SwatchSpec {
+// A row of the swatch table: the patch's group, its name and its CMYK.
+struct SwatchRow {
     const char* group;
     const char* name;
     Cmyk cmyk;
 };
 
 // The standard set: what a printer looks at first when a profile changes.
-constexpr SwatchSpec kStandardSwatches[] = {
+constexpr SwatchRow kStandardSwatches[] = {
     {"Cyan", "C 10", {10, 0, 0, 0}},
     {"Cyan", "C 25", {25, 0, 0, 0}},
     {"Cyan", "C 50", {50, 0, 0, 0}},
@@ -349,8 +350,8 @@ std::string GroupedNumber(int64_t value) {
     return value < 0 ? "-" + grouped : grouped;
 }
 
-int32_t BuildProfileReport(const ReportRequest& request, ProfileReport* report,
-                           std::string* reason) {
+int32_t BuildProfileReport(const ReportRequest& request, ProfileReport* report, Failure* failure) {
+    std::string reason;
     ProfileReport r;
     r.originalName = request.originalName;
     r.adjustedName = request.adjustedName;
@@ -358,8 +359,8 @@ int32_t BuildProfileReport(const ReportRequest& request, ProfileReport* report,
     r.totalInkLimit = request.totalInkLimit;
 
     LookupPair pair;
-    if (!pair.Open(request, request.intent, reason)) {
-        return kReportCannotEvaluate;
+    if (!pair.Open(request, request.intent, &reason)) {
+        return Fail(failure, kReportCannotEvaluate, std::move(reason));
     }
     for (int table = 0; table < kTableCount; ++table) {
         TableReport& t = r.tables[static_cast<size_t>(table)];
@@ -370,17 +371,17 @@ int32_t BuildProfileReport(const ReportRequest& request, ProfileReport* report,
             continue;
         }
         bool failed = false;
-        EvaluateTable(request, table, &t, reason, &failed);
+        EvaluateTable(request, table, &t, &reason, &failed);
         if (failed) {
-            return kReportCannotEvaluate;
+            return Fail(failure, kReportCannotEvaluate, std::move(reason));
         }
     }
 
     r.roundTripsBefore = MeasureRoundTrips(request.original);
     r.roundTripsAfter = MeasureRoundTrips(request.adjusted, 9, &r.roundTripsBefore);
 
-    for (const SwatchSpec& spec : kStandardSwatches) {
-        r.swatches.push_back(MakeSwatch(pair, spec.group, spec.name, spec.cmyk));
+    for (const SwatchRow& row : kStandardSwatches) {
+        r.swatches.push_back(MakeSwatch(pair, row.group, row.name, row.cmyk));
     }
 
     const std::vector<Cmyk> evaluation = GridPoints(kEvaluationSteps, request.totalInkLimit);
@@ -459,7 +460,7 @@ int32_t BuildProfileReport(const ReportRequest& request, ProfileReport* report,
 
     r.summary = SummaryLine(r);
     *report = std::move(r);
-    return kReportOk;
+    return kOk;
 }
 
 }  // namespace vellicor

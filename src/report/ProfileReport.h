@@ -9,16 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "base/Failure.h"
 #include "colour/DeltaE.h"
 #include "report/ProfileRoundTrip.h"
 #include "report/TableChange.h"
 #include "work/AdjustWork.h"
 
 namespace vellicor {
-
-inline constexpr int32_t kReportOk = 0;
-// A profile does not open in LittleCMS, or gives no CMYK -> Lab transform for the intent.
-inline constexpr int32_t kReportCannotEvaluate = 110;
 
 // The rendering intents, numbered as ICC numbers them (and as the A2B tables are).
 inline constexpr int kIntentPerceptual = 0;
@@ -60,10 +57,10 @@ struct TableReport {
     int32_t gridPoints = 0;
     // The nodes' own colours as written, decoded by the program's reader: LittleCMS would
     // give the same at a node, and a 33-point grid has over a million nodes.
-    DeltaEStatistics2000 nodes;       // every node of the grid
-    DeltaEStatistics2000 movedNodes;  // the nodes whose colour changed
+    Statistics nodes;       // every node of the grid
+    Statistics movedNodes;  // the nodes whose colour changed
     // Through LittleCMS: the evaluation set within the total-ink limit.
-    DeltaEStatistics2000 inkLimited;
+    Statistics inkLimited;
 };
 
 struct Swatch {
@@ -125,9 +122,9 @@ struct ProfileReport {
     std::string summary;
 };
 
-// Builds the report. Returns 0, or 110 with `reason` when a profile cannot be evaluated.
-int32_t BuildProfileReport(const ReportRequest& request, ProfileReport* report,
-                           std::string* reason);
+// Builds the report. Returns 0, or 110 with the cause in `failure` when a profile cannot be
+// evaluated.
+int32_t BuildProfileReport(const ReportRequest& request, ProfileReport* report, Failure* failure);
 
 // The A2B table an intent reads (absolute colorimetric reads the colorimetric one).
 int TableOfIntent(int intent);

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <memory>
-#include <numeric>
 #include <vector>
 
+#include "colour/DeltaE.h"
 #include "icc/LutTag.h"
 
 namespace vellicor {
@@ -84,7 +84,8 @@ PairRoundTrip Measure(cmsHPROFILE profile, cmsHPROFILE lab, int intent, int step
                     cmsDoTransform(toLab.get(), cmyk, &first, 1);
                     cmsDoTransform(toCmyk.get(), &first, back, 1);
                     cmsDoTransform(toLab.get(), back, &second, 1);
-                    errors.push_back(cmsCIE2000DeltaE(&first, &second, 1, 1, 1));
+                    errors.push_back(
+                        DeltaE2000({first.L, first.a, first.b}, {second.L, second.a, second.b}));
                 }
             }
         }
@@ -93,13 +94,8 @@ PairRoundTrip Measure(cmsHPROFILE profile, cmsHPROFILE lab, int intent, int step
         result.reason = "no CMYK colour lies within the ink limit";
         return result;
     }
-    std::sort(errors.begin(), errors.end());
     result.measured = true;
-    result.colours = static_cast<int64_t>(errors.size());
-    result.mean =
-        std::accumulate(errors.begin(), errors.end(), 0.0) / static_cast<double>(errors.size());
-    result.p95 = errors[std::min(errors.size() - 1, (errors.size() * 95) / 100)];
-    result.max = errors.back();
+    result.deltaE = StatisticsOf(errors);
     return result;
 }
 

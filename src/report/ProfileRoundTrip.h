@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "base/Statistics.h"
 #include "work/AdjustWork.h"
 
 namespace vellicor {
@@ -16,11 +17,9 @@ struct PairRoundTrip {
     bool measured = false;  // false: the profile lacks the pair, or LittleCMS refused it
     std::string reason;     // why it was not measured
     double inkLimit = 0;    // the most total ink (percent) the B2A gives any Lab
-    int64_t colours = 0;    // CMYK colours within that limit that were measured
-    // Delta E 2000 between the first and the second Lab.
-    double mean = 0;
-    double p95 = 0;
-    double max = 0;
+    // Delta E 2000 between the first and the second Lab, over the CMYK colours within that
+    // limit that were measured (their count).
+    Statistics deltaE;
 };
 using ProfileRoundTrips = std::array<PairRoundTrip, kTableCount>;
 

@@ -58,7 +58,7 @@ std::string Cmyk(const std::array<double, 4>& cmyk) {
     return text;
 }
 
-std::string Stats(const DeltaEStatistics2000& s) {
+std::string Stats(const Statistics& s) {
     if (s.count == 0) {
         return "<td>-</td><td>-</td><td>-</td>";
     }
@@ -98,8 +98,8 @@ std::string Trip(const PairRoundTrip& trip) {
     if (!trip.measured) {
         return "<td colspan=\"3\" style=\"text-align:left\">" + EscapeMarkup(trip.reason) + "</td>";
     }
-    return "<td>" + FixedText(trip.mean, 2) + "</td><td>" + FixedText(trip.p95, 2) + "</td><td>" +
-           FixedText(trip.max, 2) + "</td>";
+    return "<td>" + FixedText(trip.deltaE.mean, 2) + "</td><td>" + FixedText(trip.deltaE.p95, 2) +
+           "</td><td>" + FixedText(trip.deltaE.max, 2) + "</td>";
 }
 
 std::string RoundTripRows(const ProfileReport& report) {

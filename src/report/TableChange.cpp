@@ -18,28 +18,6 @@ LabColour LabOfNode(const NodeColour& node) {
 
 }  // namespace
 
-DeltaEStatistics2000 StatisticsOf(std::vector<float> values, int64_t zeros) {
-    DeltaEStatistics2000 s;
-    s.count = static_cast<int64_t>(values.size()) + zeros;
-    if (s.count == 0) {
-        return s;
-    }
-    double sum = 0;
-    for (const float v : values) {
-        sum += v;
-        s.max = std::max(s.max, static_cast<double>(v));
-    }
-    s.mean = sum / static_cast<double>(s.count);
-    const auto rank = static_cast<int64_t>(std::ceil(0.95 * static_cast<double>(s.count)));
-    const int64_t index = std::max<int64_t>(rank, 1) - 1;
-    if (index >= zeros) {
-        const auto at = values.begin() + (index - zeros);
-        std::nth_element(values.begin(), at, values.end());
-        s.p95 = *at;
-    }
-    return s;
-}
-
 TableChange CompareTables(const LutSlot& before, const LutSlot& after,
                           DeltaE2000Statistics statistics) {
     TableChange change;
@@ -80,7 +58,7 @@ TableChange CompareTables(const LutSlot& before, const LutSlot& after,
         return change;
     }
     change.changed2000 = StatisticsOf(changed2000);
-    change.nodes2000 = StatisticsOf(std::move(changed2000), change.nodes - change.nodesChanged);
+    change.nodes2000 = StatisticsOf(changed2000, change.nodes - change.nodesChanged);
     return change;
 }
 

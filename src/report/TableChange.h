@@ -5,20 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "base/Statistics.h"
 #include "engine/ChartAdjust.h"
 #include "work/AdjustWork.h"
 
 namespace vellicor {
-
-struct DeltaEStatistics2000 {
-    int64_t count = 0;
-    double mean = 0;
-    double p95 = 0;  // nearest rank
-    double max = 0;
-};
-
-// Of `values` and `zeros` more values of 0.
-DeltaEStatistics2000 StatisticsOf(std::vector<float> values, int64_t zeros = 0);
 
 // What a correction did to one table, in CIELAB units (L* from the L byte by 100/255), as
 // the written table holds it.
@@ -37,13 +28,13 @@ struct TableChange {
     double maxDeltaA = 0;   // largest |da*|
     double maxDeltaB = 0;   // largest |db*|
     // CIEDE2000 between the nodes' colours, over every node and over the changed ones.
-    DeltaEStatistics2000 nodes2000;
-    DeltaEStatistics2000 changed2000;
+    Statistics nodes2000;
+    Statistics changed2000;
     // Nodes whose change reached past what the table encodes (clamped), and in chart mode the
     // CIEDE2000 at the chart's patches as measured and as the written table predicts them.
     int32_t clampedNodes = 0;
-    ChartStatistics chartBefore;
-    ChartStatistics chartAfter;
+    Statistics chartBefore;
+    Statistics chartAfter;
 };
 
 // Whether a comparison measures every changed node in CIEDE2000 too. The report shows those

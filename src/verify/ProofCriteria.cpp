@@ -131,15 +131,11 @@ bool Printable(std::string_view text) {
 
 struct Parser {
     CriteriaSet set;
-    CriteriaReport* report = nullptr;
+    Failure* report = nullptr;
     int32_t line = 0;
 
     int32_t Refuse(const std::string& reason) {
-        if (report != nullptr) {
-            report->line = line;
-            report->reason = reason;
-        }
-        return kCriteriaInvalid;
+        return Fail(report, kDataFileInvalid, reason, line);
     }
 
     int32_t Patches(std::string_view text, ProofCriterion* c) {
@@ -313,7 +309,7 @@ std::string PatchesText(const ProofCriterion& criterion) {
     return text;
 }
 
-int32_t ParseCriteriaSet(std::string_view text, CriteriaSet* set, CriteriaReport* report) {
+int32_t ParseCriteriaSet(std::string_view text, CriteriaSet* set, Failure* report) {
     Parser parser;
     parser.report = report;
     if (text.size() > kCriteriaMaxBytes) {
@@ -342,21 +338,15 @@ int32_t ParseCriteriaSet(std::string_view text, CriteriaSet* set, CriteriaReport
     return 0;
 }
 
-int32_t ReadCriteriaFile(const std::string& path, CriteriaSet* set, CriteriaReport* report) {
+int32_t ReadCriteriaFile(const std::string& path, CriteriaSet* set, Failure* report) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        if (report != nullptr) {
-            *report = {0, path + ": " + std::strerror(errno)};
-        }
-        return kCriteriaCannotOpen;
+        return Fail(report, kDataFileCannotOpen, path + ": " + std::strerror(errno));
     }
     std::string text(kCriteriaMaxBytes + 1, '\0');
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     if (in.bad()) {
-        if (report != nullptr) {
-            *report = {0, path + ": cannot be read"};
-        }
-        return kCriteriaCannotOpen;
+        return Fail(report, kDataFileCannotOpen, path + ": cannot be read");
     }
     text.resize(static_cast<size_t>(in.gcount()));
     const int32_t status = ParseCriteriaSet(text, set, report);
@@ -371,7 +361,7 @@ std::string UserCriteriaFolder() {
     return DataHome() + "/vellicor/criteria";
 }
 
-int32_t FindCriteriaSet(const std::string& nameOrPath, CriteriaSet* set, CriteriaReport* report) {
+int32_t FindCriteriaSet(const std::string& nameOrPath, CriteriaSet* set, Failure* report) {
     for (const ShippedCriteria& shipped : ShippedCriteriaSets()) {
         if (shipped.id == nameOrPath) {
             const int32_t status = ParseCriteriaSet(shipped.text, set, report);
@@ -393,11 +383,9 @@ int32_t FindCriteriaSet(const std::string& nameOrPath, CriteriaSet* set, Criteri
             for (const ShippedCriteria& shipped : ShippedCriteriaSets()) {
                 known += (known.empty() ? "" : ", ") + std::string(shipped.id);
             }
-            if (report != nullptr) {
-                *report = {0, "no criteria set '" + nameOrPath + "': the shipped sets are " +
-                                  known + ", a user's own go in " + UserCriteriaFolder()};
-            }
-            return kCriteriaCannotOpen;
+            return Fail(report, kDataFileCannotOpen,
+                        "no criteria set '" + nameOrPath + "': the shipped sets are " + known +
+                            ", a user's own go in " + UserCriteriaFolder());
         }
     }
     return ReadCriteriaFile(nameOrPath, set, report);

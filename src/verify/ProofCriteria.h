@@ -10,14 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Failure.h"
 #include "measure/MeasurementFile.h"
 
 namespace vellicor {
 
-// The statuses of a criteria file: as a measurement file's, 30 it cannot be read, 31 its
-// content is refused.
-inline constexpr int32_t kCriteriaCannotOpen = kMeasurementFileCannotOpen;
-inline constexpr int32_t kCriteriaInvalid = kMeasurementFileInvalid;
+// A criteria file that cannot be read gives kDataFileCannotOpen; one whose content is refused,
+// kDataFileInvalid.
 
 // Bounds of what the reader accepts before trusting the content.
 inline constexpr size_t kCriteriaMaxBytes = 64 * 1024;
@@ -63,11 +62,6 @@ struct CriteriaSet {
     std::vector<ProofCriterion> criteria;
 };
 
-struct CriteriaReport {
-    int32_t line = 0;  // 1-based line of the cause, 0 for the file as a whole
-    std::string reason;
-};
-
 // The words of each enumeration, as files spell them and as the faces show them.
 std::string_view PatchGroupWord(PatchGroup group);
 std::string_view MetricWord(ProofMetric metric);
@@ -76,9 +70,9 @@ std::string_view StatisticWord(ProofStatistic statistic);
 std::string PatchesText(const ProofCriterion& criterion);
 
 // Returns 0, or 31 with the cause in `report`; `set` is changed only on success.
-int32_t ParseCriteriaSet(std::string_view text, CriteriaSet* set, CriteriaReport* report);
+int32_t ParseCriteriaSet(std::string_view text, CriteriaSet* set, Failure* report);
 // Returns 0, 30 when the file cannot be read (or is larger than any criteria file), 31.
-int32_t ReadCriteriaFile(const std::string& path, CriteriaSet* set, CriteriaReport* report);
+int32_t ReadCriteriaFile(const std::string& path, CriteriaSet* set, Failure* report);
 
 struct ShippedCriteria {
     std::string_view id;  // what --criteria and the dialog call it
@@ -92,6 +86,6 @@ std::string UserCriteriaFolder();
 
 // A shipped set by its id, else a user's set named `id` (id.criteria in the user's folder),
 // else the file `nameOrPath`. Returns 0, 30 or 31 with the cause in `report`.
-int32_t FindCriteriaSet(const std::string& nameOrPath, CriteriaSet* set, CriteriaReport* report);
+int32_t FindCriteriaSet(const std::string& nameOrPath, CriteriaSet* set, Failure* report);
 
 }  // namespace vellicor

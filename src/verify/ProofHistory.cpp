@@ -227,30 +227,29 @@ HistoryEntry HistoryEntryOf(const ProofVerification& verification, std::time_t w
     return e;
 }
 
-int32_t AppendHistory(const std::string& path, const HistoryEntry& entry, std::string* reason) {
+int32_t AppendHistory(const std::string& path, const HistoryEntry& entry, Failure* failure) {
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (!folder.empty()) {
         std::filesystem::create_directories(folder, error);
         if (error) {
-            *reason = folder.string() + ": " + error.message();
-            return kHistoryCannotOpen;
+            return Fail(failure, kDataFileCannotOpen, folder.string() + ": " + error.message());
         }
     }
     const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
-        *reason = path + ": " + std::strerror(errno);
-        return kHistoryCannotOpen;
+        return Fail(failure, kDataFileCannotOpen, path + ": " + std::strerror(errno));
     }
+    std::string reason;
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (!ok) {
-        *reason = path + ": not a regular file";
+        reason = path + ": not a regular file";
     }
     // Other verifications append to the same file: one at a time, so that lines never mix.
     while (ok && ::flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
-            *reason = path + ": cannot be locked: " + std::strerror(errno);
+            reason = path + ": cannot be locked: " + std::strerror(errno);
             ok = false;
         }
     }
@@ -264,15 +263,15 @@ int32_t AppendHistory(const std::string& path, const HistoryEntry& entry, std::s
         }
     }
     if (ok && (!WriteAll(fd, line) || ::fsync(fd) != 0)) {
-        *reason = path + ": " + std::strerror(errno);
+        reason = path + ": " + std::strerror(errno);
         ok = false;
     }
     ::close(fd);
-    return ok ? 0 : kHistoryCannotOpen;
+    return ok ? kOk : Fail(failure, kDataFileCannotOpen, std::move(reason));
 }
 
 int32_t ReadHistory(const std::string& path, std::vector<HistoryEntry>* entries, int32_t* skipped,
-                    std::string* reason) {
+                    Failure* failure) {
     entries->clear();
     *skipped = 0;
     std::error_code error;
@@ -281,14 +280,13 @@ int32_t ReadHistory(const std::string& path, std::vector<HistoryEntry>* entries,
     }
     const uintmax_t bytes = std::filesystem::file_size(path, error);
     if (!error && bytes > kHistoryMaxBytes) {
-        *reason =
-            path + ": larger than any history (" + std::to_string(kHistoryMaxBytes) + " bytes)";
-        return kHistoryCannotOpen;
+        return Fail(
+            failure, kDataFileCannotOpen,
+            path + ": larger than any history (" + std::to_string(kHistoryMaxBytes) + " bytes)");
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        *reason = path + ": cannot be opened";
-        return kHistoryCannotOpen;
+        return Fail(failure, kDataFileCannotOpen, path + ": cannot be opened");
     }
     std::string line;
     while (std::getline(in, line)) {
@@ -305,8 +303,7 @@ int32_t ReadHistory(const std::string& path, std::vector<HistoryEntry>* entries,
         }
     }
     if (in.bad()) {
-        *reason = path + ": cannot be read";
-        return kHistoryCannotOpen;
+        return Fail(failure, kDataFileCannotOpen, path + ": cannot be read");
     }
     return 0;
 }

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "base/Failure.h"
 #include "verify/ProofVerdict.h"
 
 namespace vellicor {
 
-inline constexpr int32_t kHistoryCannotOpen = 30;
 // Longest line the reader accepts; longer texts are cut before they are written.
 inline constexpr size_t kHistoryMaxLine = 8192;
 inline constexpr size_t kHistoryMaxText = 256;
@@ -45,13 +45,13 @@ HistoryEntry HistoryEntryOf(const ProofVerification& verification, std::time_t w
                             const std::string& target, const std::string& printer);
 
 // Appends one line, creating the folder and the file as needed. Returns 0, or 30 with the
-// cause in `reason`; the entries before it are never touched.
-int32_t AppendHistory(const std::string& path, const HistoryEntry& entry, std::string* reason);
+// cause in `failure`; the entries before it are never touched.
+int32_t AppendHistory(const std::string& path, const HistoryEntry& entry, Failure* failure);
 
 // Every complete entry, oldest first; `skipped` counts lines that were not (a run killed while
 // writing, a line edited by hand). A missing file is an empty history. Returns 0 or 30.
 int32_t ReadHistory(const std::string& path, std::vector<HistoryEntry>* entries, int32_t* skipped,
-                    std::string* reason);
+                    Failure* failure);
 
 // The entries of one target and printer, oldest first.
 std::vector<HistoryEntry> EntriesOf(const std::vector<HistoryEntry>& entries,

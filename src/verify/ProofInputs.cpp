@@ -60,7 +60,7 @@ int32_t ReadChartWithListedFieldCount(const std::string& path, CgatsData* data,
     const size_t count = text.find("NUMBER_OF_FIELDS");
     if (!in.eof() || begin == std::string::npos || end == std::string::npos || end < begin ||
         count == std::string::npos) {
-        return kCgatsInvalid;
+        return kDataFileInvalid;
     }
     std::istringstream names(text.substr(begin + 17, end - begin - 17));
     int32_t listed = 0;
@@ -72,26 +72,30 @@ int32_t ReadChartWithListedFieldCount(const std::string& path, CgatsData* data,
     std::string copy = (std::filesystem::temp_directory_path() / "vellicor-wedge-XXXXXX").string();
     const int fd = ::mkstemp(copy.data());
     if (fd < 0) {
-        return kCgatsCannotOpen;
+        return kDataFileCannotOpen;
     }
     const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     ::close(fd);
-    const int32_t status = written ? ReadCgatsFile(copy, data, report) : kCgatsCannotOpen;
+    const int32_t status = written ? ReadCgatsFile(copy, data, report) : kDataFileCannotOpen;
     ::unlink(copy.c_str());
     return status;
+}
+
+// The file, the line when there is one, and the cause: "chart.txt:12: a letter in a number".
+std::string PlacedReason(const std::string& path, const CgatsReport& report) {
+    return path + (report.line > 0 ? ":" + std::to_string(report.line) : "") + ": " + report.reason;
 }
 
 }  // namespace
 
 int32_t ProofPatchesFromFiles(const std::string& targetPath, const std::string& proofPath,
-                              std::vector<ProofPatch>* patches, std::string* reason) {
+                              std::vector<ProofPatch>* patches, Failure* failure) {
     MeasurementImport request;
     request.targetPath = targetPath;
     request.printerPath = proofPath;
     MeasurementImportReport read;
     if (const int32_t status = ReadMeasurementPairs(request, &read); status != 0) {
-        *reason = read.reason;
-        return status;
+        return Fail(failure, status, read.reason);
     }
     patches->clear();
     for (const MeasurementPair& pair : read.paired) {
@@ -107,21 +111,19 @@ int32_t ProofPatchesFromFiles(const std::string& targetPath, const std::string& 
 }
 
 int32_t AimsFromMeasurements(const std::string& targetPath, std::span<ProofPatch> patches,
-                             std::string* reason) {
+                             Failure* failure) {
     CgatsData data;
     CgatsReport report;
     if (const int32_t status = ReadCgatsFile(targetPath, &data, &report); status != 0) {
-        *reason = targetPath + (report.line > 0 ? ":" + std::to_string(report.line) : "") + ": " +
-                  report.reason;
-        return status;
+        return Fail(failure, status, PlacedReason(targetPath, report));
     }
     for (ProofPatch& p : patches) {
         const auto found =
             std::find_if(data.patches.begin(), data.patches.end(),
                          [&](const CgatsPatch& t) { return SameCmyk(t.cmyk, p.cmyk); });
         if (found == data.patches.end()) {
-            *reason = targetPath + ": no patch of " + CmykText(p.cmyk) + " to aim at";
-            return kPatchPairingRefused;
+            return Fail(failure, kPatchPairingRefused,
+                        targetPath + ": no patch of " + CmykText(p.cmyk) + " to aim at");
         }
         p.aim = LabOf(found->lab);
     }
@@ -129,13 +131,11 @@ int32_t AimsFromMeasurements(const std::string& targetPath, std::span<ProofPatch
 }
 
 int32_t ProofPatchesFromFile(const std::string& proofPath, std::vector<ProofPatch>* patches,
-                             std::string* reason) {
+                             Failure* failure) {
     CgatsData data;
     CgatsReport report;
     if (const int32_t status = ReadCgatsFile(proofPath, &data, &report); status != 0) {
-        *reason = proofPath + (report.line > 0 ? ":" + std::to_string(report.line) : "") + ": " +
-                  report.reason;
-        return status;
+        return Fail(failure, status, PlacedReason(proofPath, report));
     }
     patches->clear();
     for (const CgatsPatch& cp : data.patches) {
@@ -150,20 +150,17 @@ int32_t ProofPatchesFromFile(const std::string& proofPath, std::vector<ProofPatc
 }
 
 int32_t AimsFromProfile(const std::string& profilePath, AimIntent intent,
-                        std::span<ProofPatch> patches, std::string* description,
-                        std::string* reason) {
+                        std::span<ProofPatch> patches, std::string* description, Failure* failure) {
     if (!std::filesystem::is_regular_file(profilePath)) {
-        *reason = profilePath + ": not a file that can be read";
-        return kCgatsCannotOpen;
+        return Fail(failure, kDataFileCannotOpen, profilePath + ": not a file that can be read");
     }
     const ProfileHandle profile(cmsOpenProfileFromFile(profilePath.c_str(), "r"));
     if (!profile) {
-        *reason = profilePath + ": not an ICC profile LittleCMS can read";
-        return kCgatsInvalid;
+        return Fail(failure, kDataFileInvalid,
+                    profilePath + ": not an ICC profile LittleCMS can read");
     }
     if (cmsGetColorSpace(profile.get()) != cmsSigCmykData) {
-        *reason = profilePath + ": not a CMYK profile";
-        return kCgatsInvalid;
+        return Fail(failure, kDataFileInvalid, profilePath + ": not a CMYK profile");
     }
     char text[256] = {};
     if (cmsGetProfileInfoASCII(profile.get(), cmsInfoDescription, "en", "US", text, sizeof text) >
@@ -179,8 +176,8 @@ int32_t AimsFromProfile(const std::string& profilePath, AimIntent intent,
     const TransformHandle transform(cmsCreateTransform(profile.get(), TYPE_CMYK_DBL, lab.get(),
                                                        TYPE_Lab_DBL, cmsIntent, cmsFLAGS_NOCACHE));
     if (!transform) {
-        *reason = profilePath + ": gives no colorimetric Lab for CMYK";
-        return kCgatsInvalid;
+        return Fail(failure, kDataFileInvalid,
+                    profilePath + ": gives no colorimetric Lab for CMYK");
     }
     for (ProofPatch& p : patches) {
         const double cmyk[4] = {p.cmyk[0], p.cmyk[1], p.cmyk[2], p.cmyk[3]};
@@ -191,25 +188,22 @@ int32_t AimsFromProfile(const std::string& profilePath, AimIntent intent,
     return 0;
 }
 
-int32_t ReadProofWedge(const std::string& nameOrPath, ProofWedge* wedge, std::string* reason) {
+int32_t ReadProofWedge(const std::string& nameOrPath, ProofWedge* wedge, Failure* failure) {
     const bool known = nameOrPath == kFograMediaWedgeV3Id;
     const std::string path = known ? kFograMediaWedgeV3Path : nameOrPath;
     CgatsData data;
     CgatsReport report;
     int32_t status = ReadCgatsFile(path, &data, &report);
-    if (status == kCgatsInvalid && report.reason.find("NUMBER_OF_FIELDS") != std::string::npos) {
+    if (status == kDataFileInvalid && report.reason.find("NUMBER_OF_FIELDS") != std::string::npos) {
         CgatsReport again;
         if (ReadChartWithListedFieldCount(path, &data, &again) == 0) {
             status = 0;
         }
     }
     if (status != 0) {
-        *reason = path + (report.line > 0 ? ":" + std::to_string(report.line) : "") + ": " +
-                  report.reason;
-        if (known) {
-            *reason += " (ArgyllCMS's charts: Debian package argyll-ref)";
-        }
-        return status;
+        return Fail(failure, status,
+                    PlacedReason(path, report) +
+                        (known ? " (ArgyllCMS's charts: Debian package argyll-ref)" : ""));
     }
     wedge->name = known ? kFograMediaWedgeV3Name : std::filesystem::path(path).stem().string();
     wedge->patches = std::move(data.patches);
@@ -217,7 +211,7 @@ int32_t ReadProofWedge(const std::string& nameOrPath, ProofWedge* wedge, std::st
 }
 
 int32_t SelectWedgePatches(const ProofWedge& wedge, std::vector<ProofPatch>* patches,
-                           std::string* reason) {
+                           Failure* failure) {
     std::vector<ProofPatch> kept;
     std::string missing;
     int32_t missed = 0;
@@ -234,10 +228,10 @@ int32_t SelectWedgePatches(const ProofWedge& wedge, std::vector<ProofPatch>* pat
         kept.push_back(*found);
     }
     if (missed > 0) {
-        *reason = std::to_string(missed) + " patch" + (missed == 1 ? "" : "es") + " of " +
-                  wedge.name + " not in the proof's measurements: " + missing +
-                  (missed > 3 ? " ..." : "");
-        return kPatchPairingRefused;
+        return Fail(failure, kPatchPairingRefused,
+                    std::to_string(missed) + " patch" + (missed == 1 ? "" : "es") + " of " +
+                        wedge.name + " not in the proof's measurements: " + missing +
+                        (missed > 3 ? " ..." : ""));
     }
     *patches = std::move(kept);
     return 0;
@@ -245,11 +239,10 @@ int32_t SelectWedgePatches(const ProofWedge& wedge, std::vector<ProofPatch>* pat
 
 std::string WedgeNameOf(std::span<const ProofPatch> patches) {
     ProofWedge wedge;
-    std::string ignored;
-    if (ReadProofWedge(kFograMediaWedgeV3Id, &wedge, &ignored) == 0 &&
+    if (ReadProofWedge(kFograMediaWedgeV3Id, &wedge, nullptr) == 0 &&
         wedge.patches.size() == patches.size()) {
         std::vector<ProofPatch> copy(patches.begin(), patches.end());
-        if (SelectWedgePatches(wedge, &copy, &ignored) == 0) {
+        if (SelectWedgePatches(wedge, &copy, nullptr) == 0) {
             return wedge.name;
         }
     }

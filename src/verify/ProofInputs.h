@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Failure.h"
 #include "measure/CgatsFile.h"
 #include "verify/ProofVerdict.h"
 
@@ -19,26 +20,25 @@ enum class AimIntent { kRelative, kAbsolute };
 
 // Aims from a measured target: the two files' patches paired as a chart correction pairs
 // them. Returns 0, 30 or 31 for a file that cannot be read or is refused, 32 when they do not
-// pair; the cause in `reason`.
+// pair; the cause in `failure`. Each cause names its file (and line) in its reason.
 int32_t ProofPatchesFromFiles(const std::string& targetPath, const std::string& proofPath,
-                              std::vector<ProofPatch>* patches, std::string* reason);
+                              std::vector<ProofPatch>* patches, Failure* failure);
 
 // Aims from a measured target for patches measured here: each patch takes the target's patch of
 // the same CMYK. Returns 0, 30 or 31 for the file, 32 when a patch has none (the cause names
 // it).
 int32_t AimsFromMeasurements(const std::string& targetPath, std::span<ProofPatch> patches,
-                             std::string* reason);
+                             Failure* failure);
 
 // The proof's patches from its measurement file, aims not set.
 int32_t ProofPatchesFromFile(const std::string& proofPath, std::vector<ProofPatch>* patches,
-                             std::string* reason);
+                             Failure* failure);
 
 // Sets each patch's aim to its CMYK through the profile's colorimetric table (A2B1, as
 // LittleCMS reads it). Returns 0, 30 when the profile cannot be opened, 31 when it is no CMYK
 // profile or cannot give Lab; `description` receives the profile's description.
 int32_t AimsFromProfile(const std::string& profilePath, AimIntent intent,
-                        std::span<ProofPatch> patches, std::string* description,
-                        std::string* reason);
+                        std::span<ProofPatch> patches, std::string* description, Failure* failure);
 
 // The Fogra Media Wedge CMYK V3's layout as ArgyllCMS ships it.
 inline constexpr char kFograMediaWedgeV3Path[] = "/usr/share/color/argyll/ref/FograStrip3.ti1";
@@ -51,12 +51,12 @@ struct ProofWedge {
 };
 
 // "fogra-mw3", or any chart or measurement file with CMYK. Returns 0, 30 or 31.
-int32_t ReadProofWedge(const std::string& nameOrPath, ProofWedge* wedge, std::string* reason);
+int32_t ReadProofWedge(const std::string& nameOrPath, ProofWedge* wedge, Failure* failure);
 
 // Keeps the proof's patches that are the wedge's, in the wedge's order. Returns 0, or 32 when
 // a patch of the wedge is missing from the proof (the cause names the first few).
 int32_t SelectWedgePatches(const ProofWedge& wedge, std::vector<ProofPatch>* patches,
-                           std::string* reason);
+                           Failure* failure);
 
 // The name of the known wedge whose patches are exactly the proof's, else "N patches".
 std::string WedgeNameOf(std::span<const ProofPatch> patches);

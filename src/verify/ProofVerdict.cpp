@@ -120,7 +120,7 @@ ProofVerification VerifyProof(std::span<const ProofPatch> patches, const Criteri
             r.note = "no patch of the proof is " + PatchesText(c);
             r.passed = false;
         } else {
-            const ChartStatistics s = ChartStatisticsOf(std::move(values));
+            const Statistics s = StatisticsOf(values);
             const bool mean = c.statistic == ProofStatistic::kMean;
             r.value = Shown(mean ? s.mean : c.statistic == ProofStatistic::kP95 ? s.p95 : s.max);
             r.passed = r.value <= c.limit;
@@ -141,7 +141,7 @@ ProofVerification VerifyProof(std::span<const ProofPatch> patches, const Criteri
         all.push_back(d);
         ranked.emplace_back(d, static_cast<int32_t>(i));
     }
-    v.deltaE00 = ChartStatisticsOf(std::move(all));
+    v.deltaE00 = StatisticsOf(all);
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
     for (size_t i = 0; i < ranked.size() && i < kWorstPatches; ++i) {

@@ -43,7 +43,7 @@ struct ProofVerification {
     std::string setSource;
     std::vector<CriterionResult> results;
     bool passed = false;
-    ChartStatistics deltaE00;    // every patch
+    Statistics deltaE00;         // every patch
     std::vector<int32_t> worst;  // the patches of largest dE00, worst first (at most 5)
 };
 

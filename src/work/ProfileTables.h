@@ -7,17 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/Status.h"
 #include "icc/AtomicFile.h"
 #include "work/AdjustWork.h"
 
 namespace vellicor {
-
-inline constexpr int32_t kProfileOk = 0;
-inline constexpr int32_t kProfileCannotOpen = 100;
-inline constexpr int32_t kProfileCannotCreate = 101;
-inline constexpr int32_t kProfileCannotRead = 102;
-inline constexpr int32_t kProfileCannotCopy = 103;
-inline constexpr int32_t kProfileCannotWrite = 104;
 
 // The signatures of the three tables, by table index.
 uint32_t TableSignature(int table);

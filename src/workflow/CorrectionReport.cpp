@@ -13,6 +13,16 @@
 namespace vellicor {
 namespace {
 
+// The report, with its cause where this file's callers read one.
+int32_t BuildReport(const ReportRequest& request, ProfileReport* report, std::string* reason) {
+    Failure failure;
+    const int32_t status = BuildProfileReport(request, report, &failure);
+    if (status != kOk && reason != nullptr) {
+        *reason = std::move(failure.reason);
+    }
+    return status;
+}
+
 LabColour LabOf(const std::array<float, 3>& lab) {
     return LabColour{lab[0], lab[1], lab[2]};
 }
@@ -86,15 +96,15 @@ std::string B2ADisagreementNote(const ProfileReport& report, bool b2aFollows) {
     const PairRoundTrip& before = report.roundTripsBefore[table];
     const PairRoundTrip& after = report.roundTripsAfter[table];
     if (!before.measured || !after.measured ||
-        (after.mean - before.mean < kRoundTripGrowthMean &&
-         after.max - before.max < kRoundTripGrowthMax)) {
+        (after.deltaE.mean - before.deltaE.mean < kRoundTripGrowthMean &&
+         after.deltaE.max - before.deltaE.max < kRoundTripGrowthMax)) {
         return {};
     }
     return "The B2A tables were kept as they were and no longer agree with the corrected A2B: "
            "round trip mean " +
-           FixedText(after.mean, 1) + ", max " + FixedText(after.max, 1) +
-           " delta E00 (the original's: mean " + FixedText(before.mean, 1) + ", max " +
-           FixedText(before.max, 1) + "). Preference > B2A Follows A2B makes them follow.";
+           FixedText(after.deltaE.mean, 1) + ", max " + FixedText(after.deltaE.max, 1) +
+           " delta E00 (the original's: mean " + FixedText(before.deltaE.mean, 1) + ", max " +
+           FixedText(before.deltaE.max, 1) + "). Preference > B2A Follows A2B makes them follow.";
 }
 
 std::vector<MeasuredPatch> SessionPatches(const AdjustSession& session) {
@@ -157,7 +167,7 @@ int32_t ReportOfWork(AdjustWork* work, const std::array<TableChange, kTableCount
     request.tables = tables;
     request.patches = patches;
     request.intent = intent;
-    return BuildProfileReport(request, report, reason);
+    return BuildReport(request, report, reason);
 }
 
 int32_t ReportChosenProfile(AdjustSession* session, const ChooseProfileResult& chosen,
@@ -208,7 +218,7 @@ int32_t ReportProfileFiles(std::span<const uint8_t> originalBytes, const std::st
     request.adjustedName = FileName(adjustedPath);
     request.patches = patches;
     request.intent = intent;
-    return BuildProfileReport(request, report, reason);
+    return BuildReport(request, report, reason);
 }
 
 int32_t ReportProfileFiles(const std::string& originalPath, const std::string& adjustedPath,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Status.h"
 #include "report/ProfileReport.h"
 #include "workflow/AdjustSession.h"
 #include "workflow/ProfileWorkflow.h"
@@ -52,7 +53,6 @@ std::string B2ADisagreementNote(const ProfileReport& report, bool b2aFollows);
 // The report of an adjusted profile file against its original, with the changes of their
 // tables read from both files. Returns 0; 100 or 102 when a file cannot be read (as
 // LoadProfileTables); 111 when the two do not have the same tables; 110 (BuildProfileReport).
-inline constexpr int32_t kReportTablesDiffer = 111;
 // Each file is read once, no further than its header's size, and its bytes serve both the
 // tables and LittleCMS.
 int32_t ReportProfileFiles(const std::string& originalPath, const std::string& adjustedPath,

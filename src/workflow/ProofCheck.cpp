@@ -22,48 +22,48 @@ int32_t Refuse(int32_t status, const char* message, const std::string& reason,
 int32_t CheckProof(const ProofCheckRequest& request, ProofCheckResult* result) {
     *result = ProofCheckResult{};
     CriteriaSet set;
-    CriteriaReport criteriaReport;
+    Failure criteriaReport;
     const std::string criteria = request.criteria.empty() ? kDefaultCriteriaSet : request.criteria;
     if (const int32_t status = FindCriteriaSet(criteria, &set, &criteriaReport); status != 0) {
         return Refuse(status, kCriteriaErrorMessage, criteriaReport.reason, result);
     }
-    std::string reason;
+    Failure failure;
     if (request.measured) {
         result->patches = request.measuredProof;
     }
     if (!request.targetPath.empty()) {
         const int32_t status =
-            request.measured ? AimsFromMeasurements(request.targetPath, result->patches, &reason)
+            request.measured ? AimsFromMeasurements(request.targetPath, result->patches, &failure)
                              : ProofPatchesFromFiles(request.targetPath, request.proofPath,
-                                                     &result->patches, &reason);
+                                                     &result->patches, &failure);
         if (status != 0) {
-            return Refuse(status, kReadErrorMessage, reason, result);
+            return Refuse(status, kReadErrorMessage, failure.reason, result);
         }
         result->target = std::filesystem::path(request.targetPath).filename().string();
     } else {
         if (!request.measured) {
             if (const int32_t status =
-                    ProofPatchesFromFile(request.proofPath, &result->patches, &reason);
+                    ProofPatchesFromFile(request.proofPath, &result->patches, &failure);
                 status != 0) {
-                return Refuse(status, kReadErrorMessage, reason, result);
+                return Refuse(status, kReadErrorMessage, failure.reason, result);
             }
         }
         const AimIntent intent = request.absoluteAim ? AimIntent::kAbsolute : AimIntent::kRelative;
         if (const int32_t status = AimsFromProfile(request.profilePath, intent, result->patches,
-                                                   &result->target, &reason);
+                                                   &result->target, &failure);
             status != 0) {
-            return Refuse(status, kTargetProfileErrorMessage, reason, result);
+            return Refuse(status, kTargetProfileErrorMessage, failure.reason, result);
         }
         result->target += request.absoluteAim ? " (absolute)" : " (relative)";
     }
     if (!request.wedge.empty()) {
         ProofWedge wedge;
-        int32_t status = ReadProofWedge(request.wedge, &wedge, &reason);
+        int32_t status = ReadProofWedge(request.wedge, &wedge, &failure);
         if (status == 0) {
-            status = SelectWedgePatches(wedge, &result->patches, &reason);
+            status = SelectWedgePatches(wedge, &result->patches, &failure);
         }
         if (status != 0) {
-            return Refuse(status, kReadErrorMessage, reason, result);
+            return Refuse(status, kReadErrorMessage, failure.reason, result);
         }
         result->wedge = wedge.name;
     } else {
@@ -78,12 +78,12 @@ int32_t CheckProof(const ProofCheckRequest& request, ProofCheckResult* result) {
     const std::string history = request.historyPath.empty() ? HistoryPath() : request.historyPath;
     const HistoryEntry entry =
         HistoryEntryOf(result->verification, request.when, result->target, result->printer);
-    if (AppendHistory(history, entry, &reason) != 0) {
-        result->historyProblem = reason;
+    if (AppendHistory(history, entry, &failure) != 0) {
+        result->historyProblem = failure.reason;
     }
     std::vector<HistoryEntry> entries;
     int32_t skipped = 0;
-    if (ReadHistory(history, &entries, &skipped, &reason) == 0) {
+    if (ReadHistory(history, &entries, &skipped, &failure) == 0) {
         result->trend = EntriesOf(entries, result->target, result->printer);
     }
     if (result->trend.empty()) {

@@ -168,7 +168,7 @@ TEST(ReportBrowserTest, ChromiumShowsTheSwatchesWhereTheLayoutPutsThemOnA4) {
     const std::vector<MeasuredPatch> patches = {
         {"Spot 1", true, {0, 100, 100, 0}, {50, 60, 40}, {48, 57, 43}},
         {"Spot 2", true, {100, 0, 0, 0}, {60, -30, -40}, {57, -34, -38}}};
-    ASSERT_EQ(ReportProfileFiles(input, output, patches, &report, &reason), kReportOk) << reason;
+    ASSERT_EQ(ReportProfileFiles(input, output, patches, &report, &reason), kOk) << reason;
     std::ifstream written(page);
     ASSERT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), ReportHtml(report));
 
@@ -264,7 +264,7 @@ TEST(ReportBrowserTest, ChartCorrectionOfARealProfileAsTheReadmeShowsIt) {
     // toward red shows in them.
     ProfileReport standard;
     std::string reason;
-    ASSERT_EQ(ReportProfileFiles(input, output, {}, &standard, &reason), kReportOk) << reason;
+    ASSERT_EQ(ReportProfileFiles(input, output, {}, &standard, &reason), kOk) << reason;
     EXPECT_GE(ExpectSwatchesShown(image, standard), 5);
 }
 

@@ -78,7 +78,7 @@ class ReportPreviewTest : public QObject {
         const ChooseProfileResult chosen = ChooseProfile(session_.get(), dir_->File("printer.icc"));
         ProfileReport expected;
         std::string reason;
-        QCOMPARE(ReportChosenProfile(session_.get(), chosen, &expected, &reason), kReportOk);
+        QCOMPARE(ReportChosenProfile(session_.get(), chosen, &expected, &reason), kOk);
         QCOMPARE(preview->Report()->summary, expected.summary);
         auto* summary = preview->findChild<QLabel*>(QStringLiteral("previewSummary"));
         QCOMPARE(summary->text(), QString::fromStdString(expected.summary));

@@ -246,8 +246,8 @@ inline std::string Write(const TempDir& dir, const std::string& name, ColourOf c
         content.patches.push_back(patch);
     }
     const std::string path = dir.File(name);
-    std::string reason;
-    EXPECT_EQ(WriteCgatsFile(path, content, &reason), 0) << reason;
+    Failure failure;
+    EXPECT_EQ(WriteCgatsFile(path, content, &failure), 0) << failure.reason;
     return path;
 }
 

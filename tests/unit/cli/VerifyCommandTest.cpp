@@ -277,8 +277,8 @@ class VerifyCommandDriftedProofTest : public testing::Test {
             measured.patches.push_back(p);
         }
         const std::string path = dir_.File(name + "-measured.ti3");
-        std::string reason;
-        EXPECT_EQ(WriteCgatsFile(path, measured, &reason), 0) << reason;
+        Failure failure;
+        EXPECT_EQ(WriteCgatsFile(path, measured, &failure), 0) << failure.reason;
         return path;
     }
 

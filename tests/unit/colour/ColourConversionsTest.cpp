@@ -15,7 +15,7 @@ struct LabCase {
     bool checkAb;
 };
 
-TEST(XyzToLab, KnownColours) {
+TEST(ColourConversionsTest, XyzToLabKnownColours) {
     const LabCase cases[] = {
         {"white", 0.9643f, 1.0f, 0.8251f, 100.0f, 0.0f, 0.0f, true},
         // All three quotients take the linear part.
@@ -35,7 +35,7 @@ TEST(XyzToLab, KnownColours) {
     }
 }
 
-TEST(XyzToLab, UsesTheSystemsOwnWhiteAndConstants) {
+TEST(ColourConversionsTest, XyzToLabUsesTheSystemsOwnWhiteAndConstants) {
     // The four-digit white (0.9643, 0.8251) and kappa 903.29 show in the result: with
     // 0.9642 / 0.8249 or 903.3 these values would differ from the third decimal on.
     float l = 0, a = 0, b = 0;
@@ -47,7 +47,7 @@ TEST(XyzToLab, UsesTheSystemsOwnWhiteAndConstants) {
     EXPECT_FLOAT_EQ(l, static_cast<float>(903.29 * static_cast<double>(0.001f)));
 }
 
-TEST(LabToXyz, WhiteAndBlack) {
+TEST(ColourConversionsTest, LabToXyzWhiteAndBlack) {
     float x = -1, y = -1, z = -1;
     LabToXyz(100, 0, 0, &x, &y, &z, kWhiteX, kWhiteY, kWhiteZ);
     EXPECT_FLOAT_EQ(x, 0.9643f);
@@ -59,7 +59,7 @@ TEST(LabToXyz, WhiteAndBlack) {
     EXPECT_NEAR(z, 0.0, 1e-9);
 }
 
-TEST(LabToXyz, RoundTripsThroughXyzToLab) {
+TEST(ColourConversionsTest, LabToXyzRoundTripsThroughXyzToLab) {
     const float labs[][3] = {{50, 10, -20}, {5, 2, -3}, {95, -30, 60}, {1, 0, 0}};
     for (const auto& lab : labs) {
         float x = 0, y = 0, z = 0;
@@ -72,7 +72,7 @@ TEST(LabToXyz, RoundTripsThroughXyzToLab) {
     }
 }
 
-TEST(XyzToDisplayRgb, FourDigitMatrixWithoutAdaptation) {
+TEST(ColourConversionsTest, XyzToDisplayRgbFourDigitMatrixWithoutAdaptation) {
     struct Case {
         float x, y, z;
         float r, g, b;
@@ -93,7 +93,7 @@ TEST(XyzToDisplayRgb, FourDigitMatrixWithoutAdaptation) {
     }
 }
 
-TEST(XyzToDisplayRgb, NotANumberStillGivesAPaintableColour) {
+TEST(ColourConversionsTest, XyzToDisplayRgbNotANumberStillGivesAPaintableColour) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     float r = -1, g = -1, b = -1;
     XyzToDisplayRgb(nan, 0.5f, 0.2f, &r, &g, &b);
@@ -106,7 +106,7 @@ TEST(XyzToDisplayRgb, NotANumberStillGivesAPaintableColour) {
     EXPECT_EQ(patch.b, 0);
 }
 
-TEST(ScreenColour, ScalesBy255AndTruncates) {
+TEST(ColourConversionsTest, ScreenColourScalesBy255AndTruncates) {
     const Rgb8 white = XyzToScreenColour(0.9643f, 1.0f, 0.8251f);
     EXPECT_EQ(white.r, 255);
     EXPECT_EQ(white.g, 252);  // 0.98889 x 255 = 252.17
@@ -117,7 +117,7 @@ TEST(ScreenColour, ScalesBy255AndTruncates) {
     EXPECT_EQ(fromLab.b, 219);
 }
 
-TEST(PolarToAb, RadiusAndAngle) {
+TEST(ColourConversionsTest, PolarToAbRadiusAndAngle) {
     float a = 0, b = 0;
     PolarToAb(2.0f, static_cast<float>(M_PI / 2), &a, &b);
     EXPECT_NEAR(a, 0.0f, 1e-6f);
@@ -126,7 +126,7 @@ TEST(PolarToAb, RadiusAndAngle) {
     EXPECT_FLOAT_EQ(a, -1.2f);
 }
 
-TEST(RoundHalfAway, HalvesAwayFromZeroOnTheFirstDecimal) {
+TEST(ColourConversionsTest, RoundHalfAwayHalvesAwayFromZeroOnTheFirstDecimal) {
     const struct {
         double x;
         int32_t expected;
@@ -138,7 +138,7 @@ TEST(RoundHalfAway, HalvesAwayFromZeroOnTheFirstDecimal) {
     }
 }
 
-TEST(RoundHalfAway, SaturatesInsteadOfOverflowing) {
+TEST(ColourConversionsTest, RoundHalfAwaySaturatesInsteadOfOverflowing) {
     EXPECT_EQ(RoundHalfAway(1e300), std::numeric_limits<int32_t>::max());
     EXPECT_EQ(RoundHalfAway(-1e300), std::numeric_limits<int32_t>::min());
     EXPECT_EQ(RoundHalfAway(std::numeric_limits<double>::infinity()),
@@ -147,7 +147,7 @@ TEST(RoundHalfAway, SaturatesInsteadOfOverflowing) {
     EXPECT_EQ(RoundHalfAway(2147483647.6), std::numeric_limits<int32_t>::max());
 }
 
-TEST(ThousandthsMagnitude, TruncatesToThousandthsAndAddsOne) {
+TEST(ColourConversionsTest, ThousandthsMagnitudeTruncatesToThousandthsAndAddsOne) {
     const struct {
         double x;
         double expected;

@@ -5,7 +5,7 @@
 namespace vellicor {
 namespace {
 
-TEST(DeltaE76, IsTheEuclideanDistance) {
+TEST(DeltaETest, DeltaE76IsTheEuclideanDistance) {
     EXPECT_EQ(DeltaE76(3, 4, 12), 13.0);
     EXPECT_EQ(DeltaE76(-3, -4, -12), 13.0);
     EXPECT_EQ(DeltaE76Squared(1, -2, 2), 9.0);
@@ -21,7 +21,7 @@ struct ReferencePair {
 // Pairs from the published CIEDE2000 test data (Sharma, Wu and Dalal, 2005), chosen for the
 // branches of the formula: a blue near the hue rotation term, pairs across the a* axis where
 // the mean hue wraps, large differences in every direction, and a pair near black.
-TEST(DeltaE2000, MatchesThePublishedTestData) {
+TEST(DeltaETest, DeltaE2000MatchesThePublishedTestData) {
     const ReferencePair pairs[] = {
         {{50.0, 2.6772, -79.7751}, {50.0, 0.0, -82.7485}, 2.0425},
         {{50.0, 3.1571, -77.2803}, {50.0, 0.0, -82.7485}, 2.8615},
@@ -43,7 +43,7 @@ TEST(DeltaE2000, MatchesThePublishedTestData) {
     }
 }
 
-TEST(DeltaE2000, SameColourIsNoDifference) {
+TEST(DeltaETest, DeltaE2000SameColourIsNoDifference) {
     EXPECT_EQ(DeltaE2000({41.2, -12.5, 30.0}, {41.2, -12.5, 30.0}), 0.0);
 }
 

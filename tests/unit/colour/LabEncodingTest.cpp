@@ -8,7 +8,7 @@
 namespace vellicor {
 namespace {
 
-TEST(LabEncoding, KnownPointsLandOnTheirCodes) {
+TEST(LabEncodingTest, KnownPointsLandOnTheirCodes) {
     struct Case {
         const char* what;
         LabEncoding encoding;
@@ -31,7 +31,7 @@ TEST(LabEncoding, KnownPointsLandOnTheirCodes) {
     }
 }
 
-TEST(LabEncoding, EveryValueComesBackAndTheEndsHold) {
+TEST(LabEncodingTest, EveryValueComesBackAndTheEndsHold) {
     for (const LabEncoding encoding :
          {LabEncoding::kEightBit, LabEncoding::kLegacy16, LabEncoding::kVersion4}) {
         const int32_t top = encoding == LabEncoding::kEightBit ? 255 : 0xFF00;

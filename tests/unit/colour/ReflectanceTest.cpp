@@ -43,7 +43,7 @@ const SpectralBands kLayouts[] = {
 // The weights of every band add up to the white, whatever the layout and however much of the
 // tables' range lies beyond the measured one: a grey of any level has a* = b* = 0 and the L*
 // of its reflectance.
-TEST(Spectra, AFlatSpectrumIsNeutralWithItsLightnessOnEveryLayout) {
+TEST(ReflectanceTest, AFlatSpectrumIsNeutralWithItsLightnessOnEveryLayout) {
     for (const SpectralBands& bands : kLayouts) {
         SCOPED_TRACE(testing::Message() << bands.startNm << " nm every " << bands.stepNm);
         SpectralWeights weights;
@@ -67,7 +67,7 @@ TEST(Spectra, AFlatSpectrumIsNeutralWithItsLightnessOnEveryLayout) {
 
 // The Lagrange weighting makes the colour of a smooth spectrum nearly independent of the
 // interval it was sampled at; sampling at 20 nm and simply summing would miss by far more.
-TEST(Spectra, ASmoothSpectrumHasTheSameColourAtEveryInterval) {
+TEST(ReflectanceTest, ASmoothSpectrumHasTheSameColourAtEveryInterval) {
     const std::array<double, 3> fine = LabOf({380, 5, 81}, Reflectance);
     EXPECT_GT(std::hypot(fine[1], fine[2]), 5.0);  // a colour, not a grey
     for (const SpectralBands& bands : kLayouts) {
@@ -77,7 +77,7 @@ TEST(Spectra, ASmoothSpectrumHasTheSameColourAtEveryInterval) {
 }
 
 // A band's weight follows its place: a spike at 450 nm is blue, at 600 nm orange-red.
-TEST(Spectra, WeightsFollowTheBandsWavelengths) {
+TEST(ReflectanceTest, WeightsFollowTheBandsWavelengths) {
     SpectralWeights weights;
     std::string reason;
     ASSERT_TRUE(MakeD50Weights({400, 10, 31}, &weights, &reason)) << reason;
@@ -92,7 +92,7 @@ TEST(Spectra, WeightsFollowTheBandsWavelengths) {
     EXPECT_GT(red[2], 5.0);
 }
 
-TEST(Spectra, LayoutsOutsideTheWeightingAreRefused) {
+TEST(ReflectanceTest, LayoutsOutsideTheWeightingAreRefused) {
     const struct {
         SpectralBands bands;
         const char* cause;

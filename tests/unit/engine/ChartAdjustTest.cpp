@@ -237,9 +237,9 @@ TEST(ChartAdjustTest, NeverRaisesTheLargestErrorAtThePatches) {
     FillWideTable(work.get(), 11);
     const LutSlot table = work->lutSlots[0];
     const std::vector<ChartPatch> patches = Measure(table, table, chart, against);
-    const ChartStatistics measured = MeasuredChartDeltaE(patches);
+    const Statistics measured = MeasuredChartDeltaE(patches);
     const Corrected corrected = CorrectOnce(11, patches);
-    const ChartStatistics predicted =
+    const Statistics predicted =
         PredictedChartDeltaE(patches, *corrected.original, corrected.work->lutSlots[0]);
     EXPECT_LT(predicted.mean, 0.5 * measured.mean);
     EXPECT_LE(predicted.max, measured.max);
@@ -309,16 +309,15 @@ TEST(ChartAdjustTest, StatisticsAtThePatches) {
         patches[i].targetLab = {50, 0, 0};
         patches[i].printerLab = {50.0 + static_cast<double>(i + 1) * 0.1, 0, 0};
     }
-    const ChartStatistics measured = MeasuredChartDeltaE(patches);
-    EXPECT_EQ(measured.patches, 20);
+    const Statistics measured = MeasuredChartDeltaE(patches);
+    EXPECT_EQ(measured.count, 20);
     EXPECT_NEAR(measured.max, 2.0, 0.01);  // dE00 of a pure L* difference at L* 50 is dL*
     EXPECT_NEAR(measured.p95, 1.9, 0.01);  // 19th of 20
     EXPECT_NEAR(measured.mean, 1.05, 0.01);
     // Tables that did not change predict what was measured.
     auto work = test::NewWork();
     FillWideTable(work.get(), 5);
-    const ChartStatistics same =
-        PredictedChartDeltaE(patches, work->lutSlots[0], work->lutSlots[0]);
+    const Statistics same = PredictedChartDeltaE(patches, work->lutSlots[0], work->lutSlots[0]);
     EXPECT_NEAR(same.mean, measured.mean, 1e-12);
 }
 

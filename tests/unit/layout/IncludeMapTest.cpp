@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 // folder in a lower layer; folders of one layer never include each other.
 const std::vector<std::vector<std::string_view>> kLayers = {
     {"gui", "cli"},           {"workflow"}, {"report"},        {"verify"}, {"measure"},
-    {"engine", "instrument"}, {"work"},     {"icc", "colour"},
+    {"engine", "instrument"}, {"work"},     {"icc", "colour"}, {"base"},
 };
 
 // The one folder that knows Qt.
@@ -148,6 +148,12 @@ TEST(IncludeMapTest, EachKindOfIncludeIsJudged) {
         {"icc", R"(#include "icc/ByteOrder.h")", true},
         {"icc", R"(#include "engine/LutGrid.h")", false},
         {"icc", R"(#include "colour/DeltaE.h")", false},  // same layer
+        {"icc", R"(#include "base/Statistics.h")", true},
+        {"colour", R"(#include "base/Status.h")", true},
+        {"gui", R"(#include "base/Failure.h")", true},
+        {"base", R"(#include "colour/DeltaE.h")", false},
+        {"base", R"(#include "icc/ByteOrder.h")", false},
+        {"base", R"(#include "base/Status.h")", true},
         {"engine", R"(#include "instrument/TorvexLib.h")", false},
         {"instrument", R"(#include "engine/LutGrid.h")", false},
         {"measure", R"(#include "report/Anything.h")", false},

@@ -26,7 +26,7 @@ constexpr const char* kGhostscriptCmyk = "/usr/share/color/icc/ghostscript/defau
 
 // fakeread writes the same chart once as XYZ and once as L*a*b*, both absolute: our D50
 // conversion of the one must give the other.
-TEST(ArgyllFiles, XyzAndLabOfTheSameChartAgree) {
+TEST(ArgyllFilesTest, XyzAndLabOfTheSameChartAgree) {
     SKIP_WITHOUT_ARGYLL();
     fixtures::TempDir folder;
     const CgatsData xyz = ReadCgatsOk(FakeRead(folder.path(), "FograStrip2_2.ti2", "xyz", ""));
@@ -96,7 +96,7 @@ TEST_F(EciChart, RepeatedIdsPairByCmykWithTheRepeatsAveraged) {
 
 // A strip of unique ids measured for two printers: the summary's CIEDE2000 is what ArgyllCMS's
 // colverify finds for the same two files.
-TEST(ArgyllFiles, SummaryMeasuresAsColverifyDoes) {
+TEST(ArgyllFilesTest, SummaryMeasuresAsColverifyDoes) {
     SKIP_WITHOUT_ARGYLL();
     if (!std::filesystem::exists(kGhostscriptCmyk)) {
         GTEST_SKIP() << "Ghostscript's CMYK profile (Debian package libgs-common) is missing";
@@ -140,8 +140,9 @@ double CoveringRadius(const std::vector<MeasurementPair>& pairs, const std::vect
 
 TEST_F(EciChart, AccurateRowsCoverTheChartFarBetterThanItsFirstRows) {
     std::vector<int32_t> rows;
-    std::string reason;
-    ASSERT_EQ(SelectRows(pairs_, kModeAccurate, RowRequest{}, &rows, &reason), 0) << reason;
+    Failure failure;
+    ASSERT_EQ(SelectRows(pairs_, kModeAccurate, RowRequest{}, &rows, &failure), 0)
+        << failure.reason;
     ASSERT_EQ(rows.size(), 256u);
     std::vector<int32_t> first(256);
     std::iota(first.begin(), first.end(), 0);
@@ -156,8 +157,8 @@ TEST_F(EciChart, AccurateRowsCoverTheChartFarBetterThanItsFirstRows) {
 
 TEST_F(EciChart, SpotRowsAreTheLargestDifferencesTwelveApart) {
     std::vector<int32_t> rows;
-    std::string reason;
-    ASSERT_EQ(SelectRows(pairs_, kModeSpot, RowRequest{}, &rows, &reason), 0) << reason;
+    Failure failure;
+    ASSERT_EQ(SelectRows(pairs_, kModeSpot, RowRequest{}, &rows, &failure), 0) << failure.reason;
     ASSERT_FALSE(rows.empty());
     EXPECT_LE(rows.size(), 256u);
     for (size_t a = 0; a < rows.size(); ++a) {
@@ -190,7 +191,7 @@ TEST_F(EciChart, SpotRowsAreTheLargestDifferencesTwelveApart) {
 
 // Two strips of one maker: the smaller one's patches are all on the larger one, under other
 // ids. The ids name other CMYK, so the files pair only by CMYK.
-TEST(ArgyllFiles, AnotherChartPairsOnlyByCmyk) {
+TEST(ArgyllFilesTest, AnotherChartPairsOnlyByCmyk) {
     SKIP_WITHOUT_ARGYLL();
     fixtures::TempDir folder;
     const CgatsData target =

@@ -15,7 +15,7 @@
 namespace vellicor {
 namespace {
 
-TEST(CgatsRead, ProfilerExportWithCrlfTabsAndSpectralBands) {
+TEST(CgatsReadTest, ProfilerExportWithCrlfTabsAndSpectralBands) {
     const CgatsData data = ReadCgatsOk(TestDataFile("cgats-profiler-export-crlf.txt"));
     EXPECT_EQ(data.sheetType, "CGATS.17");
     EXPECT_EQ(data.colour, CgatsColour::kLab);
@@ -33,7 +33,7 @@ TEST(CgatsRead, ProfilerExportWithCrlfTabsAndSpectralBands) {
     EXPECT_EQ(data.patches[5].cmyk, (std::array<double, 4>{50, 40, 40, 10}));
 }
 
-TEST(CgatsRead, DecimalCommasAreReadAsDecimals) {
+TEST(CgatsReadTest, DecimalCommasAreReadAsDecimals) {
     const CgatsData data = ReadCgatsOk(TestDataFile("cgats-decimal-comma.txt"));
     EXPECT_TRUE(data.decimalComma);
     ASSERT_EQ(data.patches.size(), 5u);
@@ -42,7 +42,7 @@ TEST(CgatsRead, DecimalCommasAreReadAsDecimals) {
     EXPECT_DOUBLE_EQ(data.patches[4].cmyk[0], 12.5) << "a CMYK value with a comma too";
 }
 
-TEST(CgatsRead, TheFirstTableWithCmykAndAColourIsTaken) {
+TEST(CgatsReadTest, TheFirstTableWithCmykAndAColourIsTaken) {
     const CgatsData data = ReadCgatsOk(TestDataFile("cgats-rgb-table-then-cmyk.txt"));
     EXPECT_EQ(data.tableCount, 2);
     EXPECT_EQ(data.table, 1);
@@ -54,7 +54,7 @@ TEST(CgatsRead, TheFirstTableWithCmykAndAColourIsTaken) {
 
 // A byte-order mark makes LittleCMS refuse a file without a word; an old end-of-file mark ends
 // the text for it.
-TEST(CgatsRead, ByteOrderMarkAndEndOfFileMarkAreHandled) {
+TEST(CgatsReadTest, ByteOrderMarkAndEndOfFileMarkAreHandled) {
     const std::string plain = ReadText(TestDataFile("cgats-characterisation-xyz-lab.txt"));
     TestFolder folder;
     const CgatsData expected = ReadCgatsOk(folder.Write("plain.txt", plain));
@@ -73,7 +73,7 @@ TEST(CgatsRead, ByteOrderMarkAndEndOfFileMarkAreHandled) {
 
 // The characterisation-style file states L*a*b* for D50 beside its XYZ: without the LAB fields
 // the XYZ must give the same colours, on a scale of 100 and of 1 alike.
-TEST(CgatsRead, XyzGivesTheFileOwnLabForD50) {
+TEST(CgatsReadTest, XyzGivesTheFileOwnLabForD50) {
     const std::string path = TestDataFile("cgats-characterisation-xyz-lab.txt");
     const CgatsData withLab = ReadCgatsOk(path);
     EXPECT_EQ(withLab.colour, CgatsColour::kLab) << "LAB is taken when both are there";
@@ -135,12 +135,12 @@ TEST(CgatsRead, XyzGivesTheFileOwnLabForD50) {
 // XYZ whose every Y is below 1.5 fits a scale of 1 and dark colours on a scale of 100 alike:
 // what the file says decides, then its paper patch; a file that tells neither is refused. The
 // dark chart was once read on a scale of 1 without a word, K100 becoming L* 109.
-TEST(CgatsRead, TheXyzScaleIsWhatTheFileSaysOrRefused) {
+TEST(CgatsReadTest, TheXyzScaleIsWhatTheFileSaysOrRefused) {
     TestFolder folder;
     const std::string dark = TestDataFile("cgats-dark-xyz-scale-unsaid.txt");
     CgatsData data;
     CgatsReport report;
-    EXPECT_EQ(ReadCgatsFile(dark, &data, &report), kCgatsInvalid);
+    EXPECT_EQ(ReadCgatsFile(dark, &data, &report), kDataFileInvalid);
     EXPECT_NE(report.reason.find("NORMALIZED_TO_Y_100"), std::string::npos) << report.reason;
     EXPECT_NE(report.reason.find("paper patch"), std::string::npos) << report.reason;
 
@@ -172,22 +172,23 @@ TEST(CgatsRead, TheXyzScaleIsWhatTheFileSaysOrRefused) {
     // Saying a scale of 1 of values beyond it is a contradiction, not a choice.
     std::string contradiction = with("NORMALIZED_TO_Y_100 \"NO\"\n");
     contradiction.replace(contradiction.find("1.20"), 4, "80.0");
-    EXPECT_EQ(ReadCgatsFile(folder.Write("no.txt", contradiction), &data, &report), kCgatsInvalid);
+    EXPECT_EQ(ReadCgatsFile(folder.Write("no.txt", contradiction), &data, &report),
+              kDataFileInvalid);
     EXPECT_NE(report.reason.find("scale of 1, but XYZ_Y reaches 80"), std::string::npos)
         << report.reason;
 }
 
-TEST(CgatsRead, AFieldNamedTwiceIsRefused) {
+TEST(CgatsReadTest, AFieldNamedTwiceIsRefused) {
     CgatsData data;
     CgatsReport report;
     EXPECT_EQ(ReadCgatsFile(TestDataFile("cgats-lab-l-named-twice.txt"), &data, &report),
-              kCgatsInvalid);
+              kDataFileInvalid);
     EXPECT_NE(report.reason.find("names LAB_L twice"), std::string::npos) << report.reason;
     EXPECT_EQ(report.field, "LAB_L");
 }
 
 // The parser prints numbers back with the C library, which follows the locale a window sets.
-TEST(CgatsRead, ALocaleWritingDecimalCommasChangesNothing) {
+TEST(CgatsReadTest, ALocaleWritingDecimalCommasChangesNothing) {
     fixtures::TempDir locales;
     std::ofstream(locales.File("comma.src"))
         << "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \"\"\ngrouping -1\nEND LC_NUMERIC\n";
@@ -229,7 +230,7 @@ namespace {
 
 // LittleCMS 2.14 would glue "1A" to the name it read before, and read "9e1" and "1.5e1x" in
 // pieces; they are read whole.
-TEST(CgatsRead, ValuesTheParserWouldMisreadAreReadWhole) {
+TEST(CgatsReadTest, ValuesTheParserWouldMisreadAreReadWhole) {
     TestFolder folder;
     const std::string text = CgatsText(
         std::string(kCmykLabFields) + " SAMPLE_NAME",

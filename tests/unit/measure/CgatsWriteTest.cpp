@@ -33,12 +33,12 @@ CgatsExport Export(const AdjustWork& work, MeasurementColumn column, bool spot) 
 }
 
 std::string WriteOk(const std::string& path, const CgatsExport& content) {
-    std::string reason;
-    EXPECT_EQ(WriteCgatsFile(path, content, &reason, OnExisting::kReplace), 0) << reason;
+    Failure failure;
+    EXPECT_EQ(WriteCgatsFile(path, content, &failure, OnExisting::kReplace), 0) << failure.reason;
     return path;
 }
 
-TEST(CgatsWrite, SpotRowsReadBackThroughLittleCms) {
+TEST(CgatsWriteTest, SpotRowsReadBackThroughLittleCms) {
     const auto work = MeasuredRecord();
     TestFolder folder;
     const std::string path =
@@ -73,7 +73,7 @@ TEST(CgatsWrite, SpotRowsReadBackThroughLittleCms) {
 
 // ArgyllCMS pairs the files by id and reports the CIEDE2000 of each pair: its peak and mean
 // must be those of the colours we wrote.
-TEST(CgatsWrite, ArgyllColverifyReadsWhatWeWrite) {
+TEST(CgatsWriteTest, ArgyllColverifyReadsWhatWeWrite) {
     SKIP_WITHOUT_ARGYLL();
     const auto work = MeasuredRecord();
     TestFolder folder;
@@ -106,7 +106,7 @@ TEST(CgatsWrite, ArgyllColverifyReadsWhatWeWrite) {
     }
 }
 
-TEST(CgatsWrite, AccurateRowsCarryNoCmyk) {
+TEST(CgatsWriteTest, AccurateRowsCarryNoCmyk) {
     const auto work = MeasuredRecord();
     TestFolder folder;
     const std::string path =
@@ -128,7 +128,7 @@ TEST(CgatsWrite, AccurateRowsCarryNoCmyk) {
     EXPECT_EQ(data.patches[2].cmyk, (std::array<double, 4>{0, 0, 0, 0}));
 }
 
-TEST(CgatsWrite, RefusedContentWritesNothing) {
+TEST(CgatsWriteTest, RefusedContentWritesNothing) {
     const auto work = MeasuredRecord();
     const CgatsExport good = Export(*work, MeasurementColumn::kTarget, true);
     struct Case {
@@ -160,17 +160,17 @@ TEST(CgatsWrite, RefusedContentWritesNothing) {
         SCOPED_TRACE(c.name);
         CgatsExport content = good;
         c.spoil(&content);
-        std::string reason;
-        EXPECT_EQ(WriteCgatsFile(folder.File("new.ti3"), content, &reason), kCgatsCannotOpen);
-        EXPECT_NE(reason.find(c.cause), std::string::npos) << reason;
-        EXPECT_EQ(WriteCgatsFile(existing, content, &reason, OnExisting::kReplace),
-                  kCgatsCannotOpen);
+        Failure failure;
+        EXPECT_EQ(WriteCgatsFile(folder.File("new.ti3"), content, &failure), kDataFileCannotOpen);
+        EXPECT_NE(failure.reason.find(c.cause), std::string::npos) << failure.reason;
+        EXPECT_EQ(WriteCgatsFile(existing, content, &failure, OnExisting::kReplace),
+                  kDataFileCannotOpen);
         EXPECT_EQ(ReadText(existing), "kept\n");
         EXPECT_EQ(folder.Entries().size(), 1u) << "no file, temporary or not, is left";
     }
 }
 
-TEST(CgatsWrite, RowsOutsideTheRecordAreRefused) {
+TEST(CgatsWriteTest, RowsOutsideTheRecordAreRefused) {
     const auto work = MeasuredRecord();
     CgatsExport content;
     content.descriptor = "untouched";

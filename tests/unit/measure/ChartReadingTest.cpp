@@ -98,7 +98,7 @@ class ScriptedKeys {
     bool fresh_ = false;
 };
 
-class StubChartread : public ::testing::Test {
+class ChartReadingTest : public ::testing::Test {
   protected:
     void SetUp() override {
         const char* path = ::getenv("PATH");
@@ -139,7 +139,7 @@ class StubChartread : public ::testing::Test {
     std::string chart_;
 };
 
-TEST_F(StubChartread, AWholeReadingWithAFailedStripAndAStripReadAgain) {
+TEST_F(ChartReadingTest, AWholeReadingWithAFailedStripAndAStripReadAgain) {
     environment_.Set("STUB_CHARTREAD_FAIL", "B");
     // A; B fails, retried; at C the user goes back to read B again; then B, C, done.
     ScriptedKeys keys({" ", " ", " ", "b", " ", " ", "d"});
@@ -155,7 +155,7 @@ TEST_F(StubChartread, AWholeReadingWithAFailedStripAndAStripReadAgain) {
     EXPECT_TRUE(std::filesystem::exists(folder_.File("proof.ti2")));
 }
 
-TEST_F(StubChartread, ACancelKeepsWhatWasRead) {
+TEST_F(ChartReadingTest, ACancelKeepsWhatWasRead) {
     ScriptedKeys keys({" ", std::nullopt});
     const ChartReadingReport report = Read(&keys, 0);
     EXPECT_TRUE(report.cancelled);
@@ -170,7 +170,7 @@ TEST_F(StubChartread, ACancelKeepsWhatWasRead) {
 // at once, and the answer to the end ("d") was written at once too, so it answered the
 // "Are you sure" the typed "d" brought up, and the strip left unread was read. Each key now
 // waits for a prompt of its own, and the end is answered at the prompt it meets.
-TEST_F(StubChartread, KeysTypedAheadMeetTheirOwnPrompts) {
+TEST_F(ChartReadingTest, KeysTypedAheadMeetTheirOwnPrompts) {
     int polls = 0;
     ChartReadingRequest request;
     request.chartPath = chart_;
@@ -185,7 +185,7 @@ TEST_F(StubChartread, KeysTypedAheadMeetTheirOwnPrompts) {
     EXPECT_EQ(report.measurements.patches.size(), 3u);
 }
 
-TEST_F(StubChartread, FailuresAreToldInChartreadsWordsAndASilentOneIsStopped) {
+TEST_F(ChartReadingTest, FailuresAreToldInChartreadsWordsAndASilentOneIsStopped) {
     environment_.Set("STUB_CHARTREAD_SCENARIO", "noinstrument");
     ScriptedKeys none({});
     ChartReadingReport report = Read(&none, kChartReadingFailed);
@@ -211,7 +211,7 @@ TEST_F(StubChartread, FailuresAreToldInChartreadsWordsAndASilentOneIsStopped) {
     EXPECT_FALSE(std::filesystem::exists(folder_.File("proof.ti3")));
 }
 
-TEST_F(StubChartread, ExistingMeasurementsAreKept) {
+TEST_F(ChartReadingTest, ExistingMeasurementsAreKept) {
     folder_.Write("proof.ti3", "the user's");
     ScriptedKeys keys({});
     const ChartReadingReport report = Read(&keys, kChartReadingFailed);
@@ -222,7 +222,7 @@ TEST_F(StubChartread, ExistingMeasurementsAreKept) {
 // The road: a chart made by the installed targen and printtarg, read strip by strip through
 // the stand-in, becomes the printer side of a chart correction against the profile's own
 // colours for the same patches.
-TEST_F(StubChartread, AChartMadeByChartTargetReadsIntoAChartCorrection) {
+TEST_F(ChartReadingTest, AChartMadeByChartTargetReadsIntoAChartCorrection) {
     SKIP_WITHOUT_ARGYLL();
     const char* path = ::getenv("PATH");
     const std::string withStubs = path != nullptr ? path : "";

@@ -240,7 +240,7 @@ TEST_F(StubChartTools, AMissingHelperIsNamed) {
         << report.reason;
 }
 
-TEST(ChartChoice, WordsAndNumbers) {
+TEST(ChartTargetTest, ChartChoiceWordsAndNumbers) {
     const struct {
         const char* text;
         bool ok;
@@ -303,7 +303,7 @@ void ExpectSamePatchesPlusPaper(const CgatsData& laidOut, const CgatsData& expec
 
 // The installed targen and printtarg: the standard charts keep every patch of their reference
 // files, a generated chart has the patches asked for, and each .ti2 reads as a chart.
-TEST(ChartTargetWithArgyll, StandardAndGeneratedChartsAreLaidOut) {
+TEST(ChartTargetTest, WithArgyllStandardAndGeneratedChartsAreLaidOut) {
     SKIP_WITHOUT_ARGYLL();
     if (FindExecutable("targen").empty() || FindExecutable("printtarg").empty()) {
         GTEST_SKIP() << "ArgyllCMS's targen and printtarg are not installed";

@@ -142,7 +142,7 @@ double DeltaE76(const std::array<double, 3>& a, const std::array<double, 3>& b) 
 
 // Separate target and measurement objects, joined by Name, read back in the measurements'
 // order with the CMYK and L*a*b* written; the paper-only measurement makes no patch.
-TEST(CxfFile, SeparateTargetAndMeasurementObjectsJoinByName) {
+TEST(CxfFileTest, SeparateTargetAndMeasurementObjectsJoinByName) {
     TestFolder folder;
     CxfLayout layout;
     layout.separate = true;
@@ -162,7 +162,7 @@ TEST(CxfFile, SeparateTargetAndMeasurementObjectsJoinByName) {
 
 // Without L*a*b*, or with L*a*b* for another illuminant and observer, the spectra give the
 // colours, as the same spectra in a CGATS file would.
-TEST(CxfFile, SpectraGiveTheColoursWhereNoD50LabIsGiven) {
+TEST(CxfFileTest, SpectraGiveTheColoursWhereNoD50LabIsGiven) {
     TestFolder folder;
     std::string cgatsFields = "SAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K";
     for (int nm = 380; nm <= 730; nm += 10) {
@@ -202,7 +202,7 @@ TEST(CxfFile, SpectraGiveTheColoursWhereNoD50LabIsGiven) {
 
 // ArgyllCMS's cxf2ti3 reads objects that hold both CMYK and colours; what it extracts and what
 // we read must agree, for L*a*b* as written and for spectra alone.
-TEST(CxfFile, AgreesWithArgyllsCxf2ti3) {
+TEST(CxfFileTest, AgreesWithArgyllsCxf2ti3) {
     if (std::system("command -v cxf2ti3 >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "ArgyllCMS (Debian package argyll) is not installed";
     }
@@ -233,7 +233,7 @@ TEST(CxfFile, AgreesWithArgyllsCxf2ti3) {
 
 // Two CxF files, a reference and a measured print, pair by their sample names and summarise as
 // CGATS files do.
-TEST(CxfFile, PairsAndSummarisesAsCgatsDoes) {
+TEST(CxfFileTest, PairsAndSummarisesAsCgatsDoes) {
     TestFolder folder;
     const std::string targetPath = folder.Write("target.cxf", CxfText({}));
     CxfLayout printerLayout;
@@ -254,7 +254,7 @@ TEST(CxfFile, PairsAndSummarisesAsCgatsDoes) {
 }
 
 // A stored document with British spelling for one colour, spectra at 20 nm for the other.
-TEST(CxfFile, StoredDocumentWithSpectraAtTwentyNanometres) {
+TEST(CxfFileTest, StoredDocumentWithSpectraAtTwentyNanometres) {
     const CgatsData data = ReadCgatsOk(TestDataFile("cxf-targets-and-measurements-apart.cxf"));
     ASSERT_EQ(data.patches.size(), 2u);
     EXPECT_EQ(data.colour, CgatsColour::kSpectral);
@@ -344,7 +344,7 @@ TEST_P(MalformedCxfFile, IsRefusedWithItsCause) {
     CgatsData data;
     data.sheetType = "MARK";
     CgatsReport report;
-    EXPECT_EQ(ReadCgatsFile(folder.Write("bad.cxf", c.text), &data, &report), kCgatsInvalid);
+    EXPECT_EQ(ReadCgatsFile(folder.Write("bad.cxf", c.text), &data, &report), kDataFileInvalid);
     EXPECT_NE(report.reason.find(c.cause), std::string::npos) << report.reason;
     if (c.line >= 0) {
         EXPECT_EQ(report.line, c.line) << report.reason;

@@ -172,7 +172,8 @@ TEST_P(MalformedCgats, IsRefusedWithItsCause) {
     const std::string path = folder.Write("input.txt", c.text);
     CgatsData data = Marked();
     CgatsReport report;
-    EXPECT_EQ(ReadCgatsFile(path, &data, &report), kCgatsInvalid);
+    EXPECT_EQ(ReadCgatsFile(path, &data, &report), kDataFileInvalid);
+    EXPECT_EQ(report.status, kDataFileInvalid);
     EXPECT_NE(report.reason.find(c.cause), std::string::npos) << report.reason;
     if (c.line >= 0) {
         EXPECT_EQ(report.line, c.line) << report.reason;
@@ -190,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MalformedCgats, ::testing::ValuesIn(Cases()),
 // Tables of 50,000 to 100,000 patches passed our own limit and were refused by the parser with
 // "AllocateDataSet: too much data": the two limits agree, a table at the limit is read, and
 // one beyond it is refused with the limit in the cause.
-TEST(MalformedCgatsFile, TheLimitOfSetsIsTheParsersOwn) {
+TEST(MalformedCgatsTest, TheLimitOfSetsIsTheParsersOwn) {
     TestFolder folder;
     const auto chart = [](int32_t sets) {
         std::vector<std::string> rows;
@@ -207,7 +208,7 @@ TEST(MalformedCgatsFile, TheLimitOfSetsIsTheParsersOwn) {
     EXPECT_EQ(data.patches.size(), static_cast<size_t>(kCgatsMaxSets));
     for (const int32_t sets : {kCgatsMaxSets + 1, 50000}) {
         EXPECT_EQ(ReadCgatsFile(folder.Write("beyond.txt", chart(sets)), &data, &report),
-                  kCgatsInvalid);
+                  kDataFileInvalid);
         EXPECT_NE(report.reason.find("outside 1..32766, the most a table read here may have"),
                   std::string::npos)
             << report.reason;
@@ -215,24 +216,25 @@ TEST(MalformedCgatsFile, TheLimitOfSetsIsTheParsersOwn) {
     }
 }
 
-TEST(MalformedCgatsFile, LargerThanTheLimitIsRefusedBeforeParsing) {
+TEST(MalformedCgatsTest, LargerThanTheLimitIsRefusedBeforeParsing) {
     TestFolder folder;
     std::string text = CgatsText(kCmykLabFields, {"1 0 0 0 0 90 0 0"});
     text += "# " + std::string(kCgatsMaxFileBytes, 'x') + "\n";
     CgatsData data = Marked();
     CgatsReport report;
-    EXPECT_EQ(ReadCgatsFile(folder.Write("big.txt", text), &data, &report), kCgatsInvalid);
+    EXPECT_EQ(ReadCgatsFile(folder.Write("big.txt", text), &data, &report), kDataFileInvalid);
     EXPECT_NE(report.reason.find("larger than 8 MiB"), std::string::npos) << report.reason;
     EXPECT_EQ(data.sheetType, "MARK");
 }
 
-TEST(MalformedCgatsFile, MissingFileOrFolderCannotBeOpened) {
+TEST(MalformedCgatsTest, MissingFileOrFolderCannotBeOpened) {
     TestFolder folder;
     CgatsData data = Marked();
     CgatsReport report;
-    EXPECT_EQ(ReadCgatsFile(folder.File("none.txt"), &data, &report), kCgatsCannotOpen);
+    EXPECT_EQ(ReadCgatsFile(folder.File("none.txt"), &data, &report), kDataFileCannotOpen);
     EXPECT_NE(report.reason.find("cannot open"), std::string::npos);
-    EXPECT_EQ(ReadCgatsFile(folder.File(""), &data, &report), kCgatsCannotOpen);
+    EXPECT_EQ(report.status, kDataFileCannotOpen);
+    EXPECT_EQ(ReadCgatsFile(folder.File(""), &data, &report), kDataFileCannotOpen);
     EXPECT_EQ(data.sheetType, "MARK");
 }
 

@@ -61,7 +61,8 @@ TEST_P(MalformedMeasurementFileTest, GetsItsStatus) {
     ASSERT_EQ(status, c.status) << report.reason;
     if (status != 0) {
         EXPECT_EQ(report.line, c.line) << report.reason;
-        EXPECT_FALSE(work->lastError.empty());
+        EXPECT_EQ(report.status, c.status);
+        EXPECT_FALSE(report.reason.empty());
         EXPECT_EQ(work->accuratePatchCount, 77);
         EXPECT_EQ(work->accurateTargetLab[1][0], -1.0f);
         return;
@@ -137,9 +138,9 @@ TEST(MalformedMeasurementFileCauseTest, RefusalsNameTheirCause) {
         EXPECT_NE(report.reason.find(c.says), std::string::npos) << report.reason;
         if (c.status == 0) {
             EXPECT_EQ(work->spotEntries[0].cmyk, (std::array<int32_t, 4>{0, 100, 0, 100}));
-        } else {
-            EXPECT_NE(work->lastError.find(c.says), std::string::npos) << work->lastError;
         }
+        // The report carries the status as well as the cause.
+        EXPECT_EQ(report.status, c.status);
     }
 }
 
@@ -181,7 +182,8 @@ TEST(MalformedMeasurementFileMemoryTest, NoFileMakesTheReaderHoldMoreThanARecord
         const std::string path = folder.Write("big.txt", c.text);
         auto work = std::make_unique<AdjustWork>();
         fixtures::WatchAllocations watch;
-        EXPECT_EQ(ReadMeasurementFile(work.get(), path), c.status) << work->lastError;
+        MeasurementFileReport report;
+        EXPECT_EQ(ReadMeasurementFile(work.get(), path, &report), c.status) << report.reason;
         EXPECT_LE(watch.Largest(), 64u * 1024);
     }
 }

@@ -73,10 +73,10 @@ class MeasurementFileRefusalTest : public MeasurementFileReadTest,
 
 TEST_P(MeasurementFileRefusalTest, RefusesWith31AndLeavesTheRecordAsItWas) {
     const auto before = MarkedWork();
-    EXPECT_EQ(Read(GetParam().text), kMeasurementFileInvalid);
+    EXPECT_EQ(Read(GetParam().text), kDataFileInvalid);
     EXPECT_EQ(report_.line, GetParam().line) << report_.reason;
     EXPECT_FALSE(report_.reason.empty());
-    EXPECT_NE(work_->lastError.find(report_.reason), std::string::npos);
+    EXPECT_EQ(report_.status, kDataFileInvalid);
     EXPECT_TRUE(SameMeasurements(*work_, *before));
 }
 
@@ -114,7 +114,7 @@ TEST_P(MeasurementFileRegressionTest, IsRefusedWithoutTouchingTheRecord) {
     const auto before = MarkedWork();
     MeasurementFileReport report;
     EXPECT_EQ(ReadMeasurementFile(work.get(), DataFile(GetParam().file), &report),
-              kMeasurementFileInvalid);
+              kDataFileInvalid);
     EXPECT_EQ(report.line, GetParam().line) << report.reason;
     EXPECT_TRUE(SameMeasurements(*work, *before));
 }
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(DataFiles, MeasurementFileRegressionTest,
 
 TEST_F(MeasurementFileReadTest, AMissingFileIs30) {
     EXPECT_EQ(ReadMeasurementFile(work_.get(), folder_.File("absent.txt"), &report_),
-              kMeasurementFileCannotOpen);
+              kDataFileCannotOpen);
     EXPECT_EQ(report_.line, 0);
     EXPECT_EQ(work_->accuratePatchCount, 77);
 }
@@ -236,7 +236,7 @@ TEST_F(MeasurementFileReadTest, ALineAtTheLimitIsReadAndOneBeyondIsRefused) {
     row += std::string(kMeasurementFileMaxLine - row.size(), ' ');
     ASSERT_EQ(row.size(), kMeasurementFileMaxLine);
     EXPECT_EQ(Read(kHeader + "% labRev\t1\t1\n" + row + "\r\n" + kNoSpots), 0);
-    EXPECT_EQ(Read(kHeader + "% labRev\t1\t1\n" + row + " \n" + kNoSpots), kMeasurementFileInvalid);
+    EXPECT_EQ(Read(kHeader + "% labRev\t1\t1\n" + row + " \n" + kNoSpots), kDataFileInvalid);
     EXPECT_EQ(report_.line, 3);
 }
 

@@ -33,14 +33,14 @@ class MeasurementFileWriteFailureTest : public ::testing::Test {
     }
 
     int32_t Write(const std::string& path) {
-        reason_.clear();
+        failure_ = Failure{};
         // As after the save dialog's confirmation: the file that is there may be replaced.
-        return WriteMeasurementFile(*work_, path, layout_, &reason_, OnExisting::kReplace);
+        return WriteMeasurementFile(*work_, path, layout_, &failure_, OnExisting::kReplace);
     }
 
     std::unique_ptr<AdjustWork> work_ = std::make_unique<AdjustWork>();
     MeasurementFileLayout layout_;
-    std::string reason_;
+    Failure failure_;
 };
 
 TEST_F(MeasurementFileWriteFailureTest, AReadOnlyFolderCannotTakeTheFile) {
@@ -49,8 +49,9 @@ TEST_F(MeasurementFileWriteFailureTest, AReadOnlyFolderCannotTakeTheFile) {
         GTEST_SKIP() << "no read-only folder: cannot mount, and permissions do not bind root";
     }
     SCOPED_TRACE(folder.How());
-    EXPECT_EQ(Write(folder.File("VellicorData.txt")), kMeasurementFileCannotOpen);
-    EXPECT_NE(reason_.find(folder.File("VellicorData.txt")), std::string::npos) << reason_;
+    EXPECT_EQ(Write(folder.File("VellicorData.txt")), kDataFileCannotOpen);
+    EXPECT_NE(failure_.reason.find(folder.File("VellicorData.txt")), std::string::npos)
+        << failure_.reason;
     EXPECT_EQ(ReadText(folder.File("VellicorData.txt")), kOld);
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"VellicorData.txt"});
 }
@@ -63,8 +64,8 @@ TEST_F(MeasurementFileWriteFailureTest, AFullFileSystemKeepsTheOldFile) {
     const std::string path = folder.File("VellicorData.txt");
     std::ofstream(path, std::ios::binary) << kOld;
     ASSERT_TRUE(folder.Fill());
-    EXPECT_EQ(Write(path), kMeasurementFileCannotOpen);
-    EXPECT_NE(reason_.find("No space left"), std::string::npos) << reason_;
+    EXPECT_EQ(Write(path), kDataFileCannotOpen);
+    EXPECT_NE(failure_.reason.find("No space left"), std::string::npos) << failure_.reason;
     EXPECT_EQ(ReadText(path), kOld);
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"VellicorData.txt", "filler"}));
 }
@@ -77,13 +78,13 @@ TEST_F(MeasurementFileWriteFailureTest, AFailureOfAnyStepBeforeTheRenameKeepsThe
         static const char* failing = nullptr;
         failing = step;
         SetAtomicWriteFault([](const char* s) { return std::string(s) != failing; });
-        EXPECT_EQ(Write(path), kMeasurementFileCannotOpen);
+        EXPECT_EQ(Write(path), kDataFileCannotOpen);
         SetAtomicWriteFault(nullptr);
-        EXPECT_FALSE(reason_.empty());
+        EXPECT_FALSE(failure_.reason.empty());
         EXPECT_EQ(ReadText(path), kOld);
         EXPECT_EQ(folder.Entries(), std::vector<std::string>{"VellicorData.txt"});
     }
-    ASSERT_EQ(Write(path), 0) << reason_;
+    ASSERT_EQ(Write(path), 0) << failure_.reason;
     EXPECT_NE(ReadText(path), kOld);
 }
 

@@ -56,10 +56,10 @@ TEST_F(MeasurementFileWriteTest, CmykOutsideThePercentagesIsNotWritten) {
          {std::array<int32_t, 4>{0, 0, 0, 140}, std::array<int32_t, 4>{-1, 0, 0, 0}}) {
         work_->spotEntries[1].cmyk = cmyk;
         const std::string path = folder_.File("spots.txt");
-        std::string reason;
-        EXPECT_EQ(WriteMeasurementFile(*work_, path, {{1, {}}, {1, {0, 1}}}, &reason),
-                  kMeasurementFileCannotOpen);
-        EXPECT_EQ(reason, "pointRev row 1 holds a C, M, Y or K outside 0..100");
+        Failure failure;
+        EXPECT_EQ(WriteMeasurementFile(*work_, path, {{1, {}}, {1, {0, 1}}}, &failure),
+                  kDataFileCannotOpen);
+        EXPECT_EQ(failure.reason, "pointRev row 1 holds a C, M, Y or K outside 0..100");
         EXPECT_FALSE(std::filesystem::exists(path));
     }
     work_->spotEntries[1].cmyk = {100, 0, 0, 100};
@@ -108,29 +108,29 @@ TEST_F(MeasurementFileWriteTest, WhatIsWrittenReadsBackIntoTheSameValues) {
 TEST_F(MeasurementFileWriteTest, AFailedWriteKeepsTheOldFileAndLeavesNothingBehind) {
     const std::string path = folder_.Write("kept.txt", "what the user had\n");
     work_->spotEntries[0].targetLab[1] = std::numeric_limits<double>::quiet_NaN();
-    std::string reason;
-    EXPECT_EQ(WriteMeasurementFile(*work_, path, {{1, {}}, {1, {0}}}, &reason),
-              kMeasurementFileCannotOpen);
-    EXPECT_FALSE(reason.empty());
+    Failure failure;
+    EXPECT_EQ(WriteMeasurementFile(*work_, path, {{1, {}}, {1, {0}}}, &failure),
+              kDataFileCannotOpen);
+    EXPECT_FALSE(failure.reason.empty());
 
     // Numbers that print wider than a line the reader accepts are refused as well.
     work_->spotEntries[0].targetLab[1] = 0.0;
     work_->accurateTargetLab[0] = {1e30f, 1e30f, 1e30f};
     work_->accuratePrinterLab[0] = {1e30f, 1e30f, 1e30f};
     work_->accurateAdjustedLab[0] = {1e30f, 1e30f, 1e30f};
-    EXPECT_EQ(WriteMeasurementFile(*work_, path, {{2, {0}}, {1, {}}}, &reason),
-              kMeasurementFileCannotOpen);
-    EXPECT_NE(reason.find("too long"), std::string::npos) << reason;
+    EXPECT_EQ(WriteMeasurementFile(*work_, path, {{2, {0}}, {1, {}}}, &failure),
+              kDataFileCannotOpen);
+    EXPECT_NE(failure.reason.find("too long"), std::string::npos) << failure.reason;
 
     EXPECT_EQ(ReadText(path), "what the user had\n");
     EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"kept.txt"});
 }
 
 TEST_F(MeasurementFileWriteTest, AFolderThatDoesNotExistIsReported) {
-    std::string reason;
-    EXPECT_EQ(WriteMeasurementFile(*work_, folder_.File("no/such/folder/data.txt"), {}, &reason),
-              kMeasurementFileCannotOpen);
-    EXPECT_FALSE(reason.empty());
+    Failure failure;
+    EXPECT_EQ(WriteMeasurementFile(*work_, folder_.File("no/such/folder/data.txt"), {}, &failure),
+              kDataFileCannotOpen);
+    EXPECT_FALSE(failure.reason.empty());
 }
 
 // A window switches the C library to the user's locale; a German one writes "%f" with a

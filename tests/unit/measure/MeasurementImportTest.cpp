@@ -34,7 +34,8 @@ Exported Export(const AdjustWork& work, const TestFolder& folder) {
         CgatsExport content;
         std::string reason;
         EXPECT_TRUE(CgatsExportFromPointRev(work, section.rows, column, &content, &reason));
-        EXPECT_EQ(WriteCgatsFile(path, content, &reason), 0) << reason;
+        Failure failure;
+        EXPECT_EQ(WriteCgatsFile(path, content, &failure), 0) << failure.reason;
     }
     return files;
 }
@@ -45,7 +46,7 @@ void ExpectNear(const std::array<double, 3>& a, const std::array<double, 3>& b) 
     }
 }
 
-TEST(ImportMeasurements, AnExportedRecordComesBackIntoAFreshOne) {
+TEST(MeasurementImportTest, AnExportedRecordComesBackIntoAFreshOne) {
     const auto original = MeasuredRecord();
     TestFolder folder;
     const Exported files = Export(*original, folder);
@@ -86,7 +87,7 @@ TEST(ImportMeasurements, AnExportedRecordComesBackIntoAFreshOne) {
     EXPECT_NEAR(work->accurateTargetLab[0][0], original->spotEntries[first].targetLab[0], 1e-4);
 }
 
-TEST(ImportMeasurements, ARefusalNamesItsFileAndLeavesTheRecord) {
+TEST(MeasurementImportTest, ARefusalNamesItsFileAndLeavesTheRecord) {
     const auto original = MeasuredRecord();
     TestFolder folder;
     const Exported files = Export(*original, folder);
@@ -106,9 +107,9 @@ TEST(ImportMeasurements, ARefusalNamesItsFileAndLeavesTheRecord) {
         std::string cause;
     };
     const std::vector<Case> cases = {
-        {"PrinterMissing", folder.File("none.ti3"), "", kModeSpot, kCgatsCannotOpen,
+        {"PrinterMissing", folder.File("none.ti3"), "", kModeSpot, kDataFileCannotOpen,
          folder.File("none.ti3") + ": cannot open"},
-        {"AdjustedRefused", files.printer, broken, kModeSpot, kCgatsInvalid, broken + ", line "},
+        {"AdjustedRefused", files.printer, broken, kModeSpot, kDataFileInvalid, broken + ", line "},
         {"NothingPairs", other, "", kModeAccurate, kPatchPairingRefused, "SAMPLE_ID '1' is"},
         {"QuickMode", files.printer, "", kModeQuick, kRowSelectionRefused, "accurate or spot"},
     };

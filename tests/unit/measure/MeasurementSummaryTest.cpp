@@ -23,18 +23,18 @@ std::vector<MeasurementPair> Differences(const std::vector<double>& differences)
     return pairs;
 }
 
-TEST(TargetPrinterDeltaE, MeanNearestRankPercentileAndMaximum) {
+TEST(MeasurementSummaryTest, TargetPrinterDeltaEMeanNearestRankPercentileAndMaximum) {
     std::vector<double> twenty;
     for (int i = 20; i >= 1; --i) {
         twenty.push_back(i);
     }
-    const DeltaEStatistics stats = TargetPrinterDeltaE(Differences(twenty));
+    const Statistics stats = TargetPrinterDeltaE(Differences(twenty));
     EXPECT_EQ(stats.count, 20);
     EXPECT_NEAR(stats.mean, 10.5, 1e-9);
     EXPECT_NEAR(stats.p95, 19, 1e-9);
     EXPECT_NEAR(stats.max, 20, 1e-9);
 
-    const DeltaEStatistics one = TargetPrinterDeltaE(Differences({3}));
+    const Statistics one = TargetPrinterDeltaE(Differences({3}));
     EXPECT_NEAR(one.p95, 3, 1e-9);
     EXPECT_NEAR(one.mean, 3, 1e-9);
     EXPECT_EQ(TargetPrinterDeltaE({}).count, 0);
@@ -42,7 +42,7 @@ TEST(TargetPrinterDeltaE, MeanNearestRankPercentileAndMaximum) {
 
 // Colours from XYZ name the scale they were read on, either of them: a scale left unsaid once
 // hid a dark chart read a hundred times too light.
-TEST(MeasurementSummary, XyzNamesItsScale) {
+TEST(MeasurementSummaryTest, XyzNamesItsScale) {
     for (const bool unit : {true, false}) {
         CgatsData data = ReadCgatsOk(TestDataFile("cgats-characterisation-xyz-lab.txt"));
         data.colour = CgatsColour::kXyz;
@@ -57,7 +57,7 @@ TEST(MeasurementSummary, XyzNamesItsScale) {
     }
 }
 
-TEST(MeasurementSummary, OneFileAndTwoFilesPairedOrNot) {
+TEST(MeasurementSummaryTest, OneFileAndTwoFilesPairedOrNot) {
     const CgatsData target = ReadCgatsOk(TestDataFile("cgats-characterisation-xyz-lab.txt"));
     const CgatsData printer = ReadCgatsOk(TestDataFile("cgats-decimal-comma.txt"));
 

@@ -16,7 +16,7 @@ namespace {
 
 // Around L* 50 with a* = b* = 0, CIEDE2000 of a lightness difference is nearly the difference
 // (its lightness weight grows slowly away from 50).
-TEST(MeasuringNoise, SpreadOfRepeatedReadingsFromTheirMean) {
+TEST(MeasuringNoiseTest, SpreadOfRepeatedReadingsFromTheirMean) {
     TestFolder folder;
     const CgatsData data = ReadCgatsOk(
         folder.Write("twice.txt", CgatsText(kCmykLabFields, {
@@ -31,9 +31,9 @@ TEST(MeasuringNoise, SpreadOfRepeatedReadingsFromTheirMean) {
     EXPECT_EQ(noise.repeatedPatches, 2);
     EXPECT_EQ(noise.readings, 5);
     // Readings 0.5, 0.5, 0 from 50.5; and 1, 1 from 50.
-    EXPECT_NEAR(noise.mean, 3.0 / 5.0, 2e-3);
-    EXPECT_NEAR(noise.max, 1.0, 2e-3);
-    EXPECT_NEAR(noise.p95, 1.0, 2e-3);
+    EXPECT_NEAR(noise.spread.mean, 3.0 / 5.0, 2e-3);
+    EXPECT_NEAR(noise.spread.max, 1.0, 2e-3);
+    EXPECT_NEAR(noise.spread.p95, 1.0, 2e-3);
 
     const std::vector<std::string> lines = FormatMeasurementSummary(
         SummariseMeasurements("twice.txt", data, "", nullptr, PairingKey::kAuto));
@@ -43,7 +43,7 @@ TEST(MeasuringNoise, SpreadOfRepeatedReadingsFromTheirMean) {
               "mean 0.60 mean, 1.00 95th percentile, 1.00 max");
 }
 
-TEST(MeasuringNoise, NoRepeatsNoNoise) {
+TEST(MeasuringNoiseTest, NoRepeatsNoNoise) {
     TestFolder folder;
     const CgatsData data = ReadCgatsOk(folder.Write(
         "once.txt", CgatsText(kCmykLabFields, {"1 0 0 0 0 95 0 0", "2 0 0 0 100 20 0 0"})));

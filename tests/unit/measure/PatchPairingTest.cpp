@@ -51,7 +51,7 @@ std::vector<double> Lightness(const std::vector<MeasurementPair>& pairs, int fil
     return values;
 }
 
-TEST(PatchPairing, ByIdInTheTargetOrderWithWhatIsLeftOver) {
+TEST(PatchPairingTest, ByIdInTheTargetOrderWithWhatIsLeftOver) {
     const CgatsData target =
         Chart({kTarget[0], kTarget[1], kTarget[2], kTarget[3], {"5", {50, 50, 50, 50}, 30}});
     const CgatsData printer = Chart({{"4", {0, 0, 0, 100}, 18},
@@ -74,7 +74,7 @@ TEST(PatchPairing, ByIdInTheTargetOrderWithWhatIsLeftOver) {
 }
 
 // Ids that are only row numbers of two different charts: the CMYK tells.
-TEST(PatchPairing, IdsNamingDifferentCmykAreRefusedUnlessPairedByCmyk) {
+TEST(PatchPairingTest, IdsNamingDifferentCmykAreRefusedUnlessPairedByCmyk) {
     const CgatsData target = Chart(kTarget);
     const CgatsData printer = Chart({{"1", {0, 0, 0, 0}, 96},
                                      {"2", {0, 0, 0, 100}, 18},
@@ -101,7 +101,7 @@ TEST(PatchPairing, IdsNamingDifferentCmykAreRefusedUnlessPairedByCmyk) {
 }
 
 // 10.196 and 10.2 differ by less than 0.01 %; 10.0 and 10.02 by more.
-TEST(PatchPairing, ByCmykWithinTheToleranceWhenAFileHasNoIds) {
+TEST(PatchPairingTest, ByCmykWithinTheToleranceWhenAFileHasNoIds) {
     const CgatsData target = Chart({kTarget[2], {"5", {10.0, 0, 0, 0}, 90}, kTarget[0]});
     const CgatsData printer = Chart(
         {{"", {0, 0, 0, 0}, 96}, {"", {10.02, 0, 0, 0}, 89}, {"", {10.2, 0, 0, 0}, 92}}, false);
@@ -117,7 +117,7 @@ TEST(PatchPairing, ByCmykWithinTheToleranceWhenAFileHasNoIds) {
 }
 
 // Charts repeat patches (paper, greys): by CMYK the repeats of each file are averaged.
-TEST(PatchPairing, RepeatedCmykIsAveragedAndReported) {
+TEST(PatchPairingTest, RepeatedCmykIsAveragedAndReported) {
     const CgatsData target =
         Chart({{"", {0, 0, 0, 0}, 95}, {"", {0, 100, 0, 0}, 48}, {"", {0, 0, 0, 0}, 94}}, false);
     const CgatsData printer = Chart({{"", {0, 100, 0, 0}, 50},
@@ -143,7 +143,7 @@ TEST(PatchPairing, RepeatedCmykIsAveragedAndReported) {
     EXPECT_TRUE(report.unmatched[1].empty());
 }
 
-TEST(PatchPairing, RepeatedIdsFallBackToCmyk) {
+TEST(PatchPairingTest, RepeatedIdsFallBackToCmyk) {
     const CgatsData target = Chart(kTarget);
     const CgatsData printer =
         Chart({{"1", {0, 0, 0, 0}, 96}, {"1", {0, 100, 0, 0}, 49}, {"3", {10.2, 0, 0, 0}, 92}});
@@ -158,7 +158,7 @@ TEST(PatchPairing, RepeatedIdsFallBackToCmyk) {
     EXPECT_EQ(report.unmatched[0], (std::vector<int32_t>{3}));
 }
 
-TEST(PatchPairing, WithAnAdjustedFileAPairNeedsAllThree) {
+TEST(PatchPairingTest, WithAnAdjustedFileAPairNeedsAllThree) {
     const CgatsData target = Chart(kTarget);
     const CgatsData printer = Chart(kTarget);
     const CgatsData adjusted = Chart({{"4", {0, 0, 0, 100}, 16}, {"1", {0, 0, 0, 0}, 94.5}});
@@ -177,7 +177,7 @@ TEST(PatchPairing, WithAnAdjustedFileAPairNeedsAllThree) {
 
 // Rows exported without CMYK pair by id alone, whatever CMYK the other file gives the id; they
 // cannot be paired by CMYK, nor without unique ids.
-TEST(PatchPairing, AFileWithoutCmykPairsByIdOnly) {
+TEST(PatchPairingTest, AFileWithoutCmykPairsByIdOnly) {
     CgatsData target = Chart({{"1", {0, 0, 0, 0}, 60}, {"2", {0, 0, 0, 0}, 30}});
     target.hasCmyk = false;
     const CgatsData printer = Chart({{"2", {0, 100, 0, 0}, 33}, {"1", {5, 0, 0, 0}, 62}});
@@ -201,7 +201,7 @@ TEST(PatchPairing, AFileWithoutCmykPairsByIdOnly) {
     EXPECT_EQ(pairs.size(), 2u);  // unchanged by the refusals
 }
 
-TEST(PatchPairing, NothingPairedIsRefused) {
+TEST(PatchPairingTest, NothingPairedIsRefused) {
     const CgatsData target = Chart(kTarget);
     const CgatsData printer = Chart({{"7", {33, 0, 0, 0}, 80}});
     std::vector<MeasurementPair> pairs;

@@ -30,12 +30,12 @@ MeasurementPair Pair(std::array<double, 3> target, std::array<double, 3> printer
 std::vector<int32_t> Select(const std::vector<MeasurementPair>& pairs, int32_t mode,
                             RowRequest request) {
     std::vector<int32_t> rows;
-    std::string reason;
-    EXPECT_EQ(SelectRows(pairs, mode, request, &rows, &reason), 0) << reason;
+    Failure failure;
+    EXPECT_EQ(SelectRows(pairs, mode, request, &rows, &failure), 0) << failure.reason;
     return rows;
 }
 
-TEST(RowRequest, AllOrANumberOfRowsTheRecordHolds) {
+TEST(PatchSelectionTest, RowRequestAllOrANumberOfRowsTheRecordHolds) {
     RowRequest request;
     std::string reason;
     ASSERT_TRUE(ParseRowRequest("all", &request, &reason));
@@ -53,7 +53,7 @@ TEST(RowRequest, AllOrANumberOfRowsTheRecordHolds) {
     }
 }
 
-TEST(SelectRows, EveryPairWhenTheyFitAndAChoiceWhenNot) {
+TEST(PatchSelectionTest, SelectRowsEveryPairWhenTheyFitAndAChoiceWhenNot) {
     std::vector<MeasurementPair> pairs;
     for (int i = 0; i < 300; ++i) {
         const double v = i * 0.25;
@@ -73,20 +73,21 @@ TEST(SelectRows, EveryPairWhenTheyFitAndAChoiceWhenNot) {
     EXPECT_EQ(Select(pairs, kModeAccurate, {RowRequest::Kind::kCount, 12}).size(), 12u);
 
     std::vector<int32_t> rows = {5};
-    std::string reason;
-    EXPECT_EQ(SelectRows(pairs, kModeAccurate, {RowRequest::Kind::kAll, 0}, &rows, &reason),
+    Failure failure;
+    EXPECT_EQ(SelectRows(pairs, kModeAccurate, {RowRequest::Kind::kAll, 0}, &rows, &failure),
               kRowSelectionRefused);
-    EXPECT_EQ(reason,
+    EXPECT_EQ(failure.status, kRowSelectionRefused);
+    EXPECT_EQ(failure.reason,
               "300 pairs, more than the 256 rows the record holds: ask for a number of "
               "rows");
     EXPECT_EQ(rows, (std::vector<int32_t>{5}));
-    EXPECT_EQ(SelectRows({}, kModeSpot, RowRequest{}, &rows, &reason), kRowSelectionRefused);
-    EXPECT_EQ(SelectRows(pairs, kModeQuick, RowRequest{}, &rows, &reason), kRowSelectionRefused);
+    EXPECT_EQ(SelectRows({}, kModeSpot, RowRequest{}, &rows, &failure), kRowSelectionRefused);
+    EXPECT_EQ(SelectRows(pairs, kModeQuick, RowRequest{}, &rows, &failure), kRowSelectionRefused);
 }
 
 // Accurate rows spread over the chart: ten far corners among a crowd near the middle are the
 // ten rows chosen, whatever their place in the file.
-TEST(SelectRows, AccurateRowsReachTheChartsExtremes) {
+TEST(PatchSelectionTest, SelectRowsAccurateRowsReachTheChartsExtremes) {
     std::vector<MeasurementPair> pairs;
     const std::vector<std::array<double, 3>> corners = {
         {95, 0, 0},   {5, 0, 0},    {50, 70, 0},    {50, -70, 0},  {50, 0, 80},
@@ -109,7 +110,7 @@ TEST(SelectRows, AccurateRowsReachTheChartsExtremes) {
 }
 
 // Spot rows: the largest differences, each with its own neighbourhood of the table.
-TEST(SelectRows, SpotRowsDifferMostAndLieApart) {
+TEST(PatchSelectionTest, SelectRowsSpotRowsDifferMostAndLieApart) {
     std::vector<MeasurementPair> pairs;
     // Differences of 10, 9, 8, 1 ... in lightness at L 50, where CIEDE2000 equals them.
     pairs.push_back(Pair({60, 0, 0}, {50, 0, 0}));          // 0: 10, at (50, 0, 0)
@@ -157,7 +158,7 @@ std::vector<MeasurementPair> ThreePairs() {
 
 // The record filled from pairs must be what a data file of the same rows fills: written out
 // and read into a second record, every field and the report agree.
-TEST(StorePairsInRecord, FillsTheRecordAsADataFileWould) {
+TEST(PatchSelectionTest, StorePairsInRecordFillsTheRecordAsADataFileWould) {
     const std::vector<MeasurementPair> pairs = ThreePairs();
     const std::vector<int32_t> rows = {2, 0};
     TestFolder folder;
@@ -187,9 +188,9 @@ TEST(StorePairsInRecord, FillsTheRecordAsADataFileWould) {
             const MeasurementFileLayout layout{RecordLabRevSection(*work),
                                                RecordPointRevSection(*work)};
             const std::string path = folder.File("data.txt");
-            std::string reason;
-            ASSERT_EQ(WriteMeasurementFile(*work, path, layout, &reason, OnExisting::kReplace), 0)
-                << reason;
+            Failure failure;
+            ASSERT_EQ(WriteMeasurementFile(*work, path, layout, &failure, OnExisting::kReplace), 0)
+                << failure.reason;
             auto back = std::make_unique<AdjustWork>();
             MeasurementFileReport read;
             ASSERT_EQ(ReadMeasurementFile(back.get(), path, &read), 0) << read.reason;
@@ -221,7 +222,7 @@ TEST(StorePairsInRecord, FillsTheRecordAsADataFileWould) {
     }
 }
 
-TEST(StorePairsInRecord, RefusalsLeaveTheRecordAsItWas) {
+TEST(PatchSelectionTest, StorePairsInRecordRefusalsLeaveTheRecordAsItWas) {
     std::vector<MeasurementPair> pairs = ThreePairs();
     std::vector<MeasurementPair> noAdjusted = pairs;
     noAdjusted[1].patch[2] = -1;

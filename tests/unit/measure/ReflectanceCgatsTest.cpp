@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, SpectralAgainstSpec2cie,
 
 // The same spectra under each name instruments' software gives its bands, in fractions of 1
 // or percent, with or without SPECTRAL_NORM, give the same colours.
-TEST(SpectralCgats, BandNamesAndScalesReadAlike) {
+TEST(ReflectanceCgatsTest, BandNamesAndScalesReadAlike) {
     TestFolder folder;
     const Layout layout{"", 380, 10, 36};
     const CgatsData reference = ReadCgatsOk(folder.Write("ref.ti3", ArgyllSpectralText(layout)));
@@ -181,7 +181,7 @@ TEST(SpectralCgats, BandNamesAndScalesReadAlike) {
 }
 
 // A file with LAB beside its spectra keeps the LAB it states.
-TEST(SpectralCgats, StatedLabComesBeforeTheSpectra) {
+TEST(ReflectanceCgatsTest, StatedLabComesBeforeTheSpectra) {
     TestFolder folder;
     std::string fields = "SAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B";
     std::string row = "1 0 0 0 0 55 10 -20";
@@ -194,7 +194,7 @@ TEST(SpectralCgats, StatedLabComesBeforeTheSpectra) {
     EXPECT_EQ(data.patches[0].lab, (std::array<double, 3>{55, 10, -20}));
 }
 
-TEST(SpectralCgats, SummaryNamesTheBandsAndTheCondition) {
+TEST(ReflectanceCgatsTest, SummaryNamesTheBandsAndTheCondition) {
     TestFolder folder;
     std::string text = ArgyllSpectralText({"", 400, 10, 31});
     text.insert(text.find("KEYWORD"), "MEASUREMENT_CONDITION \"M2\"\n");
@@ -211,7 +211,7 @@ TEST(SpectralCgats, SummaryNamesTheBandsAndTheCondition) {
 
 // A CGATS.17 file of spectra in fractions of 1 at 20 nm: a paper of flat reflectance 0.88 has
 // the L* of 0.88 and no hue; a cyan is blue-green.
-TEST(SpectralCgats, CgatsFileOfFractionsAtTwentyNanometres) {
+TEST(ReflectanceCgatsTest, CgatsFileOfFractionsAtTwentyNanometres) {
     const CgatsData data = ReadCgatsOk(TestDataFile("cgats-spectral-fractions-m1.txt"));
     EXPECT_EQ(data.colour, CgatsColour::kSpectral);
     EXPECT_TRUE(data.spectralUnitScale);
@@ -228,7 +228,7 @@ TEST(SpectralCgats, CgatsFileOfFractionsAtTwentyNanometres) {
 
 // Files that name different measurement conditions are refused together unless the user says
 // so; a file that names none, or the same one, pairs as before. The summary warns either way.
-TEST(MeasurementConditions, DifferentConditionsAreRefusedUnlessAccepted) {
+TEST(ReflectanceCgatsTest, MeasurementConditionsDifferentConditionsAreRefusedUnlessAccepted) {
     TestFolder folder;
     const auto write = [&folder](const std::string& name, const std::string& condition) {
         const std::string header =

@@ -15,8 +15,8 @@ using testing::RequestFor;
 
 ProfileReport Build(const ReportRequest& request) {
     ProfileReport report;
-    std::string reason;
-    EXPECT_EQ(BuildProfileReport(request, &report, &reason), kReportOk) << reason;
+    Failure failure;
+    EXPECT_EQ(BuildProfileReport(request, &report, &failure), kOk) << failure.reason;
     return report;
 }
 
@@ -210,34 +210,10 @@ TEST(ProfileReportTest, AProfileLittleCmsCannotReadIsRefusedWithTheSide) {
         ReportRequest request = RequestFor(pair);
         (c.originalBroken ? request.original : request.adjusted) = garbage;
         ProfileReport report;
-        std::string reason;
-        EXPECT_EQ(BuildProfileReport(request, &report, &reason), kReportCannotEvaluate);
-        EXPECT_EQ(reason.rfind(c.side, 0), 0u) << reason;
-    }
-}
-
-TEST(ProfileReportTest, StatisticsCountTheUnchangedNodesAsZeros) {
-    struct Case {
-        std::vector<float> values;
-        int64_t zeros;
-        DeltaEStatistics2000 want;
-    };
-    const Case cases[] = {
-        {{}, 0, {0, 0, 0, 0}},
-        {{}, 10, {10, 0, 0, 0}},
-        {{2, 4}, 0, {2, 3, 4, 4}},
-        // 95 % of 40 is rank 38: still a zero.
-        {{1, 3}, 38, {40, 0.1, 0, 3}},
-        // 95 % of 20 is rank 19: the smaller of the two.
-        {{3, 1}, 18, {20, 0.2, 1, 3}},
-        {{5, 1, 4, 2, 3}, 0, {5, 3, 5, 5}},
-    };
-    for (const Case& c : cases) {
-        const DeltaEStatistics2000 s = StatisticsOf(c.values, c.zeros);
-        EXPECT_EQ(s.count, c.want.count);
-        EXPECT_NEAR(s.mean, c.want.mean, 1e-6);
-        EXPECT_EQ(s.p95, c.want.p95) << c.zeros;
-        EXPECT_EQ(s.max, c.want.max);
+        Failure failure;
+        EXPECT_EQ(BuildProfileReport(request, &report, &failure), kReportCannotEvaluate);
+        EXPECT_EQ(failure.status, kReportCannotEvaluate);
+        EXPECT_EQ(failure.reason.rfind(c.side, 0), 0u) << failure.reason;
     }
 }
 

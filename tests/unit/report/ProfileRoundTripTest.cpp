@@ -43,26 +43,27 @@ TEST(ProfileRoundTripTest, ACorrectedA2BWithItsB2ACarriedOverShowsAsALongerTrip)
         // The model's limit, found from the B2A alone.
         EXPECT_NEAR(before[t].inkLimit, fixtures::kModelInkLimit * 100, 3);
         EXPECT_EQ(after[t].inkLimit, before[t].inkLimit);
-        EXPECT_EQ(after[t].colours, before[t].colours);
-        EXPECT_GT(before[t].colours, 1000);
-        EXPECT_LT(before[t].colours, 6561);  // the ink limit leaves some out
-        EXPECT_LT(before[t].mean, 3.0);
-        EXPECT_LE(before[t].mean, before[t].p95);
-        EXPECT_LE(before[t].p95, before[t].max);
-        EXPECT_GT(after[t].mean, before[t].mean + 1.5);
+        EXPECT_EQ(after[t].deltaE.count, before[t].deltaE.count);
+        EXPECT_GT(before[t].deltaE.count, 1000);
+        EXPECT_LT(before[t].deltaE.count, 6561);  // the ink limit leaves some out
+        EXPECT_LT(before[t].deltaE.mean, 3.0);
+        EXPECT_LE(before[t].deltaE.mean, before[t].deltaE.p95);
+        EXPECT_LE(before[t].deltaE.p95, before[t].deltaE.max);
+        EXPECT_GT(after[t].deltaE.mean, before[t].deltaE.mean + 1.5);
     }
 
     ProfileReport report;
-    std::string reason;
-    ASSERT_EQ(BuildProfileReport(RequestFor(pair), &report, &reason), kReportOk) << reason;
-    EXPECT_EQ(report.roundTripsBefore[1].mean, before[1].mean);
-    EXPECT_EQ(report.roundTripsAfter[1].mean, after[1].mean);
+    Failure failure;
+    ASSERT_EQ(BuildProfileReport(RequestFor(pair), &report, &failure), kOk) << failure.reason;
+    EXPECT_EQ(report.roundTripsBefore[1].deltaE.mean, before[1].deltaE.mean);
+    EXPECT_EQ(report.roundTripsAfter[1].deltaE.mean, after[1].deltaE.mean);
     const std::string html = ReportHtml(report);
     const size_t section = html.find("Does the profile agree with itself?");
     ASSERT_NE(section, std::string::npos);
-    EXPECT_NE(html.find("<tr><td>A2B1/B2A1</td><td>" + FixedText(before[1].mean, 2), section),
-              std::string::npos);
-    EXPECT_NE(html.find("<td>" + FixedText(after[1].max, 2) + "</td></tr>", section),
+    EXPECT_NE(
+        html.find("<tr><td>A2B1/B2A1</td><td>" + FixedText(before[1].deltaE.mean, 2), section),
+        std::string::npos);
+    EXPECT_NE(html.find("<td>" + FixedText(after[1].deltaE.max, 2) + "</td></tr>", section),
               std::string::npos);
 }
 

@@ -26,8 +26,8 @@ ProfileReport SpotReport(const std::string& patchName) {
     request.patches = {{patchName, true, {30, 10, 0, 0}, {70, -10, -20}, {68, -12, -17}},
                        {"no cmyk", false, {}, {50, 0, 0}, {51, 1, 1}}};
     ProfileReport report;
-    std::string reason;
-    EXPECT_EQ(BuildProfileReport(request, &report, &reason), kReportOk) << reason;
+    Failure failure;
+    EXPECT_EQ(BuildProfileReport(request, &report, &failure), kOk) << failure.reason;
     return report;
 }
 

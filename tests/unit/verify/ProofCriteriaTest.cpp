@@ -21,7 +21,7 @@ TEST(ProofCriteriaTest, EveryShippedSetReadsAndNamesItsSource) {
     for (const ShippedCriteria& shipped : ShippedCriteriaSets()) {
         SCOPED_TRACE(std::string(shipped.id));
         CriteriaSet set;
-        CriteriaReport report;
+        Failure report;
         ASSERT_EQ(ParseCriteriaSet(shipped.text, &set, &report), 0) << report.reason;
         EXPECT_FALSE(set.name.empty());
         EXPECT_FALSE(set.source.empty());
@@ -33,7 +33,7 @@ TEST(ProofCriteriaTest, EveryShippedSetReadsAndNamesItsSource) {
 
 TEST(ProofCriteriaTest, TheContractProofSetHoldsTheStandardsFigures) {
     CriteriaSet set;
-    CriteriaReport report;
+    Failure report;
     ASSERT_EQ(FindCriteriaSet("iso12647-7-2016", &set, &report), 0) << report.reason;
     struct Want {
         PatchGroup patches;
@@ -69,7 +69,7 @@ TEST(ProofCriteriaTest, NamedPatchesAndCommentsAreRead) {
         "  criterion:  Reds | cmyk 0 100 100 0, 0 70 70 0 | dE00 | max | 2\n"
         "criterion: Patches by id | id A1, B7 | dL | mean | 1.5\n";
     CriteriaSet set;
-    CriteriaReport report;
+    Failure report;
     ASSERT_EQ(ParseCriteriaSet(text, &set, &report), 0) << report.reason;
     EXPECT_EQ(set.name, "House proof");
     ASSERT_EQ(set.criteria.size(), 2u);
@@ -121,8 +121,9 @@ TEST(ProofCriteriaTest, MalformedSetsAreRefusedWithTheirLine) {
         SCOPED_TRACE(c.text.substr(0, 80));
         CriteriaSet set;
         set.name = "untouched";
-        CriteriaReport report;
-        EXPECT_EQ(ParseCriteriaSet(c.text, &set, &report), kCriteriaInvalid);
+        Failure report;
+        EXPECT_EQ(ParseCriteriaSet(c.text, &set, &report), kDataFileInvalid);
+        EXPECT_EQ(report.status, kDataFileInvalid);
         EXPECT_EQ(report.line, c.line);
         EXPECT_NE(report.reason.find(c.says), std::string::npos) << report.reason;
         EXPECT_EQ(set.name, "untouched");
@@ -132,8 +133,8 @@ TEST(ProofCriteriaTest, MalformedSetsAreRefusedWithTheirLine) {
         many += "criterion: a | all | dE00 | max | 3\n";
     }
     CriteriaSet set;
-    CriteriaReport report;
-    EXPECT_EQ(ParseCriteriaSet(many, &set, &report), kCriteriaInvalid);
+    Failure report;
+    EXPECT_EQ(ParseCriteriaSet(many, &set, &report), kDataFileInvalid);
     EXPECT_NE(report.reason.find("more than"), std::string::npos);
 }
 
@@ -147,7 +148,7 @@ TEST(ProofCriteriaTest, AUsersSetIsFoundByNameAndAnyFileByPath) {
     std::ofstream(dir.File("broken.txt")) << "name: Broken\ncriterion: a | all\n";
 
     CriteriaSet set;
-    CriteriaReport report;
+    Failure report;
     ASSERT_EQ(FindCriteriaSet("house", &set, &report), 0) << report.reason;
     EXPECT_EQ(set.name, "House");
     ASSERT_EQ(FindCriteriaSet(dir.File("loose.txt"), &set, &report), 0) << report.reason;
@@ -155,13 +156,13 @@ TEST(ProofCriteriaTest, AUsersSetIsFoundByNameAndAnyFileByPath) {
     ASSERT_EQ(FindCriteriaSet("g7-colorspace", &set, &report), 0) << report.reason;
     EXPECT_EQ(set.name, "G7 Colorspace proof");
 
-    EXPECT_EQ(FindCriteriaSet(dir.File("broken.txt"), &set, &report), kCriteriaInvalid);
+    EXPECT_EQ(FindCriteriaSet(dir.File("broken.txt"), &set, &report), kDataFileInvalid);
     EXPECT_NE(report.reason.find("broken.txt:2: a criterion has five fields"), std::string::npos)
         << report.reason;
-    EXPECT_EQ(FindCriteriaSet("nosuchset", &set, &report), kCriteriaCannotOpen);
+    EXPECT_EQ(FindCriteriaSet("nosuchset", &set, &report), kDataFileCannotOpen);
     EXPECT_NE(report.reason.find("iso12647-7-2016"), std::string::npos) << report.reason;
     EXPECT_NE(report.reason.find(UserCriteriaFolder()), std::string::npos) << report.reason;
-    EXPECT_EQ(FindCriteriaSet(dir.File("missing.txt"), &set, &report), kCriteriaCannotOpen);
+    EXPECT_EQ(FindCriteriaSet(dir.File("missing.txt"), &set, &report), kDataFileCannotOpen);
     EXPECT_NE(report.reason.find("missing.txt"), std::string::npos);
     unsetenv("XDG_DATA_HOME");
 }

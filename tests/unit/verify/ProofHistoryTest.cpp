@@ -46,15 +46,15 @@ TEST(ProofHistoryTest, EntriesKeepTheirTextsAndFiguresAndOlderOnesAreNeverRewrit
     const std::string path = dir.File("sub/folder/history.txt");
     HistoryEntry odd = Entry(1, "Printer\twith\ttabs;=:% and\nlines");
     odd.target = std::string(600, 'x');
-    std::string reason;
-    ASSERT_EQ(AppendHistory(path, Entry(0), &reason), 0) << reason;
+    Failure failure;
+    ASSERT_EQ(AppendHistory(path, Entry(0), &failure), 0) << failure.reason;
     const std::string first = Text(path);
-    ASSERT_EQ(AppendHistory(path, odd, &reason), 0) << reason;
+    ASSERT_EQ(AppendHistory(path, odd, &failure), 0) << failure.reason;
     EXPECT_EQ(Text(path).substr(0, first.size()), first);
 
     std::vector<HistoryEntry> entries;
     int32_t skipped = -1;
-    ASSERT_EQ(ReadHistory(path, &entries, &skipped, &reason), 0) << reason;
+    ASSERT_EQ(ReadHistory(path, &entries, &skipped, &failure), 0) << failure.reason;
     EXPECT_EQ(skipped, 0);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].when, 1700000000);
@@ -73,7 +73,7 @@ TEST(ProofHistoryTest, EntriesKeepTheirTextsAndFiguresAndOlderOnesAreNeverRewrit
     EXPECT_EQ(EntriesOf(entries, "ISO Coated v2 (ECI)", "Proofer").size(), 1u);
     EXPECT_TRUE(EntriesOf(entries, "ISO Coated v2 (ECI)", "Other").empty());
 
-    ASSERT_EQ(ReadHistory(dir.File("none.txt"), &entries, &skipped, &reason), 0);
+    ASSERT_EQ(ReadHistory(dir.File("none.txt"), &entries, &skipped, &failure), 0);
     EXPECT_TRUE(entries.empty());
 }
 
@@ -92,17 +92,17 @@ TEST(ProofHistoryTest, HistoryFollowsTheUsersDataFolder) {
 TEST(ProofHistoryTest, LinesEditedOrCutShortArePassedOverAndTheNextEntryStandsAlone) {
     const TempDir dir;
     const std::string path = dir.File("history.txt");
-    std::string reason;
-    ASSERT_EQ(AppendHistory(path, Entry(0), &reason), 0) << reason;
+    Failure failure;
+    ASSERT_EQ(AppendHistory(path, Entry(0), &failure), 0) << failure.reason;
     std::string whole = Text(path);
     // An edited figure breaks the checksum; a line a killed writer left has no end.
     std::string edited = whole;
     edited.replace(edited.find("1.25"), 4, "0.25");
     std::ofstream(path, std::ios::app) << edited << whole.substr(0, whole.size() / 2);
-    ASSERT_EQ(AppendHistory(path, Entry(2), &reason), 0) << reason;
+    ASSERT_EQ(AppendHistory(path, Entry(2), &failure), 0) << failure.reason;
     std::vector<HistoryEntry> entries;
     int32_t skipped = 0;
-    ASSERT_EQ(ReadHistory(path, &entries, &skipped, &reason), 0) << reason;
+    ASSERT_EQ(ReadHistory(path, &entries, &skipped, &failure), 0) << failure.reason;
     EXPECT_EQ(skipped, 2);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].when, Entry(0).when);
@@ -110,7 +110,7 @@ TEST(ProofHistoryTest, LinesEditedOrCutShortArePassedOverAndTheNextEntryStandsAl
 
     // A history whose last line was cut short reads without it.
     std::ofstream(path, std::ios::app) << whole.substr(0, whole.size() - 1);
-    ASSERT_EQ(ReadHistory(path, &entries, &skipped, &reason), 0) << reason;
+    ASSERT_EQ(ReadHistory(path, &entries, &skipped, &failure), 0) << failure.reason;
     EXPECT_EQ(entries.size(), 2u);
     EXPECT_EQ(skipped, 3);
 }
@@ -122,9 +122,9 @@ TEST(ProofHistoryTest, AFileLargerThanAnyHistoryIsRefusedBeforeItIsRead) {
     std::filesystem::resize_file(path, kHistoryMaxBytes + 1);  // sparse: no disk spent
     std::vector<HistoryEntry> entries;
     int32_t skipped = 0;
-    std::string reason;
-    EXPECT_EQ(ReadHistory(path, &entries, &skipped, &reason), kHistoryCannotOpen);
-    EXPECT_NE(reason.find("larger than any history"), std::string::npos) << reason;
+    Failure failure;
+    EXPECT_EQ(ReadHistory(path, &entries, &skipped, &failure), kDataFileCannotOpen);
+    EXPECT_NE(failure.reason.find("larger than any history"), std::string::npos) << failure.reason;
 }
 
 TEST(ProofHistoryTest, ConcurrentRunsNeitherLoseNorMixEntries) {
@@ -137,9 +137,9 @@ TEST(ProofHistoryTest, ConcurrentRunsNeitherLoseNorMixEntries) {
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            std::string reason;
+            Failure failure;
             for (int i = 0; i < kEach; ++i) {
-                if (AppendHistory(path, Entry(p * 1000 + i, "P" + std::to_string(p)), &reason) !=
+                if (AppendHistory(path, Entry(p * 1000 + i, "P" + std::to_string(p)), &failure) !=
                     0) {
                     _exit(1);
                 }
@@ -155,8 +155,8 @@ TEST(ProofHistoryTest, ConcurrentRunsNeitherLoseNorMixEntries) {
     }
     std::vector<HistoryEntry> entries;
     int32_t skipped = 0;
-    std::string reason;
-    ASSERT_EQ(ReadHistory(path, &entries, &skipped, &reason), 0) << reason;
+    Failure failure;
+    ASSERT_EQ(ReadHistory(path, &entries, &skipped, &failure), 0) << failure.reason;
     EXPECT_EQ(skipped, 0);
     ASSERT_EQ(entries.size(), static_cast<size_t>(kProcesses * kEach));
     std::set<std::time_t> seen;
@@ -182,9 +182,9 @@ TEST(ProofHistoryTest, ARunKilledWhileAppendingLeavesEveryFinishedEntryOnce) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         close(done[0]);
-        std::string reason;
+        Failure failure;
         for (int i = 0;; ++i) {
-            if (AppendHistory(path, Entry(i), &reason) != 0) {
+            if (AppendHistory(path, Entry(i), &failure) != 0) {
                 _exit(1);
             }
             const char mark = 'x';
@@ -211,11 +211,11 @@ TEST(ProofHistoryTest, ARunKilledWhileAppendingLeavesEveryFinishedEntryOnce) {
     ASSERT_GE(reported, kFinished);
 
     // A new run after the killed one appends as usual.
-    std::string reason;
-    ASSERT_EQ(AppendHistory(path, Entry(1000000), &reason), 0) << reason;
+    Failure failure;
+    ASSERT_EQ(AppendHistory(path, Entry(1000000), &failure), 0) << failure.reason;
     std::vector<HistoryEntry> entries;
     int32_t skipped = 0;
-    ASSERT_EQ(ReadHistory(path, &entries, &skipped, &reason), 0) << reason;
+    ASSERT_EQ(ReadHistory(path, &entries, &skipped, &failure), 0) << failure.reason;
     EXPECT_LE(skipped, 1);
     ASSERT_GE(entries.size(), static_cast<size_t>(reported) + 1);
     // Every reported entry is there, once, in order; at most one more (finished, not yet

@@ -35,10 +35,10 @@ TEST(ProofInputsTest, MeasuredAimsArePairedWithTheProofsPatches) {
     std::ofstream(dir.File("target.ti3")) << Ti3({"1 0 0 0 0 95 0 -2", "2 100 0 0 0 55 -37 -50"});
     std::ofstream(dir.File("proof.ti3")) << Ti3({"2 100 0 0 0 54 -36 -51", "1 0 0 0 0 94 1 -2"});
     std::vector<ProofPatch> patches;
-    std::string reason;
+    Failure failure;
     ASSERT_EQ(
-        ProofPatchesFromFiles(dir.File("target.ti3"), dir.File("proof.ti3"), &patches, &reason), 0)
-        << reason;
+        ProofPatchesFromFiles(dir.File("target.ti3"), dir.File("proof.ti3"), &patches, &failure), 0)
+        << failure.reason;
     ASSERT_EQ(patches.size(), 2u);
     EXPECT_EQ(patches[0].id, "1");
     EXPECT_DOUBLE_EQ(patches[0].aim.l, 95);
@@ -46,9 +46,9 @@ TEST(ProofInputsTest, MeasuredAimsArePairedWithTheProofsPatches) {
     EXPECT_DOUBLE_EQ(patches[1].proof.b, -51);
 
     EXPECT_EQ(
-        ProofPatchesFromFiles(dir.File("target.ti3"), dir.File("missing.ti3"), &patches, &reason),
+        ProofPatchesFromFiles(dir.File("target.ti3"), dir.File("missing.ti3"), &patches, &failure),
         30);
-    EXPECT_NE(reason.find("missing.ti3"), std::string::npos) << reason;
+    EXPECT_NE(failure.reason.find("missing.ti3"), std::string::npos) << failure.reason;
 }
 
 TEST(ProofInputsTest, AProfileGivesAimsWithOrWithoutItsPaper) {
@@ -58,26 +58,26 @@ TEST(ProofInputsTest, AProfileGivesAimsWithOrWithoutItsPaper) {
     std::vector<ProofPatch> patches(2);
     patches[1].cmyk = {100, 0, 0, 0};
     std::string description;
-    std::string reason;
-    ASSERT_EQ(AimsFromProfile(kIsoCoated, AimIntent::kRelative, patches, &description, &reason), 0)
-        << reason;
+    Failure failure;
+    ASSERT_EQ(AimsFromProfile(kIsoCoated, AimIntent::kRelative, patches, &description, &failure), 0)
+        << failure.reason;
     EXPECT_NE(description.find("ISO Coated"), std::string::npos) << description;
     // Relative to its own paper the paper is the white of the connection space ...
     EXPECT_NEAR(patches[0].aim.l, 100, 0.1);
     EXPECT_NEAR(patches[0].aim.b, 0, 0.1);
     const double cyanRelative = patches[1].aim.l;
     // ... with it, the paper's own colour, a little darker and bluer or yellower than white.
-    ASSERT_EQ(AimsFromProfile(kIsoCoated, AimIntent::kAbsolute, patches, &description, &reason), 0)
-        << reason;
+    ASSERT_EQ(AimsFromProfile(kIsoCoated, AimIntent::kAbsolute, patches, &description, &failure), 0)
+        << failure.reason;
     EXPECT_LT(patches[0].aim.l, 99);
     EXPECT_GT(patches[0].aim.l, 90);
     EXPECT_LT(patches[1].aim.l, cyanRelative);
     EXPECT_LT(patches[1].aim.b, -30);
 
-    EXPECT_EQ(AimsFromProfile(kSrgb, AimIntent::kRelative, patches, &description, &reason), 31);
-    EXPECT_NE(reason.find("not a CMYK profile"), std::string::npos) << reason;
+    EXPECT_EQ(AimsFromProfile(kSrgb, AimIntent::kRelative, patches, &description, &failure), 31);
+    EXPECT_NE(failure.reason.find("not a CMYK profile"), std::string::npos) << failure.reason;
     EXPECT_EQ(
-        AimsFromProfile("/nonexistent.icc", AimIntent::kRelative, patches, &description, &reason),
+        AimsFromProfile("/nonexistent.icc", AimIntent::kRelative, patches, &description, &failure),
         30);
 }
 
@@ -86,8 +86,8 @@ TEST(ProofInputsTest, TheFograMediaWedgeIsReadFromArgyllAndRecognised) {
         GTEST_SKIP() << "needs argyll-ref";
     }
     ProofWedge wedge;
-    std::string reason;
-    ASSERT_EQ(ReadProofWedge(kFograMediaWedgeV3Id, &wedge, &reason), 0) << reason;
+    Failure failure;
+    ASSERT_EQ(ReadProofWedge(kFograMediaWedgeV3Id, &wedge, &failure), 0) << failure.reason;
     EXPECT_EQ(wedge.name, kFograMediaWedgeV3Name);
     ASSERT_EQ(wedge.patches.size(), 72u);
     int paper = 0;
@@ -108,14 +108,14 @@ TEST(ProofInputsTest, TheFograMediaWedgeIsReadFromArgyllAndRecognised) {
     // A proof with the wedge's patches in any order is the wedge; one patch short is not.
     std::reverse(patches.begin(), patches.end());
     EXPECT_EQ(WedgeNameOf(patches), kFograMediaWedgeV3Name);
-    ASSERT_EQ(SelectWedgePatches(wedge, &patches, &reason), 0) << reason;
+    ASSERT_EQ(SelectWedgePatches(wedge, &patches, &failure), 0) << failure.reason;
     EXPECT_DOUBLE_EQ(patches[0].cmyk[0], 100);  // the wedge's order again
     patches.erase(patches.begin());
     EXPECT_EQ(WedgeNameOf(patches), "71 patches");
-    EXPECT_EQ(SelectWedgePatches(wedge, &patches, &reason), 32);
-    EXPECT_NE(reason.find("C 100 M 0 Y 0 K 0"), std::string::npos) << reason;
+    EXPECT_EQ(SelectWedgePatches(wedge, &patches, &failure), 32);
+    EXPECT_NE(failure.reason.find("C 100 M 0 Y 0 K 0"), std::string::npos) << failure.reason;
 
-    EXPECT_EQ(ReadProofWedge("/nonexistent.ti1", &wedge, &reason), 30);
+    EXPECT_EQ(ReadProofWedge("/nonexistent.ti1", &wedge, &failure), 30);
 }
 
 }  // namespace

@@ -175,7 +175,7 @@ TEST(ProofVerdictTest, NamedPatchesAreFoundByCmykOrIdAndAMissingGroupFails) {
         "criterion: yellow by cmyk | cmyk 0 0 100 0, 100 100 0 0 | dEab | max | 7\n"
         "criterion: nothing there | cmyk 50 50 50 50 | dE00 | max | 3\n";
     CriteriaSet set;
-    CriteriaReport report;
+    Failure report;
     ASSERT_EQ(ParseCriteriaSet(text, &set, &report), 0) << report.reason;
     const ProofVerification v = VerifyProof(patches, set);
     ASSERT_EQ(v.results.size(), 3u);
@@ -197,7 +197,7 @@ TEST(ProofVerdictTest, AProofEqualToItsAimPassesEveryShippedSet) {
     for (const ShippedCriteria& shipped : ShippedCriteriaSets()) {
         SCOPED_TRACE(std::string(shipped.id));
         CriteriaSet set;
-        CriteriaReport report;
+        Failure report;
         ASSERT_EQ(FindCriteriaSet(std::string(shipped.id), &set, &report), 0) << report.reason;
         const ProofVerification v = VerifyProof(wedge, set);
         EXPECT_TRUE(v.passed);
@@ -226,7 +226,7 @@ TEST(ProofVerdictTest, OnlyThePaperOffBy4DeltaE00FailsExactlyThePaperCriteria) {
     for (const ShippedCriteria& shipped : ShippedCriteriaSets()) {
         SCOPED_TRACE(std::string(shipped.id));
         CriteriaSet set;
-        CriteriaReport report;
+        Failure report;
         ASSERT_EQ(FindCriteriaSet(std::string(shipped.id), &set, &report), 0) << report.reason;
         const ProofVerification v = VerifyProof(wedge, set);
         EXPECT_FALSE(v.passed);
@@ -256,7 +256,7 @@ TEST(ProofVerdictTest, GreysAndPrimariesFailOnTheirOwnMetric) {
         }
     }
     CriteriaSet set;
-    CriteriaReport report;
+    Failure report;
     ASSERT_EQ(FindCriteriaSet("iso12647-7-2016", &set, &report), 0) << report.reason;
     ProofVerification v = VerifyProof(wedge, set);
     for (const CriterionResult& r : v.results) {

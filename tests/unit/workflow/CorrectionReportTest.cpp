@@ -68,8 +68,7 @@ TEST(CorrectionReportTest, ThePreviewReportsWhatGenerateProfileThenWrites) {
 
         ProfileReport preview;
         std::string reason;
-        ASSERT_EQ(ReportChosenProfile(session.get(), chosen, &preview, &reason), kReportOk)
-            << reason;
+        ASSERT_EQ(ReportChosenProfile(session.get(), chosen, &preview, &reason), kOk) << reason;
         // The preview wrote nothing into the working profile: the same choice generates the
         // same file as a choice without a preview.
         const std::string output = dir.File("adjusted.icc");
@@ -80,8 +79,7 @@ TEST(CorrectionReportTest, ThePreviewReportsWhatGenerateProfileThenWrites) {
         EXPECT_EQ(fixtures::LoadedTables(output), fixtures::LoadedTables(dir.File("plain.icc")));
 
         ProfileReport written;
-        ASSERT_EQ(ReportProfileFiles(input, output, patches, &written, &reason), kReportOk)
-            << reason;
+        ASSERT_EQ(ReportProfileFiles(input, output, patches, &written, &reason), kOk) << reason;
         EXPECT_EQ(preview.summary, written.summary);
         EXPECT_GT(preview.tables[1].change.nodesChanged, 0);
         EXPECT_LT(preview.patchMeanAfter, preview.patchMeanBefore / 2);
