@@ -24,21 +24,6 @@
 namespace vellicor::cli {
 namespace {
 
-// Words in lines of at most `columns`, each line starting with `indent`.
-std::string WrappedWords(const std::vector<std::string>& words, const std::string& indent,
-                         size_t columns) {
-    std::string text;
-    std::string line = indent;
-    for (const std::string& word : words) {
-        if (line.size() > indent.size() && line.size() + 1 + word.size() > columns) {
-            text += line + "\n";
-            line = indent;
-        }
-        line += (line.size() > indent.size() ? " " : "") + word;
-    }
-    return text + line + "\n";
-}
-
 void PrintXyzScales(const Console& io, const MeasurementImportReport& report) {
     for (const std::string& line : report.xyzScales) {
         std::fprintf(io.out, "%s\n", Printable(line).c_str());
@@ -111,7 +96,10 @@ void PrintImport(const Console& io, const MeasurementImportReport& report, const
     for (const int32_t row : report.rows) {
         labels.push_back(Printable(PairLabel(report.paired[static_cast<size_t>(row)])));
     }
-    std::fputs(WrappedWords(labels, "  ", 78).c_str(), io.out);
+    // The first label opens the list's first line.
+    const std::string first = labels.empty() ? "" : labels.front();
+    const std::vector<std::string> rest(labels.begin() + (labels.empty() ? 0 : 1), labels.end());
+    std::fputs(Wrapped("  " + first, rest, 2, 78).c_str(), io.out);
 }
 
 // Reads the measurement file, or pairs a target and a printer file, and marks every complete

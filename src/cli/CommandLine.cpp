@@ -7,6 +7,7 @@
 
 #include "cli/CommandOptions.h"
 #include "cli/Commands.h"
+#include "cli/PrintableText.h"
 
 namespace vellicor::cli {
 namespace {
@@ -298,23 +299,6 @@ std::vector<std::string> Synopsis(const CommandRow& command, bool ownUsage) {
         }
     }
     return items;
-}
-
-// `head` and the items after it, blank-separated, in lines of at most `columns`; a line
-// that does not fit starts again `indent` columns in.
-std::string Wrapped(std::string head, const std::vector<std::string>& items, size_t indent,
-                    size_t columns) {
-    std::string text;
-    std::string line = std::move(head);
-    for (const std::string& item : items) {
-        if (line.size() + 1 + item.size() > columns) {
-            text += line + "\n";
-            line = std::string(indent, ' ') + item;
-        } else {
-            line += " " + item;
-        }
-    }
-    return text + line + "\n";
 }
 
 std::string Padded(std::string_view text, size_t width) {

@@ -99,4 +99,19 @@ std::string PrintableLines(std::string_view text) {
     return shown;
 }
 
+std::string Wrapped(std::string head, const std::vector<std::string>& items, size_t indent,
+                    size_t columns) {
+    std::string text;
+    std::string line = std::move(head);
+    for (const std::string& item : items) {
+        if (line.size() + 1 + item.size() > columns) {
+            text += line + "\n";
+            line = std::string(indent, ' ') + item;
+        } else {
+            line += " " + item;
+        }
+    }
+    return text + line + "\n";
+}
+
 }  // namespace vellicor::cli

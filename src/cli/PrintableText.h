@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vellicor::cli {
 
@@ -16,5 +17,10 @@ std::string Printable(std::string_view text);
 // A helper program's output as it comes: its line ends and carriage returns (progress
 // counters) pass, every other control character is escaped as Printable does.
 std::string PrintableLines(std::string_view text);
+
+// `head` and the items after it, blank-separated, in lines of at most `columns`; an item that
+// does not fit starts a new line `indent` columns in.
+std::string Wrapped(std::string head, const std::vector<std::string>& items, size_t indent,
+                    size_t columns);
 
 }  // namespace vellicor::cli
