@@ -11,6 +11,7 @@
 #include "icc/TagTypes.h"
 #include "work/NodeCodec.h"
 #include "work/ProfileTables.h"
+#include "work/TableEvaluator.h"
 
 namespace vellicor {
 namespace {
@@ -50,71 +51,38 @@ double Distance(const Lab& a, const Lab& b) {
                      (a[2] - b[2]) * (a[2] - b[2]));
 }
 
-// Where a point falls on an axis of n points: the cell's lower point and the fraction.
-void Place(double g, int32_t n, int32_t* cell, double* fraction) {
-    const double top = n - 1;
-    const double x = std::clamp(g, 0.0, top);
-    *cell = std::min(static_cast<int32_t>(x), n - 2);
-    *fraction = x - *cell;
-}
-
-// Tetrahedral interpolation in a cube of a grid: `at(i, j, k)` gives the first of the node's
-// `C` values; the three axes step by `strides`.
-template <size_t C>
-std::array<double, C> Tetrahedral(const float* base, const std::array<size_t, 3>& strides,
-                                  const std::array<double, 3>& f) {
-    std::array<size_t, 3> order{0, 1, 2};
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return f[a] > f[b]; });
-    const float* p0 = base;
-    const float* p1 = p0 + strides[order[0]];
-    const float* p2 = p1 + strides[order[1]];
-    const float* p3 = p2 + strides[order[2]];
-    const double w0 = 1.0 - f[order[0]];
-    const double w1 = f[order[0]] - f[order[1]];
-    const double w2 = f[order[1]] - f[order[2]];
-    const double w3 = f[order[2]];
-    std::array<double, C> out{};
-    for (size_t c = 0; c < C; ++c) {
-        out[c] = w0 * p0[c] + w1 * p1[c] + w2 * p2[c] + w3 * p3[c];
-    }
-    return out;
-}
-
-// A device-to-Lab table as the engine holds it: node colours in L*a*b*, and the input curves.
-// Evaluated the way colour systems evaluate four-input tables: tetrahedral over C, M, Y on
-// the two K planes around the ink, then linear in K.
+// A device-to-Lab table as the engine holds it: node colours in L*a*b*, and the input curves,
+// looked up as colour systems will look up the written profile.
 class DeviceToLab {
   public:
     // The corrected table of a slot.
     explicit DeviceToLab(const LutSlot& slot) {
         const LutTableView view(&slot);
-        n_ = view.GridPoints();
-        if (n_ < 2) {
-            n_ = 0;
+        const int32_t n = view.GridPoints();
+        if (n < 2) {
             return;
         }
+        std::array<ToneCurve, 4> curves{};
         for (size_t i = 0; i < 4; ++i) {
-            curves_[i] = ToneCurve(slot.inputTables[i], static_cast<uint32_t>(slot.inputTableMax));
+            curves[i] = ToneCurve(slot.inputTables[i], static_cast<uint32_t>(slot.inputTableMax));
         }
-        lab_.resize(static_cast<size_t>(view.NodeCount()) * 3);
+        std::vector<float> lab(static_cast<size_t>(view.NodeCount()) * 3);
         for (int32_t node = 0; node < view.NodeCount(); ++node) {
             const NodeColour c = view.Colour(node);
-            Store(static_cast<size_t>(node), c.l, c.a, c.b);
+            Store(&lab, static_cast<size_t>(node), c.l, c.a, c.b);
         }
+        table_ = TableEvaluator<4, 3>(TableUse::kProfileLookup, n, std::move(lab), curves);
     }
     // The table of a profile's tag as it was read.
     DeviceToLab(std::span<const uint8_t> tag, const LutTag& layout) {
-        n_ = layout.gridPoints;
-        if (n_ < 2) {
-            n_ = 0;
+        if (layout.gridPoints < 2) {
             return;
         }
-        curves_ = layout.inputCurves;
         NodeCodec codec(layout);
         const double scale = codec.ValueBytes() == 2 ? kWideValueScale : 1.0;
         const std::span<const uint8_t> clut = tag.subspan(layout.clutOffset, layout.clutBytes);
         const size_t nodes = layout.clutBytes / 3 / static_cast<size_t>(layout.clutPrecision);
-        lab_.resize(nodes * 3);
+        std::vector<float> lab(nodes * 3);
         std::array<uint32_t, 3> codes{};
         std::array<int32_t, 3> values{};
         for (size_t node = 0; node < nodes; ++node) {
@@ -122,47 +90,24 @@ class DeviceToLab {
                 codes[ch] = LoadClutCode(clut, node * 3 + ch, layout.clutPrecision);
             }
             codec.Decode(codes, &values);
-            Store(node, values[0] / scale, values[1] / scale, values[2] / scale);
+            Store(&lab, node, values[0] / scale, values[1] / scale, values[2] / scale);
         }
+        table_ = TableEvaluator<4, 3>(TableUse::kProfileLookup, layout.gridPoints, std::move(lab),
+                                      layout.inputCurves);
     }
 
-    bool Usable() const { return n_ >= 2; }
+    bool Usable() const { return table_.GridPoints() >= 2; }
 
-    Lab operator()(const Inks& inks) const {
-        std::array<int32_t, 4> cell{};
-        std::array<double, 4> f{};
-        for (size_t i = 0; i < 4; ++i) {
-            Place(curves_[i].Evaluate(inks[i]) * (n_ - 1), n_, &cell[i], &f[i]);
-        }
-        const size_t n = static_cast<size_t>(n_);
-        const std::array<size_t, 3> strides{n * n * n * 3, n * n * 3, n * 3};
-        const auto plane = [&](int32_t k) {
-            const size_t node =
-                ((static_cast<size_t>(cell[0]) * n + static_cast<size_t>(cell[1])) * n +
-                 static_cast<size_t>(cell[2])) *
-                    n +
-                static_cast<size_t>(k);
-            return Tetrahedral<3>(&lab_[node * 3], strides, {f[0], f[1], f[2]});
-        };
-        const Lab low = plane(cell[3]);
-        const Lab high = plane(cell[3] + 1);
-        Lab out{};
-        for (size_t c = 0; c < 3; ++c) {
-            out[c] = low[c] + f[3] * (high[c] - low[c]);
-        }
-        return out;
-    }
+    Lab operator()(const Inks& inks) const { return table_.GridValuesAt(inks); }
 
   private:
-    void Store(size_t node, double l, double a, double b) {
-        lab_[node * 3] = static_cast<float>(l * 100.0 / kNodeValueMax);
-        lab_[node * 3 + 1] = static_cast<float>(a - 128.0);
-        lab_[node * 3 + 2] = static_cast<float>(b - 128.0);
+    static void Store(std::vector<float>* lab, size_t node, double l, double a, double b) {
+        (*lab)[node * 3] = static_cast<float>(l * 100.0 / kNodeValueMax);
+        (*lab)[node * 3 + 1] = static_cast<float>(a - 128.0);
+        (*lab)[node * 3 + 2] = static_cast<float>(b - 128.0);
     }
 
-    int32_t n_ = 0;
-    std::array<ToneCurve, 4> curves_{};
-    std::vector<float> lab_;
+    TableEvaluator<4, 3> table_;
 };
 
 // A Lab-to-device table of a profile: its input side (Lab encoding of its type, input or B
@@ -172,15 +117,22 @@ class LabToDevice {
     LabToDevice(std::span<const uint8_t> tag, const LutTag& layout)
         : layout_(layout),
           n_(layout.gridPoints),
-          legacy_(layout.type == kLut16Type),
+          encoding_(LabEncodingOf(layout.type)),
           codeMax_(layout.clutPrecision == 1 ? 0xFF : 0xFFFF) {
         const std::span<const uint8_t> clut = tag.subspan(layout.clutOffset, layout.clutBytes);
         const size_t values = layout.clutBytes / static_cast<size_t>(layout.clutPrecision);
-        clut_.resize(values);
+        std::vector<float> nodes(values);
         for (size_t i = 0; i < values; ++i) {
-            clut_[i] = static_cast<float>(LoadClutCode(clut, i, layout.clutPrecision)) /
+            nodes[i] = static_cast<float>(LoadClutCode(clut, i, layout.clutPrecision)) /
                        static_cast<float>(codeMax_);
         }
+        table_ = TableEvaluator<3, 4>(
+            TableUse::kProfileLookup, n_, std::move(nodes),
+            {layout.inputCurves[0], layout.inputCurves[1], layout.inputCurves[2]});
+        if (layout.hasMCurves) {
+            table_.SetSecondInputCurves(layout.mCurves);
+        }
+        table_.SetOutputCurves(layout.outputCurves);
     }
 
     // Why the table cannot follow, or empty.
@@ -200,7 +152,7 @@ class LabToDevice {
 
     int32_t GridPoints() const { return n_; }
     uint32_t CodeMax() const { return codeMax_; }
-    const std::vector<float>& Values() const { return clut_; }
+    const std::vector<float>& Values() const { return table_.Nodes(); }
 
     // The Lab of node (i, j, k).
     Lab NodeLab(int32_t i, int32_t j, int32_t k) const {
@@ -213,34 +165,15 @@ class LabToDevice {
             }
             y[ch] = layout_.inputCurves[ch].Invert(g);
         }
-        return FromNormalised(y);
+        return LabFromNormalised(encoding_, y);
     }
 
     // The colour-table values (before the output curves) at Lab.
     std::array<double, 4> ValuesAt(const Lab& lab) const {
-        const std::array<double, 3> y = ToNormalised(lab);
-        std::array<int32_t, 3> cell{};
-        std::array<double, 3> f{};
-        for (size_t ch = 0; ch < 3; ++ch) {
-            double g = layout_.inputCurves[ch].Evaluate(y[ch]);
-            if (layout_.hasMCurves) {
-                g = layout_.mCurves[ch].Evaluate(g);
-            }
-            Place(g * (n_ - 1), n_, &cell[ch], &f[ch]);
-        }
-        const size_t n = static_cast<size_t>(n_);
-        const size_t node = (static_cast<size_t>(cell[0]) * n + static_cast<size_t>(cell[1])) * n +
-                            static_cast<size_t>(cell[2]);
-        return Tetrahedral<4>(&clut_[node * 4], {n * n * 4, n * 4, 4}, f);
+        return table_.GridValuesAt(NormalisedFromLab(encoding_, lab));
     }
 
-    Inks InksOf(const std::array<double, 4>& values) const {
-        Inks inks{};
-        for (size_t ch = 0; ch < 4; ++ch) {
-            inks[ch] = layout_.outputCurves[ch].Evaluate(values[ch]);
-        }
-        return inks;
-    }
+    Inks InksOf(const std::array<double, 4>& values) const { return table_.OutputOf(values); }
 
     bool StraightOutput() const {
         return std::all_of(layout_.outputCurves.begin(), layout_.outputCurves.begin() + 4,
@@ -265,24 +198,11 @@ class LabToDevice {
     }
 
   private:
-    // lut16 keeps the legacy encoding, L* 100 at 0xFF00 and a* 0 at 0x8000, whatever the
-    // profile's version; lut8 and lutBtoA put L* 100 at the top and a* 0 at 128/255.
-    Lab FromNormalised(const std::array<double, 3>& y) const {
-        const double s = legacy_ ? 65535.0 / 65280.0 : 1.0;
-        return {y[0] * 100.0 * s, y[1] * 255.0 * s - 128.0, y[2] * 255.0 * s - 128.0};
-    }
-    std::array<double, 3> ToNormalised(const Lab& lab) const {
-        const double s = legacy_ ? 65280.0 / 65535.0 : 1.0;
-        return {std::clamp(lab[0] / 100.0 * s, 0.0, 1.0),
-                std::clamp((lab[1] + 128.0) / 255.0 * s, 0.0, 1.0),
-                std::clamp((lab[2] + 128.0) / 255.0 * s, 0.0, 1.0)};
-    }
-
     LutTag layout_;
     int32_t n_;
-    bool legacy_;
+    LabEncoding encoding_;
     uint32_t codeMax_;
-    std::vector<float> clut_;
+    TableEvaluator<3, 4> table_;
 };
 
 double TotalInk(const Inks& inks) {

@@ -38,6 +38,7 @@
 
 #include "colour/DeltaE.h"
 #include "engine/LutGrid.h"
+#include "work/TableEvaluator.h"
 
 namespace vellicor {
 namespace {
@@ -67,58 +68,13 @@ constexpr int32_t kGuardRounds = 3;
 constexpr int32_t kMaxIterations = 1000;
 constexpr double kTolerance = 1e-7;  // relative residual at which the solver stops
 constexpr double kBytesPerLightness = 255.0 / 100.0;
-constexpr int32_t kCorners = 16;
-
-struct AxisPlace {
-    int32_t cell = 0;
-    double fraction = 0;
-};
-
-// A grid coordinate 0..points-1 as a cell and a fraction; a one-point axis has one cell.
-AxisPlace PlaceOn(double coordinate, int32_t points) {
-    if (points < 2) {
-        return AxisPlace{};
-    }
-    const double top = points - 1;
-    const double s = std::clamp(coordinate, 0.0, top);
-    const int32_t cell = std::min(static_cast<int32_t>(s), points - 2);
-    return AxisPlace{cell, s - cell};
-}
 
 // An ink percentage through the table's input curve, as a grid coordinate 0..n-1. Unlike the
 // integer placing of spots, fractions of a percent are kept: charts have them.
 double GridCoordinate(const LutSlot& slot, int32_t n, size_t input, double percent) {
-    const std::vector<uint16_t>& curve = slot.inputTables[input];
     const double p = std::clamp(std::isfinite(percent) ? percent : 0.0, 0.0, 100.0);
-    const size_t last = curve.size() - 1;
-    const double x = p / 100.0 * static_cast<double>(last);
-    const size_t i = std::min(static_cast<size_t>(x), last - 1);
-    const double f = x - static_cast<double>(i);
-    const double value = curve[i] + f * (static_cast<double>(curve[i + 1]) - curve[i]);
-    return value / slot.inputTableMax * (n - 1);
-}
-
-// The 16 corners and weights of a point of a grid with `points` per axis.
-struct Stencil {
-    std::array<int32_t, kCorners> index{};
-    std::array<double, kCorners> weight{};
-};
-
-Stencil StencilAt(const std::array<AxisPlace, 4>& place, int32_t points) {
-    Stencil stencil;
-    const int32_t upper = points > 1 ? 1 : 0;
-    for (int32_t corner = 0; corner < kCorners; ++corner) {
-        int32_t index = 0;
-        double weight = 1.0;
-        for (size_t axis = 0; axis < 4; ++axis) {
-            const bool high = ((corner >> (3 - axis)) & 1) != 0;
-            index = index * points + place[axis].cell + (high ? upper : 0);
-            weight *= high ? place[axis].fraction : 1.0 - place[axis].fraction;
-        }
-        stencil.index[static_cast<size_t>(corner)] = index;
-        stencil.weight[static_cast<size_t>(corner)] = weight;
-    }
-    return stencil;
+    return CurveToGrid(slot.inputTables[input], static_cast<uint32_t>(slot.inputTableMax),
+                       p / 100.0, n);
 }
 
 bool Usable(const ChartPatch& patch) {
@@ -132,7 +88,7 @@ bool Usable(const ChartPatch& patch) {
 class CoarseFit {
   public:
     // `places` are the patches' coordinates on the coarse grid, in the order of `stencils`.
-    CoarseFit(int32_t points, std::vector<Stencil> stencils, std::vector<double> weights,
+    CoarseFit(int32_t points, std::vector<CellCorners> stencils, std::vector<double> weights,
               const std::vector<std::array<double, 4>>& places, double smoothness)
         : points_(points),
           nodes_(static_cast<size_t>(points) * static_cast<size_t>(points) *
@@ -147,8 +103,8 @@ class CoarseFit {
           p_(nodes_),
           q_(nodes_) {
         for (size_t i = 0; i < stencils_.size(); ++i) {
-            const Stencil& s = stencils_[i];
-            for (size_t c = 0; c < kCorners; ++c) {
+            const CellCorners& s = stencils_[i];
+            for (size_t c = 0; c < CellCorners::kCount; ++c) {
                 const size_t j = static_cast<size_t>(s.index[c]);
                 diagonal_[j] += weights_[i] * s.weight[c] * s.weight[c];
             }
@@ -184,9 +140,9 @@ class CoarseFit {
 
     // The field, interpolated at patch i.
     double At(size_t i, const std::vector<double>& field) const {
-        const Stencil& s = stencils_[i];
+        const CellCorners& s = stencils_[i];
         double v = 0;
-        for (size_t c = 0; c < kCorners; ++c) {
+        for (size_t c = 0; c < CellCorners::kCount; ++c) {
             v += s.weight[c] * field[static_cast<size_t>(s.index[c])];
         }
         return v;
@@ -196,10 +152,10 @@ class CoarseFit {
 
     // Makes patch i count `factor` times as much as it does.
     void Reweigh(size_t i, double factor) {
-        const Stencil& s = stencils_[i];
+        const CellCorners& s = stencils_[i];
         const double extra = weights_[i] * (factor - 1.0);
         weights_[i] *= factor;
-        for (size_t c = 0; c < kCorners; ++c) {
+        for (size_t c = 0; c < CellCorners::kCount; ++c) {
             diagonal_[static_cast<size_t>(s.index[c])] += extra * s.weight[c] * s.weight[c];
         }
     }
@@ -210,8 +166,8 @@ class CoarseFit {
         x.assign(nodes_, 0.0);
         std::fill(r_.begin(), r_.end(), 0.0);
         for (size_t i = 0; i < stencils_.size(); ++i) {
-            const Stencil& s = stencils_[i];
-            for (size_t c = 0; c < kCorners; ++c) {
+            const CellCorners& s = stencils_[i];
+            for (size_t c = 0; c < CellCorners::kCount; ++c) {
                 r_[static_cast<size_t>(s.index[c])] += weights_[i] * s.weight[c] * residuals[i];
             }
         }
@@ -277,13 +233,13 @@ class CoarseFit {
             y[j] = pull_[j] * x[j];
         }
         for (size_t i = 0; i < stencils_.size(); ++i) {
-            const Stencil& s = stencils_[i];
+            const CellCorners& s = stencils_[i];
             double v = 0;
-            for (size_t c = 0; c < kCorners; ++c) {
+            for (size_t c = 0; c < CellCorners::kCount; ++c) {
                 v += s.weight[c] * x[static_cast<size_t>(s.index[c])];
             }
             v *= weights_[i];
-            for (size_t c = 0; c < kCorners; ++c) {
+            for (size_t c = 0; c < CellCorners::kCount; ++c) {
                 y[static_cast<size_t>(s.index[c])] += s.weight[c] * v;
             }
         }
@@ -297,7 +253,7 @@ class CoarseFit {
 
     int32_t points_;
     size_t nodes_;
-    std::vector<Stencil> stencils_;
+    std::vector<CellCorners> stencils_;
     std::vector<double> weights_;  // one per stencil
     double smoothness_;
     std::vector<double> pull_;
@@ -358,7 +314,7 @@ int32_t ChartAdjust(AdjustWork* work) {
     const LutSlot& slot = work->lutSlots[static_cast<size_t>(work->currentTable)];
     const int32_t g = std::min(n, kCoarsePoints);
 
-    std::vector<Stencil> stencils;
+    std::vector<CellCorners> stencils;
     std::vector<double> weights;
     std::vector<std::array<double, 4>> places;
     std::vector<ChartPatch> aimed;  // the usable patches, in the order of the stencils
@@ -378,9 +334,9 @@ int32_t ChartAdjust(AdjustWork* work) {
         std::array<double, 4> coordinates{};
         for (size_t axis = 0; axis < 4; ++axis) {
             coordinates[axis] = GridCoordinate(slot, n, axis, patch.cmyk[axis]) * toCoarse;
-            place[axis] = PlaceOn(coordinates[axis], g);
+            place[axis] = PlaceOnAxis(coordinates[axis], g);
         }
-        stencils.push_back(StencilAt(place, g));
+        stencils.push_back(MultilinearCorners(place, g));
         places.push_back(coordinates);
         aimed.push_back(patch);
         for (size_t ch = 0; ch < kNodeChannels; ++ch) {
@@ -438,7 +394,7 @@ int32_t ChartAdjust(AdjustWork* work) {
     // weights of the C, M and Y corners are shared by a row of K nodes.
     std::array<AxisPlace, kEngineMaxGridPoints> at{};
     for (int32_t i = 0; i < n; ++i) {
-        at[static_cast<size_t>(i)] = PlaceOn(i * toCoarse, g);
+        at[static_cast<size_t>(i)] = PlaceOnAxis(i * toCoarse, g);
     }
     const int32_t upper = g > 1 ? 1 : 0;
     const bool keepLightness = work->keepLightness == 1;
@@ -513,17 +469,13 @@ std::array<double, 3> TableLabAt(const LutSlot& slot, const std::array<double, 4
     }
     std::array<AxisPlace, 4> place{};
     for (size_t axis = 0; axis < 4; ++axis) {
-        place[axis] = PlaceOn(GridCoordinate(slot, n, axis, cmyk[axis]), n);
+        place[axis] = PlaceOnAxis(GridCoordinate(slot, n, axis, cmyk[axis]), n);
     }
-    const Stencil s = StencilAt(place, n);
-    NodeColour sum;
-    for (size_t c = 0; c < kCorners; ++c) {
-        const NodeColour node = table.Colour(s.index[c]);
-        sum.l += s.weight[c] * node.l;
-        sum.a += s.weight[c] * node.a;
-        sum.b += s.weight[c] * node.b;
-    }
-    return {sum.l / kBytesPerLightness, sum.a - 128.0, sum.b - 128.0};
+    const std::array<double, 3> sum = GridAt<3>(TableUse::kChartFit, place, n, [&](size_t node) {
+        const NodeColour c = table.Colour(static_cast<int32_t>(node));
+        return std::array<double, 3>{c.l, c.a, c.b};
+    });
+    return {sum[0] / kBytesPerLightness, sum[1] - 128.0, sum[2] - 128.0};
 }
 
 ChartStatistics ChartStatisticsOf(std::vector<double> values) {
