@@ -67,15 +67,6 @@ int Usage(const Options& o, const std::string& error) {
     return kExitUsage;
 }
 
-std::string SignatureText(uint32_t signature) {
-    std::string text;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        const char c = static_cast<char>((signature >> shift) & 0xFF);
-        text.push_back(c >= 0x20 && c < 0x7F ? c : '?');
-    }
-    return text;
-}
-
 // Answers the strong-adjustment warning by a fixed policy, or by asking on a terminal.
 class CliStrongPrompt : public StrongAdjustPrompt {
   public:

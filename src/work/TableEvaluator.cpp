@@ -3,26 +3,17 @@
 #include "icc/TagTypes.h"
 
 namespace vellicor {
-namespace {
-
-// The Lab encoding of each table type.
-constexpr struct {
-    uint32_t type;
-    LabEncoding encoding;
-} kTableEncodings[] = {
-    {kLut8Type, LabEncoding::kEightBit},
-    {kLut16Type, LabEncoding::kLegacy16},
-    {kLutAtoBType, LabEncoding::kVersion4},
-    {kLutBtoAType, LabEncoding::kVersion4},
-};
-
-}  // namespace
 
 LabEncoding LabEncodingOf(uint32_t tableType) {
-    for (const auto& row : kTableEncodings) {
-        if (row.type == tableType) {
-            return row.encoding;
-        }
+    // The tag-type table names the encoding; colour/ knows it by its own enumeration.
+    switch (LabEncodingOfType(tableType)) {
+        case TableLabEncoding::kLegacy16:
+            return LabEncoding::kLegacy16;
+        case TableLabEncoding::kVersion4:
+            return LabEncoding::kVersion4;
+        case TableLabEncoding::kEightBit:
+        case TableLabEncoding::kNone:
+            break;
     }
     return LabEncoding::kEightBit;
 }
