@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "icc/IccProfile.h"
+#include "work/ChartFitParameters.h"
 
 namespace vellicor {
 
@@ -192,6 +193,8 @@ struct AdjustWork {
     // the table last corrected asked for more than its encoding holds.
     std::vector<ChartPatch> chartPatches;
     int32_t chartClampedNodes = 0;
+    // How the chart correction fits its field: the defaults unless an experiment sets others.
+    ChartFitParameters chartFit;
     // The patches as the files measured them, the colorimetry the correction aims at (0 as
     // measured, 1 relative, 2 absolute: engine/ChartAdjustAim.h) and the papers of the target
     // and of the printer file the correction starts from (L*a*b*); chartPatches is made from
