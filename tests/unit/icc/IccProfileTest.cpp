@@ -329,7 +329,7 @@ namespace {
 
 // Whichever tag goes, first, in the middle or last in the data, every other tag keeps its
 // bytes and the profile reads again.
-TEST(IccRemoveTag, EveryOtherTagKeepsItsBytes) {
+TEST(IccProfileTest, EveryOtherTagKeepsItsBytes) {
     IccProfile original;
     ASSERT_EQ(IccParseProfile(fixtures::GenerateProfile({}), &original), kIccOk);
     std::vector<IccTagEntry> byOffset = original.tags;

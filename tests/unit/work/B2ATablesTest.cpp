@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 
 #include "fixtures/ProfileGenerator.h"
+#include "fixtures/ProfileTestSupport.h"
 #include "work/ProfileTables.h"
 
 namespace vellicor {
@@ -95,8 +95,7 @@ TEST(B2ATablesTest, SharingIsTheNearestEarlierTableOfTheSameData) {
 }
 
 TEST(B2ATablesTest, AFollowedColourTableIsWrittenInPlaceOrRefused) {
-    auto work = std::make_unique<AdjustWork>();
-    InitAdjustWork(work.get());
+    auto work = fixtures::FreshWork();
     const std::vector<uint8_t> bytes = fixtures::GenerateProfile(WithB2A(TableType::kLut16));
     ASSERT_EQ(LoadProfileTablesFromBytes(work.get(), bytes), kProfileOk) << work->lastError;
     std::string reason;
