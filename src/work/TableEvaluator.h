@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -149,11 +150,16 @@ std::array<double, C> TetrahedralAt(size_t base, size_t points, const std::array
 
 // The grid stage: a grid of `points` per axis, of three or four inputs, whose node `i` (in
 // grid order, the first input slowest) gives `nodeAt(i)`, at `place`, interpolated as `use`
-// asks.
+// asks. Three-input grids (Lab-to-device tables) are only looked up as profiles are, so they
+// have the tetrahedral form alone.
 template <size_t C, size_t Inputs, typename NodeAt>
-std::array<double, C> GridAt(TableUse use, const std::array<AxisPlace, Inputs>& place,
-                             int32_t points, NodeAt&& nodeAt) {
+std::array<double, C> GridAt([[maybe_unused]] TableUse use,
+                             const std::array<AxisPlace, Inputs>& place, int32_t points,
+                             NodeAt&& nodeAt) {
     static_assert(Inputs == 3 || Inputs == 4, "tables of three or four inputs");
+    if constexpr (Inputs == 3) {
+        assert(InterpolationFor(use) == GridInterpolation::kTetrahedral);
+    }
     const size_t n = static_cast<size_t>(points);
     if constexpr (Inputs == 4) {
         if (InterpolationFor(use) == GridInterpolation::kMultilinear) {
