@@ -16,8 +16,11 @@
 // (vellicor-cli chart, then refine), the floor (the proofer's round trip with no drift) and
 // the bound (the exact inverse of the drift applied after the target profile's A2B).
 //
+// With --fit, our passes run chart_fit (--fit-tool) with those chart fit parameters instead of
+// the command line, whose fit keeps its defaults.
+//
 // usage: chart_loop --cli VELLICOR_CLI --press ICC --proofer ICC --chart TI2 --work DIR
-//                   [--large ICC] [--no-refine]
+//                   [--large ICC] [--no-refine] [--fit NAME=VALUE,... --fit-tool CHART_FIT]
 
 #include <lcms2.h>
 
@@ -371,7 +374,7 @@ void Row(const char* what, const Stats& s, double seconds = -1) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string cli, press, proofer, chartPath, work, large;
+    std::string cli, press, proofer, chartPath, work, large, fit, fitTool;
     bool refine = true;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -390,12 +393,21 @@ int main(int argc, char** argv) {
             large = next();
         else if (a == "--no-refine")
             refine = false;
+        else if (a == "--fit")
+            fit = next();
+        else if (a == "--fit-tool")
+            fitTool = next();
     }
-    if (cli.empty() || press.empty() || proofer.empty() || chartPath.empty() || work.empty()) {
+    if (cli.empty() || press.empty() || proofer.empty() || chartPath.empty() || work.empty() ||
+        (!fit.empty() && fitTool.empty())) {
         std::fprintf(stderr,
                      "usage: chart_loop --cli CLI --press ICC --proofer ICC --chart TI2 "
-                     "--work DIR [--large ICC] [--no-refine]\n");
+                     "--work DIR [--large ICC] [--no-refine] [--fit NAME=VALUE,... --fit-tool "
+                     "CHART_FIT]\n");
         return 2;
+    }
+    if (!fit.empty()) {
+        std::printf("chart fit parameters: %s\n", fit.c_str());
     }
     const Loop loop(proofer);
     const Chart chart = ReadChart(chartPath);
@@ -409,6 +421,16 @@ int main(int argc, char** argv) {
 
     const std::string q = "'";
     const std::string target = work + "/target.ti3";
+    // Our correction of `profile` into `out` from the printer's file.
+    const auto correct = [&](const std::string& aim, const std::string& printer,
+                             const std::string& profile, const std::string& out) {
+        const std::string files = aim + " --target " + target + " --printer " + printer + " ";
+        if (fit.empty()) {
+            return Run(q + cli + q + " chart --force" + files + q + profile + q + " -o " + out);
+        }
+        return Run(q + fitTool + q + files + "--fit " + q + fit + q + " " + q + profile + q +
+                   " -o " + out);
+    };
     const char* only = std::getenv("CHART_LOOP_DRIFT");  // one drift by its name's start
     for (const Drift& drift : Drifts()) {
         if (only != nullptr && std::string(drift.name).rfind(only, 0) != 0) {
@@ -436,9 +458,7 @@ int main(int argc, char** argv) {
                 OnPaper(Noisy(loop.Print(loop.ProfileLab(profile, "", chart.cmyk), drift), &random),
                         proofPaper));
             const std::string out = work + "/chart" + std::to_string(pass) + ".icc";
-            const double seconds =
-                Run(q + cli + q + " chart --force" + aim + " --target " + target + " --printer " +
-                    printer + " " + q + profile + q + " -o " + out);
+            const double seconds = correct(aim, printer, profile, out);
             profile = out;
             Row(pass == 1 ? "chart pass 1" : "chart pass 2",
                 Compare(pressEval, loop.Print(loop.ProfileLab(profile, "", eval), drift)), seconds);
@@ -471,9 +491,7 @@ int main(int argc, char** argv) {
                             loop.Print(loop.ProfileLab(profile, "", chart.cmyk), drift)));
             }
             if (pass == 1 && !large.empty()) {
-                const double big = Run(q + cli + q + " chart --force" + aim + " --target " +
-                                       target + " --printer " + printer + " " + q + large + q +
-                                       " -o " + work + "/large.icc");
+                const double big = correct(aim, printer, large, work + "/large.icc");
                 std::printf("  (33-point profile, same chart: %.2f s)\n", big);
             }
         }

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Closed-loop benchmark of chart mode against ArgyllCMS refine, from one command:
-#   bench/chart/run.sh [BUILD_DIR]        (default: build; vellicor-cli is built there if needed)
+#   bench/chart/run.sh [BUILD_DIR [--fit NAME=VALUE,...]]   (default: build; vellicor-cli is
+#   built there if needed). --fit runs our passes with those chart fit parameters
+#   (work/ChartFitParameters.h) through bench's chart_fit, built with VELLICOR_BUILD_BENCH.
 # Press: ISO Coated v2 (scribus-data); proofer: the same profile; chart: ArgyllCMS's ECI2002
 # (argyll-ref); peer: refine (argyll). Prints mean / 95th percentile / max delta E00 per drift
 # (and per pair of papers: the same, or a proof on its own paper, corrected with the relative
@@ -10,6 +12,12 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=${1:-$root/build}
+[ $# -gt 0 ] && shift
+fit=""
+if [ "${1:-}" = --fit ]; then
+    fit=${2:?--fit needs NAME=VALUE,...}
+    cmake --build "$build" --target chart_fit >/dev/null
+fi
 press=/usr/share/scribus/profiles/ISOcoated_v2_300_bas.icc
 chart=/usr/share/color/argyll/ref/ECI2002.ti2
 for need in "$press" "$chart"; do
@@ -23,4 +31,5 @@ c++ -std=c++20 -O2 -o "$work/chart_loop" "$here/ChartLoop.cpp" $(pkg-config --cf
 refine=""
 [ "${VELLICOR_NO_REFINE:-0}" = 1 ] && refine="--no-refine"
 "$work/chart_loop" --cli "$build/src/cli/vellicor-cli" --press "$press" --proofer "$press" \
-    --chart "$chart" --work "$work" --large "$work/large.icc" $refine
+    --chart "$chart" --work "$work" --large "$work/large.icc" $refine \
+    ${fit:+--fit "$fit" --fit-tool "$build/bench/chart_fit"}

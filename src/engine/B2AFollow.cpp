@@ -3,21 +3,19 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "engine/LutGrid.h"
 #include "icc/LutTag.h"
 #include "icc/TagTypes.h"
-#include "work/NodeCodec.h"
+#include "work/B2ATables.h"
 #include "work/ProfileTables.h"
+#include "work/TableEvaluator.h"
 
 namespace vellicor {
 namespace {
-
-constexpr std::array<uint32_t, kTableCount> kB2ATags{IccSignature("B2A0"), IccSignature("B2A1"),
-                                                     IccSignature("B2A2")};
-constexpr std::array<const char*, kTableCount> kA2BNames{"A2B0", "A2B1", "A2B2"};
 
 // Where the original pair already reproduces a node within this, the node aims at its own Lab;
 // beyond kOutOfGamut, at what the original pair gave; blended between.
@@ -41,247 +39,46 @@ constexpr int kBlackHalvings = 6;
 constexpr double kDifference = 1e-3;
 constexpr double kBentCurveInkMargin = 0.02;
 
-using Lab = std::array<double, 3>;
-using Inks = std::array<double, 4>;
+using Lab = LabValues;
+using Inks = InkValues;
 
 double Distance(const Lab& a, const Lab& b) {
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
                      (a[2] - b[2]) * (a[2] - b[2]));
 }
 
-// Where a point falls on an axis of n points: the cell's lower point and the fraction.
-void Place(double g, int32_t n, int32_t* cell, double* fraction) {
-    const double top = n - 1;
-    const double x = std::clamp(g, 0.0, top);
-    *cell = std::min(static_cast<int32_t>(x), n - 2);
-    *fraction = x - *cell;
-}
-
-// Tetrahedral interpolation in a cube of a grid: `at(i, j, k)` gives the first of the node's
-// `C` values; the three axes step by `strides`.
-template <size_t C>
-std::array<double, C> Tetrahedral(const float* base, const std::array<size_t, 3>& strides,
-                                  const std::array<double, 3>& f) {
-    std::array<size_t, 3> order{0, 1, 2};
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return f[a] > f[b]; });
-    const float* p0 = base;
-    const float* p1 = p0 + strides[order[0]];
-    const float* p2 = p1 + strides[order[1]];
-    const float* p3 = p2 + strides[order[2]];
-    const double w0 = 1.0 - f[order[0]];
-    const double w1 = f[order[0]] - f[order[1]];
-    const double w2 = f[order[1]] - f[order[2]];
-    const double w3 = f[order[2]];
-    std::array<double, C> out{};
-    for (size_t c = 0; c < C; ++c) {
-        out[c] = w0 * p0[c] + w1 * p1[c] + w2 * p2[c] + w3 * p3[c];
-    }
-    return out;
-}
-
-// A device-to-Lab table as the engine holds it: node colours in L*a*b*, and the input curves.
-// Evaluated the way colour systems evaluate four-input tables: tetrahedral over C, M, Y on
-// the two K planes around the ink, then linear in K.
+// A device-to-Lab table as the engine holds it: node colours in L*a*b*, and the input curves,
+// looked up as colour systems will look up the written profile.
 class DeviceToLab {
   public:
     // The corrected table of a slot.
     explicit DeviceToLab(const LutSlot& slot) {
         const LutTableView view(&slot);
-        n_ = view.GridPoints();
-        if (n_ < 2) {
-            n_ = 0;
+        const int32_t n = view.GridPoints();
+        if (n < 2) {
             return;
         }
+        std::array<ToneCurve, 4> curves{};
         for (size_t i = 0; i < 4; ++i) {
-            curves_[i] = ToneCurve(slot.inputTables[i], static_cast<uint32_t>(slot.inputTableMax));
+            curves[i] = ToneCurve(slot.inputTables[i], static_cast<uint32_t>(slot.inputTableMax));
         }
-        lab_.resize(static_cast<size_t>(view.NodeCount()) * 3);
+        std::vector<float> lab(static_cast<size_t>(view.NodeCount()) * 3);
         for (int32_t node = 0; node < view.NodeCount(); ++node) {
             const NodeColour c = view.Colour(node);
-            Store(static_cast<size_t>(node), c.l, c.a, c.b);
+            const std::array<float, 3> colour = LookupLab(c.l, c.a, c.b);
+            std::copy(colour.begin(), colour.end(), lab.begin() + static_cast<long>(node) * 3);
         }
+        table_ = TableEvaluator<4, 3>(TableUse::kProfileLookup, n, std::move(lab), curves);
     }
     // The table of a profile's tag as it was read.
-    DeviceToLab(std::span<const uint8_t> tag, const LutTag& layout) {
-        n_ = layout.gridPoints;
-        if (n_ < 2) {
-            n_ = 0;
-            return;
-        }
-        curves_ = layout.inputCurves;
-        NodeCodec codec(layout);
-        const double scale = codec.ValueBytes() == 2 ? kWideValueScale : 1.0;
-        const std::span<const uint8_t> clut = tag.subspan(layout.clutOffset, layout.clutBytes);
-        const size_t nodes = layout.clutBytes / 3 / static_cast<size_t>(layout.clutPrecision);
-        lab_.resize(nodes * 3);
-        std::array<uint32_t, 3> codes{};
-        std::array<int32_t, 3> values{};
-        for (size_t node = 0; node < nodes; ++node) {
-            for (size_t ch = 0; ch < 3; ++ch) {
-                codes[ch] = LoadClutCode(clut, node * 3 + ch, layout.clutPrecision);
-            }
-            codec.Decode(codes, &values);
-            Store(node, values[0] / scale, values[1] / scale, values[2] / scale);
-        }
-    }
+    explicit DeviceToLab(TableEvaluator<4, 3> table) : table_(std::move(table)) {}
 
-    bool Usable() const { return n_ >= 2; }
+    bool Usable() const { return table_.GridPoints() >= 2; }
 
-    Lab operator()(const Inks& inks) const {
-        std::array<int32_t, 4> cell{};
-        std::array<double, 4> f{};
-        for (size_t i = 0; i < 4; ++i) {
-            Place(curves_[i].Evaluate(inks[i]) * (n_ - 1), n_, &cell[i], &f[i]);
-        }
-        const size_t n = static_cast<size_t>(n_);
-        const std::array<size_t, 3> strides{n * n * n * 3, n * n * 3, n * 3};
-        const auto plane = [&](int32_t k) {
-            const size_t node =
-                ((static_cast<size_t>(cell[0]) * n + static_cast<size_t>(cell[1])) * n +
-                 static_cast<size_t>(cell[2])) *
-                    n +
-                static_cast<size_t>(k);
-            return Tetrahedral<3>(&lab_[node * 3], strides, {f[0], f[1], f[2]});
-        };
-        const Lab low = plane(cell[3]);
-        const Lab high = plane(cell[3] + 1);
-        Lab out{};
-        for (size_t c = 0; c < 3; ++c) {
-            out[c] = low[c] + f[3] * (high[c] - low[c]);
-        }
-        return out;
-    }
+    Lab operator()(const Inks& inks) const { return table_.GridValuesAt(inks); }
 
   private:
-    void Store(size_t node, double l, double a, double b) {
-        lab_[node * 3] = static_cast<float>(l * 100.0 / kNodeValueMax);
-        lab_[node * 3 + 1] = static_cast<float>(a - 128.0);
-        lab_[node * 3 + 2] = static_cast<float>(b - 128.0);
-    }
-
-    int32_t n_ = 0;
-    std::array<ToneCurve, 4> curves_{};
-    std::vector<float> lab_;
-};
-
-// A Lab-to-device table of a profile: its input side (Lab encoding of its type, input or B
-// curves, lutBtoA's M curves), its colour table as values in [0, 1], and its output curves.
-class LabToDevice {
-  public:
-    LabToDevice(std::span<const uint8_t> tag, const LutTag& layout)
-        : layout_(layout),
-          n_(layout.gridPoints),
-          legacy_(layout.type == kLut16Type),
-          codeMax_(layout.clutPrecision == 1 ? 0xFF : 0xFFFF) {
-        const std::span<const uint8_t> clut = tag.subspan(layout.clutOffset, layout.clutBytes);
-        const size_t values = layout.clutBytes / static_cast<size_t>(layout.clutPrecision);
-        clut_.resize(values);
-        for (size_t i = 0; i < values; ++i) {
-            clut_[i] = static_cast<float>(LoadClutCode(clut, i, layout.clutPrecision)) /
-                       static_cast<float>(codeMax_);
-        }
-    }
-
-    // Why the table cannot follow, or empty.
-    std::string WhyNot() const {
-        if (layout_.hasMatrix) {
-            return "its matrix before the colour table is not followed";
-        }
-        for (size_t ch = 0; ch < 3; ++ch) {
-            if (!layout_.inputCurves[ch].IsMonotone() ||
-                (layout_.hasMCurves && !layout_.mCurves[ch].IsMonotone())) {
-                return "its input curve " + std::to_string(ch + 1) +
-                       " is not monotone, so its nodes have no one colour";
-            }
-        }
-        return {};
-    }
-
-    int32_t GridPoints() const { return n_; }
-    uint32_t CodeMax() const { return codeMax_; }
-    const std::vector<float>& Values() const { return clut_; }
-
-    // The Lab of node (i, j, k).
-    Lab NodeLab(int32_t i, int32_t j, int32_t k) const {
-        const std::array<int32_t, 3> index{i, j, k};
-        std::array<double, 3> y{};
-        for (size_t ch = 0; ch < 3; ++ch) {
-            double g = static_cast<double>(index[ch]) / (n_ - 1);
-            if (layout_.hasMCurves) {
-                g = layout_.mCurves[ch].Invert(g);
-            }
-            y[ch] = layout_.inputCurves[ch].Invert(g);
-        }
-        return FromNormalised(y);
-    }
-
-    // The colour-table values (before the output curves) at Lab.
-    std::array<double, 4> ValuesAt(const Lab& lab) const {
-        const std::array<double, 3> y = ToNormalised(lab);
-        std::array<int32_t, 3> cell{};
-        std::array<double, 3> f{};
-        for (size_t ch = 0; ch < 3; ++ch) {
-            double g = layout_.inputCurves[ch].Evaluate(y[ch]);
-            if (layout_.hasMCurves) {
-                g = layout_.mCurves[ch].Evaluate(g);
-            }
-            Place(g * (n_ - 1), n_, &cell[ch], &f[ch]);
-        }
-        const size_t n = static_cast<size_t>(n_);
-        const size_t node = (static_cast<size_t>(cell[0]) * n + static_cast<size_t>(cell[1])) * n +
-                            static_cast<size_t>(cell[2]);
-        return Tetrahedral<4>(&clut_[node * 4], {n * n * 4, n * 4, 4}, f);
-    }
-
-    Inks InksOf(const std::array<double, 4>& values) const {
-        Inks inks{};
-        for (size_t ch = 0; ch < 4; ++ch) {
-            inks[ch] = layout_.outputCurves[ch].Evaluate(values[ch]);
-        }
-        return inks;
-    }
-
-    bool StraightOutput() const {
-        return std::all_of(layout_.outputCurves.begin(), layout_.outputCurves.begin() + 4,
-                           [](const ToneCurve& c) { return c.IsIdentity(); });
-    }
-    // Whether inks can be taken back through the output curves to colour-table values.
-    bool CanInvertOutput() const {
-        return std::all_of(layout_.outputCurves.begin(), layout_.outputCurves.begin() + 4,
-                           [](const ToneCurve& c) { return c.IsMonotone(); });
-    }
-    // The colour-table values that give `inks` through the output curves. Where a curve
-    // saturates, full ink is met at the first value that gives it: a value further up the flat
-    // top would add ink to every colour interpolated toward it.
-    std::array<double, 4> ValuesOf(const Inks& inks) const {
-        std::array<double, 4> values{};
-        for (size_t ch = 0; ch < 4; ++ch) {
-            const ToneCurve& curve = layout_.outputCurves[ch];
-            const double top = std::max(curve.Evaluate(0.0), curve.Evaluate(1.0));
-            values[ch] = curve.Invert(std::min(inks[ch], top - 1e-7));
-        }
-        return values;
-    }
-
-  private:
-    // lut16 keeps the legacy encoding, L* 100 at 0xFF00 and a* 0 at 0x8000, whatever the
-    // profile's version; lut8 and lutBtoA put L* 100 at the top and a* 0 at 128/255.
-    Lab FromNormalised(const std::array<double, 3>& y) const {
-        const double s = legacy_ ? 65535.0 / 65280.0 : 1.0;
-        return {y[0] * 100.0 * s, y[1] * 255.0 * s - 128.0, y[2] * 255.0 * s - 128.0};
-    }
-    std::array<double, 3> ToNormalised(const Lab& lab) const {
-        const double s = legacy_ ? 65280.0 / 65535.0 : 1.0;
-        return {std::clamp(lab[0] / 100.0 * s, 0.0, 1.0),
-                std::clamp((lab[1] + 128.0) / 255.0 * s, 0.0, 1.0),
-                std::clamp((lab[2] + 128.0) / 255.0 * s, 0.0, 1.0)};
-    }
-
-    LutTag layout_;
-    int32_t n_;
-    bool legacy_;
-    uint32_t codeMax_;
-    std::vector<float> clut_;
+    TableEvaluator<4, 3> table_;
 };
 
 double TotalInk(const Inks& inks) {
@@ -489,13 +286,6 @@ bool StoreNode(const LabToDevice& b2a, double inkLimit, const std::array<double,
     return changed;
 }
 
-// Whether tag `b` lies exactly where tag `a` does.
-bool SameData(const IccProfile& profile, uint32_t a, uint32_t b) {
-    uint32_t sizeA = 0, offsetA = 0, sizeB = 0, offsetB = 0;
-    return IccFindTag(profile, a, &sizeA, &offsetA) && IccFindTag(profile, b, &sizeB, &offsetB) &&
-           sizeA == sizeB && offsetA == offsetB;
-}
-
 // The new colour-table codes of one B2A table; false with a reason when it cannot follow.
 bool Follow(const LabToDevice& b2a, const DeviceToLab& before, const DeviceToLab& after,
             int32_t precision, std::vector<uint8_t>* clut, B2AFollowing* summary) {
@@ -607,16 +397,11 @@ int32_t FollowB2ATables(AdjustWork* work, B2AFollowResult* result) {
     *result = B2AFollowResult{};
     for (int table = 0; table < kTableCount; ++table) {
         B2AFollowing& summary = (*result)[static_cast<size_t>(table)];
-        const uint32_t signature = kB2ATags[static_cast<size_t>(table)];
-        if (!IccFindTag(work->sourceProfile, signature, nullptr, nullptr)) {
+        if (!HasB2ATable(work->sourceProfile, table)) {
             continue;
         }
         summary.present = true;
-        for (int earlier = 0; earlier < table; ++earlier) {
-            if (SameData(work->sourceProfile, kB2ATags[static_cast<size_t>(earlier)], signature)) {
-                summary.sharedWith = earlier;
-            }
-        }
+        summary.sharedWith = B2ASharedWith(work->sourceProfile, table);
         if (summary.sharedWith >= 0) {
             // Rebuilt once, by the table whose data it shares.
             const int32_t sharedWith = summary.sharedWith;
@@ -628,13 +413,12 @@ int32_t FollowB2ATables(AdjustWork* work, B2AFollowResult* result) {
             summary.reason = "the profile connects through XYZ, and B2A tables follow only in Lab";
             continue;
         }
-        const std::span<const uint8_t> tag = IccTagData(work->sourceProfile, signature);
-        LutTag layout;
-        if (!ParseLutTag(tag, signature, &layout, &summary.reason)) {
+        const std::optional<LabToDevice> b2a =
+            ReadB2ATable(work->sourceProfile, table, &summary.reason);
+        if (!b2a) {
             continue;
         }
-        const LabToDevice b2a(tag, layout);
-        summary.reason = b2a.WhyNot();
+        summary.reason = b2a->WhyNot();
         if (!summary.reason.empty()) {
             continue;
         }
@@ -647,29 +431,21 @@ int32_t FollowB2ATables(AdjustWork* work, B2AFollowResult* result) {
         }
         if (!work->keptTables[static_cast<size_t>(a2bTable)].empty()) {
             // Its A2B is carried over unchanged: so is the B2A.
-            summary.reason = std::string("its ") + kA2BNames[static_cast<size_t>(table)] +
-                             " table is kept unchanged";
+            summary.reason = std::string("its ") + TableName(table) + " table is kept unchanged";
             continue;
         }
         const DeviceToLab after(*slot);
-        const uint32_t a2bSignature = TableSignature(table);
-        LutTag a2bLayout;
-        std::string why;
-        const std::span<const uint8_t> a2bTag = IccTagData(work->sourceProfile, a2bSignature);
-        if (!after.Usable() || !ParseLutTag(a2bTag, a2bSignature, &a2bLayout, &why)) {
-            summary.reason =
-                std::string("its ") + kA2BNames[static_cast<size_t>(table)] + " table is not held";
+        std::optional<TableEvaluator<4, 3>> original = ReadA2BForLookup(work->sourceProfile, table);
+        if (!after.Usable() || !original) {
+            summary.reason = std::string("its ") + TableName(table) + " table is not held";
             continue;
         }
-        const DeviceToLab before(a2bTag, a2bLayout);
-        std::vector<uint8_t> clut(
-            tag.begin() + static_cast<long>(layout.clutOffset),
-            tag.begin() + static_cast<long>(layout.clutOffset + layout.clutBytes));
-        Follow(b2a, before, after, layout.clutPrecision, &clut, &summary);
-        if (WriteLutColourTable(&work->workProfile, signature, layout, clut) != kIccOk) {
-            work->lastError = std::string("the colour table of ") +
-                              kA2BNames[static_cast<size_t>(table)] + "'s B2A does not fit its tag";
-            return kProfileCannotWrite;
+        const DeviceToLab before(std::move(*original));
+        std::vector<uint8_t> clut = b2a->Codes();
+        Follow(*b2a, before, after, b2a->Layout().clutPrecision, &clut, &summary);
+        const int32_t written = WriteB2AColourTable(work, table, b2a->Layout(), clut);
+        if (written != 0) {
+            return written;
         }
         summary.followed = true;
     }

@@ -1,319 +1,19 @@
 #include "engine/ChartAdjust.h"
 
-// How the chart correction is fitted.
-//
-// A chart tells, at a few hundred to a few thousand CMYK values, how far the printer lands
-// from the target: r = target - printer. The table should move by r where the data say so,
-// vary smoothly between patches, ignore the measuring noise, and leave alone what the chart
-// does not reach. A correction fitted patch by patch (each node taking the difference of the
-// patches near it) follows the noise and leaves gaps; one shift for the whole table cannot
-// follow a drift that differs by hue or by tone.
-//
-// So the correction is one smooth field over the table's own input space, fitted to all
-// patches at once by regularised least squares:
-//   - it lives on a coarse grid of kCoarsePoints per axis laid over the table's grid
-//     coordinates (the inks after the table's input curves), so that a patch moves the nodes
-//     the table itself would interpolate it from, and a few unknowns per patch keep the fit
-//     cheap and well posed;
-//   - each patch asks that the field, interpolated multilinearly at its place, equal its r
-//     (the data term, one per patch, so that many patches in a region outvote their noise);
-//   - a second-difference penalty along each axis keeps the field smooth and lets it carry a
-//     gradient across cells without data;
-//   - a pull toward zero, negligible within two cells of the nearest patch and strong beyond
-//     three, makes the field fade to nothing outside the chart's coverage instead of
-//     extrapolating its slope.
-// The normal equations are symmetric positive definite and sparse; conjugate gradients with a
-// diagonal preconditioner solve them for L*, a* and b* in a few milliseconds. The field is then
-// interpolated multilinearly to every node of the real table.
-//
-// A second pass is the same fit on the first pass's table with the proof made through it: its
-// differences are what is left, so it refines the first correction and cannot undo it. Where
-// the table already departs from the target and the proof did not follow (a colour the printer
-// cannot reach), the patch counts less (ResponseWeight), so that asking it again does not push
-// its reachable neighbours past their aim.
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "colour/DeltaE.h"
+#include "engine/ChartFieldFit.h"
+#include "engine/ChartFieldToNodes.h"
 #include "engine/LutGrid.h"
+#include "work/TableEvaluator.h"
 
 namespace vellicor {
 namespace {
 
-// Coarse grid points per axis (a table with fewer gets its own count).
-constexpr int32_t kCoarsePoints = 7;
-// Weights of the fit, per unit of data density (patches per coarse node), so that a larger
-// chart is trusted as much as a small one where both have the same patches per cell.
-constexpr double kSmoothness = 0.1;
-constexpr double kSmoothnessWhenSmoothing = 1.0;  // the Smoothing preference: a stiffer field
-constexpr double kPullNearData = 0.002;
-constexpr double kPullAwayFromData = 100.0;
-// Distances, in coarse cells, from a coarse node to the nearest patch: within kNearReach the
-// node is free to follow the data (and the smoothness carries the field that far), beyond
-// kFarReach it is held at zero, and the pull grows in between.
-constexpr double kNearReach = 2.0;
-constexpr double kFarReach = 3.0;
-// Response weighting (ResponseWeight): a departure below this (CIE76) is the measuring's own
-// scatter; a printer that took this share of it counts fully; none counts less than this.
-constexpr double kSettledDeparture = 1.0;
-constexpr double kFullResponse = 0.8;
-constexpr double kLeastWeight = 0.0;
-// The guard of the largest error: a patch the field would leave above the largest error the
-// chart had counts kGuardWeight times more, for at most kGuardRounds fits again.
-constexpr double kGuardWeight = 4.0;
-constexpr int32_t kGuardRounds = 3;
-constexpr int32_t kMaxIterations = 1000;
-constexpr double kTolerance = 1e-7;  // relative residual at which the solver stops
 constexpr double kBytesPerLightness = 255.0 / 100.0;
-constexpr int32_t kCorners = 16;
-
-struct AxisPlace {
-    int32_t cell = 0;
-    double fraction = 0;
-};
-
-// A grid coordinate 0..points-1 as a cell and a fraction; a one-point axis has one cell.
-AxisPlace PlaceOn(double coordinate, int32_t points) {
-    if (points < 2) {
-        return AxisPlace{};
-    }
-    const double top = points - 1;
-    const double s = std::clamp(coordinate, 0.0, top);
-    const int32_t cell = std::min(static_cast<int32_t>(s), points - 2);
-    return AxisPlace{cell, s - cell};
-}
-
-// An ink percentage through the table's input curve, as a grid coordinate 0..n-1. Unlike the
-// integer placing of spots, fractions of a percent are kept: charts have them.
-double GridCoordinate(const LutSlot& slot, int32_t n, size_t input, double percent) {
-    const std::vector<uint16_t>& curve = slot.inputTables[input];
-    const double p = std::clamp(std::isfinite(percent) ? percent : 0.0, 0.0, 100.0);
-    const size_t last = curve.size() - 1;
-    const double x = p / 100.0 * static_cast<double>(last);
-    const size_t i = std::min(static_cast<size_t>(x), last - 1);
-    const double f = x - static_cast<double>(i);
-    const double value = curve[i] + f * (static_cast<double>(curve[i + 1]) - curve[i]);
-    return value / slot.inputTableMax * (n - 1);
-}
-
-// The 16 corners and weights of a point of a grid with `points` per axis.
-struct Stencil {
-    std::array<int32_t, kCorners> index{};
-    std::array<double, kCorners> weight{};
-};
-
-Stencil StencilAt(const std::array<AxisPlace, 4>& place, int32_t points) {
-    Stencil stencil;
-    const int32_t upper = points > 1 ? 1 : 0;
-    for (int32_t corner = 0; corner < kCorners; ++corner) {
-        int32_t index = 0;
-        double weight = 1.0;
-        for (size_t axis = 0; axis < 4; ++axis) {
-            const bool high = ((corner >> (3 - axis)) & 1) != 0;
-            index = index * points + place[axis].cell + (high ? upper : 0);
-            weight *= high ? place[axis].fraction : 1.0 - place[axis].fraction;
-        }
-        stencil.index[static_cast<size_t>(corner)] = index;
-        stencil.weight[static_cast<size_t>(corner)] = weight;
-    }
-    return stencil;
-}
-
-bool Usable(const ChartPatch& patch) {
-    const auto finite = [](double v) { return std::isfinite(v); };
-    return std::all_of(patch.cmyk.begin(), patch.cmyk.end(), finite) &&
-           std::all_of(patch.targetLab.begin(), patch.targetLab.end(), finite) &&
-           std::all_of(patch.printerLab.begin(), patch.printerLab.end(), finite);
-}
-
-// The normal equations of the fit and their solution on the coarse grid.
-class CoarseFit {
-  public:
-    // `places` are the patches' coordinates on the coarse grid, in the order of `stencils`.
-    CoarseFit(int32_t points, std::vector<Stencil> stencils, std::vector<double> weights,
-              const std::vector<std::array<double, 4>>& places, double smoothness)
-        : points_(points),
-          nodes_(static_cast<size_t>(points) * static_cast<size_t>(points) *
-                 static_cast<size_t>(points) * static_cast<size_t>(points)),
-          stencils_(std::move(stencils)),
-          weights_(std::move(weights)),
-          smoothness_(smoothness),
-          pull_(nodes_),
-          diagonal_(nodes_),
-          r_(nodes_),
-          z_(nodes_),
-          p_(nodes_),
-          q_(nodes_) {
-        for (size_t i = 0; i < stencils_.size(); ++i) {
-            const Stencil& s = stencils_[i];
-            for (size_t c = 0; c < kCorners; ++c) {
-                const size_t j = static_cast<size_t>(s.index[c]);
-                diagonal_[j] += weights_[i] * s.weight[c] * s.weight[c];
-            }
-        }
-        const double density = static_cast<double>(stencils_.size()) / static_cast<double>(nodes_);
-        const size_t g = static_cast<size_t>(points);
-        for (size_t j = 0; j < nodes_; ++j) {
-            const std::array<double, 4> node = {
-                static_cast<double>(j / (g * g * g)), static_cast<double>((j / (g * g)) % g),
-                static_cast<double>((j / g) % g), static_cast<double>(j % g)};
-            double nearest = kFarReach * kFarReach;
-            for (const auto& place : places) {
-                double d = 0;
-                for (size_t axis = 0; axis < 4 && d < nearest; ++axis) {
-                    d += (place[axis] - node[axis]) * (place[axis] - node[axis]);
-                }
-                nearest = std::min(nearest, d);
-            }
-            const double reach =
-                std::clamp((std::sqrt(nearest) - kNearReach) / (kFarReach - kNearReach), 0.0, 1.0);
-            pull_[j] = density * (kPullNearData + kPullAwayFromData * reach * reach);
-            diagonal_[j] += pull_[j];
-        }
-        ForEachSecondDifference([this](size_t before, size_t centre, size_t after) {
-            diagonal_[before] += smoothness_;
-            diagonal_[centre] += 4.0 * smoothness_;
-            diagonal_[after] += smoothness_;
-        });
-    }
-
-    size_t Nodes() const { return nodes_; }
-    size_t Patches() const { return stencils_.size(); }
-
-    // The field, interpolated at patch i.
-    double At(size_t i, const std::vector<double>& field) const {
-        const Stencil& s = stencils_[i];
-        double v = 0;
-        for (size_t c = 0; c < kCorners; ++c) {
-            v += s.weight[c] * field[static_cast<size_t>(s.index[c])];
-        }
-        return v;
-    }
-
-    double Weight(size_t i) const { return weights_[i]; }
-
-    // Makes patch i count `factor` times as much as it does.
-    void Reweigh(size_t i, double factor) {
-        const Stencil& s = stencils_[i];
-        const double extra = weights_[i] * (factor - 1.0);
-        weights_[i] *= factor;
-        for (size_t c = 0; c < kCorners; ++c) {
-            diagonal_[static_cast<size_t>(s.index[c])] += extra * s.weight[c] * s.weight[c];
-        }
-    }
-
-    // Solves for one channel: `residuals` one per stencil, the field into `field`.
-    void Solve(const std::vector<double>& residuals, std::vector<double>* field) {
-        std::vector<double>& x = *field;
-        x.assign(nodes_, 0.0);
-        std::fill(r_.begin(), r_.end(), 0.0);
-        for (size_t i = 0; i < stencils_.size(); ++i) {
-            const Stencil& s = stencils_[i];
-            for (size_t c = 0; c < kCorners; ++c) {
-                r_[static_cast<size_t>(s.index[c])] += weights_[i] * s.weight[c] * residuals[i];
-            }
-        }
-        const double goal = kTolerance * kTolerance * Dot(r_, r_);
-        if (goal == 0.0) {
-            return;
-        }
-        for (size_t j = 0; j < nodes_; ++j) {
-            z_[j] = r_[j] / diagonal_[j];
-        }
-        p_ = z_;
-        double rz = Dot(r_, z_);
-        for (int32_t iteration = 0; iteration < kMaxIterations; ++iteration) {
-            Apply(p_, &q_);
-            const double alpha = rz / Dot(p_, q_);
-            for (size_t j = 0; j < nodes_; ++j) {
-                x[j] += alpha * p_[j];
-                r_[j] -= alpha * q_[j];
-            }
-            if (Dot(r_, r_) <= goal) {
-                break;
-            }
-            for (size_t j = 0; j < nodes_; ++j) {
-                z_[j] = r_[j] / diagonal_[j];
-            }
-            const double next = Dot(r_, z_);
-            const double beta = next / rz;
-            rz = next;
-            for (size_t j = 0; j < nodes_; ++j) {
-                p_[j] = z_[j] + beta * p_[j];
-            }
-        }
-    }
-
-  private:
-    static double Dot(const std::vector<double>& a, const std::vector<double>& b) {
-        double sum = 0;
-        for (size_t j = 0; j < a.size(); ++j) {
-            sum += a[j] * b[j];
-        }
-        return sum;
-    }
-
-    // Visits every second difference x[before] - 2 x[centre] + x[after] along every axis.
-    template <typename Visit>
-    void ForEachSecondDifference(Visit&& visit) const {
-        const size_t g = static_cast<size_t>(points_);
-        size_t stride = 1;
-        for (int axis = 0; axis < 4; ++axis, stride *= g) {
-            for (size_t j = 0; j < nodes_; ++j) {
-                const size_t along = (j / stride) % g;
-                if (along >= 1 && along + 1 < g) {
-                    visit(j - stride, j, j + stride);
-                }
-            }
-        }
-    }
-
-    // out = (data + smoothness + pull) x
-    void Apply(const std::vector<double>& x, std::vector<double>* out) const {
-        std::vector<double>& y = *out;
-        for (size_t j = 0; j < nodes_; ++j) {
-            y[j] = pull_[j] * x[j];
-        }
-        for (size_t i = 0; i < stencils_.size(); ++i) {
-            const Stencil& s = stencils_[i];
-            double v = 0;
-            for (size_t c = 0; c < kCorners; ++c) {
-                v += s.weight[c] * x[static_cast<size_t>(s.index[c])];
-            }
-            v *= weights_[i];
-            for (size_t c = 0; c < kCorners; ++c) {
-                y[static_cast<size_t>(s.index[c])] += s.weight[c] * v;
-            }
-        }
-        ForEachSecondDifference([&](size_t before, size_t centre, size_t after) {
-            const double d = smoothness_ * (x[before] - 2.0 * x[centre] + x[after]);
-            y[before] += d;
-            y[centre] -= 2.0 * d;
-            y[after] += d;
-        });
-    }
-
-    int32_t points_;
-    size_t nodes_;
-    std::vector<Stencil> stencils_;
-    std::vector<double> weights_;  // one per stencil
-    double smoothness_;
-    std::vector<double> pull_;
-    std::vector<double> diagonal_;
-    std::vector<double> r_;
-    std::vector<double> z_;
-    std::vector<double> p_;
-    std::vector<double> q_;
-};
-
-int32_t ToFine(double nodeUnits) {
-    const double bound = static_cast<double>(kNodeValueMax) * kFineDeltaScale;
-    // Plain rounding to the nearest step: the fit's value has no decimal digit to honour.
-    return static_cast<int32_t>(
-        std::lround(std::clamp(nodeUnits * kFineDeltaScale, -bound, bound)));
-}
 
 LabColour Lab(const std::array<double, 3>& v) {
     return LabColour{v[0], v[1], v[2]};
@@ -321,168 +21,19 @@ LabColour Lab(const std::array<double, 3>& v) {
 
 }  // namespace
 
-namespace {
-
-// How much a patch counts in the fit, from how the printer answered the table's earlier
-// corrections. Where the table already departs from the target by d (a first pass moved it
-// there to meet a printer that was d short), a printer that follows leaves little of d in
-// target - printer; one that cannot reach the colour (outside its gamut, beyond its ink limit)
-// still shows about d. Asking such a patch again would only push its neighbours further, so
-// it counts by the share of d the printer took. A table that still holds the target's colours
-// (a first pass) gives every patch its full weight.
-double ResponseWeight(const LutSlot& slot, const ChartPatch& patch) {
-    const std::array<double, 3> table = TableLabAt(slot, patch.cmyk);
-    double departure = 0;
-    double along = 0;
-    for (size_t ch = 0; ch < 3; ++ch) {
-        const double d = table[ch] - patch.targetLab[ch];
-        departure += d * d;
-        along += (patch.targetLab[ch] - patch.printerLab[ch]) * d;
-    }
-    if (departure < kSettledDeparture * kSettledDeparture) {
-        return 1.0;
-    }
-    const double taken = 1.0 - along / departure;
-    return std::clamp(taken / kFullResponse, kLeastWeight, 1.0);
-}
-
-}  // namespace
-
 int32_t ChartAdjust(AdjustWork* work) {
-    const LutTableView table = CurrentTable(static_cast<const AdjustWork*>(work));
-    const int32_t n = table.GridPoints();
+    const int32_t n = TableGridPoints(work);
     if (n == 0) {
         return 0;
     }
     const LutSlot& slot = work->lutSlots[static_cast<size_t>(work->currentTable)];
-    const int32_t g = std::min(n, kCoarsePoints);
-
-    std::vector<Stencil> stencils;
-    std::vector<double> weights;
-    std::vector<std::array<double, 4>> places;
-    std::vector<ChartPatch> aimed;  // the usable patches, in the order of the stencils
-    std::array<std::vector<double>, kNodeChannels> residuals;
-    stencils.reserve(work->chartPatches.size());
-    aimed.reserve(work->chartPatches.size());
-    places.reserve(work->chartPatches.size());
-    for (auto& channel : residuals) {
-        channel.reserve(work->chartPatches.size());
-    }
-    const double toCoarse = n > 1 ? static_cast<double>(g - 1) / (n - 1) : 0.0;
-    for (const ChartPatch& patch : work->chartPatches) {
-        if (!Usable(patch)) {
-            continue;
-        }
-        std::array<AxisPlace, 4> place{};
-        std::array<double, 4> coordinates{};
-        for (size_t axis = 0; axis < 4; ++axis) {
-            coordinates[axis] = GridCoordinate(slot, n, axis, patch.cmyk[axis]) * toCoarse;
-            place[axis] = PlaceOn(coordinates[axis], g);
-        }
-        stencils.push_back(StencilAt(place, g));
-        places.push_back(coordinates);
-        aimed.push_back(patch);
-        for (size_t ch = 0; ch < kNodeChannels; ++ch) {
-            residuals[ch].push_back(patch.targetLab[ch] - patch.printerLab[ch]);
-        }
-        weights.push_back(ResponseWeight(slot, patch));
-    }
-    if (stencils.empty()) {
+    ChartField field;
+    if (!ChartFitParametersFault(work->chartFit).empty() ||
+        !FitChartField(*work, slot, n, work->chartFit, &field)) {
         ClearDeltas(work, n);
         return kCorrectionRejected;
     }
-
-    const double density = static_cast<double>(stencils.size()) / std::pow(g, 4.0);
-    const double stiffness = work->applySmoothing == 1 ? kSmoothnessWhenSmoothing : kSmoothness;
-    CoarseFit fit(g, std::move(stencils), std::move(weights), places, stiffness * density);
-    std::array<std::vector<double>, kNodeChannels> field;
-    for (size_t ch = 0; ch < kNodeChannels; ++ch) {
-        fit.Solve(residuals[ch], &field[ch]);
-    }
-    // A smooth field that follows most patches may leave a few worse than it found them (a
-    // patch whose neighbours ask for another change), up to above the largest error the chart
-    // had. Those patches count more, and the field is fitted again.
-    double largest = 0;
-    for (const ChartPatch& patch : aimed) {
-        largest = std::max(largest, DeltaE2000(Lab(patch.targetLab), Lab(patch.printerLab)));
-    }
-    for (int32_t round = 0; round < kGuardRounds; ++round) {
-        bool reweighed = false;
-        for (size_t i = 0; i < fit.Patches(); ++i) {
-            std::array<double, 3> expected{};
-            for (size_t ch = 0; ch < kNodeChannels; ++ch) {
-                expected[ch] = aimed[i].printerLab[ch] + fit.At(i, field[ch]);
-            }
-            const double after = DeltaE2000(Lab(aimed[i].targetLab), Lab(expected));
-            // A patch the printer did not follow earlier would not follow this either: the
-            // prediction does not hold there, and asking it again is what its weight avoids.
-            if (fit.Weight(i) >= 1.0 && after > largest) {
-                fit.Reweigh(i, kGuardWeight);
-                reweighed = true;
-            }
-        }
-        if (!reweighed) {
-            break;
-        }
-        for (size_t ch = 0; ch < kNodeChannels; ++ch) {
-            fit.Solve(residuals[ch], &field[ch]);
-        }
-    }
-    // L* in L bytes; a* and b* are node units already.
-    for (double& v : field[0]) {
-        v *= kBytesPerLightness;
-    }
-
-    // Every node of the table from the coarse field, and what its encoding will clamp. The
-    // weights of the C, M and Y corners are shared by a row of K nodes.
-    std::array<AxisPlace, kEngineMaxGridPoints> at{};
-    for (int32_t i = 0; i < n; ++i) {
-        at[static_cast<size_t>(i)] = PlaceOn(i * toCoarse, g);
-    }
-    const int32_t upper = g > 1 ? 1 : 0;
-    GridNode node;
-    for (node.c = 0; node.c < n; ++node.c) {
-        for (node.m = 0; node.m < n; ++node.m) {
-            for (node.y = 0; node.y < n; ++node.y) {
-                // The eight C, M, Y corners: their coarse index (before K) and weight.
-                std::array<size_t, 8> base{};
-                std::array<double, 8> weight{};
-                const std::array<AxisPlace, 3> cmy = {at[static_cast<size_t>(node.c)],
-                                                      at[static_cast<size_t>(node.m)],
-                                                      at[static_cast<size_t>(node.y)]};
-                for (size_t corner = 0; corner < 8; ++corner) {
-                    size_t index = 0;
-                    double w = 1.0;
-                    for (size_t axis = 0; axis < 3; ++axis) {
-                        const bool high = ((corner >> (2 - axis)) & 1) != 0;
-                        index = index * static_cast<size_t>(g) +
-                                static_cast<size_t>(cmy[axis].cell + (high ? upper : 0));
-                        w *= high ? cmy[axis].fraction : 1.0 - cmy[axis].fraction;
-                    }
-                    base[corner] = index * static_cast<size_t>(g);
-                    weight[corner] = w;
-                }
-                for (node.k = 0; node.k < n; ++node.k, ++node.index) {
-                    const AxisPlace k = at[static_cast<size_t>(node.k)];
-                    const size_t kLow = static_cast<size_t>(k.cell);
-                    const size_t kHigh = static_cast<size_t>(k.cell + upper);
-                    std::array<double, kNodeChannels> value{};
-                    for (size_t corner = 0; corner < 8; ++corner) {
-                        const double low = weight[corner] * (1.0 - k.fraction);
-                        const double high = weight[corner] * k.fraction;
-                        for (size_t ch = 0; ch < kNodeChannels; ++ch) {
-                            value[ch] += low * field[ch][base[corner] + kLow] +
-                                         high * field[ch][base[corner] + kHigh];
-                        }
-                    }
-                    NodeDelta& delta = DeltaAt(work, node);
-                    delta.dL = ToFine(value[0]);
-                    delta.da = ToFine(value[1]);
-                    delta.db = ToFine(value[2]);
-                }
-            }
-        }
-    }
+    BringFieldToNodes(work, field);
     return 0;
 }
 
@@ -494,24 +45,20 @@ std::array<double, 3> TableLabAt(const LutSlot& slot, const std::array<double, 4
     }
     std::array<AxisPlace, 4> place{};
     for (size_t axis = 0; axis < 4; ++axis) {
-        place[axis] = PlaceOn(GridCoordinate(slot, n, axis, cmyk[axis]), n);
+        place[axis] = PlaceOnAxis(ChartGridCoordinate(slot, n, axis, cmyk[axis]), n);
     }
-    const Stencil s = StencilAt(place, n);
-    NodeColour sum;
-    for (size_t c = 0; c < kCorners; ++c) {
-        const NodeColour node = table.Colour(s.index[c]);
-        sum.l += s.weight[c] * node.l;
-        sum.a += s.weight[c] * node.a;
-        sum.b += s.weight[c] * node.b;
-    }
-    return {sum.l / kBytesPerLightness, sum.a - 128.0, sum.b - 128.0};
+    const std::array<double, 3> sum = GridAt<3>(TableUse::kChartFit, place, n, [&](size_t node) {
+        const NodeColour c = table.Colour(static_cast<int32_t>(node));
+        return std::array<double, 3>{c.l, c.a, c.b};
+    });
+    return {sum[0] / kBytesPerLightness, sum[1] - 128.0, sum[2] - 128.0};
 }
 
 Statistics MeasuredChartDeltaE(std::span<const ChartPatch> patches) {
     std::vector<double> values;
     values.reserve(patches.size());
     for (const ChartPatch& patch : patches) {
-        if (Usable(patch)) {
+        if (ChartPatchUsable(patch)) {
             values.push_back(DeltaE2000(Lab(patch.targetLab), Lab(patch.printerLab)));
         }
     }
@@ -527,7 +74,7 @@ Statistics PredictedChartDeltaE(std::span<const ChartPatch> patches, const LutSl
     std::vector<double> values;
     values.reserve(patches.size());
     for (const ChartPatch& patch : patches) {
-        if (!Usable(patch)) {
+        if (!ChartPatchUsable(patch)) {
             continue;
         }
         const std::array<double, 3> was = TableLabAt(before, patch.cmyk);

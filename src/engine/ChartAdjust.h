@@ -1,7 +1,8 @@
 #pragma once
 // The chart correction: from hundreds of patches measured on the target and on the printer,
 // one smooth correction of every node of a table, fading to nothing where the chart has no
-// patches. How it is fitted is told at the top of ChartAdjust.cpp.
+// patches. How it is fitted is told at the top of ChartFieldFit.cpp; its parameters are
+// the record's chartFit (work/ChartFitParameters.h).
 
 #include <array>
 #include <cstdint>

@@ -15,6 +15,7 @@
 
 #include "engine/Smoothing.h"
 #include "work/AdjustWork.h"
+#include "work/TableEvaluator.h"
 
 namespace vellicor {
 
@@ -119,31 +120,14 @@ class LutTable {
     }
 
     // Places an ink percentage (0..100) on the grid through the table's input curve for that
-    // input, interpolating between the curve's entries. Computed on integers so that an
-    // identity curve on 11 points gives exactly cell = percent / 10 and fraction =
-    // (percent % 10) / 10, whatever the curve's length and output scale.
+    // input, exactly, as the table evaluator's whole-percent input stage does.
     GridPosition InputPosition(int32_t input, int32_t percent) const {
         if (n_ < 1) {
             return GridPosition{};
         }
-        const int64_t p = percent < 0 ? 0 : (percent > 100 ? 100 : percent);
-        const auto& curve = slot_->inputTables[static_cast<size_t>(input)];
-        const int64_t last = static_cast<int64_t>(curve.size()) - 1;
-        constexpr int64_t kScale = 100;
-        const int64_t scaled = p * last;  // curve index x 100
-        const int64_t index = scaled / kScale;
-        const int64_t remainder = scaled % kScale;
-        const int64_t lower = curve[static_cast<size_t>(index)];
-        const int64_t upper = index < last ? curve[static_cast<size_t>(index + 1)] : lower;
-        // Curve output x 100, then on the grid's n - 1 intervals.
-        const int64_t output = lower * kScale + remainder * (upper - lower);
-        const int64_t numerator = output * (n_ - 1);
-        const int64_t denominator = int64_t{slot_->inputTableMax} * kScale;
-        GridPosition position;
-        position.cell = static_cast<int32_t>(numerator / denominator);
-        position.fraction =
-            static_cast<double>(numerator % denominator) / static_cast<double>(denominator);
-        return position;
+        const AxisPlace place = PlaceWholePercent(slot_->inputTables[static_cast<size_t>(input)],
+                                                  int64_t{slot_->inputTableMax}, n_, percent);
+        return GridPosition{place.cell, place.fraction};
     }
 
   private:

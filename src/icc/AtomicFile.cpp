@@ -18,14 +18,22 @@
 #include <vector>
 
 namespace vellicor {
+
+// Asked before each step of a write ("unnamed", "write", "sync", "close", "rename"): false
+// makes that step fail as if the system had refused it. The program allows every step; the
+// tests link a definition of their own that can refuse one (tests/fixtures/AtomicWriteFault.h),
+// which takes the place of this weak one.
+bool AtomicWriteStepAllowed(const char* step);
+__attribute__((weak)) bool AtomicWriteStepAllowed(const char* /*step*/) {
+    return true;
+}
+
 namespace {
 
-AtomicWriteFault gFault = nullptr;
-
-// An injected failure stands for a refusal of the system: a full disk for a write, an I/O
-// error for anything else.
+// A step refused by AtomicWriteStepAllowed stands for a refusal of the system: a full disk for
+// a write, an I/O error for anything else.
 bool Allowed(const char* step) {
-    if (gFault == nullptr || gFault(step)) {
+    if (AtomicWriteStepAllowed(step)) {
         return true;
     }
     errno = std::strcmp(step, "write") == 0 ? ENOSPC : EIO;
@@ -449,10 +457,6 @@ bool WriteAll(int fd, std::span<const uint8_t> bytes) {
 }
 
 }  // namespace
-
-void SetAtomicWriteFault(AtomicWriteFault fault) {
-    gFault = fault;
-}
 
 void InstallTemporaryFileCleanup() {
     struct sigaction action {};

@@ -67,11 +67,4 @@ OnExisting AnsweredBySaveDialog(const std::string& path);
 // program stops as the signal would have stopped it. A signal that is ignored stays ignored.
 void InstallTemporaryFileCleanup();
 
-// Test seam: when set, called before each step ("unnamed", "write", "sync", "close",
-// "rename"); returning false makes that step fail as if the system had refused it. A refused
-// "unnamed" is a file system without unnamed temporary files: the write falls back to a named
-// one.
-using AtomicWriteFault = bool (*)(const char* step);
-void SetAtomicWriteFault(AtomicWriteFault fault);
-
 }  // namespace vellicor

@@ -23,15 +23,6 @@ void SetReason(std::string* reason, std::string text) {
     }
 }
 
-std::string SignatureText(uint32_t signature) {
-    std::string text(4, ' ');
-    for (int i = 0; i < 4; ++i) {
-        const char c = static_cast<char>((signature >> (24 - 8 * i)) & 0xFF);
-        text[static_cast<size_t>(i)] = (c >= 0x20 && c < 0x7F) ? c : '?';
-    }
-    return text;
-}
-
 const IccTagEntry* FindEntry(const IccProfile& profile, uint32_t signature) {
     for (const IccTagEntry& entry : profile.tags) {
         if (entry.signature == signature) {
@@ -184,14 +175,8 @@ uint64_t SerializedLength(const IccProfile& profile) {
 
 // Whether any other tag's data lies, wholly or in part, in this tag's.
 bool SharesData(const IccProfile& profile, const IccTagEntry& entry) {
-    const uint64_t begin = entry.offset;
-    const uint64_t end = begin + entry.size;
     for (const IccTagEntry& other : profile.tags) {
-        if (&other == &entry) {
-            continue;
-        }
-        const uint64_t otherEnd = uint64_t{other.offset} + other.size;
-        if (other.offset == entry.offset || (other.offset < end && begin < otherEnd)) {
+        if (&other != &entry && IccTagDataRelation(entry, other) != TagDataRelation::kApart) {
             return true;
         }
     }
@@ -744,6 +729,44 @@ int32_t IccAlignTags(IccProfile* profile) {
     }
     profile->size = static_cast<uint32_t>(length);
     return kIccOk;
+}
+
+std::string SignatureText(uint32_t signature, SignatureSpaces spaces) {
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char c = static_cast<char>((signature >> shift) & 0xFF);
+        text.push_back(c >= 0x20 && c < 0x7F ? c : '?');
+    }
+    while (spaces == SignatureSpaces::kTrimmed && !text.empty() && text.back() == ' ') {
+        text.pop_back();
+    }
+    return text;
+}
+
+TagDataRelation IccTagDataRelation(const IccTagEntry& a, const IccTagEntry& b) {
+    if (a.offset == b.offset) {
+        return a.size == b.size ? TagDataRelation::kSame : TagDataRelation::kOverlapping;
+    }
+    const uint64_t aEnd = uint64_t{a.offset} + a.size;
+    const uint64_t bEnd = uint64_t{b.offset} + b.size;
+    return b.offset < aEnd && a.offset < bEnd ? TagDataRelation::kOverlapping
+                                              : TagDataRelation::kApart;
+}
+
+std::vector<int32_t> IccEarlierSharers(const IccProfile& profile, std::span<const uint32_t> tags,
+                                       size_t index) {
+    std::vector<int32_t> sharers;
+    const IccTagEntry* self = index < tags.size() ? FindEntry(profile, tags[index]) : nullptr;
+    if (self == nullptr) {
+        return sharers;
+    }
+    for (size_t earlier = 0; earlier < index; ++earlier) {
+        const IccTagEntry* other = FindEntry(profile, tags[earlier]);
+        if (other != nullptr && IccTagDataRelation(*self, *other) == TagDataRelation::kSame) {
+            sharers.push_back(static_cast<int32_t>(earlier));
+        }
+    }
+    return sharers;
 }
 
 }  // namespace vellicor

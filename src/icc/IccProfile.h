@@ -19,6 +19,11 @@ constexpr uint32_t IccSignature(const char (&s)[5]) {
            (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3]));
 }
 
+// A signature as its four characters, each outside printable ASCII as '?'; `kTrimmed` leaves
+// out the spaces that pad a short one ('Lab ' as "Lab").
+enum class SignatureSpaces { kKept, kTrimmed };
+std::string SignatureText(uint32_t signature, SignatureSpaces spaces = SignatureSpaces::kKept);
+
 inline constexpr uint32_t kIccHeaderSize = 128;
 inline constexpr uint32_t kIccTagEntrySize = 12;
 // The smallest profile there is: a header and an empty tag table.
@@ -118,6 +123,15 @@ int32_t IccCopyProfile(IccProfile* destination, const IccProfile& source);
 int32_t IccFreeProfile(IccProfile* profile);
 
 bool IccFindTag(const IccProfile& profile, uint32_t signature, uint32_t* size, uint32_t* offset);
+// How the data of two tags lie: apart, the very same bytes (one offset, one size), or
+// overlapping otherwise (which includes one offset with two sizes).
+enum class TagDataRelation { kApart, kSame, kOverlapping };
+TagDataRelation IccTagDataRelation(const IccTagEntry& a, const IccTagEntry& b);
+// Which tags share data, once for every caller: the positions in `tags`, before `index` and
+// rising, of the tags whose data is the very same bytes as that of `tags[index]`; none when it
+// is absent.
+std::vector<int32_t> IccEarlierSharers(const IccProfile& profile, std::span<const uint32_t> tags,
+                                       size_t index);
 // A tag's data in place; empty when the tag is absent or lies outside the block. Valid until
 // the profile changes.
 std::span<const uint8_t> IccTagData(const IccProfile& profile, uint32_t signature);

@@ -19,8 +19,6 @@ constexpr uint32_t kLut16MaxEntries = 4096;
 constexpr uint32_t kAtoBHeadSize = 32;
 constexpr int32_t kDeviceChannels = 4;
 constexpr int32_t kPcsChannels = 3;
-constexpr std::array<uint32_t, 3> kPcsToDeviceTags{IccSignature("B2A0"), IccSignature("B2A1"),
-                                                   IccSignature("B2A2")};
 
 uint64_t Power(uint64_t base, int32_t exponent) {
     uint64_t result = 1;
@@ -258,6 +256,10 @@ bool ReadLutBtoA(std::span<const uint8_t> tag, LutTag* table, std::string* reaso
 
 int32_t StoreLutColourTable(IccProfile* profile, uint32_t signature, const LutTag& table,
                             std::span<const uint8_t> clut) {
+    // A colour table of another size would leave part of the old one, or spoil what follows.
+    if (clut.size() != table.clutBytes) {
+        return kIccFailed;
+    }
     return IccSetTagBytes(profile, signature, table.clutOffset, clut.size(), clut.data());
 }
 

@@ -9,25 +9,27 @@
 namespace vellicor {
 namespace {
 
-constexpr std::array<uint32_t, 3> kDeviceToPcsTags{IccSignature("A2B0"), IccSignature("A2B1"),
-                                                   IccSignature("A2B2")};
-constexpr std::array<uint32_t, 3> kPcsToDeviceTags{IccSignature("B2A0"), IccSignature("B2A1"),
-                                                   IccSignature("B2A2")};
-constexpr std::array<uint32_t, 6> kTableTags{IccSignature("A2B0"), IccSignature("A2B1"),
-                                             IccSignature("A2B2"), IccSignature("B2A0"),
-                                             IccSignature("B2A1"), IccSignature("B2A2")};
 constexpr std::array<uint32_t, 1> kDescriptionTags{IccSignature("desc")};
 
-// The order of the tables is the order messages list them in.
+constexpr TableLabEncoding kNoLab = TableLabEncoding::kNone;
+
+// The order of the tables is the order messages list them in. Version 4 profiles describe
+// themselves in a multiLocalizedUnicodeType; the text description of version 2 is not valid
+// there.
 constexpr TagType kTagTypes[] = {
-    {kLut8Type, "lut8", TableHandler{ReadLut8, StoreLutColourTable}, kTableTags},
-    {kLut16Type, "lut16", TableHandler{ReadLut16, StoreLutColourTable}, kTableTags},
-    {kLutAtoBType, "lutAtoB", TableHandler{ReadLutAtoB, StoreLutColourTable}, kDeviceToPcsTags},
-    {kLutBtoAType, "lutBtoA", TableHandler{ReadLutBtoA, StoreLutColourTable}, kPcsToDeviceTags},
-    {kCurveType, "curv", CurveHandler{ReadCurveElement}, {}},
-    {kParametricCurveType, "para", CurveHandler{ReadParametricCurveElement}, {}},
-    {kTextDescriptionType, "desc", TextHandler{BuildDescTag}, kDescriptionTags},
-    {kMultiLocalizedUnicodeType, "mluc", TextHandler{BuildMlucDescTag}, kDescriptionTags},
+    {kLut8Type, "lut8", TableHandler{ReadLut8, StoreLutColourTable}, kTableTags,
+     TableLabEncoding::kEightBit},
+    {kLut16Type, "lut16", TableHandler{ReadLut16, StoreLutColourTable}, kTableTags,
+     TableLabEncoding::kLegacy16},
+    {kLutAtoBType, "lutAtoB", TableHandler{ReadLutAtoB, StoreLutColourTable}, kDeviceToPcsTags,
+     TableLabEncoding::kVersion4},
+    {kLutBtoAType, "lutBtoA", TableHandler{ReadLutBtoA, StoreLutColourTable}, kPcsToDeviceTags,
+     TableLabEncoding::kVersion4},
+    {kCurveType, "curv", CurveHandler{ReadCurveElement}, {}, kNoLab},
+    {kParametricCurveType, "para", CurveHandler{ReadParametricCurveElement}, {}, kNoLab},
+    {kTextDescriptionType, "desc", TextHandler{BuildDescTag}, kDescriptionTags, kNoLab, 0, 3},
+    {kMultiLocalizedUnicodeType, "mluc", TextHandler{BuildMlucDescTag}, kDescriptionTags, kNoLab, 4,
+     0xFF},
 };
 
 }  // namespace
@@ -68,12 +70,23 @@ std::string TableTypeName(uint32_t type) {
     if (const TagType* row = FindTagType(type)) {
         return row->name;
     }
-    std::string name;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        const char c = static_cast<char>((type >> shift) & 0xFF);
-        name.push_back(c >= 0x20 && c < 0x7F ? c : '?');
+    return SignatureText(type);
+}
+
+uint32_t TypeToWrite(uint32_t signature, uint32_t profileVersion) {
+    const uint32_t major = profileVersion >> 24;
+    for (const TagType& row : kTagTypes) {
+        if (row.writtenToVersion != 0 && major >= row.writtenFromVersion &&
+            major <= row.writtenToVersion && TagMayHold(signature, row.signature)) {
+            return row.signature;
+        }
     }
-    return name;
+    return 0;
+}
+
+TableLabEncoding LabEncodingOfType(uint32_t type) {
+    const TagType* row = FindTagType(type);
+    return row == nullptr ? TableLabEncoding::kNone : row->labEncoding;
 }
 
 std::vector<uint8_t> WriteTextTag(uint32_t type, std::string_view text) {

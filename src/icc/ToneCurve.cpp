@@ -38,12 +38,12 @@ bool ToneCurve::IsMonotone() const {
     return true;
 }
 
-double ToneCurve::Evaluate(double x) const {
-    const double last = static_cast<double>(samples_.size() - 1);
+double ToneCurve::EvaluateSamples(std::span<const uint16_t> samples, uint32_t sampleMax, double x) {
+    const double last = static_cast<double>(samples.size() - 1);
     const double at = std::clamp(x, 0.0, 1.0) * last;
-    const size_t i = std::min(static_cast<size_t>(at), samples_.size() - 2);
+    const size_t i = std::min(static_cast<size_t>(at), samples.size() - 2);
     const double f = at - static_cast<double>(i);
-    return (samples_[i] + f * (samples_[i + 1] - samples_[i])) / max_;
+    return (samples[i] + f * (samples[i + 1] - samples[i])) / sampleMax;
 }
 
 double ToneCurve::EvaluateCode(uint32_t code, uint32_t codeMax) const {

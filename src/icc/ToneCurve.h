@@ -3,6 +3,7 @@
 // tags and the A, M and B curves of lutAtoB tags, held as evenly spaced samples of [0, 1].
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace vellicor {
@@ -23,7 +24,9 @@ class ToneCurve {
     bool IsMonotone() const;
 
     // The curve at x in [0, 1], interpolated linearly between samples.
-    double Evaluate(double x) const;
+    double Evaluate(double x) const { return EvaluateSamples(samples_, max_, x); }
+    // The same of a curve held elsewhere as `samples` (at least two) of 0..sampleMax.
+    static double EvaluateSamples(std::span<const uint16_t> samples, uint32_t sampleMax, double x);
     // The curve at code / codeMax, computed so that a curve of codeMax + 1 samples gives
     // exactly its sample `code`.
     double EvaluateCode(uint32_t code, uint32_t codeMax) const;

@@ -8,6 +8,7 @@
 
 #include "colour/DeltaE.h"
 #include "icc/LutTag.h"
+#include "icc/TagTypes.h"
 
 namespace vellicor {
 namespace {
@@ -20,11 +21,6 @@ struct TransformCloser {
     void operator()(void* transform) const { cmsDeleteTransform(transform); }
 };
 using TransformHandle = std::unique_ptr<void, TransformCloser>;
-
-constexpr std::array<cmsTagSignature, kTableCount> kA2B{cmsSigAToB0Tag, cmsSigAToB1Tag,
-                                                        cmsSigAToB2Tag};
-constexpr std::array<cmsTagSignature, kTableCount> kB2A{cmsSigBToA0Tag, cmsSigBToA1Tag,
-                                                        cmsSigBToA2Tag};
 
 // The largest total ink the B2A gives over a Lab grid: the profile's ink limit.
 double InkLimit(cmsHTRANSFORM toCmyk) {
@@ -48,7 +44,8 @@ PairRoundTrip Measure(cmsHPROFILE profile, cmsHPROFILE lab, int intent, int step
                       const PairRoundTrip* limitOf) {
     PairRoundTrip result;
     const size_t t = static_cast<size_t>(intent);
-    if (!cmsIsTag(profile, kA2B[t]) || !cmsIsTag(profile, kB2A[t])) {
+    if (!cmsIsTag(profile, cmsTagSignature(kDeviceToPcsTags[t])) ||
+        !cmsIsTag(profile, cmsTagSignature(kPcsToDeviceTags[t]))) {
         result.reason = "the profile has no such pair";
         return result;
     }
@@ -112,8 +109,9 @@ ProfileRoundTrips MeasureRoundTrips(std::span<const uint8_t> bytes, int steps,
     for (int table = 0; readable && table < kTableCount; ++table) {
         const std::string index = std::to_string(table);
         for (const std::string& name : {"A2B" + index, "B2A" + index}) {
-            const uint32_t signature = name[0] == 'A' ? kA2B[static_cast<size_t>(table)]
-                                                      : kB2A[static_cast<size_t>(table)];
+            const uint32_t signature = name[0] == 'A'
+                                           ? kDeviceToPcsTags[static_cast<size_t>(table)]
+                                           : kPcsToDeviceTags[static_cast<size_t>(table)];
             const std::span<const uint8_t> tag = IccTagData(parsed, signature);
             LutTag layout;
             std::string why;

@@ -23,6 +23,7 @@ int32_t InitAdjustWork(AdjustWork* work) {
     work->spotAdjustedCount = 0;
     work->chartPatches.clear();
     work->clampedNodes = 0;
+    work->chartFit = ChartFitParameters{};
     work->chartMeasured.clear();
     work->chartAim = 0;
     work->chartPapers = {};

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "icc/IccProfile.h"
+#include "work/ChartFitParameters.h"
 
 namespace vellicor {
 
@@ -193,6 +194,8 @@ struct AdjustWork {
 
     // Chart mode: every paired patch of the target and printer files.
     std::vector<ChartPatch> chartPatches;
+    // How the chart correction fits its field: the defaults unless an experiment sets others.
+    ChartFitParameters chartFit;
     // The patches as the files measured them, the colorimetry the correction aims at (0 as
     // measured, 1 relative, 2 absolute: engine/ChartAdjustAim.h) and the papers of the target
     // and of the printer file the correction starts from (L*a*b*); chartPatches is made from

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "icc/TagTypes.h"
+#include "work/TableEvaluator.h"
 
 namespace vellicor {
 namespace {
@@ -22,25 +23,6 @@ std::array<double, 9> Inverse(const std::array<double, 12>& m) {
             (m[0] * m[8] - m[2] * m[6]) / det, (m[2] * m[3] - m[0] * m[5]) / det,
             (m[3] * m[7] - m[4] * m[6]) / det, (m[1] * m[6] - m[0] * m[7]) / det,
             (m[0] * m[4] - m[1] * m[3]) / det};
-}
-
-// The Lab encoding of each table type.
-constexpr struct {
-    uint32_t type;
-    LabEncoding encoding;
-} kTableEncodings[] = {
-    {kLut8Type, LabEncoding::kEightBit},
-    {kLut16Type, LabEncoding::kLegacy16},
-    {kLutAtoBType, LabEncoding::kVersion4},
-};
-
-LabEncoding EncodingOf(uint32_t type) {
-    for (const auto& row : kTableEncodings) {
-        if (row.type == type) {
-            return row.encoding;
-        }
-    }
-    return LabEncoding::kEightBit;
 }
 
 }  // namespace
@@ -81,7 +63,7 @@ std::string WhyNotInvertible(const LutTag& table) {
 
 NodeCodec::NodeCodec(const LutTag& table, bool xyz)
     : table_(table),
-      encoding_(EncodingOf(table.type)),
+      encoding_(LabEncodingOf(table.type)),
       valueBytes_(table.type == kLut8Type ? 1 : 2),
       codeMax_(table.clutPrecision == 1 ? 0xFF : 0xFFFF),
       xyz_(xyz),

@@ -47,25 +47,10 @@ int32_t FailLoad(AdjustWork* work, int32_t status, std::string reason) {
     return Fail(work, status, std::move(reason));
 }
 
+// Whether `signature` is one of the device-to-Lab tables the record holds.
 bool IsTableSignature(uint32_t signature) {
-    for (int table = 0; table < kTableCount; ++table) {
-        if (signature == TableSignature(table)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-std::string SignatureName(uint32_t signature) {
-    std::string name;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        const char c = static_cast<char>((signature >> shift) & 0xFF);
-        name.push_back(c >= 0x20 && c < 0x7F ? c : '?');
-    }
-    while (!name.empty() && name.back() == ' ') {
-        name.pop_back();
-    }
-    return name;
+    return std::find(kDeviceToPcsTags.begin(), kDeviceToPcsTags.end(), signature) !=
+           kDeviceToPcsTags.end();
 }
 
 // What the header must say of a profile whose tables are adjusted: CMYK in, Lab out, and a
@@ -74,12 +59,13 @@ std::string SignatureName(uint32_t signature) {
 // back into a profile that no colour system then reads as intended.
 bool HeaderIsAdjustable(const IccProfile& header, std::string* reason) {
     if (header.colorSpace != IccSignature("CMYK")) {
-        *reason = "the header's colour space field is '" + SignatureName(header.colorSpace) +
-                  "', not 'CMYK'";
+        *reason = "the header's colour space field is '" +
+                  SignatureText(header.colorSpace, SignatureSpaces::kTrimmed) + "', not 'CMYK'";
         return false;
     }
     if (header.pcs != IccSignature("Lab ") && header.pcs != IccSignature("XYZ ")) {
-        *reason = "the header's connection space field is '" + SignatureName(header.pcs) +
+        *reason = "the header's connection space field is '" +
+                  SignatureText(header.pcs, SignatureSpaces::kTrimmed) +
                   "', neither 'Lab' nor 'XYZ'";
         return false;
     }
@@ -109,24 +95,21 @@ int32_t SharingOf(const IccProfile& profile, int table, std::string* reason) {
             break;
         }
     }
-    const uint64_t begin = self->offset;
-    const uint64_t end = begin + self->size;
-    for (int earlier = 0; earlier < table; ++earlier) {
-        uint32_t size = 0;
-        uint32_t offset = 0;
-        if (IccFindTag(profile, TableSignature(earlier), &size, &offset) &&
-            offset == self->offset && size == self->size) {
-            return earlier;
-        }
+    // Held by the first of the tables whose data it shares.
+    const std::vector<int32_t> sharers =
+        IccEarlierSharers(profile, kDeviceToPcsTags, static_cast<size_t>(table));
+    if (!sharers.empty()) {
+        return sharers.front();
     }
     for (const IccTagEntry& entry : profile.tags) {
-        if (&entry == self || (IsTableSignature(entry.signature) && entry.offset == begin &&
-                               entry.size == self->size)) {
+        const TagDataRelation relation = IccTagDataRelation(*self, entry);
+        if (&entry == self ||
+            (IsTableSignature(entry.signature) && relation == TagDataRelation::kSame)) {
             continue;
         }
-        const uint64_t otherEnd = uint64_t{entry.offset} + entry.size;
-        if (entry.size > 0 && entry.offset < end && begin < otherEnd) {
-            *reason = "its data overlaps '" + SignatureName(entry.signature) + "'";
+        if (entry.size > 0 && relation != TagDataRelation::kApart) {
+            *reason = "its data overlaps '" +
+                      SignatureText(entry.signature, SignatureSpaces::kTrimmed) + "'";
             return -2;
         }
     }
@@ -230,14 +213,17 @@ bool TagLayoutIsWritable(const IccProfile& profile, std::string* reason) {
             }
         }
         if (entries[first].offset < end) {
-            *reason = "the data of tag '" + SignatureName(entries[first].signature) +
+            *reason = "the data of tag '" +
+                      SignatureText(entries[first].signature, SignatureSpaces::kTrimmed) +
                       "' at offset " + std::to_string(entries[first].offset) +
-                      " begins inside the data of tag '" + SignatureName(endOwner) + "'";
+                      " begins inside the data of tag '" +
+                      SignatureText(endOwner, SignatureSpaces::kTrimmed) + "'";
             return false;
         }
         if (table != nullptr && other != nullptr) {
-            *reason = "tag '" + SignatureName(table->signature) + "' shares its data with '" +
-                      SignatureName(other->signature) + "'";
+            *reason = "tag '" + SignatureText(table->signature, SignatureSpaces::kTrimmed) +
+                      "' shares its data with '" +
+                      SignatureText(other->signature, SignatureSpaces::kTrimmed) + "'";
             return false;
         }
         if (groupEnd > end) {
@@ -467,26 +453,22 @@ int32_t StoreTable(AdjustWork* work, int table) {
 
 }  // namespace
 
+namespace {
+// Table 0 and 1 as themselves, any other index as the last table.
+size_t TableIndex(int table) {
+    return table == 0 || table == 1 ? static_cast<size_t>(table) : 2;
+}
+}  // namespace
+
 uint32_t TableSignature(int table) {
-    switch (table) {
-        case 0:
-            return IccSignature("A2B0");
-        case 1:
-            return IccSignature("A2B1");
-        default:
-            return IccSignature("A2B2");
-    }
+    return kDeviceToPcsTags[TableIndex(table)];
 }
 
 const char* TableName(int table) {
-    switch (table) {
-        case 0:
-            return "A2B0";
-        case 1:
-            return "A2B1";
-        default:
-            return "A2B2";
-    }
+    static const std::array<std::string, 3> kNames{SignatureText(kDeviceToPcsTags[0]),
+                                                   SignatureText(kDeviceToPcsTags[1]),
+                                                   SignatureText(kDeviceToPcsTags[2])};
+    return kNames[TableIndex(table)].c_str();
 }
 
 TableInfo InspectTable(const IccProfile& profile, int table) {
@@ -721,9 +703,7 @@ constexpr struct {
 
 // Whether the write changes any A2B or B2A table.
 bool TablesChanged(const AdjustWork& work) {
-    for (const uint32_t signature :
-         {IccSignature("A2B0"), IccSignature("A2B1"), IccSignature("A2B2"), IccSignature("B2A0"),
-          IccSignature("B2A1"), IccSignature("B2A2")}) {
+    for (const uint32_t signature : kTableTags) {
         const std::span<const uint8_t> before = IccTagData(work.sourceProfile, signature);
         const std::span<const uint8_t> after = IccTagData(work.workProfile, signature);
         if (!std::equal(before.begin(), before.end(), after.begin(), after.end())) {
@@ -773,12 +753,10 @@ int32_t WriteAdjustedProfile(AdjustWork* work, OnExisting onExisting) {
     if (!IccFindTag(work->workProfile, descSignature, nullptr, nullptr)) {
         return Fail(work, kProfileCannotWrite, "the profile has no description tag");
     }
-    // Version 4 profiles describe themselves in a multiLocalizedUnicodeType; the text
-    // description of version 2 is not valid there.
     const std::string name = CutExtension(FileNamePart(path));
     const bool version4 = (work->workProfile.version >> 24) >= 4;
     const std::vector<uint8_t> desc =
-        WriteTextTag(version4 ? kMultiLocalizedUnicodeType : kTextDescriptionType, name);
+        WriteTextTag(TypeToWrite(descSignature, work->workProfile.version), name);
     if (IccReplaceTag(&work->workProfile, descSignature, static_cast<uint32_t>(desc.size()),
                       desc.data()) != kIccOk) {
         return Fail(work, kProfileCannotWrite, "the description tag cannot be replaced");

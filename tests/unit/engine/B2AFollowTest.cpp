@@ -19,6 +19,7 @@
 #include "fixtures/ProfileGenerator.h"
 #include "fixtures/TempDir.h"
 #include "icc/LutTag.h"
+#include "icc/TagTypes.h"
 #include "work/ProfileTables.h"
 
 namespace vellicor {
@@ -29,7 +30,6 @@ using fixtures::TableType;
 using fixtures::TempDir;
 
 constexpr uint32_t kB2A1 = IccSignature("B2A1");
-constexpr std::array<uint32_t, 3> kB2ATags{IccSignature("B2A0"), kB2A1, IccSignature("B2A2")};
 
 // Quick mode, All, Red +2, lightness +1.
 void SetRedPlusTwo(AdjustWork* work) {
@@ -218,7 +218,7 @@ void CheckFollowing(const std::string& input, const Goals& goals) {
     const IccProfile followedProfile = Read(followed);
 
     // Kept: byte for byte. Followed: the same type, grid and curves, codes alone changed.
-    for (const uint32_t signature : kB2ATags) {
+    for (const uint32_t signature : kPcsToDeviceTags) {
         SCOPED_TRACE(signature);
         const std::span<const uint8_t> was = IccTagData(source, signature);
         const std::span<const uint8_t> same = IccTagData(keptProfile, signature);
@@ -314,7 +314,7 @@ TEST(B2AFollowTest, WithoutACorrectionNothingChangesAndSharingStays) {
     ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output), kProfileOk) << work->lastError;
     const IccProfile source = Read(input);
     const IccProfile written = Read(output);
-    for (const uint32_t signature : kB2ATags) {
+    for (const uint32_t signature : kPcsToDeviceTags) {
         const std::span<const uint8_t> a = IccTagData(source, signature);
         const std::span<const uint8_t> b = IccTagData(written, signature);
         EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end())) << signature;

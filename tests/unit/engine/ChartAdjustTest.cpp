@@ -293,6 +293,38 @@ TEST(ChartAdjustTest, PreferencesAndRefusals) {
     });
 }
 
+// The fit's parameters are the record's: other ones give another field, invalid ones are refused.
+TEST(ChartAdjustTest, TheRecordsFitParametersShapeTheField) {
+    const std::vector<Cmyk> chart = Chart(400);
+    auto work = test::NewWork();
+    FillWideTable(work.get(), 9);
+    const LutSlot original = work->lutSlots[0];
+    work->adjustMode = kModeChart;
+    work->chartPatches = Measure(original, original, chart, kColourDependent);
+    const auto deltas = [&] {
+        std::vector<int32_t> all;
+        ForEachNode(9, [&](const GridNode& node) {
+            const NodeDelta& d = DeltaAt(work.get(), node);
+            all.insert(all.end(), {d.dL, d.da, d.db});
+        });
+        return all;
+    };
+    ASSERT_EQ(ChartAdjust(work.get()), 0);
+    const std::vector<int32_t> defaults = deltas();
+    work->chartFit.coarsePoints = 4;
+    ASSERT_EQ(ChartAdjust(work.get()), 0);
+    EXPECT_NE(deltas(), defaults);
+    work->chartFit = ChartFitParameters{};
+    ASSERT_EQ(ChartAdjust(work.get()), 0);
+    EXPECT_EQ(deltas(), defaults);
+
+    work->chartFit.farReach = work->chartFit.nearReach;
+    EXPECT_EQ(ChartAdjust(work.get()), kCorrectionRejected);
+    for (const int32_t d : deltas()) {
+        ASSERT_EQ(d, 0);
+    }
+}
+
 // 8-bit tables take the fine deltas rounded to whole node units, half away from zero.
 TEST(ChartAdjustTest, FineDeltasOnBothPrecisions) {
     EXPECT_EQ(FineDeltaToStored(300, kWideValueScale), 300);

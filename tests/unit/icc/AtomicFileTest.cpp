@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/AtomicWriteFault.h"
 #include "fixtures/ProfileGenerator.h"
 #include "fixtures/TempDir.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fixtures/ProfileGenerator.h"
+#include "fixtures/ProfileTestSupport.h"
 #include "icc/ByteOrder.h"
 #include "icc/LutTag.h"
 #include "icc/TagTypes.h"
@@ -19,6 +20,7 @@ namespace {
 using fixtures::GenerateProfile;
 using fixtures::GeneratorOptions;
 using fixtures::TableType;
+using fixtures::TagOf;
 
 constexpr uint32_t kA2B0 = IccSignature("A2B0");
 constexpr uint32_t kB2A0 = IccSignature("B2A0");
@@ -30,13 +32,6 @@ GeneratorOptions WithB2A(TableType type, int grid) {
     o.gridPoints = 3;
     o.b2aGridPoints = grid;
     return o;
-}
-
-std::vector<uint8_t> TagOf(const GeneratorOptions& options, uint32_t signature) {
-    IccProfile profile;
-    EXPECT_EQ(IccParseProfile(GenerateProfile(options), &profile), kIccOk);
-    const std::span<const uint8_t> data = IccTagData(profile, signature);
-    return std::vector<uint8_t>(data.begin(), data.end());
 }
 
 std::vector<uint8_t> Be32(uint32_t value) {

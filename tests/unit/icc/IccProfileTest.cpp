@@ -329,7 +329,7 @@ namespace {
 
 // Whichever tag goes, first, in the middle or last in the data, every other tag keeps its
 // bytes and the profile reads again.
-TEST(IccRemoveTag, EveryOtherTagKeepsItsBytes) {
+TEST(IccProfileTest, EveryOtherTagKeepsItsBytes) {
     IccProfile original;
     ASSERT_EQ(IccParseProfile(fixtures::GenerateProfile({}), &original), kIccOk);
     std::vector<IccTagEntry> byOffset = original.tags;
@@ -358,6 +358,51 @@ TEST(IccRemoveTag, EveryOtherTagKeepsItsBytes) {
                 << entry.signature;
         }
     }
+}
+
+TEST(IccProfileTest, SignaturesReadAsTheirFourCharacters) {
+    EXPECT_EQ(SignatureText(IccSignature("A2B0")), "A2B0");
+    EXPECT_EQ(SignatureText(IccSignature("Lab ")), "Lab ");
+    EXPECT_EQ(SignatureText(IccSignature("Lab "), SignatureSpaces::kTrimmed), "Lab");
+    EXPECT_EQ(SignatureText(0x41000142u), "A??B");
+    // Only trailing spaces are padding.
+    EXPECT_EQ(SignatureText(IccSignature(" a b"), SignatureSpaces::kTrimmed), " a b");
+}
+
+TEST(IccProfileTest, TagDataIsApartTheSameOrOverlapping) {
+    struct Case {
+        IccTagEntry a;
+        IccTagEntry b;
+        TagDataRelation relation;
+    };
+    const Case cases[] = {
+        {{1, 200, 40}, {2, 240, 10}, TagDataRelation::kApart},  // b starts where a ends
+        {{1, 200, 40}, {2, 200, 40}, TagDataRelation::kSame},
+        {{1, 200, 40}, {2, 200, 12}, TagDataRelation::kOverlapping},  // one offset, two sizes
+        {{1, 200, 40}, {2, 239, 10}, TagDataRelation::kOverlapping},
+        {{1, 239, 10}, {2, 200, 40}, TagDataRelation::kOverlapping},
+        {{1, 200, 40}, {2, 180, 20}, TagDataRelation::kApart},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IccTagDataRelation(c.a, c.b), c.relation) << c.a.offset << " / " << c.b.offset;
+        EXPECT_EQ(IccTagDataRelation(c.b, c.a), c.relation) << c.b.offset << " / " << c.a.offset;
+    }
+}
+
+TEST(IccProfileTest, EarlierSharersAreTheTagsOfTheSameBytes) {
+    IccProfile profile;
+    ASSERT_EQ(
+        IccParseProfile(GenerateProfile(With([](GeneratorOptions& o) { o.sharedTables = true; })),
+                        &profile),
+        kIccOk);
+    const uint32_t tags[] = {IccSignature("A2B0"), IccSignature("A2B1"), IccSignature("A2B2"),
+                             IccSignature("desc"), IccSignature("B2A0")};
+    EXPECT_TRUE(IccEarlierSharers(profile, tags, 0).empty());
+    EXPECT_EQ(IccEarlierSharers(profile, tags, 1), (std::vector<int32_t>{0}));
+    EXPECT_EQ(IccEarlierSharers(profile, tags, 2), (std::vector<int32_t>{0, 1}));
+    EXPECT_TRUE(IccEarlierSharers(profile, tags, 3).empty());
+    EXPECT_TRUE(IccEarlierSharers(profile, tags, 4).empty());  // absent
+    EXPECT_TRUE(IccEarlierSharers(profile, tags, 9).empty());  // past the list
 }
 
 }  // namespace

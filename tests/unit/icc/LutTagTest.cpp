@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fixtures/ProfileGenerator.h"
+#include "fixtures/ProfileTestSupport.h"
 #include "icc/ByteOrder.h"
 #include "icc/TagTypes.h"
 
@@ -20,6 +21,7 @@ using fixtures::GenerateProfile;
 using fixtures::GeneratorOptions;
 using fixtures::PrinterModelNode;
 using fixtures::TableType;
+using fixtures::TagOf;
 
 constexpr uint32_t kA2B0 = IccSignature("A2B0");
 constexpr uint32_t kA2B1 = IccSignature("A2B1");
@@ -35,13 +37,6 @@ std::vector<uint8_t> Be32(uint32_t value) {
     std::vector<uint8_t> bytes(4);
     StoreBe32(bytes, 0, value);
     return bytes;
-}
-
-std::vector<uint8_t> TagOf(const GeneratorOptions& options, uint32_t signature) {
-    IccProfile profile;
-    EXPECT_EQ(IccParseProfile(GenerateProfile(options), &profile), kIccOk);
-    const std::span<const uint8_t> data = IccTagData(profile, signature);
-    return std::vector<uint8_t>(data.begin(), data.end());
 }
 
 TEST(LutTagTest, EveryTableTypeFindsItsColourTable) {

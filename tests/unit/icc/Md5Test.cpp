@@ -24,7 +24,7 @@ std::span<const uint8_t> Bytes(const std::string& text) {
 
 // RFC 1321's own examples, and lengths on either side of where the padding needs a second
 // block; each is also fed in uneven pieces.
-TEST(Md5, DigestsOfKnownMessagesWholeAndInPieces) {
+TEST(Md5Test, DigestsOfKnownMessagesWholeAndInPieces) {
     const struct {
         std::string message;
         const char* digest;

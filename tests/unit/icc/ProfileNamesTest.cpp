@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "icc/DescTag.h"
-
 namespace vellicor {
 namespace {
 
@@ -75,53 +73,6 @@ TEST(ProfileNamesTest, FileNamePartAndCutExtension) {
     EXPECT_EQ(CutExtension("c.icm"), "c");
     EXPECT_EQ(CutExtension("c"), "c");
     EXPECT_EQ(CutExtension("a.b.c"), "a.b");
-}
-
-TEST(DescTagTest, ShortNameGivesTheNinetySixByteLayout) {
-    const std::vector<uint8_t> tag = BuildDescTag("abc");
-    std::vector<uint8_t> expected = {'d', 'e', 's', 'c', 0, 0, 0, 0, 0, 0, 0, 4, 'a', 'b', 'c', 0};
-    expected.resize(expected.size() + 11, 0);
-    expected.insert(expected.end(), {'a', 'b', 'c'});
-    expected.resize(96, 0);
-    EXPECT_EQ(tag, expected);
-}
-
-TEST(DescTagTest, MacintoshDescriptionHoldsAtMostSixtySixBytes) {
-    const std::string name(70, 'n');
-    const std::vector<uint8_t> tag = BuildDescTag(name);
-    EXPECT_EQ(tag.size(), (91u + 70u + 3u) / 4u * 4u);
-    const size_t mac = 24 + name.size();
-    for (size_t i = 0; i < 67; ++i) {
-        EXPECT_EQ(tag[mac + i], i < 66 ? 'n' : 0) << i;
-    }
-}
-
-}  // namespace
-}  // namespace vellicor
-
-namespace vellicor {
-namespace {
-
-IccProfile WithDesc(std::vector<uint8_t> tag) {
-    IccProfile profile;
-    profile.tags = {{IccSignature("desc"), 144, static_cast<uint32_t>(tag.size())}};
-    profile.tagCount = 1;
-    profile.data = std::move(tag);
-    return profile;
-}
-
-TEST(DescTagTest, DescriptionReadsBackAndMalformedCountsGiveNothing) {
-    EXPECT_EQ(ReadDescription(WithDesc(BuildDescTag("Printer X 260114"))), "Printer X 260114");
-    std::vector<uint8_t> overlong = BuildDescTag("abc");
-    overlong[11] = 200;  // ASCII count running past the tag
-    EXPECT_EQ(ReadDescription(WithDesc(overlong)), "");
-    // A multiLocalizedUnicodeType with one record, "Ab€".
-    std::vector<uint8_t> mluc = {'m', 'l', 'u', 'c', 0,   0,   0,   0,   0,    0,   0, 1,
-                                 0,   0,   0,   12,  'e', 'n', 'U', 'S', 0,    0,   0, 6,
-                                 0,   0,   0,   28,  0,   'A', 0,   'b', 0x20, 0xAC};
-    EXPECT_EQ(ReadDescription(WithDesc(mluc)), "Ab\xE2\x82\xAC");
-    mluc[23] = 60;  // record length past the tag
-    EXPECT_EQ(ReadDescription(WithDesc(mluc)), "");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "MeasureTestSupport.h"
+#include "fixtures/AtomicWriteFault.h"
 #include "fixtures/RefusingFolders.h"
 #include "icc/AtomicFile.h"
 #include "measure/MeasurementFile.h"

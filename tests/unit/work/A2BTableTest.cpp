@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "fixtures/ProfileGenerator.h"
+#include "fixtures/ProfileTestSupport.h"
 #include "fixtures/TempDir.h"
 #include "icc/ByteOrder.h"
 #include "icc/DescTag.h"
@@ -20,8 +21,10 @@ namespace {
 
 using fixtures::GenerateProfile;
 using fixtures::GeneratorOptions;
+using fixtures::ParseFile;
 using fixtures::ReadFileBytes;
 using fixtures::TableType;
+using fixtures::TagData;
 using fixtures::TempDir;
 using fixtures::WriteBytesToFile;
 
@@ -42,17 +45,6 @@ double NodeUnits(const LutSlot& slot, size_t index) {
         return slot.clut[index];
     }
     return ((slot.clut[2 * index] << 8) | slot.clut[2 * index + 1]) / 256.0;
-}
-
-std::vector<uint8_t> TagData(const IccProfile& profile, uint32_t signature) {
-    const std::span<const uint8_t> data = IccTagData(profile, signature);
-    return std::vector<uint8_t>(data.begin(), data.end());
-}
-
-IccProfile ParseFile(const std::string& path) {
-    IccProfile profile;
-    EXPECT_EQ(IccParseProfile(ReadFileBytes(path), &profile), kIccOk) << path;
-    return profile;
 }
 
 struct Twin {
@@ -376,7 +368,7 @@ TEST(A2BTableTest, LargeLut8GridsLoadWithinTheirTags) {
     }
 }
 
-TEST(DescTagTest, Version4ProfilesGetAMultiLocalizedDescription) {
+TEST(A2BTableTest, Version4ProfilesGetAMultiLocalizedDescription) {
     TempDir dir;
     const std::string name = "Proof \xC3\xA9t\xC3\xA9 \xE4\xBF\xAE\xE6\xAD\xA3";  // Proof été 修正
     for (const TableType type : {TableType::kLutAtoB, TableType::kLut8}) {

@@ -12,6 +12,7 @@
 
 #include "fixtures/AllocationWatch.h"
 #include "fixtures/ProfileGenerator.h"
+#include "fixtures/ProfileTestSupport.h"
 #include "fixtures/TempDir.h"
 #include "icc/ByteOrder.h"
 #include "icc/DescTag.h"
@@ -24,6 +25,7 @@ namespace {
 
 using fixtures::GenerateProfile;
 using fixtures::GeneratorOptions;
+using fixtures::LoadFrom;
 using fixtures::ReadFileBytes;
 using fixtures::TempDir;
 using fixtures::WatchAllocations;
@@ -31,11 +33,6 @@ using fixtures::WriteBytesToFile;
 
 std::string DataFile(const std::string& name) {
     return std::string(VELLICOR_TEST_DATA_DIR) + "/" + name;
-}
-
-int32_t Load(AdjustWork* work, const std::string& path) {
-    EXPECT_TRUE(SetPathField(&work->inputPath, path));
-    return LoadProfileTables(work);
 }
 
 // Where entry `index` of a generated profile's tag table lies in the file.
@@ -102,7 +99,7 @@ TEST(MalformedProfileTest, TagLayoutsTheWriteCannotKeepAreRefused) {
         IccProfile parsed;
         ASSERT_EQ(IccParseProfile(c.bytes, &parsed), kIccOk);
         auto work = std::make_unique<AdjustWork>();
-        ASSERT_EQ(Load(work.get(), input), c.status) << work->lastError;
+        ASSERT_EQ(LoadFrom(work.get(), input), c.status) << work->lastError;
         if (c.status != kProfileOk) {
             EXPECT_NE(work->lastError.find(c.says), std::string::npos) << work->lastError;
             EXPECT_TRUE(work->sourceProfile.tags.empty());
@@ -323,7 +320,7 @@ TEST(MalformedProfileTest, TheHeaderIsCheckedBeforeTheRest) {
             ASSERT_TRUE(WriteBytesToFile(input, bytes));
             auto work = std::make_unique<AdjustWork>();
             WatchAllocations watch;
-            ASSERT_EQ(Load(work.get(), input), kProfileCannotRead);
+            ASSERT_EQ(LoadFrom(work.get(), input), kProfileCannotRead);
             EXPECT_NE(work->lastError.find(c.says), std::string::npos) << work->lastError;
             EXPECT_LE(watch.Largest(), bytes.size() + 1024);
             EXPECT_TRUE(work->sourceProfile.tags.empty());
@@ -353,7 +350,7 @@ TEST(MalformedProfileTest, ReadingHoldsTheFileOnce) {
         EXPECT_LE(watch.Peak(), size + 64 * 1024);
     }
     auto work = std::make_unique<AdjustWork>();
-    ASSERT_EQ(Load(work.get(), input), kProfileOk) << work->lastError;
+    ASSERT_EQ(LoadFrom(work.get(), input), kProfileOk) << work->lastError;
     // Loaded again, the record's slots and grids keep their memory: whatever the load holds
     // beyond what it ends with is the reading's.
     WatchAllocations watch;
@@ -400,7 +397,7 @@ TEST(MalformedProfileTest, SignaturesListedTwiceAreRefused) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(WriteBytesToFile(input, WithEntry(c.entry, 0, c.signature)));
         auto work = std::make_unique<AdjustWork>();
-        ASSERT_EQ(Load(work.get(), input), kProfileCannotRead);
+        ASSERT_EQ(LoadFrom(work.get(), input), kProfileCannotRead);
         EXPECT_NE(
             work->lastError.find("tag '" + std::string(c.name) + "' is listed more than once"),
             std::string::npos)
@@ -431,7 +428,7 @@ TEST(MalformedProfileTest, RegressionInputsAreRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         auto work = std::make_unique<AdjustWork>();
-        EXPECT_EQ(Load(work.get(), DataFile(c.file)), kProfileCannotRead);
+        EXPECT_EQ(LoadFrom(work.get(), DataFile(c.file)), kProfileCannotRead);
         EXPECT_NE(work->lastError.find(c.reason), std::string::npos) << work->lastError;
     }
 }
@@ -441,7 +438,7 @@ TEST(MalformedProfileTest, RegressionInputsAreRefused) {
 TEST(MalformedProfileTest, TagsListedOutOfOrderAreAllWrittenAligned) {
     TempDir dir;
     auto work = std::make_unique<AdjustWork>();
-    ASSERT_EQ(Load(work.get(), DataFile("tags-listed-out-of-order.icc")), kProfileOk)
+    ASSERT_EQ(LoadFrom(work.get(), DataFile("tags-listed-out-of-order.icc")), kProfileOk)
         << work->lastError;
     const IccProfile before = work->sourceProfile;
     ASSERT_EQ(WriteAdjustedProfileTo(work.get(), dir.File("out.icc")), kProfileOk);

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "fixtures/AtomicWriteFault.h"
 #include "fixtures/ProfileGenerator.h"
+#include "fixtures/ProfileTestSupport.h"
 #include "fixtures/TempDir.h"
 #include "icc/AtomicFile.h"
 #include "icc/ByteOrder.h"
@@ -15,19 +17,17 @@
 namespace vellicor {
 namespace {
 
+using fixtures::FreshWork;
 using fixtures::GenerateProfile;
 using fixtures::GeneratorOptions;
+using fixtures::LoadFrom;
+using fixtures::ParseFile;
 using fixtures::ReadFileBytes;
+using fixtures::TagData;
 using fixtures::TempDir;
 using fixtures::WriteBytesToFile;
 
 constexpr uint64_t kClutPosition = 48 + 256 * 4;
-
-std::unique_ptr<AdjustWork> FreshWork() {
-    auto work = std::make_unique<AdjustWork>();
-    InitAdjustWork(work.get());
-    return work;
-}
 
 std::string WriteProfile(const TempDir& dir, const std::string& name,
                          const GeneratorOptions& options) {
@@ -36,32 +36,11 @@ std::string WriteProfile(const TempDir& dir, const std::string& name,
     return path;
 }
 
-int32_t Load(AdjustWork* work, const std::string& path) {
-    EXPECT_TRUE(SetPathField(&work->inputPath, path));
-    return LoadProfileTables(work);
-}
-
-std::vector<uint8_t> TagData(const IccProfile& profile, uint32_t signature) {
-    uint32_t size = 0;
-    if (!IccFindTag(profile, signature, &size, nullptr)) {
-        return {};
-    }
-    std::vector<uint8_t> out(size);
-    IccGetTagBytes(profile, signature, 0, size, out.data());
-    return out;
-}
-
-IccProfile ParseFile(const std::string& path) {
-    IccProfile profile;
-    EXPECT_EQ(IccParseProfile(ReadFileBytes(path), &profile), kIccOk) << path;
-    return profile;
-}
-
 TEST(ProfileTablesTest, NineGridTablesFillTheirSlotsFromTheClutPosition) {
     TempDir dir;
     const std::string path = WriteProfile(dir, "in.icc", {});
     auto work = FreshWork();
-    ASSERT_EQ(Load(work.get(), path), kProfileOk);
+    ASSERT_EQ(LoadFrom(work.get(), path), kProfileOk);
     const IccProfile source = ParseFile(path);
     for (int table = 0; table < kTableCount; ++table) {
         const LutSlot& slot = work->lutSlots[static_cast<size_t>(table)];
@@ -106,7 +85,7 @@ TEST(ProfileTablesTest, OnlySmallEightBitTablesSmoothTheWholeTable) {
         options.shapedInputCurves = c.shapedInput;
         options.shapedOutputCurves = c.shapedOutput;
         auto work = FreshWork();
-        ASSERT_EQ(Load(work.get(), WriteProfile(dir, "p.icc", options)), kProfileOk) << c.name;
+        ASSERT_EQ(LoadFrom(work.get(), WriteProfile(dir, "p.icc", options)), kProfileOk) << c.name;
         for (int table = 0; table < kTableCount; ++table) {
             EXPECT_EQ(work->lutSlots[static_cast<size_t>(table)].smoothWholeTable, c.whole)
                 << c.name << " " << table;
@@ -119,7 +98,7 @@ TEST(ProfileTablesTest, OnlySmallEightBitTablesSmoothTheWholeTable) {
 TEST(ProfileTablesTest, ANameBeyondAsciiIsWrittenWholeInUnicodeAndRenderedInAscii) {
     TempDir dir;
     auto work = FreshWork();
-    ASSERT_EQ(Load(work.get(), WriteProfile(dir, "in.icc", {})), kProfileOk);
+    ASSERT_EQ(LoadFrom(work.get(), WriteProfile(dir, "in.icc", {})), kProfileOk);
     const std::string output = dir.File(
         "Caf\xC3\xA9 Dr\xC3\xBC"
         "ck.icm");
@@ -156,7 +135,7 @@ TEST(ProfileTablesTest, LoadFailuresGiveTheirStatusAndReleaseTheProfiles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto work = FreshWork();
-        EXPECT_EQ(Load(work.get(), c.path), c.status);
+        EXPECT_EQ(LoadFrom(work.get(), c.path), c.status);
         EXPECT_FALSE(work->lastError.empty());
         EXPECT_TRUE(work->sourceProfile.tags.empty());
         EXPECT_TRUE(work->workProfile.tags.empty());
@@ -171,7 +150,7 @@ TEST(ProfileTablesTest, AMissingA2B2IsLeftOutAndTheOthersLoad) {
     options.omitA2B2 = true;
     auto work = FreshWork();
     const std::string input = WriteProfile(dir, "in.icc", options);
-    ASSERT_EQ(Load(work.get(), input), kProfileOk) << work->lastError;
+    ASSERT_EQ(LoadFrom(work.get(), input), kProfileOk) << work->lastError;
     EXPECT_EQ(work->lutSlots[0].gridPoints, 9);
     EXPECT_EQ(work->lutSlots[1].gridPoints, 9);
     EXPECT_EQ(work->lutSlots[2].gridPoints, 0);
@@ -193,7 +172,7 @@ TEST(ProfileTablesTest, ClutRunningPastItsTagIsRefused) {
     const std::string path = dir.File("in.icc");
     ASSERT_TRUE(WriteBytesToFile(path, bytes));
     auto work = FreshWork();
-    EXPECT_EQ(Load(work.get(), path), kProfileCannotRead);
+    EXPECT_EQ(LoadFrom(work.get(), path), kProfileCannotRead);
     EXPECT_EQ(work->lutSlots[1].gridPoints, 0);
 }
 
@@ -244,7 +223,7 @@ TEST(ProfileTablesTest, UnadjustedOutputKeepsEveryTableAndTagAndReadsInLcms) {
     const std::string input = WriteProfile(dir, "in.icc", options);
     const std::string output = dir.File("Adjusted copy.icm");
     auto work = FreshWork();
-    ASSERT_EQ(Load(work.get(), input), kProfileOk);
+    ASSERT_EQ(LoadFrom(work.get(), input), kProfileOk);
     ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output), kProfileOk);
     EXPECT_TRUE(work->sourceProfile.tags.empty());
     EXPECT_TRUE(work->workProfile.tags.empty());
@@ -309,7 +288,7 @@ TEST(ProfileTablesTest, VersionFourOutputEndsOnAMultipleOfFour) {
         ASSERT_TRUE(WriteBytesToFile(input, bytes));
 
         auto work = FreshWork();
-        ASSERT_EQ(Load(work.get(), input), kProfileOk) << work->lastError;
+        ASSERT_EQ(LoadFrom(work.get(), input), kProfileOk) << work->lastError;
         ASSERT_EQ(WriteAdjustedProfileTo(work.get(), dir.File("out.icc"), OnExisting::kReplace),
                   kProfileOk);
         const std::vector<uint8_t> written = ReadFileBytes(dir.File("out.icc"));
@@ -336,7 +315,7 @@ TEST(ProfileTablesTest, SixteenBitTablesLoadAndAreWrittenBackUnchanged) {
     options.lut16Tables = true;
     const std::string input = WriteProfile(dir, "in.icc", options);
     auto work = FreshWork();
-    ASSERT_EQ(Load(work.get(), input), kProfileOk);
+    ASSERT_EQ(LoadFrom(work.get(), input), kProfileOk);
     EXPECT_EQ(work->lutSlots[0].gridPoints, 9);
     EXPECT_EQ(work->lutSlots[0].valueBytes, 2);
     ASSERT_EQ(WriteAdjustedProfileTo(work.get(), dir.File("out.icc")), kProfileOk);
@@ -351,7 +330,7 @@ TEST(ProfileTablesTest, ClutChangesReachTheWrittenTable) {
     TempDir dir;
     const std::string input = WriteProfile(dir, "in.icc", {});
     auto work = FreshWork();
-    ASSERT_EQ(Load(work.get(), input), kProfileOk);
+    ASSERT_EQ(LoadFrom(work.get(), input), kProfileOk);
     work->lutSlots[2].clut[5] ^= 0xFF;
     ASSERT_EQ(WriteAdjustedProfileTo(work.get(), dir.File("out.icc")), kProfileOk);
     const std::vector<uint8_t> before = TagData(ParseFile(input), TableSignature(2));
@@ -370,7 +349,7 @@ TEST(ProfileTablesTest, FailedWritesLeaveTheOldFileAndNoTemporaryFile) {
     ASSERT_TRUE(WriteBytesToFile(output, old));
     const std::size_t files = dir.FileCount();
     auto work = FreshWork();
-    ASSERT_EQ(Load(work.get(), input), kProfileOk);
+    ASSERT_EQ(LoadFrom(work.get(), input), kProfileOk);
 
     // A folder that does not exist: the file cannot be created.
     EXPECT_EQ(WriteAdjustedProfileTo(work.get(), dir.File("no/such/folder/out.icc")),
@@ -406,7 +385,7 @@ TEST(ProfileTablesTest, ProfileWithoutDescriptionIsNotWritten) {
     GeneratorOptions options;
     options.omitDesc = true;
     auto work = FreshWork();
-    ASSERT_EQ(Load(work.get(), WriteProfile(dir, "in.icc", options)), kProfileOk);
+    ASSERT_EQ(LoadFrom(work.get(), WriteProfile(dir, "in.icc", options)), kProfileOk);
     EXPECT_EQ(WriteAdjustedProfileTo(work.get(), dir.File("out.icc")), kProfileCannotWrite);
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.icc")));
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/AtomicWriteFault.h"
 #include "fixtures/ProfileGenerator.h"
 #include "fixtures/RefusingFolders.h"
 #include "fixtures/TempDir.h"
