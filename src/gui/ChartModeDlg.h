@@ -2,10 +2,12 @@
 // The chart dialog: a target file, a printer file and an optional adjusted-printer file (the
 // proof measured through the profile about to be chosen, for a second pass), what they pair
 // into, both papers and the delta E00 between them, and the colorimetry the correction aims at
-// (a choice the dialog insists on when the papers differ), over ChartSheet. OK puts the session in
-// chart mode.
+// (a choice the dialog insists on when the papers differ), over ChartSheet. The printer's file
+// can also be read here from the printed chart with chartread. OK puts the session in chart
+// mode.
 
 #include <QDialog>
+#include <QString>
 
 #include <array>
 
@@ -31,6 +33,9 @@ class CChartModeDlg : public QDialog {
 
   private:
     void Browse(ChartFile file);
+    void SetFile(ChartFile file, const QString& path);
+    // The printer's measurements from a chart read here.
+    void ReadChart();
     void Clear(ChartFile file);
     void ChooseAim(int index);
     void Refresh();
@@ -43,6 +48,7 @@ class CChartModeDlg : public QDialog {
     QComboBox* aim_ = nullptr;
     QLabel* summary_ = nullptr;
     QPushButton* ok_ = nullptr;
+    QString readNote_;  // what the reading that gave the printer's file read
 };
 
 }  // namespace vellicor

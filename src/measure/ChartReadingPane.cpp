@@ -1,6 +1,10 @@
 #include "measure/ChartReadingPane.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
 #include <utility>
 
 namespace vellicor {
@@ -65,6 +69,25 @@ void KeepLatest(std::string* text, size_t limit) {
 }
 
 }  // namespace
+
+std::string ChartLayoutConflict(const std::string& chart, const std::string& output) {
+    if (!output.ends_with(".ti3")) {
+        return {};
+    }
+    const std::string layout = output.substr(0, output.size() - 4) + ".ti2";
+    std::error_code ec;
+    if (!std::filesystem::exists(layout, ec) || std::filesystem::equivalent(chart, layout, ec)) {
+        return {};
+    }
+    std::ifstream first(chart, std::ios::binary);
+    std::ifstream second(layout, std::ios::binary);
+    if (first && second &&
+        std::equal(std::istreambuf_iterator<char>(first), std::istreambuf_iterator<char>(),
+                   std::istreambuf_iterator<char>(second), std::istreambuf_iterator<char>())) {
+        return {};
+    }
+    return layout + " exists and is another chart; save the measurements under another name";
+}
 
 std::vector<ChartChoiceOffer> ChartPromptChoices(ChartPrompt prompt) {
     std::vector<ChartChoice> choices;

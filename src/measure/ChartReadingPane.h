@@ -64,6 +64,11 @@ class ChartReadingView {
     virtual void ShowReading(const ChartReadingProgress& progress) = 0;
 };
 
+// Why reading `chart` into `output` (NAME.ti3) would replace a file of the user's: chartread
+// reads its layout as NAME.ti2 beside NAME.ti3, and a different chart of that name would be
+// overwritten by this one. Empty when NAME.ti2 is the chart, holds the same, or is not there.
+std::string ChartLayoutConflict(const std::string& chart, const std::string& output);
+
 // The choices a prompt offers.
 std::vector<ChartChoiceOffer> ChartPromptChoices(ChartPrompt prompt);
 // Which prompt the last line of chartread's output is, or kNone when it asks nothing.

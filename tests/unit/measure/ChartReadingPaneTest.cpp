@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -177,6 +178,28 @@ TEST(ChartReadingPane, PromptsAreKnownByChartreadsWords) {
     ASSERT_EQ(ChartPromptChoices(ChartPrompt::kConfirmQuit).size(), 1u);
     EXPECT_EQ(ChartPromptChoices(ChartPrompt::kConfirmQuit)[0].choice, ChartChoice::kNo);
     EXPECT_TRUE(ChartPromptChoices(ChartPrompt::kNone).empty());
+}
+
+// chartread reads NAME.ti2 beside the NAME.ti3 it writes, so another chart of that name would be
+// overwritten by the one read; the chart itself, or a copy of it, is no conflict.
+TEST(ChartReadingPane, AnotherChartBesideTheMeasurementsIsAConflict) {
+    fixtures::StubChartreadOnPath stub;
+    const std::string chart = stub.WriteChart("chart.ti2");
+    stub.WriteChart("copy.ti2");
+    std::ofstream(stub.File("other.ti2")) << "another chart";
+    struct Case {
+        const char* output;
+        bool conflict;
+    };
+    const Case cases[] = {
+        {"chart.ti3", false}, {"copy.ti3", false}, {"new.ti3", false}, {"other.ti3", true}};
+    for (const Case& c : cases) {
+        const std::string reason = ChartLayoutConflict(chart, stub.File(c.output));
+        EXPECT_EQ(!reason.empty(), c.conflict) << c.output << ": " << reason;
+        if (c.conflict) {
+            EXPECT_NE(reason.find("other.ti2 exists and is another chart"), std::string::npos);
+        }
+    }
 }
 
 }  // namespace
