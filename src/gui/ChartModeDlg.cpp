@@ -1,6 +1,7 @@
 #include "gui/ChartModeDlg.h"
 #include "gui/ScreenFit.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -103,6 +104,18 @@ CChartModeDlg::CChartModeDlg(AdjustSession* session, ViewPrompts* prompts, QWidg
     summary_->setFrameStyle(QFrame::Box | QFrame::Sunken);
     summary_->setMargin(4);
     du.Place(summary_, 7, 122, 286, 70);
+    // Offered when the files were refused for their measurement conditions, as the command
+    // line's --mixed-conditions; the summary then makes room for it.
+    mixed_ = new QCheckBox(QString::fromUtf8(kMixedConditionsChoice), this);
+    mixed_->setObjectName(QStringLiteral("checkMixedConditions"));
+    du.Place(mixed_, 7, 120, 286, 10);
+    mixed_->hide();
+    summaryWhole_ = du.Rect(7, 122, 286, 70);
+    summaryBelowChoice_ = du.Rect(7, 132, 286, 60);
+    connect(mixed_, &QCheckBox::toggled, this, [this](bool allowed) {
+        sheet_.SetMixedConditions(allowed);
+        Refresh();
+    });
 
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     ok_->setObjectName(QStringLiteral("button1"));
@@ -187,6 +200,9 @@ void CChartModeDlg::Refresh() {
     if (!fields_[static_cast<size_t>(ChartFile::kAdjusted)]->text().isEmpty()) {
         lines << QString::fromUtf8(kSecondPassOutputNote);
     }
+    const bool offerMixed = sheet_.ConditionsDiffer() || mixed_->isChecked();
+    mixed_->setVisible(offerMixed);
+    summary_->setGeometry(offerMixed ? summaryBelowChoice_ : summaryWhole_);
     summary_->setText(lines.join(QLatin1Char('\n')));
     ok_->setEnabled(sheet_.CanCommit());
 }

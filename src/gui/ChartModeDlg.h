@@ -7,6 +7,7 @@
 // mode.
 
 #include <QDialog>
+#include <QRect>
 #include <QString>
 
 #include <array>
@@ -14,6 +15,7 @@
 #include "measure/ChartSheet.h"
 #include "workflow/AdjustSession.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -47,6 +49,9 @@ class CChartModeDlg : public QDialog {
     std::array<QLineEdit*, kChartFiles> fields_{};
     QComboBox* aim_ = nullptr;
     QLabel* summary_ = nullptr;
+    QCheckBox* mixed_ = nullptr;
+    QRect summaryWhole_;
+    QRect summaryBelowChoice_;
     QPushButton* ok_ = nullptr;
     QString readNote_;  // what the reading that gave the printer's file read
 };

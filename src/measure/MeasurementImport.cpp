@@ -69,7 +69,7 @@ int32_t ReadMeasurementPairs(const MeasurementImport& request, MeasurementImport
             }
         }
     }
-    if (!request.mixedConditions) {
+    {
         std::vector<std::string> paths{request.targetPath, request.printerPath};
         std::vector<std::string> conditions{target.measurementCondition,
                                             printer.measurementCondition};
@@ -77,8 +77,9 @@ int32_t ReadMeasurementPairs(const MeasurementImport& request, MeasurementImport
             paths.push_back(request.adjustedPath);
             conditions.push_back(adjusted.measurementCondition);
         }
-        report->reason = MixedConditionsReason(paths, conditions);
-        if (!report->reason.empty()) {
+        report->mixedConditions = MixedConditionsReason(paths, conditions);
+        if (!report->mixedConditions.empty() && !request.mixedConditions) {
+            report->reason = report->mixedConditions;
             report->pairing.reason = report->reason;
             return kPatchPairingRefused;
         }
