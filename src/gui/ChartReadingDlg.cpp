@@ -15,6 +15,7 @@
 
 #include <utility>
 
+#include "gui/ScreenFit.h"
 #include "gui/ViewPrompts.h"
 #include "workflow/SystemTexts.h"
 
@@ -85,13 +86,15 @@ CChartReadingDlg::CChartReadingDlg(ChartReadingRequest request, QWidget* parent)
     words_->setReadOnly(true);
     // The keys go to the pane, never to a control that would take a blank as its own click.
     words_->setFocusPolicy(Qt::NoFocus);
-    words_->setMinimumSize(520, 240);
+    words_->setMinimumSize(280, 100);
     words_->setLineWrapMode(QPlainTextEdit::NoWrap);
     layout->addWidget(words_, 1);
+    auto* statusRow = new QHBoxLayout;
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("readingStatus"));
     status_->setWordWrap(true);
-    layout->addWidget(status_);
+    statusRow->addWidget(status_, 1);
+    layout->addLayout(statusRow);
     busy_ = new QProgressBar(this);
     busy_->setObjectName(QStringLiteral("readingBusy"));
     busy_->setRange(0, 0);
@@ -113,14 +116,17 @@ CChartReadingDlg::CChartReadingDlg(ChartReadingRequest request, QWidget* parent)
         buttons_[choice] = button;
     }
     row->addStretch(1);
+    // Beside the state rather than among the answers, where it is not pressed for one.
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
     cancel_->setObjectName(QStringLiteral("cancelReading"));
     cancel_->setFocusPolicy(Qt::NoFocus);
     cancel_->setAutoDefault(false);
     cancel_->setToolTip(QStringLiteral("Ends the reading; what was read is kept (Esc)"));
     connect(cancel_, &QPushButton::clicked, this, &CChartReadingDlg::reject);
-    row->addWidget(cancel_);
+    statusRow->addWidget(cancel_, 0, Qt::AlignTop);
     layout->addLayout(row);
+    resize(600, 380);
+    FitOnScreenWhenShown(this);
 
     ChartReadingPane* pane = pane_.get();
     running_ = QtConcurrent::run([pane] { pane->Run(); });

@@ -32,6 +32,9 @@ class CChartReadingDlg : public QDialog, public ChartReadingView {
     ~CChartReadingDlg() override;
 
     void ShowReading(const ChartReadingProgress& progress) override;
+    // Closing the pane cancels the reading and keeps what was read; the pane closes once
+    // chartread has saved it.
+    void reject() override;
 
   signals:
     // The reading ended (read, cancelled with what was read, or failed); the pane closes after.
@@ -39,9 +42,6 @@ class CChartReadingDlg : public QDialog, public ChartReadingView {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
-    // Closing the pane cancels the reading and keeps what was read; the pane closes once
-    // chartread has saved it.
-    void reject() override;
 
   private:
     void Poll();

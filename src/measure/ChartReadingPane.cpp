@@ -31,11 +31,11 @@ struct ChoiceRow {
 // One row per choice: chartread reads one key at each prompt, and "any other key" starts or
 // retries a reading, for which a blank is used.
 constexpr ChoiceRow kChoices[] = {
-    {ChartChoice::kRead, "Read the Strip", ' '},
-    {ChartChoice::kReadAgain, "Read It Again", ' '},
-    {ChartChoice::kSkipStrip, "Leave It Unread", 'q'},
-    {ChartChoice::kBack, "Back a Strip", 'b'},
-    {ChartChoice::kForward, "Forward a Strip", 'f'},
+    {ChartChoice::kRead, "Read Strip", ' '},
+    {ChartChoice::kReadAgain, "Read Again", ' '},
+    {ChartChoice::kSkipStrip, "Leave Unread", 'q'},
+    {ChartChoice::kBack, "Back", 'b'},
+    {ChartChoice::kForward, "Forward", 'f'},
     {ChartChoice::kFinish, "Finish", 'd'},
     {ChartChoice::kYes, "Yes", 'y'},
     {ChartChoice::kNo, "No", 'n'},
