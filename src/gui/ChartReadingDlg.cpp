@@ -99,6 +99,10 @@ CChartReadingDlg::CChartReadingDlg(ChartReadingRequest request, QWidget* parent)
     busy_->setObjectName(QStringLiteral("readingBusy"));
     busy_->setRange(0, 0);
     busy_->setTextVisible(false);
+    // Shown only while chartread is at work, without the pane's rows moving meanwhile.
+    QSizePolicy keepPlace = busy_->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    busy_->setSizePolicy(keepPlace);
     layout->addWidget(busy_);
     auto* row = new QHBoxLayout;
     for (const ButtonRow& b : kButtons) {
