@@ -1,6 +1,7 @@
 #include "gui/ChartModeDlg.h"
 #include "gui/ScreenFit.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 
 #include "engine/ChartAdjustAim.h"
+#include "gui/ChartReadingDlg.h"
 #include "gui/DialogHeading.h"
 #include "gui/DialogUnits.h"
 #include "gui/ViewPrompts.h"
@@ -102,6 +104,18 @@ CChartModeDlg::CChartModeDlg(AdjustSession* session, ViewPrompts* prompts, QWidg
     summary_->setFrameStyle(QFrame::Box | QFrame::Sunken);
     summary_->setMargin(4);
     du.Place(summary_, 7, 122, 286, 70);
+    // Offered when the files were refused for their measurement conditions, as the command
+    // line's --mixed-conditions; the summary then makes room for it.
+    mixed_ = new QCheckBox(QString::fromUtf8(kMixedConditionsChoice), this);
+    mixed_->setObjectName(QStringLiteral("checkMixedConditions"));
+    du.Place(mixed_, 7, 120, 286, 10);
+    mixed_->hide();
+    summaryWhole_ = du.Rect(7, 122, 286, 70);
+    summaryBelowChoice_ = du.Rect(7, 132, 286, 60);
+    connect(mixed_, &QCheckBox::toggled, this, [this](bool allowed) {
+        sheet_.SetMixedConditions(allowed);
+        Refresh();
+    });
 
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     ok_->setObjectName(QStringLiteral("button1"));
@@ -111,6 +125,15 @@ CChartModeDlg::CChartModeDlg(AdjustSession* session, ViewPrompts* prompts, QWidg
     cancel->setObjectName(QStringLiteral("button2"));
     cancel->setAutoDefault(false);
     du.Place(cancel, 158, 198, 50, 14);
+    // The printer's measurements read here from a printed chart, in place of a file.
+    auto* read = new QPushButton(QStringLiteral("Read Chart..."), this);
+    read->setObjectName(QStringLiteral("buttonReadChart"));
+    read->setAutoDefault(false);
+    read->setToolTip(
+        QStringLiteral("Read the printed chart (its .ti2) with chartread into the "
+                       "printer's measurements"));
+    du.Place(read, 7, 198, 60, 14);
+    connect(read, &QPushButton::clicked, this, &CChartModeDlg::ReadChart);
     connect(ok_, &QPushButton::clicked, this, &CChartModeDlg::OnOk);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     Refresh();
@@ -123,13 +146,37 @@ void CChartModeDlg::Browse(ChartFile file) {
     if (path.isEmpty()) {
         return;
     }
+    SetFile(file, path);
+}
+
+void CChartModeDlg::SetFile(ChartFile file, const QString& path) {
+    if (file == ChartFile::kPrinter) {
+        readNote_.clear();
+    }
     sheet_.SetPath(file, LocalPath(path));
     fields_[static_cast<size_t>(file)]->setText(QFileInfo(path).fileName());
     fields_[static_cast<size_t>(file)]->setToolTip(path);
     Refresh();
 }
 
+void CChartModeDlg::ReadChart() {
+    const QString chart = prompts_->OpenFileName(
+        this, {QStringLiteral("Chart layouts (*.ti2)"), QStringLiteral("*.* (*)")});
+    if (chart.isEmpty()) {
+        return;
+    }
+    StartChartReading(this, prompts_, chart,
+                      [this](const QString& measurements, const ChartReadingProgress& progress) {
+                          SetFile(ChartFile::kPrinter, measurements);
+                          readNote_ = ChartReadingNote(measurements, progress);
+                          Refresh();
+                      });
+}
+
 void CChartModeDlg::Clear(ChartFile file) {
+    if (file == ChartFile::kPrinter) {
+        readNote_.clear();
+    }
     sheet_.SetPath(file, {});
     fields_[static_cast<size_t>(file)]->clear();
     fields_[static_cast<size_t>(file)]->setToolTip({});
@@ -143,6 +190,9 @@ void CChartModeDlg::ChooseAim(int index) {
 
 void CChartModeDlg::Refresh() {
     QStringList lines;
+    if (!readNote_.isEmpty()) {
+        lines << readNote_;
+    }
     for (const std::string& line : sheet_.Summary()) {
         lines << QString::fromStdString(line);
     }
@@ -150,6 +200,9 @@ void CChartModeDlg::Refresh() {
     if (!fields_[static_cast<size_t>(ChartFile::kAdjusted)]->text().isEmpty()) {
         lines << QString::fromUtf8(kSecondPassOutputNote);
     }
+    const bool offerMixed = sheet_.ConditionsDiffer() || mixed_->isChecked();
+    mixed_->setVisible(offerMixed);
+    summary_->setGeometry(offerMixed ? summaryBelowChoice_ : summaryWhole_);
     summary_->setText(lines.join(QLatin1Char('\n')));
     ok_->setEnabled(sheet_.CanCommit());
 }

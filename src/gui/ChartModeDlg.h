@@ -2,16 +2,20 @@
 // The chart dialog: a target file, a printer file and an optional adjusted-printer file (the
 // proof measured through the profile about to be chosen, for a second pass), what they pair
 // into, both papers and the delta E00 between them, and the colorimetry the correction aims at
-// (a choice the dialog insists on when the papers differ), over ChartSheet. OK puts the session in
-// chart mode.
+// (a choice the dialog insists on when the papers differ), over ChartSheet. The printer's file
+// can also be read here from the printed chart with chartread. OK puts the session in chart
+// mode.
 
 #include <QDialog>
+#include <QRect>
+#include <QString>
 
 #include <array>
 
 #include "measure/ChartSheet.h"
 #include "workflow/AdjustSession.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -31,6 +35,9 @@ class CChartModeDlg : public QDialog {
 
   private:
     void Browse(ChartFile file);
+    void SetFile(ChartFile file, const QString& path);
+    // The printer's measurements from a chart read here.
+    void ReadChart();
     void Clear(ChartFile file);
     void ChooseAim(int index);
     void Refresh();
@@ -42,7 +49,11 @@ class CChartModeDlg : public QDialog {
     std::array<QLineEdit*, kChartFiles> fields_{};
     QComboBox* aim_ = nullptr;
     QLabel* summary_ = nullptr;
+    QCheckBox* mixed_ = nullptr;
+    QRect summaryWhole_;
+    QRect summaryBelowChoice_;
     QPushButton* ok_ = nullptr;
+    QString readNote_;  // what the reading that gave the printer's file read
 };
 
 }  // namespace vellicor

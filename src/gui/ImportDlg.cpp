@@ -1,6 +1,7 @@
 #include "gui/ImportDlg.h"
 #include "gui/ScreenFit.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -66,6 +67,16 @@ CImportDlg::CImportDlg(int32_t mode, int32_t rowLimit, ViewPrompts* prompts, QWi
     summary_->setMinimumHeight(2 * summary_->fontMetrics().lineSpacing() + 4);
     summary_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(summary_);
+    // Offered when the files were refused for their measurement conditions, as the command
+    // line's --mixed-conditions.
+    mixed_ = new QCheckBox(QString::fromUtf8(kMixedConditionsChoice), this);
+    mixed_->setObjectName(QStringLiteral("checkMixedConditions"));
+    mixed_->hide();
+    connect(mixed_, &QCheckBox::toggled, this, [this](bool allowed) {
+        picker_.SetMixedConditions(allowed);
+        Reload();
+    });
+    layout->addWidget(mixed_);
 
     table_ = new QTableWidget(0, static_cast<int>(kPickerColumns.size()), this);
     table_->setObjectName(QStringLiteral("tablePairs"));
@@ -109,6 +120,7 @@ void CImportDlg::Reload() {
         return;
     }
     picker_.Load(target, printer, paths_[2]->text().toStdString());
+    mixed_->setVisible(picker_.ConditionsDiffer() || mixed_->isChecked());
     FillTable();
 }
 
@@ -174,6 +186,10 @@ void CImportDlg::ShowChoice() {
     if (picker_.PairCount() > picker_.RowLimit() && mode != nullptr && mode->rowChoice != nullptr) {
         text += QStringLiteral(".\nFirst chosen: ") + QString::fromLatin1(mode->rowChoice) +
                 QLatin1Char('.');
+    }
+    if (picker_.PairCount() > 0 && picker_.ConditionsDiffer()) {
+        text +=
+            QStringLiteral("\nWarning: ") + QString::fromStdString(picker_.ConditionsDifference());
     }
     summary_->setText(text);
     ok_->setEnabled(picker_.ChosenCount() > 0);

@@ -10,6 +10,7 @@
 
 #include "measure/PatchPicker.h"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -40,6 +41,7 @@ class CImportDlg : public QDialog {
     ViewPrompts* prompts_;
     std::array<QLineEdit*, 3> paths_{};
     QLabel* summary_ = nullptr;
+    QCheckBox* mixed_ = nullptr;
     QTableWidget* table_ = nullptr;
     QPushButton* ok_ = nullptr;
     bool filling_ = false;

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,7 +19,9 @@
 #include <ctime>
 
 #include "gui/CalibrateDlg.h"
+#include "gui/ChartReadingDlg.h"
 #include "gui/SimulatorPanel.h"
+#include "gui/ViewPrompts.h"
 #include "instrument/SimulatedInstrument.h"
 #include "measure/SheetInteraction.h"
 #include "verify/ProofCriteria.h"
@@ -119,8 +122,15 @@ CVerifyProofDlg::CVerifyProofDlg(ViewPrompts* prompts, QWidget* parent)
     auto* start = new QPushButton(QStringLiteral("Start Measuring"), this);
     start->setObjectName(QStringLiteral("startMeasuring"));
     connect(start, &QPushButton::clicked, this, &CVerifyProofDlg::StartMeasuring);
+    auto* readChart = new QPushButton(QStringLiteral("Read with chartread..."), this);
+    readChart->setObjectName(QStringLiteral("readChart"));
+    readChart->setToolTip(
+        QStringLiteral("Read the printed wedge (its .ti2) strip by strip into "
+                       "the proof's measurements"));
+    connect(readChart, &QPushButton::clicked, this, &CVerifyProofDlg::ReadChart);
     measureRow->addWidget(wedge_, 1);
     measureRow->addWidget(start);
+    measureRow->addWidget(readChart);
     form->addRow(QStringLiteral("Or measure the wedge:"), measureRow);
     next_ = new QLabel(this);
     next_->setObjectName(QStringLiteral("nextPatch"));
@@ -225,6 +235,24 @@ void CVerifyProofDlg::StartMeasuring() {
     findChild<QPushButton*>(QStringLiteral("measureAgain"))->show();
     ShowSheet();
     poll_.start();
+}
+
+void CVerifyProofDlg::ReadChart() {
+    // The wedge named above when it is a chart's layout; else the user names one.
+    QString chart = wedge_->text();
+    if (!chart.endsWith(QStringLiteral(".ti2")) || !QFileInfo(chart).isFile()) {
+        chart = prompts_->OpenFileName(
+            this, {QStringLiteral("Chart layouts (*.ti2)"), QStringLiteral("*.* (*)")});
+    }
+    if (chart.isEmpty()) {
+        return;
+    }
+    StartChartReading(this, prompts_, chart,
+                      [this](const QString& measurements, const ChartReadingProgress& progress) {
+                          proof_->setText(measurements);
+                          next_->setText(ChartReadingNote(measurements, progress) +
+                                         QStringLiteral(" Verify checks them."));
+                      });
 }
 
 void CVerifyProofDlg::MeasureAgain() {

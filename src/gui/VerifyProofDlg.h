@@ -1,9 +1,10 @@
 #pragma once
 // "Verify Proof...": does a proof pass a print standard. The aim (a target profile or a
-// measured target) and the criteria set are chosen, the proof's measurements imported or its
-// wedge measured patch by patch with the instrument, and the verdict table, the proof label
-// and the trend of this printer's checks shown; the report can be saved. A view over
-// workflow's CheckProof (the command line's check) and verify's WedgeSheet.
+// measured target) and the criteria set are chosen, the proof's measurements imported, its
+// wedge measured patch by patch with the instrument or read strip by strip with chartread, and
+// the verdict table, the proof label and the trend of this printer's checks shown; the report
+// can be saved. A view over workflow's CheckProof (the command line's check), verify's
+// WedgeSheet and measure's ChartReadingPane.
 
 #include <QDialog>
 #include <QString>
@@ -46,6 +47,9 @@ class CVerifyProofDlg : public QDialog {
     void StartMeasuring();
     // "Measure Again": the patch chosen in the list is the next one.
     void MeasureAgain();
+    // "Read with chartread...": the printed wedge (the .ti2 named as the wedge, or one the
+    // user chooses) read strip by strip into the proof's measurements.
+    void ReadChart();
     const WedgeSheet* Sheet() const { return sheet_.get(); }
 
   private:

@@ -18,6 +18,8 @@ constexpr size_t kKeptOutputBytes = size_t{256} << 10;
 
 // What chartread asks when told it is done with patches still unread.
 constexpr std::string_view kDoneQuestion = "Are you sure [y/n]";
+// What it asks after a misread strip, where any key but 'q' reads the strip again.
+constexpr std::string_view kRetryQuestion = "any other key to retry";
 
 std::string LastWords(const std::string& output) {
     size_t end = output.find_last_not_of(" \r\n");
@@ -158,9 +160,12 @@ class Reading {
                     key = held.substr(0, 1);
                     held.erase(0, 1);
                 } else if (report_->cancelled) {
-                    // Done with what was read: 'd' at a prompt, 'y' when asked to be sure.
-                    key =
-                        LastLine(output_).find(kDoneQuestion) != std::string_view::npos ? "y" : "d";
+                    // Done with what was read: 'd' at a prompt, 'y' when asked to be sure, and
+                    // a misread strip left unread first ('d' there would read it again).
+                    const std::string_view last = LastLine(output_);
+                    key = last.find(kDoneQuestion) != std::string_view::npos    ? "y"
+                          : last.find(kRetryQuestion) != std::string_view::npos ? "q"
+                                                                                : "d";
                 }
                 if (!key.empty()) {
                     answered = output_.size();

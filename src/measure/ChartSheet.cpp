@@ -21,6 +21,15 @@ std::string StatisticsLine(const char* what, const Statistics& stats) {
 
 void ChartSheet::SetPath(ChartFile file, const std::string& path) {
     paths_[static_cast<size_t>(file)] = path;
+    Read();
+}
+
+void ChartSheet::SetMixedConditions(bool allowed) {
+    mixedConditions_ = allowed;
+    Read();
+}
+
+void ChartSheet::Read() {
     ready_ = false;
     status_ = 0;
     report_ = ChartImportReport{};
@@ -31,6 +40,7 @@ void ChartSheet::SetPath(ChartFile file, const std::string& path) {
     request.targetPath = Path(ChartFile::kTarget);
     request.printerPath = Path(ChartFile::kPrinter);
     request.adjustedPath = Path(ChartFile::kAdjusted);
+    request.mixedConditions = mixedConditions_;
     status_ = ReadChartPatches(request, &report_);
     ready_ = status_ == 0;
 }
@@ -61,6 +71,9 @@ std::vector<std::string> ChartSheet::Summary() const {
     }
     if (!unmatched.empty()) {
         lines.push_back("Unpaired: " + unmatched);
+    }
+    if (ConditionsDiffer()) {
+        lines.push_back("Warning: " + report_.import.mixedConditions);
     }
     for (std::string& line : ChartPaperLines(report_)) {
         lines.push_back(std::move(line));

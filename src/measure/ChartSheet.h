@@ -24,6 +24,12 @@ class ChartSheet {
     void SetPath(ChartFile file, const std::string& path);
     const std::string& Path(ChartFile file) const { return paths_[static_cast<size_t>(file)]; }
 
+    // Files measured under different conditions (M0, M1, M2 ...) are refused unless the user
+    // says so; the files are read again with the choice.
+    void SetMixedConditions(bool allowed);
+    // The files were measured under different conditions (refused, or allowed).
+    bool ConditionsDiffer() const { return !report_.import.mixedConditions.empty(); }
+
     // The colorimetry the correction aims at (kChartAim... of engine/ChartAdjustAim.h); as
     // measured until one is chosen.
     void SetAim(int32_t aim) { aim_ = aim; }
@@ -46,7 +52,10 @@ class ChartSheet {
     int32_t Commit(AdjustWork* work) const;
 
   private:
+    void Read();
+
     std::array<std::string, kChartFiles> paths_;
+    bool mixedConditions_ = false;
     bool ready_ = false;
     int32_t aim_ = 0;
     int32_t status_ = 0;

@@ -71,7 +71,7 @@ int32_t ReadPairs(const MeasurementImport& request, MeasurementImportReport* rep
             }
         }
     }
-    if (!request.mixedConditions) {
+    {
         std::vector<std::string> paths{request.targetPath, request.printerPath};
         std::vector<std::string> conditions{target.measurementCondition,
                                             printer.measurementCondition};
@@ -79,8 +79,9 @@ int32_t ReadPairs(const MeasurementImport& request, MeasurementImportReport* rep
             paths.push_back(request.adjustedPath);
             conditions.push_back(adjusted.measurementCondition);
         }
-        report->reason = MixedConditionsReason(paths, conditions);
-        if (!report->reason.empty()) {
+        report->mixedConditions = MixedConditionsReason(paths, conditions);
+        if (!report->mixedConditions.empty() && !request.mixedConditions) {
+            report->reason = report->mixedConditions;
             report->pairing.reason = report->reason;
             return kPatchPairingRefused;
         }

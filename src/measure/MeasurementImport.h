@@ -44,6 +44,9 @@ struct MeasurementImportReport : Failure {
     // For each file whose colours came from XYZ: "<path>: colours from XYZ (D50) on a scale of
     // 1" (or 100), so that a summary names the scale it read them on.
     std::vector<std::string> xyzScales;
+    // Why the files' measurement conditions differ (MixedConditionsReason), empty when they
+    // agree: the cause of the refusal, or what the user chose to use together.
+    std::string mixedConditions;
 };
 
 // Returns 0; 30 or 31 for a file that cannot be read or is refused, 32 when the files do not

@@ -22,6 +22,7 @@ int32_t PatchPicker::Load(const std::string& target, const std::string& printer,
     request.printerPath = printer;
     request.adjustedPath = adjusted;
     request.rows = RowRequest{RowRequest::Kind::kCount, rowLimit_};
+    request.mixedConditions = mixedConditions_;
     withAdjusted_ = !adjusted.empty();
     deltaE_.clear();
     chosen_.clear();

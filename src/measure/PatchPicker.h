@@ -41,6 +41,14 @@ class PatchPicker {
     int32_t Load(const std::string& target, const std::string& printer,
                  const std::string& adjusted);
 
+    // Files measured under different conditions (M0, M1, M2 ...) are refused unless the user
+    // says so; the next Load takes the choice.
+    void SetMixedConditions(bool allowed) { mixedConditions_ = allowed; }
+    // The files last loaded were measured under different conditions (refused, or allowed).
+    bool ConditionsDiffer() const { return !report_.mixedConditions.empty(); }
+    // How they differ, naming each file's condition; empty when they agree.
+    const std::string& ConditionsDifference() const { return report_.mixedConditions; }
+
     const std::string& Reason() const { return report_.reason; }
     // What was paired and what was chosen, for a line above the list.
     std::string Summary() const;
@@ -64,6 +72,7 @@ class PatchPicker {
     int32_t mode_;
     int32_t rowLimit_;
     bool withAdjusted_ = false;
+    bool mixedConditions_ = false;
     MeasurementImportReport report_;
     std::vector<double> deltaE_;
     std::vector<uint8_t> chosen_;

@@ -35,4 +35,9 @@ inline constexpr char kSecondPassOriginalNote[] =
 inline constexpr char kSecondPassOutputNote[] =
     "Second pass: choose the profile the first pass wrote, not the original.";
 
+// The import dialogs' choice for files measured under different conditions (M0, M1, M2 ...),
+// as the command line's --mixed-conditions.
+inline constexpr char kMixedConditionsChoice[] =
+    "Use these files together, although they were measured under different conditions";
+
 }  // namespace vellicor

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
@@ -18,12 +19,14 @@
 #include <memory>
 
 #include "fixtures/ProfileGenerator.h"
+#include "fixtures/StubChartread.h"
 #include "fixtures/TempDir.h"
 #include "gui/AccurateModeDlg.h"
 #include "gui/CalibrateDlg.h"
 #include "gui/CalibrationPictures.h"
 #include "gui/ChartFiles.h"
 #include "gui/ChartModeDlg.h"
+#include "gui/ChartReadingDlg.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/ImportDlg.h"
 #include "gui/MainFrm.h"
@@ -266,6 +269,35 @@ void RenderChartDialog(const QDir& dir) {
     guitest::Click(&chart, "button1111");
     guitest::Click(&chart, "button1121");
     Save(&chart, dir, "chart-mode.png");
+
+    // The reading pane where chartread asks whether to read a misread strip again.
+    fixtures::StubChartreadOnPath stub("A");
+    prompts.openAnswers = {QString::fromStdString(stub.WriteChart("proof.ti2"))};
+    prompts.saveAnswers = {QString::fromStdString(stub.File("proof.ti3"))};
+    guitest::Click(&chart, "buttonReadChart");
+    QPointer<CChartReadingDlg> pane = chart.findChild<CChartReadingDlg*>();
+    const auto offered = [&pane](const char* name) {
+        return QTest::qWaitFor(
+            [&] { return pane && guitest::Child<QPushButton>(pane, name)->isVisible(); },
+            guitest::kGuardMs);
+    };
+    if (pane == nullptr || !offered("choiceRead")) {
+        std::fprintf(stderr, "gui_screenshots: the reading pane did not ask to read\n");
+        ++failures;
+        return;
+    }
+    guitest::Click(pane, "choiceRead");
+    if (!offered("choiceReadAgain")) {
+        std::fprintf(stderr, "gui_screenshots: the reading pane did not offer a second read\n");
+        ++failures;
+        return;
+    }
+    Save(pane, dir, "chart-reading.png");
+    guitest::Click(pane, "cancelReading");
+    if (!QTest::qWaitFor([&pane] { return pane.isNull(); }, guitest::kGuardMs)) {
+        std::fprintf(stderr, "gui_screenshots: the reading pane did not close on Cancel\n");
+        ++failures;
+    }
 }
 
 void RenderMeasuringDialogs(const QDir& dir) {
