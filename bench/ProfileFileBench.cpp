@@ -80,7 +80,7 @@ void QuickFileToFile(benchmark::State& state, fixtures::TableType type) {
         work->quickChromaBandLow = work->quickLightBandLow = 0;
         work->quickChromaBandHigh = work->quickLightBandHigh = 100;
         SetPathField(&work->inputPath, input);
-        if (LoadProfileTables(work.get()) != kProfileOk) {
+        if (LoadProfileTables(work.get()) != kOk) {
             state.SkipWithError(work->lastError.c_str());
             return;
         }
@@ -89,7 +89,7 @@ void QuickFileToFile(benchmark::State& state, fixtures::TableType type) {
             RunQuickAdjustment(work.get());
             ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted});
         }
-        if (WriteAdjustedProfileTo(work.get(), output, OnExisting::kReplace) != kProfileOk) {
+        if (WriteAdjustedProfileTo(work.get(), output, OnExisting::kReplace) != kOk) {
             state.SkipWithError(work->lastError.c_str());
             return;
         }

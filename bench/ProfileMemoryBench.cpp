@@ -51,7 +51,7 @@ int Measure(const std::string& what, const std::string& path) {
     if (what == "read") {
         IccProfile profile;
         std::FILE* file = std::fopen(path.c_str(), "rb");
-        if (file == nullptr || IccReadProfile(file, &profile, &failure) != kIccOk) {
+        if (file == nullptr || IccReadProfile(file, &profile, &failure) != kOk) {
             failure = "cannot read " + path + ": " + failure;
         }
         if (file != nullptr) {
@@ -61,7 +61,7 @@ int Measure(const std::string& what, const std::string& path) {
         auto work = std::make_unique<AdjustWork>();
         InitAdjustWork(work.get());
         SetPathField(&work->inputPath, path);
-        const bool loaded = LoadProfileTables(work.get()) == kProfileOk;
+        const bool loaded = LoadProfileTables(work.get()) == kOk;
         if (loaded && what == "quick") {
             work->applySmoothing = 1;
             work->quickHueAngle = 220;  // Cyan +3, lightness +2, all
@@ -75,9 +75,8 @@ int Measure(const std::string& what, const std::string& path) {
                 ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted});
             }
         }
-        if (!loaded ||
-            (what != "load" && WriteAdjustedProfileTo(work.get(), path + ".out",
-                                                      OnExisting::kReplace) != kProfileOk)) {
+        if (!loaded || (what != "load" && WriteAdjustedProfileTo(work.get(), path + ".out",
+                                                                 OnExisting::kReplace) != kOk)) {
             failure = work->lastError;
         }
     }

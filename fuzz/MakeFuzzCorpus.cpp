@@ -176,7 +176,7 @@ bool WriteMeasurementSeeds(const std::string& folder) {
 uint32_t TagOffset(const std::vector<uint8_t>& bytes, uint32_t signature) {
     vellicor::IccProfile profile;
     uint32_t offset = 0;
-    if (vellicor::IccParseProfile(bytes, &profile) != vellicor::kIccOk ||
+    if (vellicor::IccParseProfile(bytes, &profile) != vellicor::kOk ||
         !vellicor::IccFindTag(profile, signature, nullptr, &offset)) {
         return 0;
     }

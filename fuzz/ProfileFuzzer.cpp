@@ -79,7 +79,7 @@ std::vector<uint8_t> TagData(const IccProfile& profile, uint32_t signature) {
         return {};
     }
     std::vector<uint8_t> out(size);
-    FUZZ_CHECK(IccGetTagBytes(profile, signature, 0, size, out.data()) == kIccOk,
+    FUZZ_CHECK(IccGetTagBytes(profile, signature, 0, size, out.data()) == kOk,
                "a parsed profile holds every tag it lists");
     return out;
 }
@@ -100,7 +100,7 @@ bool WithinOne(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
 // same bytes again. Returns whether the bytes parse.
 bool CheckContainer(std::span<const uint8_t> bytes, IccProfile* parsed) {
     std::string reason;
-    if (IccParseProfile(bytes, parsed, &reason) != kIccOk) {
+    if (IccParseProfile(bytes, parsed, &reason) != kOk) {
         FUZZ_CHECK(!reason.empty(), "a refused profile says why");
         FUZZ_CHECK(parsed->tags.empty() && parsed->data.empty(), "a refused profile is empty");
         return false;
@@ -108,7 +108,7 @@ bool CheckContainer(std::span<const uint8_t> bytes, IccProfile* parsed) {
     const std::vector<uint8_t> once = IccSerializeProfile(*parsed);
     FUZZ_CHECK(!once.empty(), "a parsed profile serialises");
     IccProfile again;
-    FUZZ_CHECK(IccParseProfile(once, &again) == kIccOk, "a serialised profile parses");
+    FUZZ_CHECK(IccParseProfile(once, &again) == kOk, "a serialised profile parses");
     FUZZ_CHECK(IccSerializeProfile(again) == once, "serialising is stable");
     ReadDescription(*parsed);
     for (int table = 0; table < kTableCount; ++table) {
@@ -266,17 +266,16 @@ void CheckOutput(Road* road, const IccProfile& source, const ChooseProfileResult
     std::error_code ignored;
     std::filesystem::remove(road->output, ignored);
     const int32_t status = GenerateProfile(work, road->output);
-    FUZZ_CHECK(
-        status == kProfileOk || status == kProfileCannotCreate || status == kProfileCannotWrite,
-        "a write ends in one of its statuses");
-    if (status != kProfileOk) {
+    FUZZ_CHECK(status == kOk || status == kProfileCannotCreate || status == kProfileCannotWrite,
+               "a write ends in one of its statuses");
+    if (status != kOk) {
         FUZZ_CHECK(!work->lastError.empty(), "a failed write says why");
         FUZZ_CHECK(!fuzz::Exists(road->output), "a failed write leaves no file");
         return;
     }
     const std::vector<uint8_t> written = fixtures::ReadFileBytes(road->output);
     IccProfile back;
-    FUZZ_CHECK(IccParseProfile(written, &back) == kIccOk, "a written profile parses");
+    FUZZ_CHECK(IccParseProfile(written, &back) == kOk, "a written profile parses");
     FUZZ_CHECK(back.size == written.size(), "the size field is the file's length");
     for (const IccTagEntry& entry : back.tags) {
         FUZZ_CHECK(entry.offset % 4 == 0, "every written tag is aligned");
@@ -291,10 +290,10 @@ void CheckOutput(Road* road, const IccProfile& source, const ChooseProfileResult
     CheckTablesKeepTheirParts(source, back);
     // The tables as they were, against what a reader of the written file finds.
     FUZZ_CHECK(SetPathField(&road->check->inputPath, road->input), "the input path fits");
-    FUZZ_CHECK(LoadProfileTables(road->check.get()) == kProfileOk, "what loaded loads again");
+    FUZZ_CHECK(LoadProfileTables(road->check.get()) == kOk, "what loaded loads again");
     const auto original = std::make_unique<Slots>(road->check->lutSlots);
     FUZZ_CHECK(SetPathField(&road->check->inputPath, road->output), "the output path fits");
-    FUZZ_CHECK(LoadProfileTables(road->check.get()) == kProfileOk, "a written profile loads");
+    FUZZ_CHECK(LoadProfileTables(road->check.get()) == kOk, "a written profile loads");
     CheckSummaries(*original, road->check->lutSlots, result);
     const fixtures::TableBytes reloaded = fixtures::SlotTables(*road->check);
     for (int table = 0; table < kTableCount; ++table) {
@@ -309,10 +308,10 @@ void CheckOutput(Road* road, const IccProfile& source, const ChooseProfileResult
         }
     }
     // Whatever the encoding, writing what was read back changes nothing more.
-    FUZZ_CHECK(GenerateProfile(road->check.get(), road->again, OnExisting::kReplace) == kProfileOk,
+    FUZZ_CHECK(GenerateProfile(road->check.get(), road->again, OnExisting::kReplace) == kOk,
                "a written profile can be written again");
     FUZZ_CHECK(SetPathField(&road->check->inputPath, road->again), "the output path fits");
-    FUZZ_CHECK(LoadProfileTables(road->check.get()) == kProfileOk, "a profile written twice loads");
+    FUZZ_CHECK(LoadProfileTables(road->check.get()) == kOk, "a profile written twice loads");
     FUZZ_CHECK(fixtures::SlotTables(*road->check) == reloaded,
                "the tables read back are stable under a second write");
 

@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     work->applySmoothing = 1;
     std::remove(road.adjusted.c_str());
     const ChooseProfileResult chosen = ChooseProfile(road.session.get(), road.original);
-    if (!chosen.Loaded() || GenerateProfile(work, road.adjusted) != kProfileOk) {
+    if (!chosen.Loaded() || GenerateProfile(work, road.adjusted) != kOk) {
         // The original itself stands for the adjusted profile: the report of a profile
         // against itself.
         fuzz::WriteInput(road.adjusted, profile);

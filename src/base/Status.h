@@ -28,11 +28,6 @@ inline constexpr int32_t kProfileCannotWrite = 104;
 inline constexpr int32_t kReportCannotEvaluate = 110;
 inline constexpr int32_t kReportTablesDiffer = 111;
 
-// The former names of kOk in the profile container and the profile file, until their callers
-// say kOk.
-inline constexpr int32_t kIccOk = kOk;
-inline constexpr int32_t kProfileOk = kOk;
-
 struct StatusRow {
     int32_t status;
     std::string_view name;

@@ -32,8 +32,8 @@ int RunInfo(const Options& o, const Console& io) {
     std::vector<uint8_t> whole;
     IccProfile profile;
     std::string reason;
-    if (IccReadProfileFile(path, &whole, &reason) != kIccOk ||
-        IccParseProfile(whole, &profile, &reason) != kIccOk) {
+    if (IccReadProfileFile(path, &whole, &reason) != kOk ||
+        IccParseProfile(whole, &profile, &reason) != kOk) {
         return Fail(io, kReadErrorMessage, path + ": " + reason);
     }
     std::fprintf(io.out, "profile:      %s\n", Printable(path).c_str());

@@ -446,7 +446,7 @@ void CVellicorView::OnGenerateProfile() {
         const OverrideCursor wait(Qt::WaitCursor);
         preview_->WaitForReport();
     }
-    if (GenerateProfile(&session_->work, output, AnsweredBySaveDialog(output)) != kProfileOk) {
+    if (GenerateProfile(&session_->work, output, AnsweredBySaveDialog(output)) != kOk) {
         prompts_->ShowErrorWithDetail(window(), QString::fromUtf8(kSaveErrorMessage),
                                       QString::fromStdString(session_->work.lastError));
         return;

@@ -291,7 +291,7 @@ std::string ReadDescription(const IccProfile& profile) {
         return {};
     }
     std::vector<uint8_t> tag(size);
-    if (IccGetTagBytes(profile, signature, 0, size, tag.data()) != kIccOk) {
+    if (IccGetTagBytes(profile, signature, 0, size, tag.data()) != kOk) {
         return {};
     }
     uint32_t type = 0;

@@ -203,7 +203,7 @@ int32_t GiveOwnData(IccProfile* profile, IccTagEntry* entry, uint32_t newSize, c
     // the block starts at its first tag.
     const uint32_t unused = IccDataBlockStart(*profile) - start;
     profile->data.erase(profile->data.begin(), profile->data.begin() + unused);
-    return kIccOk;
+    return kOk;
 }
 
 void EncodeHeader(const IccProfile& p, std::span<uint8_t> h) {
@@ -290,7 +290,7 @@ int32_t IccParseProfile(std::span<const uint8_t> bytes, IccProfile* profile, std
         return kIccFailed;
     }
     *profile = std::move(parsed);
-    return kIccOk;
+    return kOk;
 }
 
 int32_t IccReadProfileBytes(std::FILE* file, std::vector<uint8_t>* out, std::string* reason,
@@ -360,7 +360,7 @@ int32_t IccReadProfileBytes(std::FILE* file, std::vector<uint8_t>* out, std::str
         *header = std::move(parsed);
     }
     *out = std::move(bytes);
-    return kIccOk;
+    return kOk;
 }
 
 int32_t IccReadProfile(std::FILE* file, IccProfile* profile, std::string* reason,
@@ -368,7 +368,7 @@ int32_t IccReadProfile(std::FILE* file, IccProfile* profile, std::string* reason
     IccFreeProfile(profile);
     IccProfile parsed;
     std::vector<uint8_t> bytes;
-    if (IccReadProfileBytes(file, &bytes, reason, check, &parsed) != kIccOk) {
+    if (IccReadProfileBytes(file, &bytes, reason, check, &parsed) != kOk) {
         return kIccFailed;
     }
     uint64_t start = 0;
@@ -381,7 +381,7 @@ int32_t IccReadProfile(std::FILE* file, IccProfile* profile, std::string* reason
     bytes.resize(static_cast<size_t>(blockSize));
     parsed.data = std::move(bytes);
     *profile = std::move(parsed);
-    return kIccOk;
+    return kOk;
 }
 
 int32_t IccReadProfileFile(const std::string& path, std::vector<uint8_t>* bytes,
@@ -491,14 +491,14 @@ int32_t IccCopyProfile(IccProfile* destination, const IccProfile& source) {
     } catch (const std::bad_alloc&) {
         return kIccFailed;
     }
-    return kIccOk;
+    return kOk;
 }
 
 int32_t IccFreeProfile(IccProfile* profile) {
     std::vector<IccTagEntry>().swap(profile->tags);
     std::vector<uint8_t>().swap(profile->data);
     profile->tagCount = 0;
-    return kIccOk;
+    return kOk;
 }
 
 bool IccFindTag(const IccProfile& profile, uint32_t signature, uint32_t* size, uint32_t* offset) {
@@ -543,7 +543,7 @@ int32_t IccGetTagBytes(const IccProfile& profile, uint32_t signature, uint64_t p
     }
     std::copy_n(profile.data.begin() + static_cast<long>(begin + position), count,
                 static_cast<uint8_t*>(destination));
-    return kIccOk;
+    return kOk;
 }
 
 int32_t IccSetTagBytes(IccProfile* profile, uint32_t signature, uint64_t position, uint64_t count,
@@ -556,7 +556,7 @@ int32_t IccSetTagBytes(IccProfile* profile, uint32_t signature, uint64_t positio
     }
     std::copy_n(static_cast<const uint8_t*>(source), count,
                 profile->data.begin() + static_cast<long>(begin + position));
-    return kIccOk;
+    return kOk;
 }
 
 int32_t IccRemoveTag(IccProfile* profile, uint32_t signature) {
@@ -569,7 +569,7 @@ int32_t IccRemoveTag(IccProfile* profile, uint32_t signature) {
     // Emptied in place first, so the tags after it close up; shared data stays for the others.
     static constexpr uint8_t kNothing = 0;
     if (!SharesData(*profile, *found) && found->size > 0 &&
-        IccReplaceTag(profile, signature, 0, &kNothing) != kIccOk) {
+        IccReplaceTag(profile, signature, 0, &kNothing) != kOk) {
         return kIccFailed;
     }
     const uint32_t blockStart = IccDataBlockStart(*profile);
@@ -589,7 +589,7 @@ int32_t IccRemoveTag(IccProfile* profile, uint32_t signature) {
     if (blockSize < profile->data.size()) {
         profile->data.resize(static_cast<size_t>(blockSize));
     }
-    return kIccOk;
+    return kOk;
 }
 
 int32_t IccReplaceTag(IccProfile* profile, uint32_t signature, uint32_t newSize,
@@ -646,7 +646,7 @@ int32_t IccReplaceTag(IccProfile* profile, uint32_t signature, uint32_t newSize,
     }
     std::copy_n(static_cast<const uint8_t*>(source), newSize,
                 profile->data.begin() + static_cast<long>(begin));
-    return kIccOk;
+    return kOk;
 }
 
 int32_t IccAlignTags(IccProfile* profile) {
@@ -728,7 +728,7 @@ int32_t IccAlignTags(IccProfile* profile) {
         return kIccFailed;
     }
     profile->size = static_cast<uint32_t>(length);
-    return kIccOk;
+    return kOk;
 }
 
 std::string SignatureText(uint32_t signature, SignatureSpaces spaces) {

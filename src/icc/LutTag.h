@@ -47,7 +47,7 @@ bool ParseLutTag(std::span<const uint8_t> tag, uint32_t signature, LutTag* table
                  std::string* reason);
 
 // Writes a colour table, in its tag's own codes, back into the profile's tag `signature` whose
-// layout is `table`. Returns kIccOk, or kIccFailed when it is not the size of the layout's colour
+// layout is `table`. Returns kOk, or kIccFailed when it is not the size of the layout's colour
 // table or does not fit the tag.
 int32_t WriteLutColourTable(IccProfile* profile, uint32_t signature, const LutTag& table,
                             std::span<const uint8_t> clut);

@@ -104,7 +104,7 @@ ProfileRoundTrips MeasureRoundTrips(std::span<const uint8_t> bytes, int steps,
     // A table this program cannot read (a curve that means nothing, such as a gamma of zero
     // or below) gives LittleCMS's lookups no meaning either: its pair is not measured.
     IccProfile parsed;
-    const bool readable = IccParseProfile(bytes, &parsed) == kIccOk;
+    const bool readable = IccParseProfile(bytes, &parsed) == kOk;
     std::array<std::string, kTableCount> unreadable;
     for (int table = 0; readable && table < kTableCount; ++table) {
         const std::string index = std::to_string(table);

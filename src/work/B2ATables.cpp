@@ -60,12 +60,12 @@ std::optional<TableEvaluator<4, 3>> ReadA2BForLookup(const IccProfile& profile, 
 
 int32_t WriteB2AColourTable(AdjustWork* work, int table, const LutTag& layout,
                             std::span<const uint8_t> codes) {
-    if (WriteLutColourTable(&work->workProfile, B2ASignature(table), layout, codes) != kIccOk) {
+    if (WriteLutColourTable(&work->workProfile, B2ASignature(table), layout, codes) != kOk) {
         work->lastError =
             std::string("the colour table of ") + TableName(table) + "'s B2A does not fit its tag";
         return kProfileCannotWrite;
     }
-    return kProfileOk;
+    return kOk;
 }
 
 }  // namespace vellicor

@@ -262,7 +262,7 @@ int32_t LoadTable(AdjustWork* work, int table) {
     if (!info.present && table > 0) {
         // A2B1 and A2B2 are optional: a profile without them has its A2B0 adjusted.
         work->keptTables[static_cast<size_t>(table)] = info.reason;
-        return kProfileOk;
+        return kOk;
     }
     if (!info.present) {
         return FailLoad(work, kProfileCannotRead, info.reason);
@@ -275,7 +275,7 @@ int32_t LoadTable(AdjustWork* work, int table) {
         // A sound table whose curves cannot carry a change back is carried over as it is;
         // the other tables are still adjusted.
         work->keptTables[static_cast<size_t>(table)] = info.reason;
-        return kProfileOk;
+        return kOk;
     }
     if (info.sharedWith >= 0) {
         // Held, corrected and written once, by the table it shares with.
@@ -284,7 +284,7 @@ int32_t LoadTable(AdjustWork* work, int table) {
         slot.outputChannels = info.outputChannels;
         slot.gridPoints = info.gridPoints;
         slot.sharedWith = info.sharedWith;
-        return kProfileOk;
+        return kOk;
     }
     // Tables whose curves are the same (often all three) share one codec.
     std::shared_ptr<const NodeCodec> shared;
@@ -332,7 +332,7 @@ int32_t LoadTable(AdjustWork* work, int table) {
                           static_cast<uint32_t>(decoded[ch]));
         }
     }
-    return kProfileOk;
+    return kOk;
 }
 
 // The layout `table` is written in and the codec that encodes it. False, with a reason, when
@@ -430,7 +430,7 @@ int32_t StoreTable(AdjustWork* work, int table) {
     const LutSlot& slot = work->lutSlots[static_cast<size_t>(table)];
     const std::string name = TableName(table);
     if (slot.gridPoints == 0 || slot.sharedWith >= 0) {
-        return kProfileOk;  // nothing loaded, or written with the table it shares
+        return kOk;  // nothing loaded, or written with the table it shares
     }
     if (!IccFindTag(work->workProfile, TableSignature(table), nullptr, nullptr)) {
         return Fail(work, kProfileCannotWrite, "the profile has no " + name + " table");
@@ -448,7 +448,7 @@ int32_t StoreTable(AdjustWork* work, int table) {
         return Fail(work, kProfileCannotWrite,
                     "the colour table of " + name + " does not fit its tag");
     }
-    return kProfileOk;
+    return kOk;
 }
 
 }  // namespace
@@ -498,7 +498,7 @@ int32_t ReadBackTable(const AdjustWork& work, int table, LutSlot* written, std::
     const LutSlot& slot = work.lutSlots[static_cast<size_t>(table)];
     *written = slot;
     if (slot.gridPoints == 0 || slot.sharedWith >= 0) {
-        return kProfileOk;
+        return kOk;
     }
     const std::string name = TableName(table);
     try {
@@ -599,7 +599,7 @@ int32_t ReadBackTable(const AdjustWork& work, int table, LutSlot* written, std::
         *reason = "not enough memory to read " + name + " back";
         return kProfileCannotWrite;
     }
-    return kProfileOk;
+    return kOk;
 }
 
 namespace {
@@ -619,7 +619,7 @@ int32_t LoadProfileTables(AdjustWork* work) {
         return Fail(work, kProfileCannotOpen, "cannot open " + path + ": " + std::strerror(errno));
     }
     std::string reason;
-    if (IccReadProfile(file.get(), &work->sourceProfile, &reason, HeaderIsAdjustable) != kIccOk ||
+    if (IccReadProfile(file.get(), &work->sourceProfile, &reason, HeaderIsAdjustable) != kOk ||
         !TagLayoutIsWritable(work->sourceProfile, &reason)) {
         return FailLoad(work, kProfileCannotRead, reason);
     }
@@ -632,7 +632,7 @@ int32_t LoadProfileTablesFromBytes(AdjustWork* work, std::span<const uint8_t> by
     work->tableCodecs = {};
     work->lastError.clear();
     std::string reason;
-    if (IccParseProfile(bytes, &work->sourceProfile, &reason) != kIccOk ||
+    if (IccParseProfile(bytes, &work->sourceProfile, &reason) != kOk ||
         !HeaderIsAdjustable(work->sourceProfile, &reason) ||
         !TagLayoutIsWritable(work->sourceProfile, &reason)) {
         return FailLoad(work, kProfileCannotRead, reason);
@@ -643,13 +643,13 @@ int32_t LoadProfileTablesFromBytes(AdjustWork* work, std::span<const uint8_t> by
 namespace {
 
 int32_t LoadFromSource(AdjustWork* work) {
-    if (IccCopyProfile(&work->workProfile, work->sourceProfile) != kIccOk) {
+    if (IccCopyProfile(&work->workProfile, work->sourceProfile) != kOk) {
         return FailLoad(work, kProfileCannotCopy, "out of memory for the working copy");
     }
     try {
         for (int table = 0; table < kTableCount; ++table) {
             const int32_t status = LoadTable(work, table);
-            if (status != kProfileOk) {
+            if (status != kOk) {
                 return status;
             }
         }
@@ -660,7 +660,7 @@ int32_t LoadFromSource(AdjustWork* work) {
     for (int table = 0; table < kTableCount; ++table) {
         const std::string& why = work->keptTables[static_cast<size_t>(table)];
         if (why.empty()) {
-            return kProfileOk;
+            return kOk;
         }
         kept += (kept.empty() ? "" : "; ") + std::string(TableName(table)) +
                 " cannot be adjusted: " + why;
@@ -674,14 +674,14 @@ int32_t StoreProfileTables(AdjustWork* work) {
     try {
         for (int table = 0; table < kTableCount; ++table) {
             const int32_t status = StoreTable(work, table);
-            if (status != kProfileOk) {
+            if (status != kOk) {
                 return status;
             }
         }
     } catch (const std::bad_alloc&) {
         return Fail(work, kProfileCannotWrite, "not enough memory to write the tables");
     }
-    return kProfileOk;
+    return kOk;
 }
 
 namespace {
@@ -724,7 +724,7 @@ bool SettleDescribingTags(AdjustWork* work) {
         if (!IccFindTag(work->workProfile, signature, nullptr, nullptr)) {
             continue;
         }
-        if (IccRemoveTag(&work->workProfile, signature) != kIccOk) {
+        if (IccRemoveTag(&work->workProfile, signature) != kOk) {
             return false;
         }
         work->writeNotes.push_back(std::string(tag.name) + ": left out: " + tag.reason);
@@ -758,18 +758,18 @@ int32_t WriteAdjustedProfile(AdjustWork* work, OnExisting onExisting) {
     const std::vector<uint8_t> desc =
         WriteTextTag(TypeToWrite(descSignature, work->workProfile.version), name);
     if (IccReplaceTag(&work->workProfile, descSignature, static_cast<uint32_t>(desc.size()),
-                      desc.data()) != kIccOk) {
+                      desc.data()) != kOk) {
         return Fail(work, kProfileCannotWrite, "the description tag cannot be replaced");
     }
     SetProfileDateTime(&work->workProfile);
     const int32_t stored = StoreProfileTables(work);
-    if (stored != kProfileOk) {
+    if (stored != kOk) {
         return stored;
     }
     if (!SettleDescribingTags(work)) {
         return Fail(work, kProfileCannotWrite, "out of memory while leaving out the stale tags");
     }
-    if (IccAlignTags(&work->workProfile) != kIccOk) {
+    if (IccAlignTags(&work->workProfile) != kOk) {
         return Fail(work, kProfileCannotWrite, "out of memory while aligning the tags");
     }
     // Written from the profile's own block: a large profile is not copied once more.
@@ -800,7 +800,7 @@ int32_t WriteAdjustedProfile(AdjustWork* work, OnExisting onExisting) {
     IccFreeProfile(&work->sourceProfile);
     IccFreeProfile(&work->workProfile);
     work->tableCodecs = {};
-    return kProfileOk;
+    return kOk;
 }
 
 int32_t WriteAdjustedProfileTo(AdjustWork* work, std::string_view path, OnExisting onExisting) {

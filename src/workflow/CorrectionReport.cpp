@@ -48,21 +48,21 @@ int32_t ReadProfile(const std::string& path, std::vector<uint8_t>* bytes, std::s
         *reason = "cannot open " + path + ": " + std::strerror(errno);
         return kProfileCannotOpen;
     }
-    if (IccReadProfileBytes(file.get(), bytes, reason) != kIccOk) {
+    if (IccReadProfileBytes(file.get(), bytes, reason) != kOk) {
         *reason = path + ": " + *reason;
         return kProfileCannotRead;
     }
-    return kProfileOk;
+    return kOk;
 }
 
 // The tables of a profile as they are stored, from its bytes read once.
 int32_t LoadStored(std::span<const uint8_t> bytes, const std::string& name, AdjustWork* work,
                    std::string* reason) {
-    if (const int32_t status = LoadProfileTablesFromBytes(work, bytes); status != kProfileOk) {
+    if (const int32_t status = LoadProfileTablesFromBytes(work, bytes); status != kOk) {
         *reason = name + ": " + work->lastError;
         return status;
     }
-    return kProfileOk;
+    return kOk;
 }
 
 }  // namespace
@@ -119,16 +119,16 @@ int32_t AdjustedProfileBytes(AdjustWork* work, std::vector<uint8_t>* bytes) {
     try {
         // The tables go into a copy; the working profile stays as Generate Profile expects it.
         IccProfile kept;
-        if (IccCopyProfile(&kept, work->workProfile) != kIccOk) {
+        if (IccCopyProfile(&kept, work->workProfile) != kOk) {
             work->lastError = "not enough memory for a copy of the profile";
             return kProfileCannotWrite;
         }
         int32_t status = StoreProfileTables(work);
-        if (status == kProfileOk && IccAlignTags(&work->workProfile) != kIccOk) {
+        if (status == kOk && IccAlignTags(&work->workProfile) != kOk) {
             work->lastError = "out of memory while aligning the tags";
             status = kProfileCannotWrite;
         }
-        if (status == kProfileOk) {
+        if (status == kOk) {
             *bytes = IccSerializeProfile(work->workProfile);
             if (bytes->empty()) {
                 work->lastError = "the profile cannot be assembled";
@@ -155,7 +155,7 @@ int32_t ReportOfWork(AdjustWork* work, const std::array<TableChange, kTableCount
         return kProfileCannotRead;
     }
     std::vector<uint8_t> adjusted;
-    if (const int32_t status = AdjustedProfileBytes(work, &adjusted); status != kProfileOk) {
+    if (const int32_t status = AdjustedProfileBytes(work, &adjusted); status != kOk) {
         *reason = work->lastError;
         return status;
     }
@@ -181,8 +181,7 @@ int32_t ReportProfileFiles(std::span<const uint8_t> originalBytes, const std::st
                            const std::vector<MeasuredPatch>& patches, ProfileReport* report,
                            std::string* reason, int intent) {
     std::vector<uint8_t> adjustedBytes;
-    if (const int32_t status = ReadProfile(adjustedPath, &adjustedBytes, reason);
-        status != kProfileOk) {
+    if (const int32_t status = ReadProfile(adjustedPath, &adjustedBytes, reason); status != kOk) {
         return status;
     }
     const auto original = std::make_unique<AdjustWork>();
@@ -225,8 +224,7 @@ int32_t ReportProfileFiles(const std::string& originalPath, const std::string& a
                            const std::vector<MeasuredPatch>& patches, ProfileReport* report,
                            std::string* reason, int intent) {
     std::vector<uint8_t> originalBytes;
-    if (const int32_t status = ReadProfile(originalPath, &originalBytes, reason);
-        status != kProfileOk) {
+    if (const int32_t status = ReadProfile(originalPath, &originalBytes, reason); status != kOk) {
         return status;
     }
     return ReportProfileFiles(originalBytes, originalPath, adjustedPath, patches, report, reason,

@@ -56,7 +56,7 @@ void TellTable(AdjustWork*, int32_t table, void* context) {
     LutSlot written;
     std::string reason;
     const int32_t readBack = ReadBackTable(*work, table, &written, &reason);
-    if (readBack != kProfileOk) {
+    if (readBack != kOk) {
         work->lutSlots[t] = before;
         change = CompareTables(before, before, pass.statistics);
         change.status = readBack;
@@ -91,7 +91,7 @@ ChooseProfileResult ChooseProfile(AdjustSession* session, std::string_view path,
         return result;
     }
     result.loadStatus = LoadProfileTables(work);
-    if (result.loadStatus != kProfileOk) {
+    if (result.loadStatus != kOk) {
         return result;
     }
 

@@ -64,8 +64,8 @@ TEST(AdjustCommandTest, ATableThatCannotBeAdjustedIsKeptAndTheOthersAdjusted) {
     EXPECT_NE(run.out.find("A2B0: 624 of 625 nodes changed"), std::string::npos) << run.out;
     IccProfile before;
     IccProfile after;
-    ASSERT_EQ(IccParseProfile(fixtures::ReadFileBytes(input), &before), kIccOk);
-    ASSERT_EQ(IccParseProfile(fixtures::ReadFileBytes(output), &after), kIccOk);
+    ASSERT_EQ(IccParseProfile(fixtures::ReadFileBytes(input), &before), kOk);
+    ASSERT_EQ(IccParseProfile(fixtures::ReadFileBytes(output), &after), kOk);
     for (int table = 0; table < kTableCount; ++table) {
         const auto was = IccTagData(before, TableSignature(table));
         const auto now = IccTagData(after, TableSignature(table));
@@ -169,7 +169,7 @@ TEST(AdjustCommandTest, TagsDescribingTheOldTablesAreLeftOutAndSaidSo) {
         cmsCloseProfile(opened);
     }
     IccProfile written;
-    ASSERT_EQ(IccParseProfile(fixtures::ReadFileBytes(output), &written), kIccOk);
+    ASSERT_EQ(IccParseProfile(fixtures::ReadFileBytes(output), &written), kOk);
     EXPECT_FALSE(IccFindTag(written, IccSignature("gamt"), nullptr, nullptr));
     EXPECT_FALSE(IccFindTag(written, IccSignature("bkpt"), nullptr, nullptr));
     EXPECT_TRUE(IccFindTag(written, IccSignature("targ"), nullptr, nullptr));
@@ -180,7 +180,7 @@ TEST(AdjustCommandTest, TagsDescribingTheOldTablesAreLeftOutAndSaidSo) {
     ASSERT_EQ(null.status, 0) << null.err;
     EXPECT_EQ(null.out.find("left out"), std::string::npos) << null.out;
     IccProfile kept;
-    ASSERT_EQ(IccParseProfile(fixtures::ReadFileBytes(same), &kept), kIccOk);
+    ASSERT_EQ(IccParseProfile(fixtures::ReadFileBytes(same), &kept), kOk);
     EXPECT_TRUE(IccFindTag(kept, IccSignature("gamt"), nullptr, nullptr));
 }
 
@@ -262,10 +262,9 @@ TEST(AdjustCommandTest, B2ATablesAreKeptByDefaultAndFollowOnRequest) {
         IccProfile original;
         IccProfile kept;
         IccProfile followed;
-        ASSERT_EQ(IccParseProfile(fixtures::ReadFileBytes(input), &original), kIccOk);
-        ASSERT_EQ(IccParseProfile(fixtures::ReadFileBytes(dir.File("keep.icm")), &kept), kIccOk);
-        ASSERT_EQ(IccParseProfile(fixtures::ReadFileBytes(dir.File("follow.icm")), &followed),
-                  kIccOk);
+        ASSERT_EQ(IccParseProfile(fixtures::ReadFileBytes(input), &original), kOk);
+        ASSERT_EQ(IccParseProfile(fixtures::ReadFileBytes(dir.File("keep.icm")), &kept), kOk);
+        ASSERT_EQ(IccParseProfile(fixtures::ReadFileBytes(dir.File("follow.icm")), &followed), kOk);
         constexpr std::array<uint32_t, 3> kB2A{IccSignature("B2A0"), IccSignature("B2A1"),
                                                IccSignature("B2A2")};
         for (const uint32_t name : kB2A) {

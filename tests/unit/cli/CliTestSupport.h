@@ -130,7 +130,7 @@ inline void ImportInto(AdjustWork* w, AccurateSheetState* a, SpotSheetState* s,
 inline std::vector<uint8_t> WithGamma(const std::vector<uint8_t>& bytes, uint32_t signature,
                                       int field, int index, double gamma) {
     IccProfile profile;
-    EXPECT_EQ(IccParseProfile(bytes, &profile), kIccOk);
+    EXPECT_EQ(IccParseProfile(bytes, &profile), kOk);
     const std::span<const uint8_t> data = IccTagData(profile, signature);
     std::vector<uint8_t> tag(data.begin(), data.end());
     const auto be32 = [&](size_t at) {
@@ -157,7 +157,7 @@ inline std::vector<uint8_t> WithGamma(const std::vector<uint8_t>& bytes, uint32_
         tag.insert(tag.end(), para.begin(), para.end());
     }
     EXPECT_EQ(IccReplaceTag(&profile, signature, static_cast<uint32_t>(tag.size()), tag.data()),
-              kIccOk);
+              kOk);
     return IccSerializeProfile(profile);
 }
 

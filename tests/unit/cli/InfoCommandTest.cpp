@@ -14,7 +14,7 @@ TEST(InfoCommandTest, InfoDescribesTablesOfOtherShapesByWhatWasRead) {
     options.gridPoints = 5;
     std::vector<uint8_t> bytes = fixtures::GenerateProfile(options);
     IccProfile profile;
-    ASSERT_EQ(IccParseProfile(bytes, &profile), kIccOk);
+    ASSERT_EQ(IccParseProfile(bytes, &profile), kOk);
     const char space[] = "7CLR";
     std::copy(space, space + 4, bytes.begin() + 16);
     for (const IccTagEntry& entry : profile.tags) {

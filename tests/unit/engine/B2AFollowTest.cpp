@@ -46,7 +46,7 @@ std::unique_ptr<AdjustWork> Adjusted(const std::string& path, bool correct) {
     InitAdjustWork(work.get());
     SetRedPlusTwo(work.get());
     EXPECT_TRUE(SetPathField(&work->inputPath, path));
-    EXPECT_EQ(LoadProfileTables(work.get()), kProfileOk) << work->lastError;
+    EXPECT_EQ(LoadProfileTables(work.get()), kOk) << work->lastError;
     for (int32_t table = 0; correct && table < kTableCount; ++table) {
         if (work->lutSlots[static_cast<size_t>(table)].sharedWith >= 0) {
             continue;
@@ -72,7 +72,7 @@ std::string Write(const std::string& input, bool follow, const TempDir& dir, con
         EXPECT_LT(result[1].inGamutMeanMiss, result[1].restMeanMiss);
     }
     const std::string output = dir.File(name);
-    EXPECT_EQ(WriteAdjustedProfileTo(work.get(), output), kProfileOk) << work->lastError;
+    EXPECT_EQ(WriteAdjustedProfileTo(work.get(), output), kOk) << work->lastError;
     return output;
 }
 
@@ -175,7 +175,7 @@ LutTag Layout(const IccProfile& profile, uint32_t signature) {
 
 IccProfile Read(const std::string& path) {
     IccProfile profile;
-    EXPECT_EQ(IccParseProfile(fixtures::ReadFileBytes(path), &profile), kIccOk) << path;
+    EXPECT_EQ(IccParseProfile(fixtures::ReadFileBytes(path), &profile), kOk) << path;
     return profile;
 }
 
@@ -311,7 +311,7 @@ TEST(B2AFollowTest, WithoutACorrectionNothingChangesAndSharingStays) {
     }
     EXPECT_EQ(result[2].sharedWith, 0);
     const std::string output = dir.File("unchanged.icc");
-    ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output), kProfileOk) << work->lastError;
+    ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output), kOk) << work->lastError;
     const IccProfile source = Read(input);
     const IccProfile written = Read(output);
     for (const uint32_t signature : kPcsToDeviceTags) {

@@ -242,7 +242,7 @@ TEST(NoAllocation, SeventeenPointLutAtoBTablesSizedAtLoad) {
     ASSERT_TRUE(fixtures::WriteBytesToFile(path, fixtures::GenerateProfile(options)));
     auto work = test::NewWork();
     ASSERT_TRUE(SetPathField(&work->inputPath, path));
-    ASSERT_EQ(LoadProfileTables(work.get()), kProfileOk) << work->lastError;
+    ASSERT_EQ(LoadProfileTables(work.get()), kOk) << work->lastError;
     work->adjustMode = kModeQuick;
     work->applySmoothing = 1;
     work->quickHueAngle = 100;

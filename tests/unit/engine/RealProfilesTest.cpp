@@ -81,7 +81,7 @@ std::string SignatureText(uint32_t signature) {
 
 std::map<uint32_t, std::vector<uint8_t>> Tags(const std::string& path) {
     IccProfile profile;
-    EXPECT_EQ(IccParseProfile(ReadFileBytes(path), &profile), kIccOk) << path;
+    EXPECT_EQ(IccParseProfile(ReadFileBytes(path), &profile), kOk) << path;
     std::map<uint32_t, std::vector<uint8_t>> tags;
     for (const IccTagEntry& entry : profile.tags) {
         const std::span<const uint8_t> data = IccTagData(profile, entry.signature);
@@ -98,7 +98,7 @@ void AdjustReal(const std::string& path, const std::string& output, void (*setUp
     setUp(work.get());
     work->applySmoothing = smoothing;
     ASSERT_TRUE(SetPathField(&work->inputPath, path));
-    ASSERT_EQ(LoadProfileTables(work.get()), kProfileOk) << work->lastError;
+    ASSERT_EQ(LoadProfileTables(work.get()), kOk) << work->lastError;
     for (int32_t table = 0; table < kTableCount; ++table) {
         if (work->lutSlots[static_cast<size_t>(table)].sharedWith >= 0) {
             continue;
@@ -107,7 +107,7 @@ void AdjustReal(const std::string& path, const std::string& output, void (*setUp
         ASSERT_EQ(RunQuickAdjustment(work.get()), 0);
         ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted});
     }
-    ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output), kProfileOk) << work->lastError;
+    ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output), kOk) << work->lastError;
 }
 
 // The colour LittleCMS gives paper white through the A2B table of `intent`.

@@ -109,7 +109,7 @@ std::vector<Mode> Modes() {
 void Adjust(AdjustWork* work, const AccurateSheetState& accurate, const SpotSheetState& spot,
             const std::string& path, const std::string& output) {
     ASSERT_TRUE(SetPathField(&work->inputPath, path));
-    ASSERT_EQ(LoadProfileTables(work), kProfileOk) << work->lastError;
+    ASSERT_EQ(LoadProfileTables(work), kOk) << work->lastError;
     AnswerYes prompt;
     for (int32_t table = 0; table < kTableCount; ++table) {
         if (work->lutSlots[static_cast<size_t>(table)].sharedWith >= 0) {
@@ -137,8 +137,7 @@ void Adjust(AdjustWork* work, const AccurateSheetState& accurate, const SpotShee
         }
         ApplyDeltas(work, rules);
     }
-    ASSERT_EQ(WriteAdjustedProfileTo(work, output, OnExisting::kReplace), kProfileOk)
-        << work->lastError;
+    ASSERT_EQ(WriteAdjustedProfileTo(work, output, OnExisting::kReplace), kOk) << work->lastError;
 }
 
 // The node colours of a profile's three tables, in node units, as the loader sees them.
@@ -146,7 +145,7 @@ std::vector<std::vector<NodeColour>> NodeColours(const std::string& path) {
     auto work = std::make_unique<AdjustWork>();
     InitAdjustWork(work.get());
     EXPECT_TRUE(SetPathField(&work->inputPath, path));
-    EXPECT_EQ(LoadProfileTables(work.get()), kProfileOk) << work->lastError;
+    EXPECT_EQ(LoadProfileTables(work.get()), kOk) << work->lastError;
     std::vector<std::vector<NodeColour>> tables;
     for (int32_t table = 0; table < kTableCount; ++table) {
         const LutSlot& slot = work->lutSlots[static_cast<size_t>(table)];

@@ -142,7 +142,7 @@ TEST(B2ATagTest, AColourTableIsWrittenInPlace) {
     for (const TableType type : {TableType::kLut8, TableType::kLut16, TableType::kLutAtoB}) {
         SCOPED_TRACE(static_cast<int>(type));
         IccProfile profile;
-        ASSERT_EQ(IccParseProfile(GenerateProfile(WithB2A(type, 3)), &profile), kIccOk);
+        ASSERT_EQ(IccParseProfile(GenerateProfile(WithB2A(type, 3)), &profile), kOk);
         const std::span<const uint8_t> data = IccTagData(profile, kB2A1);
         const std::vector<uint8_t> before(data.begin(), data.end());
         LutTag table;
@@ -153,7 +153,7 @@ TEST(B2ATagTest, AColourTableIsWrittenInPlace) {
             before.begin() + static_cast<long>(table.clutOffset + table.clutBytes));
         const size_t last = table.clutBytes / static_cast<size_t>(table.clutPrecision) - 1;
         StoreClutCode(clut, last, table.clutPrecision, 0x5A);
-        ASSERT_EQ(WriteLutColourTable(&profile, kB2A1, table, clut), kIccOk);
+        ASSERT_EQ(WriteLutColourTable(&profile, kB2A1, table, clut), kOk);
         const std::span<const uint8_t> after = IccTagData(profile, kB2A1);
         ASSERT_EQ(after.size(), before.size());
         EXPECT_EQ(LoadClutCode(after.subspan(table.clutOffset), last, table.clutPrecision), 0x5Au);

@@ -49,7 +49,7 @@ TEST(IccProfileTest, EveryValidLayoutRoundTripsByteForByte) {
         SCOPED_TRACE(variant.name);
         const std::vector<uint8_t> bytes = GenerateProfile(variant.options);
         IccProfile profile;
-        ASSERT_EQ(IccParseProfile(bytes, &profile), kIccOk);
+        ASSERT_EQ(IccParseProfile(bytes, &profile), kOk);
         EXPECT_EQ(profile.deviceClass, IccSignature("prtr"));
         EXPECT_EQ(profile.tagCount, profile.tags.size());
         EXPECT_EQ(IccSerializeProfile(profile), bytes);
@@ -58,7 +58,7 @@ TEST(IccProfileTest, EveryValidLayoutRoundTripsByteForByte) {
 
 TEST(IccProfileTest, HeaderFieldsAreDecodedFromBigEndian) {
     IccProfile profile;
-    ASSERT_EQ(IccParseProfile(GenerateProfile({}), &profile), kIccOk);
+    ASSERT_EQ(IccParseProfile(GenerateProfile({}), &profile), kOk);
     EXPECT_EQ(profile.version, 0x02100000u);
     EXPECT_EQ(profile.colorSpace, IccSignature("CMYK"));
     EXPECT_EQ(profile.pcs, IccSignature("Lab "));
@@ -121,10 +121,10 @@ TEST(IccProfileTest, MalformedFilesAreRefused) {
 TEST(IccProfileTest, TagEndingExactlyAtTheFileEndIsValid) {
     const uint32_t sig = IccSignature("desc");
     IccProfile profile;
-    ASSERT_EQ(IccParseProfile(HandMade({{sig, 144, 56}}, 200), &profile), kIccOk);
+    ASSERT_EQ(IccParseProfile(HandMade({{sig, 144, 56}}, 200), &profile), kOk);
     EXPECT_EQ(IccDataBlockStart(profile), 144u);
     EXPECT_EQ(IccDataBlockSize(profile), 56u);
-    ASSERT_EQ(IccParseProfile(HandMade({}, 132), &profile), kIccOk);
+    ASSERT_EQ(IccParseProfile(HandMade({}, 132), &profile), kOk);
     EXPECT_EQ(profile.tagCount, 0u);
 }
 
@@ -164,7 +164,7 @@ TEST(IccProfileTest, ReadingStopsWhereTheHeaderSaysTheProfileEnds) {
         ASSERT_NE(source, nullptr);
         IccProfile read;
         std::string reason;
-        ASSERT_EQ(IccReadProfile(source, &read, &reason), kIccOk) << reason;
+        ASSERT_EQ(IccReadProfile(source, &read, &reason), kOk) << reason;
         EXPECT_EQ(IccSerializeProfile(read), profile);
         std::string after(100, '\0');
         after.resize(std::fread(after.data(), 1, after.size(), source));
@@ -195,7 +195,7 @@ std::vector<uint8_t> TagBytes(const IccProfile& profile, const char (&sig)[5]) {
     uint32_t offset = 0;
     EXPECT_TRUE(IccFindTag(profile, IccSignature(sig), &size, &offset));
     std::vector<uint8_t> out(size);
-    EXPECT_EQ(IccGetTagBytes(profile, IccSignature(sig), 0, size, out.data()), kIccOk);
+    EXPECT_EQ(IccGetTagBytes(profile, IccSignature(sig), 0, size, out.data()), kOk);
     return out;
 }
 
@@ -211,7 +211,7 @@ TEST(IccProfileTest, ReplaceTagMovesOnlyTheTagsAfterIt) {
         IccProfile profile = ProfileWith(entries, data);
         ASSERT_EQ(IccReplaceTag(&profile, IccSignature("bbbb"),
                                 static_cast<uint32_t>(replacement.size()), replacement.data()),
-                  kIccOk);
+                  kOk);
         const int64_t change = static_cast<int64_t>(replacement.size()) - 4;
         EXPECT_EQ(profile.tags[1].offset, base);
         EXPECT_EQ(profile.tags[2].offset, base + 4);
@@ -241,18 +241,18 @@ TEST(IccProfileTest, ReplacingATagWhoseDataIsSharedLeavesTheOthersTheirBytes) {
         IccProfile profile = shared;
         ASSERT_EQ(IccReplaceTag(&profile, signature, static_cast<uint32_t>(replacement.size()),
                                 replacement.data()),
-                  kIccOk);
+                  kOk);
         IccProfile again;
-        ASSERT_EQ(IccParseProfile(IccSerializeProfile(profile), &again), kIccOk);
+        ASSERT_EQ(IccParseProfile(IccSerializeProfile(profile), &again), kOk);
         for (const IccProfile* p : {&profile, &again}) {
             for (const IccTagEntry& entry : shared.tags) {
                 std::vector<uint8_t> expected(entry.size);
                 ASSERT_EQ(IccGetTagBytes(shared, entry.signature, 0, entry.size, expected.data()),
-                          kIccOk);
+                          kOk);
                 uint32_t size = 0;
                 ASSERT_TRUE(IccFindTag(*p, entry.signature, &size, nullptr));
                 std::vector<uint8_t> is(size);
-                ASSERT_EQ(IccGetTagBytes(*p, entry.signature, 0, size, is.data()), kIccOk);
+                ASSERT_EQ(IccGetTagBytes(*p, entry.signature, 0, size, is.data()), kOk);
                 EXPECT_EQ(is, entry.signature == signature ? replacement : expected)
                     << entry.signature;
             }
@@ -270,7 +270,7 @@ TEST(IccProfileTest, VersionFourProfilesEndOnAMultipleOfFour) {
             IccProfile profile = ProfileWith({{IccSignature("aaaa"), base, length}},
                                              std::vector<uint8_t>(length, 7));
             profile.version = version;
-            ASSERT_EQ(IccAlignTags(&profile), kIccOk);
+            ASSERT_EQ(IccAlignTags(&profile), kOk);
             const std::vector<uint8_t> bytes = IccSerializeProfile(profile);
             const uint32_t expected =
                 version >= 0x04000000u ? (base + length + 3) / 4 * 4 : base + length;
@@ -292,7 +292,7 @@ TEST(IccProfileTest, AlignTagsPadsBeforeMisalignedTagsAndMovesSharedOnesTogether
                                       {IccSignature("bbbb"), base + 6, 4},
                                       {IccSignature("cccc"), base + 6, 4}},
                                      data);
-    ASSERT_EQ(IccAlignTags(&profile), kIccOk);
+    ASSERT_EQ(IccAlignTags(&profile), kOk);
     EXPECT_EQ(profile.tags[1].offset, base + 8);
     EXPECT_EQ(profile.tags[2].offset, base + 8);
     EXPECT_EQ(profile.data, (std::vector<uint8_t>{1, 1, 1, 1, 1, 1, 0, 0, 2, 2, 2, 2}));
@@ -306,15 +306,15 @@ TEST(IccProfileTest, TagBytesAreBoundToTheirTag) {
         ProfileWith({{IccSignature("aaaa"), base, 4}, {IccSignature("aaaa"), base + 4, 4}},
                     {1, 2, 3, 4, 5, 6, 7, 8});
     std::array<uint8_t, 4> out{};
-    ASSERT_EQ(IccGetTagBytes(profile, IccSignature("aaaa"), 1, 3, out.data()), kIccOk);
+    ASSERT_EQ(IccGetTagBytes(profile, IccSignature("aaaa"), 1, 3, out.data()), kOk);
     EXPECT_EQ(out, (std::array<uint8_t, 4>{2, 3, 4, 0}));  // the first entry of two wins
     EXPECT_EQ(IccGetTagBytes(profile, IccSignature("aaaa"), 2, 3, out.data()), kIccFailed);
     EXPECT_EQ(IccSetTagBytes(&profile, IccSignature("aaaa"), 4, 1, out.data()), kIccFailed);
-    EXPECT_EQ(IccSetTagBytes(&profile, IccSignature("aaaa"), 0, 2, out.data()), kIccOk);
+    EXPECT_EQ(IccSetTagBytes(&profile, IccSignature("aaaa"), 0, 2, out.data()), kOk);
     EXPECT_EQ(profile.data[4], 5);  // the second entry's data is untouched
 
     IccProfile copy;
-    ASSERT_EQ(IccCopyProfile(&copy, profile), kIccOk);
+    ASSERT_EQ(IccCopyProfile(&copy, profile), kOk);
     IccFreeProfile(&profile);
     EXPECT_FALSE(IccFindTag(profile, IccSignature("aaaa"), nullptr, nullptr));
     EXPECT_EQ(IccGetTagBytes(profile, IccSignature("aaaa"), 0, 1, out.data()), kIccFailed);
@@ -331,7 +331,7 @@ namespace {
 // bytes and the profile reads again.
 TEST(IccProfileTest, EveryOtherTagKeepsItsBytes) {
     IccProfile original;
-    ASSERT_EQ(IccParseProfile(fixtures::GenerateProfile({}), &original), kIccOk);
+    ASSERT_EQ(IccParseProfile(fixtures::GenerateProfile({}), &original), kOk);
     std::vector<IccTagEntry> byOffset = original.tags;
     std::sort(byOffset.begin(), byOffset.end(),
               [](const IccTagEntry& a, const IccTagEntry& b) { return a.offset < b.offset; });
@@ -339,13 +339,13 @@ TEST(IccProfileTest, EveryOtherTagKeepsItsBytes) {
          {byOffset.front(), byOffset[byOffset.size() / 2], byOffset.back()}) {
         SCOPED_TRACE(gone.signature);
         IccProfile profile;
-        ASSERT_EQ(IccCopyProfile(&profile, original), kIccOk);
-        ASSERT_EQ(IccRemoveTag(&profile, gone.signature), kIccOk);
-        EXPECT_NE(IccRemoveTag(&profile, gone.signature), kIccOk);
-        ASSERT_EQ(IccAlignTags(&profile), kIccOk);
+        ASSERT_EQ(IccCopyProfile(&profile, original), kOk);
+        ASSERT_EQ(IccRemoveTag(&profile, gone.signature), kOk);
+        EXPECT_NE(IccRemoveTag(&profile, gone.signature), kOk);
+        ASSERT_EQ(IccAlignTags(&profile), kOk);
         IccProfile reread;
         std::string why;
-        ASSERT_EQ(IccParseProfile(IccSerializeProfile(profile), &reread, &why), kIccOk) << why;
+        ASSERT_EQ(IccParseProfile(IccSerializeProfile(profile), &reread, &why), kOk) << why;
         EXPECT_EQ(reread.tags.size(), original.tags.size() - 1);
         EXPECT_FALSE(IccFindTag(reread, gone.signature, nullptr, nullptr));
         for (const IccTagEntry& entry : original.tags) {
@@ -394,7 +394,7 @@ TEST(IccProfileTest, EarlierSharersAreTheTagsOfTheSameBytes) {
     ASSERT_EQ(
         IccParseProfile(GenerateProfile(With([](GeneratorOptions& o) { o.sharedTables = true; })),
                         &profile),
-        kIccOk);
+        kOk);
     const uint32_t tags[] = {IccSignature("A2B0"), IccSignature("A2B1"), IccSignature("A2B2"),
                              IccSignature("desc"), IccSignature("B2A0")};
     EXPECT_TRUE(IccEarlierSharers(profile, tags, 0).empty());

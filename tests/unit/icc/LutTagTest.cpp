@@ -204,7 +204,7 @@ TEST(LutTagTest, AColourTableIsWrittenInPlaceAndNothingElse) {
     for (const TableType type : {TableType::kLut8, TableType::kLut16, TableType::kLutAtoB}) {
         SCOPED_TRACE(static_cast<int>(type));
         IccProfile profile;
-        ASSERT_EQ(IccParseProfile(GenerateProfile(Options(type, 3)), &profile), kIccOk);
+        ASSERT_EQ(IccParseProfile(GenerateProfile(Options(type, 3)), &profile), kOk);
         const std::span<const uint8_t> data = IccTagData(profile, kA2B1);
         const std::vector<uint8_t> before(data.begin(), data.end());
         LutTag table;
@@ -214,7 +214,7 @@ TEST(LutTagTest, AColourTableIsWrittenInPlaceAndNothingElse) {
             before.begin() + static_cast<long>(table.clutOffset),
             before.begin() + static_cast<long>(table.clutOffset + table.clutBytes));
         StoreClutCode(clut, 7, table.clutPrecision, 0xA5);
-        ASSERT_EQ(WriteLutColourTable(&profile, kA2B1, table, clut), kIccOk);
+        ASSERT_EQ(WriteLutColourTable(&profile, kA2B1, table, clut), kOk);
         const std::span<const uint8_t> written = IccTagData(profile, kA2B1);
         const std::vector<uint8_t> after(written.begin(), written.end());
         ASSERT_EQ(after.size(), before.size());
@@ -230,10 +230,10 @@ TEST(LutTagTest, AColourTableIsWrittenInPlaceAndNothingElse) {
 
         // A table larger than the room after its offset, or a layout that is no table.
         const std::vector<uint8_t> tooLong(before.size() - table.clutOffset + 1, 0);
-        EXPECT_NE(WriteLutColourTable(&profile, kA2B1, table, tooLong), kIccOk);
+        EXPECT_NE(WriteLutColourTable(&profile, kA2B1, table, tooLong), kOk);
         LutTag notATable = table;
         notATable.type = kCurveType;
-        EXPECT_NE(WriteLutColourTable(&profile, kA2B1, notATable, clut), kIccOk);
+        EXPECT_NE(WriteLutColourTable(&profile, kA2B1, notATable, clut), kOk);
         const std::span<const uint8_t> kept = IccTagData(profile, kA2B1);
         EXPECT_TRUE(std::equal(kept.begin(), kept.end(), after.begin(), after.end()));
     }

@@ -33,7 +33,7 @@ inline AdjustedPair MakeAdjustedPair(const fixtures::GeneratorOptions& options,
     auto work = std::make_unique<AdjustWork>();
     InitAdjustWork(work.get());
     SetPathField(&work->inputPath, in);
-    if (LoadProfileTables(work.get()) != kProfileOk) {
+    if (LoadProfileTables(work.get()) != kOk) {
         return pair;
     }
     for (int table = 0; table < kTableCount; ++table) {
@@ -56,7 +56,7 @@ inline AdjustedPair MakeAdjustedPair(const fixtures::GeneratorOptions& options,
             pair.tables[static_cast<size_t>(table)].sharedWith = shared;
         }
     }
-    if (WriteAdjustedProfileTo(work.get(), out) == kProfileOk) {
+    if (WriteAdjustedProfileTo(work.get(), out) == kOk) {
         pair.adjusted = fixtures::ReadFileBytes(out);
     }
     return pair;

@@ -105,9 +105,9 @@ TEST(A2BTableTest, TwinsLoadTheColoursOfTheLut8Table) {
         lut8.shapedOutputCurves = false;
         lut8.mCurvesAndMatrix = false;
         auto reference = Load(dir, lut8, &status);
-        ASSERT_EQ(status, kProfileOk);
+        ASSERT_EQ(status, kOk);
         auto work = Load(dir, twin.options, &status);
-        ASSERT_EQ(status, kProfileOk) << work->lastError;
+        ASSERT_EQ(status, kOk) << work->lastError;
         for (size_t t = 0; t < kTableCount; ++t) {
             const LutSlot& slot = work->lutSlots[t];
             const LutSlot& ref = reference->lutSlots[t];
@@ -145,9 +145,9 @@ TEST(A2BTableTest, UnchangedTablesAreWrittenBackByteForByte) {
         SCOPED_TRACE(twin.name);
         int32_t status = -1;
         auto work = Load(dir, twin.options, &status);
-        ASSERT_EQ(status, kProfileOk) << work->lastError;
+        ASSERT_EQ(status, kOk) << work->lastError;
         const std::string output = dir.File("out.icc");
-        ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output, OnExisting::kReplace), kProfileOk)
+        ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output, OnExisting::kReplace), kOk)
             << work->lastError;
         const IccProfile before = ParseFile(dir.File("in.icc"));
         const IccProfile after = ParseFile(output);
@@ -165,7 +165,7 @@ TEST(A2BTableTest, AChangedNodeIsWrittenInTheTablesOwnEncoding) {
         SCOPED_TRACE(twin.name);
         int32_t status = -1;
         auto work = Load(dir, twin.options, &status);
-        ASSERT_EQ(status, kProfileOk);
+        ASSERT_EQ(status, kOk);
         LutSlot& slot = work->lutSlots[1];
         const int32_t n = slot.gridPoints;
         const size_t node = static_cast<size_t>((((n - 1) / 2 * n + 0) * n + 0) * n + 0);
@@ -183,7 +183,7 @@ TEST(A2BTableTest, AChangedNodeIsWrittenInTheTablesOwnEncoding) {
         }
         const std::string input = dir.File("in.icc");
         const std::string output = dir.File("out.icc");
-        ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output, OnExisting::kReplace), kProfileOk);
+        ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output, OnExisting::kReplace), kOk);
 
         // LittleCMS looks the node up: C at grid point (n-1)/2, no M, Y, K.
         const auto lookup = [&](const std::string& path) {
@@ -250,7 +250,7 @@ TEST(A2BTableTest, TablesThatCannotBeAdjustedAreRefusedWithTheirReason) {
 TEST(A2BTableTest, MalformedTablesAreRefusedNotRead) {
     std::vector<uint8_t> base = GenerateProfile(Options(TableType::kLutAtoB, 3));
     IccProfile profile;
-    ASSERT_EQ(IccParseProfile(base, &profile), kIccOk);
+    ASSERT_EQ(IccParseProfile(base, &profile), kOk);
     uint32_t offset = 0;
     uint32_t size = 0;
     ASSERT_TRUE(IccFindTag(profile, IccSignature("A2B0"), &size, &offset));
@@ -273,7 +273,7 @@ TEST(A2BTableTest, MalformedTablesAreRefusedNotRead) {
         std::vector<uint8_t> bytes = base;
         std::copy(c.bytes.begin(), c.bytes.end(), bytes.begin() + offset + c.at);
         IccProfile damaged;
-        ASSERT_EQ(IccParseProfile(bytes, &damaged), kIccOk);
+        ASSERT_EQ(IccParseProfile(bytes, &damaged), kOk);
         const TableInfo info = InspectTable(damaged, 0);
         EXPECT_FALSE(info.adjustable);
         EXPECT_NE(info.reason.find(c.reason), std::string::npos) << info.reason;
@@ -289,7 +289,7 @@ TEST(A2BTableTest, MalformedTablesAreRefusedNotRead) {
         bytes[gridAt + i] = 200;
     }
     IccProfile huge;
-    ASSERT_EQ(IccParseProfile(bytes, &huge), kIccOk);
+    ASSERT_EQ(IccParseProfile(bytes, &huge), kOk);
     const TableInfo info = InspectTable(huge, 0);
     EXPECT_FALSE(info.adjustable);
     EXPECT_NE(info.reason.find("runs past the end"), std::string::npos) << info.reason;
@@ -302,7 +302,7 @@ TEST(A2BTableTest, InfoTellsTypePrecisionGridCurvesAndSharing) {
         g.shareA2B2WithA2B0 = true;
     });
     IccProfile profile;
-    ASSERT_EQ(IccParseProfile(GenerateProfile(o), &profile), kIccOk);
+    ASSERT_EQ(IccParseProfile(GenerateProfile(o), &profile), kOk);
     const TableInfo a2b0 = InspectTable(profile, 0);
     EXPECT_TRUE(a2b0.adjustable) << a2b0.reason;
     EXPECT_EQ(TableTypeName(a2b0.type), "lutAtoB");
@@ -315,7 +315,7 @@ TEST(A2BTableTest, InfoTellsTypePrecisionGridCurvesAndSharing) {
     EXPECT_EQ(InspectTable(profile, 2).sharedWith, 0);
 
     IccProfile lut8;
-    ASSERT_EQ(IccParseProfile(GenerateProfile({}), &lut8), kIccOk);
+    ASSERT_EQ(IccParseProfile(GenerateProfile({}), &lut8), kOk);
     const TableInfo plain = InspectTable(lut8, 2);
     EXPECT_EQ(TableTypeName(plain.type), "lut8");
     EXPECT_EQ(plain.precision, 1);
@@ -332,14 +332,14 @@ TEST(A2BTableTest, SharedTablesAreHeldOnceAndStayShared) {
         o.shareA2B2WithA2B0 = !all;
         int32_t status = -1;
         auto work = Load(dir, o, &status);
-        ASSERT_EQ(status, kProfileOk) << work->lastError;
+        ASSERT_EQ(status, kOk) << work->lastError;
         EXPECT_EQ(work->lutSlots[0].sharedWith, -1);
         EXPECT_EQ(work->lutSlots[1].sharedWith, all ? 0 : -1);
         EXPECT_EQ(work->lutSlots[2].sharedWith, 0);
         EXPECT_TRUE(work->lutSlots[2].clut.empty());
         work->lutSlots[0].clut[1] ^= 0x40;  // a change in A2B0 only
         const std::string output = dir.File("out.icc");
-        ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output, OnExisting::kReplace), kProfileOk);
+        ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output, OnExisting::kReplace), kOk);
         const IccProfile after = ParseFile(output);
         uint32_t offset0 = 0, offset2 = 0, size0 = 0, size2 = 0;
         ASSERT_TRUE(IccFindTag(after, IccSignature("A2B0"), &size0, &offset0));
@@ -357,7 +357,7 @@ TEST(A2BTableTest, LargeLut8GridsLoadWithinTheirTags) {
         SCOPED_TRACE(grid);
         int32_t status = -1;
         auto work = Load(dir, Options(TableType::kLut8, grid), &status);
-        ASSERT_EQ(status, kProfileOk) << work->lastError;
+        ASSERT_EQ(status, kOk) << work->lastError;
         const size_t bytes = static_cast<size_t>(grid * grid * grid * grid * 3);
         EXPECT_EQ(work->lutSlots[0].clut.size(), bytes);
         EXPECT_GE(work->deltaGrid.Points(), grid);
@@ -374,9 +374,9 @@ TEST(A2BTableTest, Version4ProfilesGetAMultiLocalizedDescription) {
     for (const TableType type : {TableType::kLutAtoB, TableType::kLut8}) {
         int32_t status = -1;
         auto work = Load(dir, Options(type, 3), &status);
-        ASSERT_EQ(status, kProfileOk);
+        ASSERT_EQ(status, kOk);
         const std::string output = dir.File(name + ".icc");
-        ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output, OnExisting::kReplace), kProfileOk);
+        ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output, OnExisting::kReplace), kOk);
         const IccProfile after = ParseFile(output);
         const std::vector<uint8_t> desc = TagData(after, IccSignature("desc"));
         uint32_t tagType = 0;

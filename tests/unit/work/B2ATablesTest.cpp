@@ -19,7 +19,7 @@ using fixtures::TableType;
 
 IccProfile Parsed(const GeneratorOptions& options) {
     IccProfile profile;
-    EXPECT_EQ(IccParseProfile(fixtures::GenerateProfile(options), &profile), kIccOk);
+    EXPECT_EQ(IccParseProfile(fixtures::GenerateProfile(options), &profile), kOk);
     return profile;
 }
 
@@ -97,13 +97,13 @@ TEST(B2ATablesTest, SharingIsTheNearestEarlierTableOfTheSameData) {
 TEST(B2ATablesTest, AFollowedColourTableIsWrittenInPlaceOrRefused) {
     auto work = fixtures::FreshWork();
     const std::vector<uint8_t> bytes = fixtures::GenerateProfile(WithB2A(TableType::kLut16));
-    ASSERT_EQ(LoadProfileTablesFromBytes(work.get(), bytes), kProfileOk) << work->lastError;
+    ASSERT_EQ(LoadProfileTablesFromBytes(work.get(), bytes), kOk) << work->lastError;
     std::string reason;
     const std::optional<LabToDevice> b2a = ReadB2ATable(work->sourceProfile, 1, &reason);
     ASSERT_TRUE(b2a) << reason;
     std::vector<uint8_t> codes = b2a->Codes();
     codes[0] ^= 0xFF;
-    ASSERT_EQ(WriteB2AColourTable(work.get(), 1, b2a->Layout(), codes), kProfileOk);
+    ASSERT_EQ(WriteB2AColourTable(work.get(), 1, b2a->Layout(), codes), kOk);
     const std::optional<LabToDevice> written = ReadB2ATable(work->workProfile, 1, &reason);
     ASSERT_TRUE(written) << reason;
     EXPECT_EQ(written->Codes(), codes);

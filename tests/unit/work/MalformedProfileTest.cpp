@@ -80,16 +80,14 @@ TEST(MalformedProfileTest, TagLayoutsTheWriteCannotKeepAreRefused) {
          kProfileCannotRead, "begins inside the data of tag 'wtpt'"},
         {"cprt shares A2B0", PointAt(kCprtEntry, kA2B0Entry, 0, 34), kProfileCannotRead,
          "tag 'A2B0' shares its data with 'cprt'"},
-        {"cprt shares the description", PointAt(kCprtEntry, kDescEntry, 0, 8), kProfileOk, ""},
-        {"the description shares cprt", PointAt(kDescEntry, kCprtEntry, 0, 34), kProfileOk, ""},
-        {"the description begins inside wtpt", PointAt(kDescEntry, kWtptEntry, 8, 12), kProfileOk,
-         ""},
-        {"cprt begins inside the description", PointAt(kCprtEntry, kDescEntry, 12, 8), kProfileOk,
-         ""},
-        {"A2B1 shares A2B0", PointAt(kA2B1Entry, kA2B0Entry, 0, 1888), kProfileOk, ""},
-        {"cprt shares wtpt", PointAt(kCprtEntry, kWtptEntry, 0, 20), kProfileOk, ""},
-        {"cprt shares the start of wtpt", PointAt(kCprtEntry, kWtptEntry, 0, 12), kProfileOk, ""},
-        {"cprt right after wtpt", PointAt(kCprtEntry, kWtptEntry, 20, 8), kProfileOk, ""},
+        {"cprt shares the description", PointAt(kCprtEntry, kDescEntry, 0, 8), kOk, ""},
+        {"the description shares cprt", PointAt(kDescEntry, kCprtEntry, 0, 34), kOk, ""},
+        {"the description begins inside wtpt", PointAt(kDescEntry, kWtptEntry, 8, 12), kOk, ""},
+        {"cprt begins inside the description", PointAt(kCprtEntry, kDescEntry, 12, 8), kOk, ""},
+        {"A2B1 shares A2B0", PointAt(kA2B1Entry, kA2B0Entry, 0, 1888), kOk, ""},
+        {"cprt shares wtpt", PointAt(kCprtEntry, kWtptEntry, 0, 20), kOk, ""},
+        {"cprt shares the start of wtpt", PointAt(kCprtEntry, kWtptEntry, 0, 12), kOk, ""},
+        {"cprt right after wtpt", PointAt(kCprtEntry, kWtptEntry, 20, 8), kOk, ""},
     };
     TempDir dir;
     for (const LayoutCase& c : cases) {
@@ -97,28 +95,28 @@ TEST(MalformedProfileTest, TagLayoutsTheWriteCannotKeepAreRefused) {
         const std::string input = dir.File("in.icc");
         ASSERT_TRUE(WriteBytesToFile(input, c.bytes));
         IccProfile parsed;
-        ASSERT_EQ(IccParseProfile(c.bytes, &parsed), kIccOk);
+        ASSERT_EQ(IccParseProfile(c.bytes, &parsed), kOk);
         auto work = std::make_unique<AdjustWork>();
         ASSERT_EQ(LoadFrom(work.get(), input), c.status) << work->lastError;
-        if (c.status != kProfileOk) {
+        if (c.status != kOk) {
             EXPECT_NE(work->lastError.find(c.says), std::string::npos) << work->lastError;
             EXPECT_TRUE(work->sourceProfile.tags.empty());
             continue;
         }
         // What loads is written with every tag but desc and the tables as it was.
         const std::string output = dir.File("New name.icc");
-        ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output, OnExisting::kReplace), kProfileOk)
+        ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output, OnExisting::kReplace), kOk)
             << work->lastError;
         IccProfile written;
-        ASSERT_EQ(IccParseProfile(ReadFileBytes(output), &written), kIccOk);
+        ASSERT_EQ(IccParseProfile(ReadFileBytes(output), &written), kOk);
         EXPECT_EQ(ReadDescription(written), "New name");
         for (const uint32_t signature : {IccSignature("wtpt"), IccSignature("cprt")}) {
             uint32_t size = 0;
             ASSERT_TRUE(IccFindTag(parsed, signature, &size, nullptr));
             std::vector<uint8_t> before(size);
             std::vector<uint8_t> after(size);
-            ASSERT_EQ(IccGetTagBytes(parsed, signature, 0, size, before.data()), kIccOk);
-            ASSERT_EQ(IccGetTagBytes(written, signature, 0, size, after.data()), kIccOk);
+            ASSERT_EQ(IccGetTagBytes(parsed, signature, 0, size, before.data()), kOk);
+            ASSERT_EQ(IccGetTagBytes(written, signature, 0, size, after.data()), kOk);
             EXPECT_EQ(before, after) << signature;
         }
         const std::vector<uint8_t> bytes = ReadFileBytes(output);
@@ -196,26 +194,26 @@ std::vector<ReadCase> ReadCases() {
         {"file ends inside the tag table", FirstBytes(132 + 12 * 3 + 5), false, kProfileCannotRead},
         {"offset 0xFFFFFFF0, size 0x20", WithEntry(kA2B2Entry, 1, 0xFFFFFFF0), false,
          kProfileCannotRead},
-        {"last tag ends at the file's end", SmallProfile(), true, kProfileOk},
+        {"last tag ends at the file's end", SmallProfile(), true, kOk},
         {"last tag one byte past the end", WithEntry(kA2B2Entry, 2, 1889), false,
          kProfileCannotRead},
         {"tag inside the header", WithEntry(kCprtEntry, 1, 100), false, kProfileCannotRead},
         {"tag inside the tag table", WithEntry(kCprtEntry, 1, 140), false, kProfileCannotRead},
         {"A2B0 of size 0", WithEntry(kA2B0Entry, 2, 0), true, kProfileCannotRead},
         {"A2B0 of size 7", WithEntry(kA2B0Entry, 2, 7), true, kProfileCannotRead},
-        {"cprt of size 0", WithEntry(kCprtEntry, 2, 0), true, kProfileOk},
+        {"cprt of size 0", WithEntry(kCprtEntry, 2, 0), true, kOk},
         {"two desc tags", twoDescs, false, kProfileCannotRead},
         {"two A2B0 tags", twoA2B0, false, kProfileCannotRead},
         // Only the bytes the header's size field gives are the profile.
-        {"bytes after the profile's end", trailing, true, kProfileOk},
+        {"bytes after the profile's end", trailing, true, kOk},
         {"CLUT one byte longer than its tag", WithEntry(kA2B0Entry, 2, kGrid2Clut - 1), true,
          kProfileCannotRead},
         // The output tables follow the CLUT inside the tag.
         {"output tables one byte short", WithEntry(kA2B0Entry, 2, kGrid2Clut + 3 * 256 - 1), true,
          kProfileCannotRead},
         // The description is not read on the way in, and is replaced on the way out.
-        {"desc count one past its tag", WithDescCount(kDescTextRoom + 1), true, kProfileOk},
-        {"desc count 0xFFFFFFFF", WithDescCount(0xFFFFFFFF), true, kProfileOk},
+        {"desc count one past its tag", WithDescCount(kDescTextRoom + 1), true, kOk},
+        {"desc count 0xFFFFFFFF", WithDescCount(0xFFFFFFFF), true, kOk},
     };
     const struct {
         const char* what;
@@ -240,7 +238,7 @@ TEST(MalformedProfileTest, EveryDamageGetsItsStatusWithinTheMemoryTheFileAllows)
         std::string reason;
         {
             WatchAllocations watch;
-            EXPECT_EQ(IccParseProfile(c.bytes, &parsed, &reason) == kIccOk, c.parses) << reason;
+            EXPECT_EQ(IccParseProfile(c.bytes, &parsed, &reason) == kOk, c.parses) << reason;
             EXPECT_LE(watch.Largest(), c.bytes.size() + 1024);
         }
         const std::string path = dir.File("in.icc");
@@ -253,8 +251,8 @@ TEST(MalformedProfileTest, EveryDamageGetsItsStatusWithinTheMemoryTheFileAllows)
             // The file once as read, and once more for the working copy's largest piece.
             EXPECT_LE(watch.Largest(), c.bytes.size() + 1024);
         }
-        EXPECT_EQ(work->lastError.empty(), c.status == kProfileOk) << work->lastError;
-        EXPECT_EQ(work->workProfile.tags.empty(), c.status != kProfileOk);
+        EXPECT_EQ(work->lastError.empty(), c.status == kOk) << work->lastError;
+        EXPECT_EQ(work->workProfile.tags.empty(), c.status != kOk);
     }
 }
 
@@ -305,7 +303,7 @@ TEST(MalformedProfileTest, TheHeaderIsCheckedBeforeTheRest) {
         SCOPED_TRACE(c.name);
         IccProfile parsed;
         std::string reason;
-        ASSERT_EQ(IccParseProfile(c.bytes, &parsed, &reason) == kIccOk, c.parses) << reason;
+        ASSERT_EQ(IccParseProfile(c.bytes, &parsed, &reason) == kOk, c.parses) << reason;
         if (c.parses) {
             // What `info` says of such a profile's tables.
             const TableInfo info = InspectTable(parsed, 0);
@@ -345,16 +343,16 @@ TEST(MalformedProfileTest, ReadingHoldsTheFileOnce) {
         std::FILE* file = std::fopen(input.c_str(), "rb");
         ASSERT_NE(file, nullptr);
         WatchAllocations watch;
-        EXPECT_EQ(IccReadProfile(file, &profile), kIccOk);
+        EXPECT_EQ(IccReadProfile(file, &profile), kOk);
         std::fclose(file);
         EXPECT_LE(watch.Peak(), size + 64 * 1024);
     }
     auto work = std::make_unique<AdjustWork>();
-    ASSERT_EQ(LoadFrom(work.get(), input), kProfileOk) << work->lastError;
+    ASSERT_EQ(LoadFrom(work.get(), input), kOk) << work->lastError;
     // Loaded again, the record's slots and grids keep their memory: whatever the load holds
     // beyond what it ends with is the reading's.
     WatchAllocations watch;
-    ASSERT_EQ(LoadProfileTables(work.get()), kProfileOk) << work->lastError;
+    ASSERT_EQ(LoadProfileTables(work.get()), kOk) << work->lastError;
     // The tables' decoding aids are small beside a second copy of the file.
     EXPECT_LE(watch.Peak() - watch.Held(), size / 4);
     EXPECT_LE(work->sourceProfile.data.capacity(), bytes.size());
@@ -369,15 +367,14 @@ TEST(MalformedProfileTest, ReadingHoldsTheFileOnce) {
     uint32_t tableSize = 0;
     ASSERT_TRUE(IccFindTag(work->workProfile, IccSignature("A2B0"), &tableSize, nullptr));
     WatchAllocations writing;
-    ASSERT_EQ(WriteAdjustedProfileTo(work.get(), dir.File("out.icc")), kProfileOk)
-        << work->lastError;
+    ASSERT_EQ(WriteAdjustedProfileTo(work.get(), dir.File("out.icc")), kOk) << work->lastError;
     // One table's codes at a time, and the encoder's lookup tables, whose size does not depend
     // on the file's.
     EXPECT_LE(writing.Peak(), int64_t{tableSize} + 2 * 1024 * 1024);
     IccProfile original;
     IccProfile written;
-    ASSERT_EQ(IccParseProfile(bytes, &original), kIccOk);
-    EXPECT_EQ(IccParseProfile(ReadFileBytes(dir.File("out.icc")), &written), kIccOk);
+    ASSERT_EQ(IccParseProfile(bytes, &original), kOk);
+    EXPECT_EQ(IccParseProfile(ReadFileBytes(dir.File("out.icc")), &written), kOk);
     EXPECT_EQ(written.tags.size(), original.tags.size());
 }
 
@@ -408,10 +405,10 @@ TEST(MalformedProfileTest, SignaturesListedTwiceAreRefused) {
 
 TEST(MalformedProfileTest, DescriptionCountPastItsTagReadsAsNoDescription) {
     IccProfile profile;
-    ASSERT_EQ(IccParseProfile(WithDescCount(kDescTextRoom), &profile), kIccOk);
+    ASSERT_EQ(IccParseProfile(WithDescCount(kDescTextRoom), &profile), kOk);
     EXPECT_EQ(ReadDescription(profile), "Vellicor Synthetic CMYK Printer");
     for (const uint32_t count : {kDescTextRoom + 1, uint32_t{0xFFFFFFFF}}) {
-        ASSERT_EQ(IccParseProfile(WithDescCount(count), &profile), kIccOk);
+        ASSERT_EQ(IccParseProfile(WithDescCount(count), &profile), kOk);
         EXPECT_EQ(ReadDescription(profile), "");
     }
 }
@@ -438,12 +435,12 @@ TEST(MalformedProfileTest, RegressionInputsAreRefused) {
 TEST(MalformedProfileTest, TagsListedOutOfOrderAreAllWrittenAligned) {
     TempDir dir;
     auto work = std::make_unique<AdjustWork>();
-    ASSERT_EQ(LoadFrom(work.get(), DataFile("tags-listed-out-of-order.icc")), kProfileOk)
+    ASSERT_EQ(LoadFrom(work.get(), DataFile("tags-listed-out-of-order.icc")), kOk)
         << work->lastError;
     const IccProfile before = work->sourceProfile;
-    ASSERT_EQ(WriteAdjustedProfileTo(work.get(), dir.File("out.icc")), kProfileOk);
+    ASSERT_EQ(WriteAdjustedProfileTo(work.get(), dir.File("out.icc")), kOk);
     IccProfile written;
-    ASSERT_EQ(IccParseProfile(ReadFileBytes(dir.File("out.icc")), &written), kIccOk);
+    ASSERT_EQ(IccParseProfile(ReadFileBytes(dir.File("out.icc")), &written), kOk);
     for (const IccTagEntry& entry : written.tags) {
         EXPECT_EQ(entry.offset % 4, 0u) << entry.signature;
         if (entry.signature == IccSignature("desc")) {
@@ -451,8 +448,8 @@ TEST(MalformedProfileTest, TagsListedOutOfOrderAreAllWrittenAligned) {
         }
         std::vector<uint8_t> was(entry.size);
         std::vector<uint8_t> is(entry.size);
-        ASSERT_EQ(IccGetTagBytes(before, entry.signature, 0, entry.size, was.data()), kIccOk);
-        ASSERT_EQ(IccGetTagBytes(written, entry.signature, 0, entry.size, is.data()), kIccOk);
+        ASSERT_EQ(IccGetTagBytes(before, entry.signature, 0, entry.size, was.data()), kOk);
+        ASSERT_EQ(IccGetTagBytes(written, entry.signature, 0, entry.size, is.data()), kOk);
         EXPECT_EQ(was, is) << entry.signature;
     }
 }

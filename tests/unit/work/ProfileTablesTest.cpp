@@ -40,7 +40,7 @@ TEST(ProfileTablesTest, NineGridTablesFillTheirSlotsFromTheClutPosition) {
     TempDir dir;
     const std::string path = WriteProfile(dir, "in.icc", {});
     auto work = FreshWork();
-    ASSERT_EQ(LoadFrom(work.get(), path), kProfileOk);
+    ASSERT_EQ(LoadFrom(work.get(), path), kOk);
     const IccProfile source = ParseFile(path);
     for (int table = 0; table < kTableCount; ++table) {
         const LutSlot& slot = work->lutSlots[static_cast<size_t>(table)];
@@ -85,7 +85,7 @@ TEST(ProfileTablesTest, OnlySmallEightBitTablesSmoothTheWholeTable) {
         options.shapedInputCurves = c.shapedInput;
         options.shapedOutputCurves = c.shapedOutput;
         auto work = FreshWork();
-        ASSERT_EQ(LoadFrom(work.get(), WriteProfile(dir, "p.icc", options)), kProfileOk) << c.name;
+        ASSERT_EQ(LoadFrom(work.get(), WriteProfile(dir, "p.icc", options)), kOk) << c.name;
         for (int table = 0; table < kTableCount; ++table) {
             EXPECT_EQ(work->lutSlots[static_cast<size_t>(table)].smoothWholeTable, c.whole)
                 << c.name << " " << table;
@@ -98,11 +98,11 @@ TEST(ProfileTablesTest, OnlySmallEightBitTablesSmoothTheWholeTable) {
 TEST(ProfileTablesTest, ANameBeyondAsciiIsWrittenWholeInUnicodeAndRenderedInAscii) {
     TempDir dir;
     auto work = FreshWork();
-    ASSERT_EQ(LoadFrom(work.get(), WriteProfile(dir, "in.icc", {})), kProfileOk);
+    ASSERT_EQ(LoadFrom(work.get(), WriteProfile(dir, "in.icc", {})), kOk);
     const std::string output = dir.File(
         "Caf\xC3\xA9 Dr\xC3\xBC"
         "ck.icm");
-    ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output), kProfileOk) << work->lastError;
+    ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output), kOk) << work->lastError;
     cmsHPROFILE profile = cmsOpenProfileFromFile(output.c_str(), "r");
     ASSERT_NE(profile, nullptr);
     char ascii[64] = {};
@@ -150,13 +150,13 @@ TEST(ProfileTablesTest, AMissingA2B2IsLeftOutAndTheOthersLoad) {
     options.omitA2B2 = true;
     auto work = FreshWork();
     const std::string input = WriteProfile(dir, "in.icc", options);
-    ASSERT_EQ(LoadFrom(work.get(), input), kProfileOk) << work->lastError;
+    ASSERT_EQ(LoadFrom(work.get(), input), kOk) << work->lastError;
     EXPECT_EQ(work->lutSlots[0].gridPoints, 9);
     EXPECT_EQ(work->lutSlots[1].gridPoints, 9);
     EXPECT_EQ(work->lutSlots[2].gridPoints, 0);
     EXPECT_EQ(work->keptTables[2], "the profile has no A2B2 table");
     const std::string output = dir.File("out.icm");
-    ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output), kProfileOk) << work->lastError;
+    ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output), kOk) << work->lastError;
     EXPECT_FALSE(IccFindTag(ParseFile(output), IccSignature("A2B2"), nullptr, nullptr));
 }
 
@@ -164,7 +164,7 @@ TEST(ProfileTablesTest, ClutRunningPastItsTagIsRefused) {
     TempDir dir;
     std::vector<uint8_t> bytes = GenerateProfile({});
     IccProfile profile;
-    ASSERT_EQ(IccParseProfile(bytes, &profile), kIccOk);
+    ASSERT_EQ(IccParseProfile(bytes, &profile), kOk);
     // Claim 10 grid points in A2B1, whose tag only holds 9.
     uint32_t offset = 0;
     ASSERT_TRUE(IccFindTag(profile, IccSignature("A2B1"), nullptr, &offset));
@@ -223,8 +223,8 @@ TEST(ProfileTablesTest, UnadjustedOutputKeepsEveryTableAndTagAndReadsInLcms) {
     const std::string input = WriteProfile(dir, "in.icc", options);
     const std::string output = dir.File("Adjusted copy.icm");
     auto work = FreshWork();
-    ASSERT_EQ(LoadFrom(work.get(), input), kProfileOk);
-    ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output), kProfileOk);
+    ASSERT_EQ(LoadFrom(work.get(), input), kOk);
+    ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output), kOk);
     EXPECT_TRUE(work->sourceProfile.tags.empty());
     EXPECT_TRUE(work->workProfile.tags.empty());
 
@@ -270,7 +270,7 @@ TEST(ProfileTablesTest, VersionFourOutputEndsOnAMultipleOfFour) {
         options.gridPoints = 5;
         std::vector<uint8_t> bytes = GenerateProfile(options);
         IccProfile generated;
-        ASSERT_EQ(IccParseProfile(bytes, &generated), kIccOk);
+        ASSERT_EQ(IccParseProfile(bytes, &generated), kOk);
         const bool version4 = (generated.version >> 24) == 4;
         SCOPED_TRACE(version4 ? "version 4" : "version 2");
         // The last tag made longer, to a size of 2 mod 4, with the file.
@@ -288,9 +288,9 @@ TEST(ProfileTablesTest, VersionFourOutputEndsOnAMultipleOfFour) {
         ASSERT_TRUE(WriteBytesToFile(input, bytes));
 
         auto work = FreshWork();
-        ASSERT_EQ(LoadFrom(work.get(), input), kProfileOk) << work->lastError;
+        ASSERT_EQ(LoadFrom(work.get(), input), kOk) << work->lastError;
         ASSERT_EQ(WriteAdjustedProfileTo(work.get(), dir.File("out.icc"), OnExisting::kReplace),
-                  kProfileOk);
+                  kOk);
         const std::vector<uint8_t> written = ReadFileBytes(dir.File("out.icc"));
         const IccProfile after = ParseFile(dir.File("out.icc"));
         uint64_t dataEnd = 0;
@@ -315,10 +315,10 @@ TEST(ProfileTablesTest, SixteenBitTablesLoadAndAreWrittenBackUnchanged) {
     options.lut16Tables = true;
     const std::string input = WriteProfile(dir, "in.icc", options);
     auto work = FreshWork();
-    ASSERT_EQ(LoadFrom(work.get(), input), kProfileOk);
+    ASSERT_EQ(LoadFrom(work.get(), input), kOk);
     EXPECT_EQ(work->lutSlots[0].gridPoints, 9);
     EXPECT_EQ(work->lutSlots[0].valueBytes, 2);
-    ASSERT_EQ(WriteAdjustedProfileTo(work.get(), dir.File("out.icc")), kProfileOk);
+    ASSERT_EQ(WriteAdjustedProfileTo(work.get(), dir.File("out.icc")), kOk);
     const IccProfile before = ParseFile(input);
     const IccProfile after = ParseFile(dir.File("out.icc"));
     for (int table = 0; table < kTableCount; ++table) {
@@ -330,9 +330,9 @@ TEST(ProfileTablesTest, ClutChangesReachTheWrittenTable) {
     TempDir dir;
     const std::string input = WriteProfile(dir, "in.icc", {});
     auto work = FreshWork();
-    ASSERT_EQ(LoadFrom(work.get(), input), kProfileOk);
+    ASSERT_EQ(LoadFrom(work.get(), input), kOk);
     work->lutSlots[2].clut[5] ^= 0xFF;
-    ASSERT_EQ(WriteAdjustedProfileTo(work.get(), dir.File("out.icc")), kProfileOk);
+    ASSERT_EQ(WriteAdjustedProfileTo(work.get(), dir.File("out.icc")), kOk);
     const std::vector<uint8_t> before = TagData(ParseFile(input), TableSignature(2));
     const std::vector<uint8_t> after = TagData(ParseFile(dir.File("out.icc")), TableSignature(2));
     ASSERT_EQ(before.size(), after.size());
@@ -349,7 +349,7 @@ TEST(ProfileTablesTest, FailedWritesLeaveTheOldFileAndNoTemporaryFile) {
     ASSERT_TRUE(WriteBytesToFile(output, old));
     const std::size_t files = dir.FileCount();
     auto work = FreshWork();
-    ASSERT_EQ(LoadFrom(work.get(), input), kProfileOk);
+    ASSERT_EQ(LoadFrom(work.get(), input), kOk);
 
     // A folder that does not exist: the file cannot be created.
     EXPECT_EQ(WriteAdjustedProfileTo(work.get(), dir.File("no/such/folder/out.icc")),
@@ -370,7 +370,7 @@ TEST(ProfileTablesTest, FailedWritesLeaveTheOldFileAndNoTemporaryFile) {
         EXPECT_EQ(dir.FileCount(), files);
     }
     // The profile copies were kept: the user can try again.
-    ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output, OnExisting::kReplace), kProfileOk);
+    ASSERT_EQ(WriteAdjustedProfileTo(work.get(), output, OnExisting::kReplace), kOk);
     const std::vector<uint8_t> written = ReadFileBytes(output);
     EXPECT_GT(written.size(), 1000u);
     // A second generation finds no profile and leaves the file alone.
@@ -385,7 +385,7 @@ TEST(ProfileTablesTest, ProfileWithoutDescriptionIsNotWritten) {
     GeneratorOptions options;
     options.omitDesc = true;
     auto work = FreshWork();
-    ASSERT_EQ(LoadFrom(work.get(), WriteProfile(dir, "in.icc", options)), kProfileOk);
+    ASSERT_EQ(LoadFrom(work.get(), WriteProfile(dir, "in.icc", options)), kOk);
     EXPECT_EQ(WriteAdjustedProfileTo(work.get(), dir.File("out.icc")), kProfileCannotWrite);
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.icc")));
 }
@@ -397,7 +397,7 @@ TEST(ProfileTablesTest, RealGhostscriptProfileRoundTrips) {
     }
     const std::vector<uint8_t> bytes = ReadFileBytes(path);
     IccProfile profile;
-    ASSERT_EQ(IccParseProfile(bytes, &profile), kIccOk);
+    ASSERT_EQ(IccParseProfile(bytes, &profile), kOk);
     std::vector<uint8_t> again = IccSerializeProfile(profile);
     ASSERT_EQ(again.size(), bytes.size());
     // Header bytes 80-127 (creator, profile ID) are not held.

@@ -180,7 +180,7 @@ std::unique_ptr<AdjustWork> Loaded(const std::string& path) {
     auto work = std::make_unique<AdjustWork>();
     InitAdjustWork(work.get());
     EXPECT_TRUE(SetPathField(&work->inputPath, path));
-    EXPECT_EQ(LoadProfileTables(work.get()), kProfileOk) << work->lastError;
+    EXPECT_EQ(LoadProfileTables(work.get()), kOk) << work->lastError;
     return work;
 }
 
@@ -233,7 +233,7 @@ TEST(ChooseProfileTest, SummariesTellWhatTheWrittenTableHolds) {
 std::vector<uint8_t> WithA2B0Matrix(const std::array<double, 12>& matrix) {
     std::vector<uint8_t> bytes = fixtures::GenerateProfile(AtoB(2, true));
     IccProfile profile;
-    EXPECT_EQ(IccParseProfile(bytes, &profile), kIccOk);
+    EXPECT_EQ(IccParseProfile(bytes, &profile), kOk);
     uint32_t offset = 0;
     EXPECT_TRUE(IccFindTag(profile, IccSignature("A2B0"), nullptr, &offset));
     uint32_t matrixAt = 0;

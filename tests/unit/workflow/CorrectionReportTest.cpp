@@ -72,10 +72,10 @@ TEST(CorrectionReportTest, ThePreviewReportsWhatGenerateProfileThenWrites) {
         // The preview wrote nothing into the working profile: the same choice generates the
         // same file as a choice without a preview.
         const std::string output = dir.File("adjusted.icc");
-        ASSERT_EQ(GenerateProfile(&session->work, output), kProfileOk);
+        ASSERT_EQ(GenerateProfile(&session->work, output), kOk);
         auto plain = SpotSession();
         ASSERT_TRUE(ChooseProfile(plain.get(), input).Succeeded());
-        ASSERT_EQ(GenerateProfile(&plain->work, dir.File("plain.icc")), kProfileOk);
+        ASSERT_EQ(GenerateProfile(&plain->work, dir.File("plain.icc")), kOk);
         EXPECT_EQ(fixtures::LoadedTables(output), fixtures::LoadedTables(dir.File("plain.icc")));
 
         ProfileReport written;

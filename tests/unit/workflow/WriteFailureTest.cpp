@@ -49,8 +49,7 @@ class GenerateProfileTest : public ::testing::Test {
     // The profile is still there to be saved somewhere else.
     void ExpectASaveElsewhereWorks() {
         EXPECT_FALSE(work_->workProfile.tags.empty());
-        EXPECT_EQ(GenerateProfile(work_, scratch_.File("elsewhere.icm")), kProfileOk)
-            << work_->lastError;
+        EXPECT_EQ(GenerateProfile(work_, scratch_.File("elsewhere.icm")), kOk) << work_->lastError;
     }
 
     TempDir scratch_;
