@@ -7,6 +7,7 @@
 #include "colour/ColourConversions.h"
 #include "colour/DeltaE.h"
 #include "engine/LutGrid.h"
+#include "work/TableEvaluator.h"
 
 namespace vellicor {
 namespace {
@@ -32,30 +33,17 @@ int32_t SpotCount(const AdjustWork* work) {
 // cell, in node units. Corners are taken in CLUT order and each weight is the product of the
 // C, M, Y, K factors in that order, so the sum is reproducible to the last bit.
 Triple PredictedColour(const LutTableView& table, const std::array<int32_t, 4>& cmyk) {
-    const int32_t last = table.GridPoints() - 1;
-    std::array<std::array<int32_t, 2>, 4> corner{};
-    std::array<std::array<double, 2>, 4> factor{};
+    std::array<AxisPlace, 4> place{};
     for (size_t i = 0; i < 4; ++i) {
         const GridPosition p = table.InputPosition(static_cast<int32_t>(i), cmyk[i]);
-        corner[i] = {std::min(p.cell, last), std::min(p.cell + 1, last)};
-        factor[i] = {1.0 - p.fraction, p.fraction};
+        place[i] = AxisPlace{p.cell, p.fraction};
     }
-    Triple colour;
-    for (size_t oc = 0; oc < 2; ++oc) {
-        for (size_t om = 0; om < 2; ++om) {
-            for (size_t oy = 0; oy < 2; ++oy) {
-                for (size_t ok = 0; ok < 2; ++ok) {
-                    const double w = factor[0][oc] * factor[1][om] * factor[2][oy] * factor[3][ok];
-                    const NodeColour node = table.Colour(table.NodeIndex(
-                        corner[0][oc], corner[1][om], corner[2][oy], corner[3][ok]));
-                    colour.l += w * node.l;
-                    colour.a += w * node.a;
-                    colour.b += w * node.b;
-                }
-            }
-        }
-    }
-    return colour;
+    const std::array<double, 3> lab =
+        GridAt<3>(TableUse::kSpotPlacement, place, table.GridPoints(), [&](size_t node) {
+            const NodeColour colour = table.Colour(static_cast<int32_t>(node));
+            return std::array<double, 3>{colour.l, colour.a, colour.b};
+        });
+    return Triple{lab[0], lab[1], lab[2]};
 }
 
 // Keeps the stored change unless the candidate is larger in magnitude; equal magnitudes keep

@@ -50,7 +50,9 @@ CellCorners MultilinearCorners(const std::array<AxisPlace, 4>& place, int32_t po
         double weight = 1.0;
         for (size_t axis = 0; axis < 4; ++axis) {
             const bool high = ((corner >> (3 - axis)) & 1) != 0;
-            index = index * points + place[axis].cell + (high ? upper : 0);
+            // A place on the last point itself (PlaceWholePercent at the top of a curve) has no
+            // cell above it; its upper corner, of weight 0, is the point again.
+            index = index * points + std::min(place[axis].cell + (high ? upper : 0), points - 1);
             weight *= high ? place[axis].fraction : 1.0 - place[axis].fraction;
         }
         corners.index[corner] = index;

@@ -46,6 +46,26 @@ TEST(TableEvaluatorTest, WholePercentagesLandExactlyOnAnIdentityCurve) {
     }
 }
 
+// 100 % through an identity curve is the last point itself, with no cell above it: the
+// multilinear corners stay on the grid and the lookup gives that node's value.
+TEST(TableEvaluatorTest, AWholePercentAtTheTopStaysOnTheGrid) {
+    constexpr int32_t kPoints = 3;
+    const std::vector<uint16_t> curve = Identity(256, 255);
+    std::array<AxisPlace, 4> place{};
+    for (size_t axis = 0; axis < 4; ++axis) {
+        place[axis] = PlaceWholePercent(curve, 255, kPoints, axis == 1 ? 50 : 100);
+    }
+    ASSERT_EQ(place[0].cell, kPoints - 1);
+    const CellCorners corners = MultilinearCorners(place, kPoints);
+    for (size_t c = 0; c < CellCorners::kCount; ++c) {
+        EXPECT_LT(corners.index[c], kPoints * kPoints * kPoints * kPoints) << "corner " << c;
+    }
+    const size_t top = (((2 * kPoints) + 1) * kPoints + 2) * kPoints + 2;  // C 2, M 1, Y 2, K 2
+    const std::array<double, 1> value = MultilinearAt<1>(
+        place, kPoints, [&](size_t i) { return std::array<double, 1>{i == top ? 7.0 : 0.0}; });
+    EXPECT_EQ(value[0], 7.0);
+}
+
 TEST(TableEvaluatorTest, RealCoordinatesClampToTheAxis) {
     EXPECT_EQ(PlaceOnAxis(-1.0, 5).cell, 0);
     EXPECT_EQ(PlaceOnAxis(-1.0, 5).fraction, 0.0);
