@@ -303,23 +303,7 @@ inline CliRun Shell(const std::string& line, const TempDir& dir) {
          at = command.find("VELLICOR", at + program.size())) {
         command.replace(at, 8, program);
     }
-    const std::string errFile = dir.File("stderr.txt");
-    command = "{ " + command + "; } 2>" + Quote(errFile);
-    CliRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return run;
-    }
-    std::array<char, 4096> buffer{};
-    size_t got = 0;
-    while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        run.out.append(buffer.data(), got);
-    }
-    const int raw = pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::ifstream err(errFile);
-    run.err.assign(std::istreambuf_iterator<char>(err), {});
-    return run;
+    return RunShell("{ " + command + "; }", dir);
 }
 
 // The round trip `info` prints for a pair, or -1.

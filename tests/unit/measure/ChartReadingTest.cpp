@@ -20,6 +20,7 @@
 #include "CgatsTestSupport.h"
 #include "MeasureTestSupport.h"
 #include "engine/ChartAdjustAim.h"
+#include "fixtures/StubChartread.h"
 #include "instrument/ChildProcess.h"
 #include "measure/ChartImport.h"
 #include "measure/ChartReading.h"
@@ -47,24 +48,6 @@ class Environment {
   private:
     std::map<std::string, std::optional<std::string>> saved_;
 };
-
-// Three strips of three patches.
-std::string StripChart() {
-    std::string rows;
-    int id = 0;
-    for (const char* strip : {"A", "B", "C"}) {
-        for (int p = 1; p <= 3; ++p) {
-            ++id;
-            rows += std::to_string(id) + " \"" + strip + std::to_string(p) + "\" " +
-                    std::to_string(id * 10) + " " + std::to_string(p * 20) + " 0 " +
-                    std::to_string(id * 5) + " 50 50 40\n";
-        }
-    }
-    return "CTI2\n\nDESCRIPTOR \"test chart\"\nCOLOR_REP \"CMYK\"\n\nNUMBER_OF_FIELDS 9\n"
-           "BEGIN_DATA_FORMAT\nSAMPLE_ID SAMPLE_LOC CMYK_C CMYK_M CMYK_Y CMYK_K XYZ_X XYZ_Y "
-           "XYZ_Z\nEND_DATA_FORMAT\n\nNUMBER_OF_SETS 9\nBEGIN_DATA\n" +
-           rows + "END_DATA\n";
-}
 
 // Answers each prompt (output ending in ':' or ': ') with the next scripted key; an empty
 // optional cancels.
@@ -107,7 +90,7 @@ class ChartReadingTest : public ::testing::Test {
         environment_.Set("STUB_ARGYLL_LOG", folder_.File("stub.log"));
         environment_.Set("STUB_CHARTREAD_SCENARIO", "ok");
         environment_.Set("STUB_CHARTREAD_FAIL", "");
-        chart_ = folder_.Write("chart.ti2", StripChart());
+        chart_ = folder_.Write("chart.ti2", fixtures::StubChartreadOnPath::StripChart());
     }
 
     ChartReadingReport Read(ScriptedKeys* keys, int32_t expected,
