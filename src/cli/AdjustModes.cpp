@@ -81,6 +81,16 @@ constexpr Sheet kSpotSheet = {
         },
 };
 
+// The target, printer and adjusted printer files the options name, as an import takes them.
+MeasurementImport ImportRequestOf(const Options& o) {
+    MeasurementImport request;
+    request.targetPath = o.target;
+    request.printerPath = o.printer;
+    request.mixedConditions = o.mixedConditions;
+    request.adjustedPath = o.adjusted;
+    return request;
+}
+
 // What the pairing found and which pairs became the rows, and why those.
 void PrintImport(const Console& io, const MeasurementImportReport& report, const Sheet& sheet) {
     PrintXyzScales(io, report);
@@ -110,12 +120,8 @@ int LoadSheetMeasurements(const Options& o, AdjustSession* session, const Consol
     MeasurementFileReport report;
     std::string source = o.data;
     if (!o.target.empty()) {
-        MeasurementImport request;
+        MeasurementImport request = ImportRequestOf(o);
         request.mode = sheet.mode;
-        request.targetPath = o.target;
-        request.printerPath = o.printer;
-        request.mixedConditions = o.mixedConditions;
-        request.adjustedPath = o.adjusted;
         std::string reason;
         if (!o.rows.empty() && !ParseRowRequest(o.rows, &request.rows, &reason)) {
             return UsageError(io, o.command, "--rows: " + reason);
@@ -167,12 +173,7 @@ void PrintChartPapers(const Console& io, const ChartImportReport& report) {
 int LoadChartMeasurements(const Options& o, AdjustWork* work, const Console& io) {
     ChartImportReport report;
     if (!o.target.empty()) {
-        MeasurementImport request;
-        request.targetPath = o.target;
-        request.printerPath = o.printer;
-        request.mixedConditions = o.mixedConditions;
-        request.adjustedPath = o.adjusted;
-        const int32_t status = ImportChartPatches(work, request, o.aim, &report);
+        const int32_t status = ImportChartPatches(work, ImportRequestOf(o), o.aim, &report);
         if (status == kChartAimMissing) {
             PrintChartPapers(io, report);
             return Fail(io, "the papers differ: choose --aim relative or --aim absolute",
