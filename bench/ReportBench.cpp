@@ -95,9 +95,9 @@ void BM_ReportFromFiles(benchmark::State& state) {
     const std::vector<MeasuredPatch> patches = RequestFor(c).patches;
     for (auto _ : state) {
         ProfileReport report;
-        std::string reason;
-        if (ReportProfileFiles(original, adjusted, patches, &report, &reason) != kOk) {
-            state.SkipWithError(reason.c_str());
+        Failure failure;
+        if (ReportProfileFiles(original, adjusted, patches, &report, &failure) != kOk) {
+            state.SkipWithError(failure.reason.c_str());
             return;
         }
         benchmark::DoNotOptimize(report.summary.data());

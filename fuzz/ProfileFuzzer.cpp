@@ -328,8 +328,8 @@ void CheckMode(Road* road, void (*setMode)(Road*), const IccProfile& source, boo
     const ChooseProfileResult result = ChooseProfile(road->session.get(), road->input);
     AdjustWork* work = &road->session->work;
     if (!result.Loaded()) {
-        FUZZ_CHECK(result.loadStatus == kProfileCannotRead, "a bad profile is a read error");
-        FUZZ_CHECK(!work->lastError.empty(), "a refused profile says why");
+        FUZZ_CHECK(result.load.status == kProfileCannotRead, "a bad profile is a read error");
+        FUZZ_CHECK(!result.load.reason.empty(), "a refused profile says why");
         FUZZ_CHECK(work->sourceProfile.tags.empty() && work->workProfile.tags.empty(),
                    "a refused profile is released");
         return;

@@ -103,24 +103,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<MeasuredPatch> patches = PatchesOf(chart);
 
     ProfileReport fromFiles;
-    std::string reason;
+    Failure failure;
     const int32_t status =
-        ReportProfileFiles(road.original, road.adjusted, patches, &fromFiles, &reason);
+        ReportProfileFiles(road.original, road.adjusted, patches, &fromFiles, &failure);
     FUZZ_CHECK(status == 0 || status == kProfileCannotOpen || status == kProfileCannotRead ||
                    status == kProfileCannotCopy || status == kReportTablesDiffer ||
                    status == kReportCannotEvaluate,
                "the report ends in one of its statuses");
     if (status != 0) {
-        FUZZ_CHECK(!reason.empty(), "a refused report says why");
+        FUZZ_CHECK(failure.status == status, "a refused report carries its status");
+        FUZZ_CHECK(!failure.reason.empty(), "a refused report says why");
         return 0;
     }
     ProfileReport fromBytes;
     FUZZ_CHECK(ReportProfileFiles(profile, road.original, road.adjusted, patches, &fromBytes,
-                                  &reason) == 0,
+                                  &failure) == 0,
                "the original's bytes report as its file does");
     FUZZ_CHECK(fromBytes.summary == fromFiles.summary, "both reads give the same report");
     const std::string html = ReportHtml(fromFiles);
     CheckEscaped(html, patches);
+    std::string reason;
     FUZZ_CHECK(WriteReportHtml(road.page, fromFiles, OnExisting::kReplace, &reason) ==
                    AtomicWriteResult::kOk,
                "the page is written");

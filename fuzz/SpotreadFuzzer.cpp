@@ -106,7 +106,7 @@ bool Gone(pid_t pid) {
 void CheckStatus(int32_t status, const SpotreadInstrument& driver, const char* call) {
     FUZZ_CHECK(status >= 0 && status <= SpotreadInstrument::kBusyStatus, call);
     if (status != 0) {
-        FUZZ_CHECK(!driver.Problem().empty(), "a failed call says why");
+        FUZZ_CHECK(!driver.LastFailure().reason.empty(), "a failed call says why");
     }
 }
 

@@ -20,6 +20,7 @@ inline constexpr int32_t kRowSelectionRefused = 33;
 inline constexpr int32_t kChartAimMissing = 34;
 inline constexpr int32_t kChartReadingFailed = 35;
 inline constexpr int32_t kChartTargetFailed = 36;
+inline constexpr int32_t kHelperCannotStart = 37;
 inline constexpr int32_t kProfileCannotOpen = 100;
 inline constexpr int32_t kProfileCannotCreate = 101;
 inline constexpr int32_t kProfileCannotRead = 102;
@@ -34,7 +35,7 @@ struct StatusRow {
     std::string_view meaning;
 };
 
-inline constexpr std::array<StatusRow, 18> kStatusTable = {{
+inline constexpr std::array<StatusRow, 19> kStatusTable = {{
     {kOk, "kOk", "success"},
     {kIccFailed, "kIccFailed", "the profile container failed, whatever the cause"},
     {kCorrectionRejected, "kCorrectionRejected",
@@ -53,6 +54,8 @@ inline constexpr std::array<StatusRow, 18> kStatusTable = {{
      "the chart could not be read: chartread missing, failing, silent or writing nothing"},
     {kChartTargetFailed, "kChartTargetFailed",
      "the chart could not be made: a request that cannot be met or a helper that failed"},
+    {kHelperCannotStart, "kHelperCannotStart",
+     "a helper program cannot be started: no pipe to it or no process for it"},
     {kProfileCannotOpen, "kProfileCannotOpen", "the chosen profile cannot be opened for reading"},
     {kProfileCannotCreate, "kProfileCannotCreate", "the output file cannot be created"},
     {kProfileCannotRead, "kProfileCannotRead",

@@ -155,7 +155,7 @@ int RunAdjustment(const Options& o, const Console& io) {
     const ChooseProfileResult chosen =
         ChooseProfile(session.get(), input, {.statistics = DeltaE2000Statistics::kLeftOut});
     if (!chosen.Loaded()) {
-        return Fail(io, kReadErrorMessage, input + ": " + work->lastError);
+        return Fail(io, kReadErrorMessage, input + ": " + chosen.load.reason);
     }
     if (prompt.unanswered()) {
         return Fail(io, "a spot needs a strong adjustment and standard input is not a terminal",

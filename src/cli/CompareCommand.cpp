@@ -20,7 +20,7 @@ int LoadForReport(const Console& io, const std::string& path, AdjustSession* ses
     const ChooseProfileResult chosen =
         ChooseProfile(session, path, {.statistics = DeltaE2000Statistics::kLeftOut});
     if (!chosen.Loaded()) {
-        return Fail(io, kReadErrorMessage, path + ": " + session->work.lastError);
+        return Fail(io, kReadErrorMessage, path + ": " + chosen.load.reason);
     }
     return 0;
 }

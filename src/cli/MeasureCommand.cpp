@@ -95,7 +95,7 @@ bool Calibrate(const Console& io) {
             outcome = sequence.Calibrate();
         }
         if (outcome == CalibrationOutcome::kDeviceError) {
-            FailCauseAfter(io, kDeviceErrorMessage, InstrumentProblem());
+            FailCauseAfter(io, kDeviceErrorMessage, InstrumentLastFailure().reason);
             return false;
         }
         if (outcome == CalibrationOutcome::kFinished) {
@@ -136,11 +136,11 @@ int RunMeasure(const Options& o, const Console& io) {
         }
     }
     if (ActiveInstrumentDriver() == nullptr) {
-        return FailCauseAfter(io, kDeviceErrorMessage, InstrumentDriverProblem());
+        return FailCauseAfter(io, kDeviceErrorMessage, InstrumentDriverFailure().reason);
     }
     Say(io, "Looking for the instrument ...");
     if (InstrumentOpenForMeasuring() == 0) {
-        return FailCauseAfter(io, kDeviceErrorMessage, InstrumentProblem());
+        return FailCauseAfter(io, kDeviceErrorMessage, InstrumentLastFailure().reason);
     }
 
     CgatsExport content;
@@ -170,7 +170,7 @@ int RunMeasure(const Options& o, const Console& io) {
         SetRecordFloat(&record, kRecordWordX, nan);
         // The library call itself: the readings own standard output.
         if (CSDMeasure(&record) != 0) {
-            FailCauseAfter(io, kDeviceErrorMessage, InstrumentProblem());
+            FailCauseAfter(io, kDeviceErrorMessage, InstrumentLastFailure().reason);
             if (DriverEnded()) {
                 status = kExitFailed;
             }
@@ -194,7 +194,7 @@ int RunMeasure(const Options& o, const Console& io) {
         ++patch;
     }
     if (InstrumentClose() == 0) {
-        FailCauseAfter(io, kDeviceErrorMessage, InstrumentProblem());
+        FailCauseAfter(io, kDeviceErrorMessage, InstrumentLastFailure().reason);
     }
     if (status != 0 || o.output.empty()) {
         return status;

@@ -119,16 +119,17 @@ int WriteReport(const Console& io, const std::string& original,
                 const std::vector<MeasuredPatch>& patches, const std::string& page,
                 OnExisting onExisting, int intent) {
     ProfileReport report;
-    std::string reason;
+    Failure failure;
     const int32_t status =
         originalBytes.empty()
-            ? ReportProfileFiles(original, adjusted, patches, &report, &reason, intent)
-            : ReportProfileFiles(originalBytes, original, adjusted, patches, &report, &reason,
+            ? ReportProfileFiles(original, adjusted, patches, &report, &failure, intent)
+            : ReportProfileFiles(originalBytes, original, adjusted, patches, &report, &failure,
                                  intent);
     if (status != 0) {
-        return Fail(io, kGenerateErrorMessage, reason);
+        return Fail(io, kGenerateErrorMessage, failure.reason);
     }
-    if (WriteReportHtml(page, report, onExisting, &reason) != AtomicWriteResult::kOk) {
+    if (std::string reason;
+        WriteReportHtml(page, report, onExisting, &reason) != AtomicWriteResult::kOk) {
         return Fail(io, kGenerateErrorMessage, page + ": " + reason);
     }
     std::fprintf(io.out, "%s\nreport: %s\n", Printable(report.summary).c_str(),

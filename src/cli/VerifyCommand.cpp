@@ -117,7 +117,8 @@ void PrintVerification(const Console& io, const ProofVerification& v,
             (worst.empty() ? "" : ", ") + PatchLabel(p) + " " + Fixed(DeltaE2000(p.aim, p.proof));
     }
     std::fprintf(io.out, "dE00 over %d patches: mean %.2f, 95th percentile %.2f, max %.2f\n",
-                 static_cast<int>(v.deltaE00.count), v.deltaE00.mean, v.deltaE00.p95, v.deltaE00.max);
+                 static_cast<int>(v.deltaE00.count), v.deltaE00.mean, v.deltaE00.p95,
+                 v.deltaE00.max);
     std::fprintf(io.out, "worst patches (dE00): %s\n", Printable(worst).c_str());
 }
 
@@ -155,7 +156,7 @@ int RunVerify(const Options& o, const Console& io) {
     request.when = std::time(nullptr);
     ProofCheckResult result;
     if (CheckProof(request, &result) != 0) {
-        return FailCauseAfter(io, result.message, result.reason);
+        return FailCauseAfter(io, result.message, result.failure.reason);
     }
     const ProofVerification& v = result.verification;
     PrintVerification(io, v, result.patches);

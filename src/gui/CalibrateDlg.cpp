@@ -72,7 +72,7 @@ void CCalibrateDlg::OnCalibration() {
     }
     if (outcome == CalibrationOutcome::kDeviceError) {
         QString text = QString::fromLatin1(kDeviceErrorMessage);
-        if (const std::string cause = InstrumentProblem(); !cause.empty()) {
+        if (const std::string cause = InstrumentLastFailure().reason; !cause.empty()) {
             text += QStringLiteral("\n\n") + QString::fromStdString(cause);
         }
         prompts_->ShowError(this, text);

@@ -42,8 +42,7 @@ std::string ActiveDriverName() {
 }
 
 void Choose(const std::string& name) {
-    std::string reason;
-    if (auto driver = CreateInstrumentDriver(name, &reason)) {
+    if (auto driver = CreateInstrumentDriver(name, nullptr)) {
         SetActiveInstrumentDriver(std::move(driver));
     }
 }

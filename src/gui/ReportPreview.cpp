@@ -137,8 +137,7 @@ void CReportPreview::OnCorrectionChanged(const ChooseProfileResult& chosen) {
     watcher_->setProperty("generation", QVariant::fromValue<qulonglong>(generation));
     watcher_->setFuture(QtConcurrent::run([work, patches, tables] {
         PreviewResult result;
-        result.status = ReportOfWork(work.get(), tables, patches, &result.report, &result.reason);
-        if (result.status == 0) {
+        if (ReportOfWork(work.get(), tables, patches, &result.report, &result.failure) == kOk) {
             result.b2aNote = B2ADisagreementNote(result.report, work->followB2A == 1);
         }
         return result;
@@ -147,11 +146,12 @@ void CReportPreview::OnCorrectionChanged(const ChooseProfileResult& chosen) {
 
 void CReportPreview::Show(const PreviewResult& result) {
     progress_->hide();
-    if (result.status != 0) {
+    if (result.failure.status != kOk) {
         shown_.reset();
         swatches_->hide();
         maps_->hide();
-        summary_->setText(QStringLiteral("No preview: ") + QString::fromStdString(result.reason));
+        summary_->setText(QStringLiteral("No preview: ") +
+                          QString::fromStdString(result.failure.reason));
         emit reportReady();
         return;
     }

@@ -22,8 +22,7 @@ class QSvgWidget;
 namespace vellicor {
 
 struct PreviewResult {
-    int32_t status = 0;
-    std::string reason;
+    Failure failure;  // status kOk: the report was made
     ProfileReport report;
     std::string b2aNote;  // B2ADisagreementNote of the report
 };

@@ -405,7 +405,7 @@ bool CVellicorView::RunChoose(const QString& path) {
         // The box keeps its one message; the cause the core found goes in its details.
         prompts_->ShowErrorWithDetail(window(), QString::fromUtf8(kReadErrorMessage),
                                       QFileInfo(path).fileName() + QStringLiteral(": ") +
-                                          QString::fromStdString(session_->work.lastError));
+                                          QString::fromStdString(result.load.reason));
         ForgetProfile();
         return false;
     }

@@ -353,7 +353,7 @@ void CVerifyProofDlg::Verify() {
         label_->clear();
         trend_->load(QByteArray());
         verdict_->setText(FromUtf8(result.message) + QStringLiteral("\n") +
-                          FromUtf8(result.reason));
+                          FromUtf8(result.failure.reason));
         return;
     }
     result_ = std::move(result);

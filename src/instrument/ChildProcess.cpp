@@ -214,18 +214,18 @@ void ChildProcess::CloseFds() {
 }
 
 bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::vector<std::string>& extraEnvironment, std::string* reason) {
+                         const std::vector<std::string>& extraEnvironment, Failure* failure) {
     Kill();
     // Input goes through a socket so that writing to a child that has gone away fails with
     // EPIPE instead of raising SIGPIPE in the whole program.
     std::array<int, 2> input{-1, -1};
     std::array<int, 2> output{-1, -1};
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input.data()) != 0) {
-        *reason = ErrnoText("cannot make a pipe");
+        Fail(failure, kHelperCannotStart, ErrnoText("cannot make a pipe"));
         return false;
     }
     if (::pipe2(output.data(), O_CLOEXEC) != 0) {
-        *reason = ErrnoText("cannot make a pipe");
+        Fail(failure, kHelperCannotStart, ErrnoText("cannot make a pipe"));
         ::close(input[0]);
         ::close(input[1]);
         return false;
@@ -274,7 +274,7 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     const pid_t pid = ::fork();
     if (pid < 0) {
         ChildEnded();
-        *reason = ErrnoText("cannot start a process");
+        Fail(failure, kHelperCannotStart, ErrnoText("cannot start a process"));
         for (int fd : {input[0], input[1], output[0], output[1]}) {
             ::close(fd);
         }

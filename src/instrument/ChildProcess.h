@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Failure.h"
+
 namespace vellicor {
 
 class ChildProcess {
@@ -23,10 +25,11 @@ class ChildProcess {
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     // Runs `program` (a path, never looked up) with `arguments` and the environment of this
-    // process plus `extraEnvironment` ("NAME=value"). False with the reason when it could not
-    // be started; a program that cannot be executed ends at once with status 127.
+    // process plus `extraEnvironment` ("NAME=value"). False, with kHelperCannotStart and the
+    // reason in `failure` (which may be null), when it could not be started; a program that
+    // cannot be executed ends at once with status 127.
     bool Start(const std::string& program, const std::vector<std::string>& arguments,
-               const std::vector<std::string>& extraEnvironment, std::string* reason);
+               const std::vector<std::string>& extraEnvironment, Failure* failure);
 
     bool Running() const { return pid_ > 0 && !exited_; }
     pid_t Pid() const { return pid_; }

@@ -23,9 +23,9 @@ void SetInstrumentBeepHook(std::function<void()> hook) {
     BeepHook() = std::move(hook);
 }
 
-std::string InstrumentProblem() {
+Failure InstrumentLastFailure() {
     const InstrumentDriver* driver = ActiveInstrumentDriver();
-    return driver != nullptr ? driver->Problem() : InstrumentDriverProblem();
+    return driver != nullptr ? driver->LastFailure() : InstrumentDriverFailure();
 }
 
 int32_t InstrumentNeedsCalibration() {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "base/Failure.h"
 #include "instrument/MeasurementRecord.h"
 
 namespace vellicor {
@@ -49,9 +50,10 @@ int32_t InstrumentConfigure(int32_t mode, int32_t dataType, int32_t illuminant, 
 int32_t InstrumentButtonPressed(int32_t beep);
 int32_t InstrumentMeasure(MeasurementRecord* record);
 
-// Why the last instrument operation failed, as the driver (or the choice of driver) says;
-// empty when there is nothing beyond the status. The faces show it beside kDeviceErrorMessage.
-std::string InstrumentProblem();
+// Why the last instrument operation failed, as the driver (or the choice of driver) says: its
+// status and reason, the reason empty when there is nothing beyond the status. The faces show
+// the reason beside kDeviceErrorMessage.
+Failure InstrumentLastFailure();
 // 1 when the instrument waits for a calibration before it reads again.
 int32_t InstrumentNeedsCalibration();
 

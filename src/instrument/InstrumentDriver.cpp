@@ -5,6 +5,7 @@
 
 #include "instrument/SimulatedInstrument.h"
 #include "instrument/SpotreadInstrument.h"
+#include "instrument/TorvexLib.h"
 
 namespace vellicor {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 struct DriverChoice {
     std::unique_ptr<InstrumentDriver> driver;
     bool chosen = false;
-    std::string problem;
+    Failure failure;
 };
 
 DriverChoice& Choice() {
@@ -54,19 +55,17 @@ void RunInstrumentWaitHook() {
     }
 }
 
-std::unique_ptr<InstrumentDriver> CreateInstrumentDriver(std::string_view name,
-                                                         std::string* reason) {
+std::unique_ptr<InstrumentDriver> CreateInstrumentDriver(std::string_view name, Failure* failure) {
     if (name.empty() || name == kSimulatorDriverName) {
         return std::make_unique<SimulatedInstrument>();
     }
     if (name == kSpotreadDriverName) {
         return std::make_unique<SpotreadInstrument>();
     }
-    if (reason != nullptr) {
-        *reason = std::string("unknown instrument driver \"") + std::string(name) + "\" in " +
-                  kInstrumentDriverVariable + " (known drivers: " + kSimulatorDriverName + ", " +
-                  kSpotreadDriverName + ")";
-    }
+    Fail(failure, kNoDriverStatus,
+         std::string("unknown instrument driver \"") + std::string(name) + "\" in " +
+             kInstrumentDriverVariable + " (known drivers: " + kSimulatorDriverName + ", " +
+             kSpotreadDriverName + ")");
     return nullptr;
 }
 
@@ -74,9 +73,9 @@ InstrumentDriver* ActiveInstrumentDriver() {
     DriverChoice& choice = Choice();
     if (!choice.chosen) {
         choice.chosen = true;
-        choice.problem.clear();
+        choice.failure = Failure{};
         const char* name = std::getenv(kInstrumentDriverVariable);
-        choice.driver = CreateInstrumentDriver(name != nullptr ? name : "", &choice.problem);
+        choice.driver = CreateInstrumentDriver(name != nullptr ? name : "", &choice.failure);
     }
     return choice.driver.get();
 }
@@ -85,12 +84,12 @@ void SetActiveInstrumentDriver(std::unique_ptr<InstrumentDriver> driver) {
     DriverChoice& choice = Choice();
     choice.chosen = driver != nullptr;
     choice.driver = std::move(driver);
-    choice.problem.clear();
+    choice.failure = Failure{};
 }
 
-std::string InstrumentDriverProblem() {
+Failure InstrumentDriverFailure() {
     ActiveInstrumentDriver();
-    return Choice().problem;
+    return Choice().failure;
 }
 
 }  // namespace vellicor

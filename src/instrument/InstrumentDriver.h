@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/Failure.h"
 #include "instrument/MeasurementRecord.h"
 
 namespace vellicor {
@@ -35,9 +36,11 @@ class InstrumentDriver {
     virtual int32_t CalibrateBlack(MeasurementRecord* record) = 0;
     virtual int32_t CalibrateWhite(MeasurementRecord* record) = 0;
 
-    // Why the last call failed, in the instrument's or its program's words; empty when the
-    // driver has nothing to add to the status.
-    virtual std::string Problem() const { return {}; }
+    // The last failure the driver has words for: the status its call returned (in the
+    // library's numbers, as the call gave it, not those of base/Status.h) and the cause in the
+    // instrument's or its program's words. Kept until a later failure replaces it; an empty
+    // reason when the driver has nothing to add to the status.
+    virtual Failure LastFailure() const { return {}; }
     // The instrument asked for a calibration before it reads again.
     virtual bool NeedsCalibration() const { return false; }
     // What the instrument asks the user to do for the calibration it waits for, if it said.
@@ -58,9 +61,9 @@ void CancelInstrumentWait();
 bool TakeInstrumentWaitCancel();
 
 // Creates the driver of that name; an empty name means the simulator. An unknown name gives
-// nullptr and a reason that names the variable and the known drivers.
-std::unique_ptr<InstrumentDriver> CreateInstrumentDriver(std::string_view name,
-                                                         std::string* reason);
+// nullptr and, in `failure` (which may be null), kNoDriverStatus with a reason that names the
+// variable and the known drivers.
+std::unique_ptr<InstrumentDriver> CreateInstrumentDriver(std::string_view name, Failure* failure);
 
 // The driver the library calls go to. On first use it is chosen from VELLICOR_INSTRUMENT;
 // nullptr when that names no known driver (every call then fails).
@@ -70,7 +73,7 @@ InstrumentDriver* ActiveInstrumentDriver();
 // use choose again from the environment.
 void SetActiveInstrumentDriver(std::unique_ptr<InstrumentDriver> driver);
 
-// Why there is no active driver; empty while there is one.
-std::string InstrumentDriverProblem();
+// Why there is no active driver (kNoDriverStatus and the reason); status kOk while there is one.
+Failure InstrumentDriverFailure();
 
 }  // namespace vellicor

@@ -80,8 +80,13 @@ bool SpotreadInstrument::NeedsCalibration() const {
            needsCalibration_;
 }
 
-int32_t SpotreadInstrument::Fail(int32_t status, std::string problem) {
-    problem_ = std::move(problem);
+int32_t SpotreadInstrument::Refuse(int32_t status, std::string reason) {
+    failure_ = Failure{status, std::move(reason)};
+    return status;
+}
+
+int32_t SpotreadInstrument::Fail(int32_t status, std::string reason) {
+    Refuse(status, std::move(reason));
     if (child_.Running()) {
         child_.Kill();
     }
@@ -264,7 +269,7 @@ int32_t SpotreadInstrument::Open() {
     if (!guard.Entered()) {
         return 0;
     }
-    problem_.clear();
+    failure_ = Failure{};
     std::string program = program_;
     if (program.empty()) {
         const char* named = std::getenv(kSpotreadProgramVariable);
@@ -272,8 +277,10 @@ int32_t SpotreadInstrument::Open() {
     }
     const std::string path = FindExecutable(program);
     if (path.empty()) {
-        problem_ = "program not found: " + program +
-                   (program.find('/') == std::string::npos ? " (not on PATH)" : "");
+        // Open answers no with 0; the failure says what a call made next would return.
+        Refuse(kNotRunningStatus,
+               "program not found: " + program +
+                   (program.find('/') == std::string::npos ? " (not on PATH)" : ""));
         return 0;
     }
     resolved_ = path;
@@ -287,8 +294,7 @@ int32_t SpotreadInstrument::Init(int32_t /*flags*/, int32_t port) {
         return kBusyStatus;
     }
     if (!opened_) {
-        problem_ = "spotread is not open";
-        return kNotRunningStatus;
+        return Refuse(kNotRunningStatus, "spotread is not open");
     }
     child_.Kill();
     output_ = SpotreadOutput{};
@@ -300,11 +306,11 @@ int32_t SpotreadInstrument::Init(int32_t /*flags*/, int32_t port) {
     fatal_.reset();
     needsCalibration_ = false;
     calibrationStep_.clear();
-    std::string reason;
+    Failure started;
     // The program must not wait on a terminal that is not there.
     if (!child_.Start(resolved_, {"-c", std::to_string(port)}, {"ARGYLL_NOT_INTERACTIVE=1"},
-                      &reason)) {
-        return Fail(kFailedStatus, reason);
+                      &started)) {
+        return Fail(kFailedStatus, std::move(started.reason));
     }
     state_ = State::kBusy;
     waitCancelled_ = false;
@@ -332,7 +338,7 @@ int32_t SpotreadInstrument::HasButton() {
         return 0;
     }
     if (!instrumentSwitch_) {
-        problem_ = "the instrument has no switch to take a reading";
+        Refuse(kUnsupportedStatus, "the instrument has no switch to take a reading");
         return 0;
     }
     return 1;
@@ -362,31 +368,28 @@ int32_t SpotreadInstrument::GetMesData(int32_t* dataType) {
 // that, and nothing else, is what the library may be asked for.
 int32_t SpotreadInstrument::SetReflMesMode(int32_t reflection) {
     if (reflection != 1) {
-        problem_ = "spotread is run for reflective readings only";
-        return kUnsupportedStatus;
+        return Refuse(kUnsupportedStatus, "spotread is run for reflective readings only");
     }
     return child_.Running() ? 0 : kNotRunningStatus;
 }
 
 int32_t SpotreadInstrument::SetMesData(int32_t dataType) {
     if (dataType != kDataTypeColorimetric) {
-        problem_ = "spotread gives colorimetric readings only";
-        return kUnsupportedStatus;
+        return Refuse(kUnsupportedStatus, "spotread gives colorimetric readings only");
     }
     return child_.Running() ? 0 : kNotRunningStatus;
 }
 
 int32_t SpotreadInstrument::SetWhitePoint(int32_t whitePoint) {
     if (whitePoint != (kIlluminantD50 | kObserver2Degree)) {
-        problem_ = "spotread reads under D50 with the 2 degree observer only";
-        return kUnsupportedStatus;
+        return Refuse(kUnsupportedStatus,
+                      "spotread reads under D50 with the 2 degree observer only");
     }
     return child_.Running() ? 0 : kNotRunningStatus;
 }
 
 int32_t SpotreadInstrument::SetDensityType(int32_t /*densityType*/) {
-    problem_ = "spotread gives no densities";
-    return kUnsupportedStatus;
+    return Refuse(kUnsupportedStatus, "spotread gives no densities");
 }
 
 int32_t SpotreadInstrument::Close() {
@@ -407,8 +410,7 @@ int32_t SpotreadInstrument::ButtonPressed(uint32_t* state) {
         return kBusyStatus;
     }
     if (state_ == State::kStopped || state_ == State::kEnded) {
-        problem_ = fatal_.value_or("spotread is not running");
-        return kNotRunningStatus;
+        return Refuse(kNotRunningStatus, fatal_.value_or("spotread is not running"));
     }
     Pump(std::chrono::milliseconds(0), [] { return false; });
     if (state_ == State::kRetry) {
@@ -417,8 +419,7 @@ int32_t SpotreadInstrument::ButtonPressed(uint32_t* state) {
     }
     *state = pressed_.empty() ? 0u : 1u;
     if (pressed_.empty() && state_ == State::kEnded) {
-        problem_ = fatal_.value_or("spotread ended");
-        return kNotRunningStatus;
+        return Refuse(kNotRunningStatus, fatal_.value_or("spotread ended"));
     }
     return 0;
 }
@@ -427,8 +428,7 @@ int32_t SpotreadInstrument::TakePress(MeasurementRecord* record) {
     const Press press = pressed_.front();
     pressed_.pop_front();
     if (!press.failure.empty()) {
-        problem_ = press.failure;
-        return kFailedStatus;
+        return Refuse(kFailedStatus, press.failure);
     }
     FillRecord(record, press.xyz);
     return 0;
@@ -443,8 +443,7 @@ int32_t SpotreadInstrument::Measure(MeasurementRecord* record) {
         return TakePress(record);
     }
     if (state_ == State::kStopped || state_ == State::kEnded) {
-        problem_ = fatal_.value_or("spotread is not running");
-        return kNotRunningStatus;
+        return Refuse(kNotRunningStatus, fatal_.value_or("spotread is not running"));
     }
     // Whatever arrived meanwhile decides where the program stands.
     Pump(std::chrono::milliseconds(0), [] { return false; });
@@ -452,11 +451,9 @@ int32_t SpotreadInstrument::Measure(MeasurementRecord* record) {
         return TakePress(record);
     }
     if (NeedsCalibration()) {
-        problem_ = "the instrument needs a calibration first";
-        if (!calibrationStep_.empty()) {
-            problem_ += ": " + calibrationStep_;
-        }
-        return kFailedStatus;
+        return Refuse(kFailedStatus,
+                      "the instrument needs a calibration first" +
+                          (calibrationStep_.empty() ? std::string() : ": " + calibrationStep_));
     }
     if (state_ == State::kRetry) {
         // Out of a failed reading first, back to the prompt the reading is taken from.
@@ -480,8 +477,7 @@ int32_t SpotreadInstrument::Measure(MeasurementRecord* record) {
     if (!Send(kReadKey)) {
         awaitingReading_ = false;
         Ended();
-        problem_ = fatal_.value_or("spotread ended");
-        return kNotRunningStatus;
+        return Refuse(kNotRunningStatus, fatal_.value_or("spotread ended"));
     }
     // A failure is complete with its retry prompt: the cause may follow on its own line.
     const bool answered = Pump(timeouts_.reading, [this] {
@@ -500,19 +496,16 @@ int32_t SpotreadInstrument::Measure(MeasurementRecord* record) {
         if (!answered) {
             return Fail(kFailedStatus, *readFailure_);
         }
-        problem_ = *readFailure_;
-        return kFailedStatus;
+        return Refuse(kFailedStatus, *readFailure_);
     }
     if (NeedsCalibration()) {
-        problem_ = "the instrument needs a calibration first";
-        return kFailedStatus;
+        return Refuse(kFailedStatus, "the instrument needs a calibration first");
     }
     if (!answered) {
         return Fail(kTimeoutStatus,
                     "spotread gave no reading within " + Seconds(timeouts_.reading));
     }
-    problem_ = "spotread gave no reading";
-    return kFailedStatus;
+    return Refuse(kFailedStatus, "spotread gave no reading");
 }
 
 int32_t SpotreadInstrument::AnswerCalibration(bool darkStep) {
@@ -534,16 +527,15 @@ int32_t SpotreadInstrument::AnswerCalibration(bool darkStep) {
                     "the calibration did not end within " + Seconds(timeouts_.calibration));
     }
     if (state_ == State::kCalibrationRetry) {
-        problem_ = calibrationFailure_.value_or("the calibration failed");
-        return kFailedStatus;
+        return Refuse(kFailedStatus, calibrationFailure_.value_or("the calibration failed"));
     }
     if (state_ == State::kCalibrationPrompt) {
         if (darkStep && !calibrationDark_) {
             return 0;  // the white step comes next, as in the calibration dialog
         }
         // The instrument asks for one more step; the next press answers it.
-        problem_ = "the instrument asks for another calibration step: " + calibrationStep_;
-        return kFailedStatus;
+        return Refuse(kFailedStatus,
+                      "the instrument asks for another calibration step: " + calibrationStep_);
     }
     return 0;
 }
@@ -554,8 +546,7 @@ int32_t SpotreadInstrument::CalibrateBlack(MeasurementRecord* /*record*/) {
         return kBusyStatus;
     }
     if (state_ == State::kStopped || state_ == State::kEnded) {
-        problem_ = fatal_.value_or("spotread is not running");
-        return kNotRunningStatus;
+        return Refuse(kNotRunningStatus, fatal_.value_or("spotread is not running"));
     }
     Pump(std::chrono::milliseconds(0), [] { return false; });
     if (state_ == State::kCalibrationPrompt && calibrationDark_) {
@@ -571,8 +562,7 @@ int32_t SpotreadInstrument::CalibrateWhite(MeasurementRecord* /*record*/) {
         return kBusyStatus;
     }
     if (state_ == State::kStopped || state_ == State::kEnded) {
-        problem_ = fatal_.value_or("spotread is not running");
-        return kNotRunningStatus;
+        return Refuse(kNotRunningStatus, fatal_.value_or("spotread is not running"));
     }
     Pump(std::chrono::milliseconds(0), [] { return false; });
     if (state_ == State::kBusy) {
@@ -602,8 +592,7 @@ int32_t SpotreadInstrument::CalibrateWhite(MeasurementRecord* /*record*/) {
                                             Seconds(timeouts_.calibration));
         }
         if (calibrationFailure_) {
-            problem_ = *calibrationFailure_;
-            return kFailedStatus;
+            return Refuse(kFailedStatus, *calibrationFailure_);
         }
         if (state_ == State::kReady) {
             return 0;  // nothing to calibrate on this instrument

@@ -35,7 +35,7 @@ struct SpotreadTimeouts {
 
 class SpotreadInstrument final : public InstrumentDriver {
   public:
-    // Statuses beside the library's: each leaves its cause in Problem().
+    // Statuses beside the library's: each leaves its cause in LastFailure().
     static constexpr int32_t kNotRunningStatus = 1;
     static constexpr int32_t kTimeoutStatus = 2;
     static constexpr int32_t kFailedStatus = 3;
@@ -62,7 +62,7 @@ class SpotreadInstrument final : public InstrumentDriver {
     int32_t Measure(MeasurementRecord* record) override;
     int32_t CalibrateBlack(MeasurementRecord* record) override;
     int32_t CalibrateWhite(MeasurementRecord* record) override;
-    std::string Problem() const override { return problem_; }
+    Failure LastFailure() const override { return failure_; }
     bool NeedsCalibration() const override;
     std::string CalibrationAdvice() const override { return calibrationStep_; }
 
@@ -89,8 +89,10 @@ class SpotreadInstrument final : public InstrumentDriver {
     // "q", then the child's end by its process id if it has not gone within the close time.
     void Quit();
     bool Send(std::string_view keys);
-    // Ends the child after a failure that leaves its state unknown.
-    int32_t Fail(int32_t status, std::string problem);
+    // Keeps the failure and returns its status.
+    int32_t Refuse(int32_t status, std::string reason);
+    // The same, and ends the child: the failure leaves its state unknown.
+    int32_t Fail(int32_t status, std::string reason);
     std::string Seconds(std::chrono::milliseconds limit) const;
     // Answers the calibration prompt and waits for what follows; after a dark step the
     // white prompt is the expected next step.
@@ -125,7 +127,7 @@ class SpotreadInstrument final : public InstrumentDriver {
     std::optional<std::string> readFailure_;
     std::optional<std::string> calibrationFailure_;
     std::optional<std::string> fatal_;
-    std::string problem_;
+    Failure failure_;
 };
 
 }  // namespace vellicor

@@ -120,11 +120,11 @@ class Reading {
         }
         arguments.push_back(base_);
         ChildProcess child;
-        std::string reason;
+        Failure started;
         // Keys come through a pipe, not a terminal: ArgyllCMS reads them from standard input
         // when told it is not interactive.
-        if (!child.Start(program, arguments, {"ARGYLL_NOT_INTERACTIVE=1"}, &reason)) {
-            return Fail("chartread could not be started: " + reason);
+        if (!child.Start(program, arguments, {"ARGYLL_NOT_INTERACTIVE=1"}, &started)) {
+            return Fail("chartread could not be started: " + started.reason);
         }
         auto lastActivity = std::chrono::steady_clock::now();
         // chartread reads one key at each prompt. The user's keys are given one a prompt, so

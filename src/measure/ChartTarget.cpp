@@ -178,11 +178,11 @@ class ChartMaker {
             return Fail(program + " was not found on PATH (ArgyllCMS, Debian package argyll)");
         }
         ChildProcess child;
-        std::string reason;
+        Failure started;
         // ArgyllCMS tools wait for a key after some messages unless told they are not
         // interactive.
-        if (!child.Start(path, arguments, {"ARGYLL_NOT_INTERACTIVE=1"}, &reason)) {
-            return Fail(program + " could not be started: " + reason);
+        if (!child.Start(path, arguments, {"ARGYLL_NOT_INTERACTIVE=1"}, &started)) {
+            return Fail(program + " could not be started: " + started.reason);
         }
         const auto deadline = std::chrono::steady_clock::now() + request_.timeout;
         output->clear();

@@ -110,7 +110,7 @@ SheetAction MeasurementSheet::Open() {
     action.refreshCmykFields = true;
     if (InstrumentOpenForMeasuring() == 0) {
         action.message = kDeviceErrorMessage;
-        action.detail = InstrumentProblem();
+        action.detail = InstrumentLastFailure().reason;
         action.end = SheetEnd::kCancel;
         return action;
     }
@@ -141,7 +141,7 @@ SheetAction MeasurementSheet::Tick() {
     // A reading that is not a number is a failed measurement: it must not reach a correction.
     if (!measured || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
         action.message = kDeviceErrorMessage;
-        action.detail = InstrumentProblem();
+        action.detail = InstrumentLastFailure().reason;
         return action;
     }
     std::array<float, 3> lab{};
@@ -392,7 +392,7 @@ SheetAction MeasurementSheet::Ok(FileDialogs* dialogs) {
     RepaintAll(&action);
     if (InstrumentClose() == 0) {
         action.message = kDeviceErrorMessage;
-        action.detail = InstrumentProblem();
+        action.detail = InstrumentLastFailure().reason;
     }
     action.end = SheetEnd::kOk;
     return action;
@@ -426,7 +426,7 @@ SheetAction MeasurementSheet::Cancel() {
     SheetAction action;
     if (InstrumentClose() == 0) {
         action.message = kDeviceErrorMessage;
-        action.detail = InstrumentProblem();
+        action.detail = InstrumentLastFailure().reason;
     }
     // The readings go with the dialog: no later data file, export or correction may find them.
     for (auto* flags : binding_.measured) {

@@ -26,7 +26,7 @@ WedgeAction WedgeSheet::Open() {
     WedgeAction action;
     if (InstrumentOpenForMeasuring() == 0) {
         action.message = kDeviceErrorMessage;
-        action.detail = InstrumentProblem();
+        action.detail = InstrumentLastFailure().reason;
         return action;
     }
     open_ = true;
@@ -59,7 +59,7 @@ WedgeAction WedgeSheet::Tick() {
     // A reading that is not a number is a failed measurement: it must not reach a verdict.
     if (!measured || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
         action.message = kDeviceErrorMessage;
-        action.detail = InstrumentProblem();
+        action.detail = InstrumentLastFailure().reason;
         return action;
     }
     std::array<float, 3> lab{};

@@ -13,16 +13,6 @@
 namespace vellicor {
 namespace {
 
-// The report, with its cause where this file's callers read one.
-int32_t BuildReport(const ReportRequest& request, ProfileReport* report, std::string* reason) {
-    Failure failure;
-    const int32_t status = BuildProfileReport(request, report, &failure);
-    if (status != kOk && reason != nullptr) {
-        *reason = std::move(failure.reason);
-    }
-    return status;
-}
-
 LabColour LabOf(const std::array<float, 3>& lab) {
     return LabColour{lab[0], lab[1], lab[2]};
 }
@@ -41,26 +31,24 @@ std::string FileName(const std::string& path) {
 }
 
 // A profile file's bytes, read once and no further than its header's size.
-int32_t ReadProfile(const std::string& path, std::vector<uint8_t>* bytes, std::string* reason) {
+int32_t ReadProfile(const std::string& path, std::vector<uint8_t>* bytes, Failure* failure) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                                &std::fclose);
     if (!file) {
-        *reason = "cannot open " + path + ": " + std::strerror(errno);
-        return kProfileCannotOpen;
+        return Fail(failure, kProfileCannotOpen,
+                    "cannot open " + path + ": " + std::strerror(errno));
     }
-    if (IccReadProfileBytes(file.get(), bytes, reason) != kOk) {
-        *reason = path + ": " + *reason;
-        return kProfileCannotRead;
+    if (std::string reason; IccReadProfileBytes(file.get(), bytes, &reason) != kOk) {
+        return Fail(failure, kProfileCannotRead, path + ": " + reason);
     }
     return kOk;
 }
 
 // The tables of a profile as they are stored, from its bytes read once.
 int32_t LoadStored(std::span<const uint8_t> bytes, const std::string& name, AdjustWork* work,
-                   std::string* reason) {
+                   Failure* failure) {
     if (const int32_t status = LoadProfileTablesFromBytes(work, bytes); status != kOk) {
-        *reason = name + ": " + work->lastError;
-        return status;
+        return Fail(failure, status, name + ": " + work->lastError);
     }
     return kOk;
 }
@@ -115,48 +103,45 @@ std::vector<MeasuredPatch> SessionPatches(const AdjustSession& session) {
     return mode->reportPatches(session);
 }
 
-int32_t AdjustedProfileBytes(AdjustWork* work, std::vector<uint8_t>* bytes) {
+int32_t AdjustedProfileBytes(AdjustWork* work, std::vector<uint8_t>* bytes, Failure* failure) {
     try {
         // The tables go into a copy; the working profile stays as Generate Profile expects it.
         IccProfile kept;
         if (IccCopyProfile(&kept, work->workProfile) != kOk) {
-            work->lastError = "not enough memory for a copy of the profile";
-            return kProfileCannotWrite;
+            return Fail(failure, kProfileCannotWrite,
+                        "not enough memory for a copy of the profile");
         }
         int32_t status = StoreProfileTables(work);
-        if (status == kOk && IccAlignTags(&work->workProfile) != kOk) {
-            work->lastError = "out of memory while aligning the tags";
-            status = kProfileCannotWrite;
-        }
-        if (status == kOk) {
+        if (status != kOk) {
+            Fail(failure, status, work->lastError);
+        } else if (IccAlignTags(&work->workProfile) != kOk) {
+            status = Fail(failure, kProfileCannotWrite, "out of memory while aligning the tags");
+        } else {
             *bytes = IccSerializeProfile(work->workProfile);
             if (bytes->empty()) {
-                work->lastError = "the profile cannot be assembled";
-                status = kProfileCannotWrite;
+                status = Fail(failure, kProfileCannotWrite, "the profile cannot be assembled");
             }
         }
         std::swap(work->workProfile, kept);
         return status;
     } catch (const std::bad_alloc&) {
-        work->lastError = "not enough memory for the adjusted profile";
-        return kProfileCannotWrite;
+        return Fail(failure, kProfileCannotWrite, "not enough memory for the adjusted profile");
     }
 }
 
 int32_t ReportOfWork(AdjustWork* work, const std::array<TableChange, kTableCount>& tables,
                      const std::vector<MeasuredPatch>& patches, ProfileReport* report,
-                     std::string* reason, int intent) {
+                     Failure* failure, int intent) {
     const std::string input = PathText(work->inputPath);
     // The profile as it was read for the correction: its file may be a stream that cannot be
     // read again, or may have changed since.
     const std::vector<uint8_t> original = IccSerializeProfile(work->sourceProfile);
     if (original.empty()) {
-        *reason = input + ": the original profile cannot be assembled";
-        return kProfileCannotRead;
+        return Fail(failure, kProfileCannotRead,
+                    input + ": the original profile cannot be assembled");
     }
     std::vector<uint8_t> adjusted;
-    if (const int32_t status = AdjustedProfileBytes(work, &adjusted); status != kOk) {
-        *reason = work->lastError;
+    if (const int32_t status = AdjustedProfileBytes(work, &adjusted, failure); status != kOk) {
         return status;
     }
     ReportRequest request;
@@ -167,30 +152,30 @@ int32_t ReportOfWork(AdjustWork* work, const std::array<TableChange, kTableCount
     request.tables = tables;
     request.patches = patches;
     request.intent = intent;
-    return BuildReport(request, report, reason);
+    return BuildProfileReport(request, report, failure);
 }
 
 int32_t ReportChosenProfile(AdjustSession* session, const ChooseProfileResult& chosen,
-                            ProfileReport* report, std::string* reason, int intent) {
-    return ReportOfWork(&session->work, chosen.tables, SessionPatches(*session), report, reason,
+                            ProfileReport* report, Failure* failure, int intent) {
+    return ReportOfWork(&session->work, chosen.tables, SessionPatches(*session), report, failure,
                         intent);
 }
 
 int32_t ReportProfileFiles(std::span<const uint8_t> originalBytes, const std::string& originalName,
                            const std::string& adjustedPath,
                            const std::vector<MeasuredPatch>& patches, ProfileReport* report,
-                           std::string* reason, int intent) {
+                           Failure* failure, int intent) {
     std::vector<uint8_t> adjustedBytes;
-    if (const int32_t status = ReadProfile(adjustedPath, &adjustedBytes, reason); status != kOk) {
+    if (const int32_t status = ReadProfile(adjustedPath, &adjustedBytes, failure); status != kOk) {
         return status;
     }
     const auto original = std::make_unique<AdjustWork>();
     const auto adjusted = std::make_unique<AdjustWork>();
-    if (const int32_t status = LoadStored(originalBytes, originalName, original.get(), reason);
+    if (const int32_t status = LoadStored(originalBytes, originalName, original.get(), failure);
         status != 0) {
         return status;
     }
-    if (const int32_t status = LoadStored(adjustedBytes, adjustedPath, adjusted.get(), reason);
+    if (const int32_t status = LoadStored(adjustedBytes, adjustedPath, adjusted.get(), failure);
         status != 0) {
         return status;
     }
@@ -200,8 +185,8 @@ int32_t ReportProfileFiles(std::span<const uint8_t> originalBytes, const std::st
         const LutSlot& before = original->lutSlots[t];
         const LutSlot& after = adjusted->lutSlots[t];
         if (before.sharedWith != after.sharedWith || before.gridPoints != after.gridPoints) {
-            *reason = std::string(TableName(table)) + " is not the same table in both profiles";
-            return kReportTablesDiffer;
+            return Fail(failure, kReportTablesDiffer,
+                        std::string(TableName(table)) + " is not the same table in both profiles");
         }
         if (before.sharedWith >= 0) {
             request.tables[t] = request.tables[static_cast<size_t>(before.sharedWith)];
@@ -217,17 +202,17 @@ int32_t ReportProfileFiles(std::span<const uint8_t> originalBytes, const std::st
     request.adjustedName = FileName(adjustedPath);
     request.patches = patches;
     request.intent = intent;
-    return BuildReport(request, report, reason);
+    return BuildProfileReport(request, report, failure);
 }
 
 int32_t ReportProfileFiles(const std::string& originalPath, const std::string& adjustedPath,
                            const std::vector<MeasuredPatch>& patches, ProfileReport* report,
-                           std::string* reason, int intent) {
+                           Failure* failure, int intent) {
     std::vector<uint8_t> originalBytes;
-    if (const int32_t status = ReadProfile(originalPath, &originalBytes, reason); status != kOk) {
+    if (const int32_t status = ReadProfile(originalPath, &originalBytes, failure); status != kOk) {
         return status;
     }
-    return ReportProfileFiles(originalBytes, originalPath, adjustedPath, patches, report, reason,
+    return ReportProfileFiles(originalBytes, originalPath, adjustedPath, patches, report, failure,
                               intent);
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/Status.h"
+#include "base/Failure.h"
 #include "report/ProfileReport.h"
 #include "workflow/AdjustSession.h"
 #include "workflow/ProfileWorkflow.h"
@@ -25,21 +25,22 @@ std::vector<MeasuredPatch> SessionPatches(const AdjustSession& session);
 
 // The adjusted profile's bytes as Generate Profile would write them now, without writing
 // anything: the record's tables are stored into a copy of the working profile. Returns 0, or
-// 104 with the cause in `lastError`.
-int32_t AdjustedProfileBytes(AdjustWork* work, std::vector<uint8_t>* bytes);
+// 104 with the cause in `failure` (which may be null).
+int32_t AdjustedProfileBytes(AdjustWork* work, std::vector<uint8_t>* bytes,
+                             Failure* failure = nullptr);
 
 // The report of the corrected tables `work` holds (the record of a ChooseProfile, or a copy of
 // it), against the profile file it was loaded from, with the tables' changes as ChooseProfile
 // told them. Returns as ReportChosenProfile.
 int32_t ReportOfWork(AdjustWork* work, const std::array<TableChange, kTableCount>& tables,
                      const std::vector<MeasuredPatch>& patches, ProfileReport* report,
-                     std::string* reason, int intent = 1);
+                     Failure* failure, int intent = 1);
 
 // The report of what ChooseProfile just did, with the session's measured patches. Returns 0;
 // 102 when the profile read cannot be assembled again; 104 (AdjustedProfileBytes); 110
-// (BuildProfileReport). `reason` says why.
+// (BuildProfileReport). `failure` says why.
 int32_t ReportChosenProfile(AdjustSession* session, const ChooseProfileResult& chosen,
-                            ProfileReport* report, std::string* reason, int intent = 1);
+                            ProfileReport* report, Failure* failure, int intent = 1);
 
 // The round trip of the report's table grew by at least this much (mean, or max) over the
 // original's: the carried-over B2A no longer agrees with the corrected A2B.
@@ -57,11 +58,11 @@ std::string B2ADisagreementNote(const ProfileReport& report, bool b2aFollows);
 // tables and LittleCMS.
 int32_t ReportProfileFiles(const std::string& originalPath, const std::string& adjustedPath,
                            const std::vector<MeasuredPatch>& patches, ProfileReport* report,
-                           std::string* reason, int intent = 1);
+                           Failure* failure, int intent = 1);
 // The same with the original's bytes already read (its file may have been a stream).
 int32_t ReportProfileFiles(std::span<const uint8_t> originalBytes, const std::string& originalName,
                            const std::string& adjustedPath,
                            const std::vector<MeasuredPatch>& patches, ProfileReport* report,
-                           std::string* reason, int intent = 1);
+                           Failure* failure, int intent = 1);
 
 }  // namespace vellicor

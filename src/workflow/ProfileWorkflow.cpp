@@ -86,12 +86,12 @@ ChooseProfileResult ChooseProfile(AdjustSession* session, std::string_view path,
     if (!SetPathField(&work->inputPath, path)) {
         IccFreeProfile(&work->sourceProfile);
         IccFreeProfile(&work->workProfile);
-        work->lastError = "the path is longer than " + std::to_string(kPathCapacity - 1) + " bytes";
-        result.loadStatus = kProfileCannotOpen;
+        Fail(&result.load, kProfileCannotOpen,
+             "the path is longer than " + std::to_string(kPathCapacity - 1) + " bytes");
         return result;
     }
-    result.loadStatus = LoadProfileTables(work);
-    if (result.loadStatus != kOk) {
+    if (const int32_t status = LoadProfileTables(work); status != kOk) {
+        Fail(&result.load, status, work->lastError);
         return result;
     }
 

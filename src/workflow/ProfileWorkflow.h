@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/Failure.h"
 #include "engine/B2AFollow.h"
 #include "engine/ChartAdjust.h"
 #include "icc/AtomicFile.h"
@@ -18,13 +19,15 @@
 namespace vellicor {
 
 struct ChooseProfileResult {
-    int32_t loadStatus = 0;  // 0, or the status of LoadProfileTables (100 .. 103)
+    // Status kOk, or the profile could not be loaded: 100 when its path does not fit the
+    // record, else as LoadProfileTables (100 .. 103), with the cause.
+    Failure load;
     std::array<TableChange, kTableCount> tables{};
     // What following did to the B2A tables, when the record asks them to follow.
     B2AFollowResult b2a{};
     int32_t b2aStatus = 0;  // 0, or 104 when a followed table could not be written
 
-    bool Loaded() const { return loadStatus == 0; }
+    bool Loaded() const { return load.status == kOk; }
     // Loaded, and no table's correction failed.
     bool Succeeded() const;
 };

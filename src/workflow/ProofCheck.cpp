@@ -1,6 +1,7 @@
 #include "workflow/ProofCheck.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "measure/SheetInteraction.h"
 #include "verify/ProofCriteria.h"
@@ -10,10 +11,9 @@
 namespace vellicor {
 namespace {
 
-int32_t Refuse(int32_t status, const char* message, const std::string& reason,
-               ProofCheckResult* result) {
+int32_t Refuse(int32_t status, const char* message, Failure failure, ProofCheckResult* result) {
     result->message = message;
-    result->reason = reason;
+    result->failure = std::move(failure);
     return status;
 }
 
@@ -25,7 +25,7 @@ int32_t CheckProof(const ProofCheckRequest& request, ProofCheckResult* result) {
     Failure criteriaReport;
     const std::string criteria = request.criteria.empty() ? kDefaultCriteriaSet : request.criteria;
     if (const int32_t status = FindCriteriaSet(criteria, &set, &criteriaReport); status != 0) {
-        return Refuse(status, kCriteriaErrorMessage, criteriaReport.reason, result);
+        return Refuse(status, kCriteriaErrorMessage, std::move(criteriaReport), result);
     }
     Failure failure;
     if (request.measured) {
@@ -37,7 +37,7 @@ int32_t CheckProof(const ProofCheckRequest& request, ProofCheckResult* result) {
                              : ProofPatchesFromFiles(request.targetPath, request.proofPath,
                                                      &result->patches, &failure);
         if (status != 0) {
-            return Refuse(status, kReadErrorMessage, failure.reason, result);
+            return Refuse(status, kReadErrorMessage, std::move(failure), result);
         }
         result->target = std::filesystem::path(request.targetPath).filename().string();
     } else {
@@ -45,14 +45,14 @@ int32_t CheckProof(const ProofCheckRequest& request, ProofCheckResult* result) {
             if (const int32_t status =
                     ProofPatchesFromFile(request.proofPath, &result->patches, &failure);
                 status != 0) {
-                return Refuse(status, kReadErrorMessage, failure.reason, result);
+                return Refuse(status, kReadErrorMessage, std::move(failure), result);
             }
         }
         const AimIntent intent = request.absoluteAim ? AimIntent::kAbsolute : AimIntent::kRelative;
         if (const int32_t status = AimsFromProfile(request.profilePath, intent, result->patches,
                                                    &result->target, &failure);
             status != 0) {
-            return Refuse(status, kTargetProfileErrorMessage, failure.reason, result);
+            return Refuse(status, kTargetProfileErrorMessage, std::move(failure), result);
         }
         result->target += request.absoluteAim ? " (absolute)" : " (relative)";
     }
@@ -63,7 +63,7 @@ int32_t CheckProof(const ProofCheckRequest& request, ProofCheckResult* result) {
             status = SelectWedgePatches(wedge, &result->patches, &failure);
         }
         if (status != 0) {
-            return Refuse(status, kReadErrorMessage, failure.reason, result);
+            return Refuse(status, kReadErrorMessage, std::move(failure), result);
         }
         result->wedge = wedge.name;
     } else {

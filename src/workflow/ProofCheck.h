@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Failure.h"
 #include "report/VerificationReport.h"
 #include "verify/ProofHistory.h"
 #include "verify/ProofVerdict.h"
@@ -34,7 +35,7 @@ struct ProofCheckRequest {
 
 struct ProofCheckResult {
     std::string message;  // the system's message when the check could not be made
-    std::string reason;   // its cause
+    Failure failure;      // its cause
     std::vector<ProofPatch> patches;
     ProofVerification verification;
     std::string target;

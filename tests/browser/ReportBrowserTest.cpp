@@ -164,11 +164,11 @@ TEST(ReportBrowserTest, ChromiumShowsTheSwatchesWhereTheLayoutPutsThemOnA4) {
 
     // The same report, for where its swatches are and what colours they hold.
     ProfileReport report;
-    std::string reason;
+    Failure failure;
     const std::vector<MeasuredPatch> patches = {
         {"Spot 1", true, {0, 100, 100, 0}, {50, 60, 40}, {48, 57, 43}},
         {"Spot 2", true, {100, 0, 0, 0}, {60, -30, -40}, {57, -34, -38}}};
-    ASSERT_EQ(ReportProfileFiles(input, output, patches, &report, &reason), kOk) << reason;
+    ASSERT_EQ(ReportProfileFiles(input, output, patches, &report, &failure), kOk) << failure.reason;
     std::ifstream written(page);
     ASSERT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), ReportHtml(report));
 
@@ -263,8 +263,8 @@ TEST(ReportBrowserTest, ChartCorrectionOfARealProfileAsTheReadmeShowsIt) {
     // The standard swatches come first, laid out as in a report without patches; the drift
     // toward red shows in them.
     ProfileReport standard;
-    std::string reason;
-    ASSERT_EQ(ReportProfileFiles(input, output, {}, &standard, &reason), kOk) << reason;
+    Failure failure;
+    ASSERT_EQ(ReportProfileFiles(input, output, {}, &standard, &failure), kOk) << failure.reason;
     EXPECT_GE(ExpectSwatchesShown(image, standard), 5);
 }
 

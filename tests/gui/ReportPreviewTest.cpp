@@ -77,8 +77,8 @@ class ReportPreviewTest : public QObject {
         // The workflow's report of the same choice, made again here.
         const ChooseProfileResult chosen = ChooseProfile(session_.get(), dir_->File("printer.icc"));
         ProfileReport expected;
-        std::string reason;
-        QCOMPARE(ReportChosenProfile(session_.get(), chosen, &expected, &reason), kOk);
+        Failure failure;
+        QCOMPARE(ReportChosenProfile(session_.get(), chosen, &expected, &failure), kOk);
         QCOMPARE(preview->Report()->summary, expected.summary);
         auto* summary = preview->findChild<QLabel*>(QStringLiteral("previewSummary"));
         QCOMPARE(summary->text(), QString::fromStdString(expected.summary));

@@ -256,9 +256,11 @@ TEST_F(DriverChoiceTest, TheEnvironmentChoosesTheDriverAndUnknownNamesAreExplain
     setenv(kInstrumentDriverVariable, "serial-x9", 1);
     SetActiveInstrumentDriver(nullptr);
     EXPECT_EQ(ActiveInstrumentDriver(), nullptr);
-    const std::string problem = InstrumentDriverProblem();
-    EXPECT_NE(problem.find("serial-x9"), std::string::npos) << problem;
-    EXPECT_NE(problem.find(kInstrumentDriverVariable), std::string::npos) << problem;
+    const Failure problem = InstrumentDriverFailure();
+    EXPECT_EQ(problem.status, kNoDriverStatus);
+    EXPECT_NE(problem.reason.find("serial-x9"), std::string::npos) << problem.reason;
+    EXPECT_NE(problem.reason.find(kInstrumentDriverVariable), std::string::npos) << problem.reason;
+    EXPECT_EQ(InstrumentLastFailure().reason, problem.reason);
     EXPECT_EQ(InstrumentOpen(kMeasuringPort), 0);
     MeasurementRecord record;
     EXPECT_EQ(CSDMeasure(&record), kNoDriverStatus);
@@ -267,7 +269,8 @@ TEST_F(DriverChoiceTest, TheEnvironmentChoosesTheDriverAndUnknownNamesAreExplain
         setenv(kInstrumentDriverVariable, name, 1);
         SetActiveInstrumentDriver(nullptr);
         EXPECT_NE(ActiveSimulator(), nullptr) << name;
-        EXPECT_EQ(InstrumentDriverProblem(), "");
+        EXPECT_EQ(InstrumentDriverFailure().status, kOk);
+        EXPECT_EQ(InstrumentDriverFailure().reason, "");
     }
     unsetenv(kInstrumentDriverVariable);
     SetActiveInstrumentDriver(nullptr);

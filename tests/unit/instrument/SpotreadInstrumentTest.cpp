@@ -66,7 +66,7 @@ class SpotreadInstrumentTest : public ::testing::Test {
 
     static MeasurementRecord MeasureOk() {
         MeasurementRecord record;
-        EXPECT_EQ(InstrumentMeasure(&record), 1) << InstrumentProblem();
+        EXPECT_EQ(InstrumentMeasure(&record), 1) << InstrumentLastFailure().reason;
         return record;
     }
 };
@@ -74,7 +74,7 @@ class SpotreadInstrumentTest : public ::testing::Test {
 TEST_F(SpotreadInstrumentTest, ReadsOnRequestAndOnTheSwitchAndQuitsOnClose) {
     const fixtures::StubSpotread stub("ready", "41.2345 42.5 30.125;10 20 30");
     Use();
-    ASSERT_EQ(InstrumentOpenForMeasuring(), 1) << InstrumentProblem();
+    ASSERT_EQ(InstrumentOpenForMeasuring(), 1) << InstrumentLastFailure().reason;
     EXPECT_EQ(instrumentHasButton, 1);
     const pid_t pid = StubPid(stub);
 
@@ -108,7 +108,7 @@ TEST_F(SpotreadInstrumentTest, ReadsOnRequestAndOnTheSwitchAndQuitsOnClose) {
 TEST_F(SpotreadInstrumentTest, ABurstOfResultsIsOnePressOfTheSwitch) {
     const fixtures::StubSpotread stub("burst", "10 20 30");
     Use();
-    ASSERT_EQ(InstrumentOpenForMeasuring(), 1) << InstrumentProblem();
+    ASSERT_EQ(InstrumentOpenForMeasuring(), 1) << InstrumentLastFailure().reason;
     stub.PressSwitch();
     ASSERT_TRUE(stub.PressTaken());
     const auto deadline = Clock::now() + kStubGuard;  // a guard against a hang
@@ -143,9 +143,10 @@ TEST_F(SpotreadInstrumentTest, EndlessOutputStillMeetsTheDeadlines) {
         EXPECT_EQ(InstrumentOpenForMeasuring(), 0);
         // A wait that ignores its deadline under the flood never ends: the guard's half tells.
         EXPECT_LT(Clock::now() - start, kStubGuard / 2);
-        EXPECT_NE(InstrumentProblem().find("did not find the instrument within 0.6 s"),
+        EXPECT_NE(InstrumentLastFailure().reason.find("did not find the instrument within 0.6 s"),
                   std::string::npos)
-            << InstrumentProblem();
+            << InstrumentLastFailure().reason;
+        EXPECT_EQ(InstrumentLastFailure().status, SpotreadInstrument::kTimeoutStatus);
         EXPECT_TRUE(GroupGone(StubPid(stub)));
     }
     {
@@ -153,13 +154,14 @@ TEST_F(SpotreadInstrumentTest, EndlessOutputStillMeetsTheDeadlines) {
         SpotreadTimeouts timeouts = StubTimeouts();
         timeouts.reading = milliseconds(500);
         Use(timeouts);
-        ASSERT_EQ(InstrumentOpenForMeasuring(), 1) << InstrumentProblem();
+        ASSERT_EQ(InstrumentOpenForMeasuring(), 1) << InstrumentLastFailure().reason;
         MeasurementRecord record;
         const auto start = Clock::now();
         EXPECT_EQ(InstrumentMeasure(&record), 0);
         EXPECT_LT(Clock::now() - start, kStubGuard / 2);
-        EXPECT_NE(InstrumentProblem().find("no reading within 0.5 s"), std::string::npos)
-            << InstrumentProblem();
+        EXPECT_NE(InstrumentLastFailure().reason.find("no reading within 0.5 s"), std::string::npos)
+            << InstrumentLastFailure().reason;
+        EXPECT_EQ(InstrumentLastFailure().status, SpotreadInstrument::kTimeoutStatus);
         EXPECT_TRUE(GroupGone(StubPid(stub)));
         EXPECT_EQ(InstrumentClose(), 1);
     }
@@ -173,10 +175,11 @@ TEST_F(SpotreadInstrumentTest, AProcessThatLeftTheGroupIsEndedWithSpotread) {
     SpotreadTimeouts timeouts = StubTimeouts();
     timeouts.reading = 2 * kStubGuard;  // far longer than the test may take
     Use(timeouts);
-    ASSERT_EQ(InstrumentOpenForMeasuring(), 1) << InstrumentProblem();
+    ASSERT_EQ(InstrumentOpenForMeasuring(), 1) << InstrumentLastFailure().reason;
     MeasurementRecord record;
     EXPECT_EQ(InstrumentMeasure(&record), 0);
-    EXPECT_NE(InstrumentProblem().find("spotread ended"), std::string::npos) << InstrumentProblem();
+    EXPECT_NE(InstrumentLastFailure().reason.find("spotread ended"), std::string::npos)
+        << InstrumentLastFailure().reason;
     std::smatch match;
     const std::string log = stub.LogText();
     ASSERT_TRUE(std::regex_search(log, match, std::regex("escaped: ([0-9]+)"))) << log;
@@ -197,10 +200,11 @@ class SpotreadFailedReadingTest : public SpotreadInstrumentTest,
 TEST_P(SpotreadFailedReadingTest, FailsWithTheProgramsWordsAndTheNextReadingWorks) {
     const fixtures::StubSpotread stub(GetParam().scenario, "50 50 50");
     Use();
-    ASSERT_EQ(InstrumentOpenForMeasuring(), 1) << InstrumentProblem();
+    ASSERT_EQ(InstrumentOpenForMeasuring(), 1) << InstrumentLastFailure().reason;
     MeasurementRecord record;
     EXPECT_EQ(InstrumentMeasure(&record), 0);
-    EXPECT_EQ(InstrumentProblem(), GetParam().problem);
+    EXPECT_EQ(InstrumentLastFailure().reason, GetParam().problem);
+    EXPECT_EQ(InstrumentLastFailure().status, SpotreadInstrument::kFailedStatus);
     // The retry prompt is answered on the way; no reading is taken unasked.
     EXPECT_EQ(InstrumentButtonPressed(0), 0);
     EXPECT_FLOAT_EQ(RecordFloat(MeasureOk(), kRecordWordY), 0.5f);
@@ -219,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SpotreadInstrumentTest, AReadingRightAfterAFailureLeavesTheRetryPromptFirst) {
     const fixtures::StubSpotread stub("misread", "50 50 50");
     Use();
-    ASSERT_EQ(InstrumentOpenForMeasuring(), 1) << InstrumentProblem();
+    ASSERT_EQ(InstrumentOpenForMeasuring(), 1) << InstrumentLastFailure().reason;
     MeasurementRecord record;
     EXPECT_EQ(InstrumentMeasure(&record), 0);
     EXPECT_FLOAT_EQ(RecordFloat(MeasureOk(), kRecordWordX), 0.5f);
@@ -231,11 +235,12 @@ TEST_F(SpotreadInstrumentTest, AReadingRightAfterAFailureLeavesTheRetryPromptFir
 TEST_F(SpotreadInstrumentTest, AFatalErrorFailsEvenThoughTheProgramExitsWithZero) {
     const fixtures::StubSpotread stub("fatal");
     Use();
-    ASSERT_EQ(InstrumentOpenForMeasuring(), 1) << InstrumentProblem();
+    ASSERT_EQ(InstrumentOpenForMeasuring(), 1) << InstrumentLastFailure().reason;
     MeasurementRecord record;
     EXPECT_EQ(InstrumentMeasure(&record), 0);
-    EXPECT_EQ(InstrumentProblem(),
+    EXPECT_EQ(InstrumentLastFailure().reason,
               "Got fatal error 'Communications failure' (Communication protocol breakdown)");
+    EXPECT_EQ(InstrumentLastFailure().status, SpotreadInstrument::kFailedStatus);
     // Later calls fail at once with the same cause: they ask the program nothing more, so
     // they do not sit out the reading timeout (the guard's length here) either.
     const std::string logBefore = stub.LogText();
@@ -244,17 +249,19 @@ TEST_F(SpotreadInstrumentTest, AFatalErrorFailsEvenThoughTheProgramExitsWithZero
     EXPECT_EQ(InstrumentButtonPressed(0), 0);
     EXPECT_LT(Clock::now() - start, kStubGuard / 2);
     EXPECT_EQ(stub.LogText(), logBefore);
-    EXPECT_NE(InstrumentProblem().find("Got fatal error"), std::string::npos);
+    EXPECT_NE(InstrumentLastFailure().reason.find("Got fatal error"), std::string::npos);
+    EXPECT_EQ(InstrumentLastFailure().status, SpotreadInstrument::kNotRunningStatus);
 }
 
 TEST_F(SpotreadInstrumentTest, AnEarlyExitIsAFailedReadingWithItsStatus) {
     const fixtures::StubSpotread stub("exit-reading");
     Use();
-    ASSERT_EQ(InstrumentOpenForMeasuring(), 1) << InstrumentProblem();
+    ASSERT_EQ(InstrumentOpenForMeasuring(), 1) << InstrumentLastFailure().reason;
     MeasurementRecord record;
     EXPECT_EQ(InstrumentMeasure(&record), 0);
-    EXPECT_NE(InstrumentProblem().find("spotread ended with exit status 0"), std::string::npos)
-        << InstrumentProblem();
+    EXPECT_NE(InstrumentLastFailure().reason.find("spotread ended with exit status 0"),
+              std::string::npos)
+        << InstrumentLastFailure().reason;
 }
 
 struct OpenFailure {
@@ -274,8 +281,8 @@ TEST_P(SpotreadOpenFailureTest, OpeningFailsWithTheCause) {
     }
     Use();
     EXPECT_EQ(InstrumentOpenForMeasuring(), 0);
-    EXPECT_NE(InstrumentProblem().find(GetParam().problem), std::string::npos)
-        << InstrumentProblem();
+    EXPECT_NE(InstrumentLastFailure().reason.find(GetParam().problem), std::string::npos)
+        << InstrumentLastFailure().reason;
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, SpotreadOpenFailureTest,
@@ -297,7 +304,7 @@ TEST_F(SpotreadInstrumentTest, VellicorSpotreadNamesTheProgram) {
     ::setenv("PATH", "/nonexistent", 1);
     ::setenv(kSpotreadProgramVariable, VELLICOR_STUB_SPOTREAD_DIR "/spotread", 1);
     Use();
-    EXPECT_EQ(InstrumentOpenForMeasuring(), 1) << InstrumentProblem();
+    EXPECT_EQ(InstrumentOpenForMeasuring(), 1) << InstrumentLastFailure().reason;
 }
 
 // Every wait ends in its time, and what the program left behind is gone with it.
@@ -316,9 +323,9 @@ TEST_F(SpotreadInstrumentTest, AHangingStartFailsInTimeAndLeavesNoProcess) {
     const auto start = Clock::now();
     EXPECT_EQ(InstrumentOpenForMeasuring(), 0);
     EXPECT_LT(Clock::now() - start, kStubGuard / 2);
-    EXPECT_NE(InstrumentProblem().find("did not find the instrument within 0.6 s"),
+    EXPECT_NE(InstrumentLastFailure().reason.find("did not find the instrument within 0.6 s"),
               std::string::npos)
-        << InstrumentProblem();
+        << InstrumentLastFailure().reason;
     EXPECT_GT(hookRuns, 0);
     EXPECT_EQ(nested, SpotreadInstrument::kBusyStatus);
     EXPECT_TRUE(GroupGone(StubPid(stub)));
@@ -329,13 +336,13 @@ TEST_F(SpotreadInstrumentTest, AHangingReadingFailsInTimeAndEndsTheProgram) {
     SpotreadTimeouts timeouts = StubTimeouts();
     timeouts.reading = milliseconds(500);
     Use(timeouts);
-    ASSERT_EQ(InstrumentOpenForMeasuring(), 1) << InstrumentProblem();
+    ASSERT_EQ(InstrumentOpenForMeasuring(), 1) << InstrumentLastFailure().reason;
     const auto start = Clock::now();
     MeasurementRecord record;
     EXPECT_EQ(InstrumentMeasure(&record), 0);
     EXPECT_LT(Clock::now() - start, kStubGuard / 2);
-    EXPECT_NE(InstrumentProblem().find("no reading within 0.5 s"), std::string::npos)
-        << InstrumentProblem();
+    EXPECT_NE(InstrumentLastFailure().reason.find("no reading within 0.5 s"), std::string::npos)
+        << InstrumentLastFailure().reason;
     EXPECT_TRUE(GroupGone(StubPid(stub)));
     EXPECT_EQ(InstrumentClose(), 1);
 }
@@ -345,7 +352,7 @@ TEST_F(SpotreadInstrumentTest, CloseEndsAProgramThatDoesNotTakeQuit) {
     SpotreadTimeouts timeouts = StubTimeouts();
     timeouts.close = milliseconds(300);
     Use(timeouts);
-    ASSERT_EQ(InstrumentOpenForMeasuring(), 1) << InstrumentProblem();
+    ASSERT_EQ(InstrumentOpenForMeasuring(), 1) << InstrumentLastFailure().reason;
     const pid_t pid = StubPid(stub);
     ASSERT_EQ(::kill(pid, SIGSTOP), 0);  // stopped, it takes no key at all
     const auto start = Clock::now();
@@ -357,7 +364,7 @@ TEST_F(SpotreadInstrumentTest, CloseEndsAProgramThatDoesNotTakeQuit) {
 TEST_F(SpotreadInstrumentTest, TheChildDoesNotOutliveItsDriver) {
     const fixtures::StubSpotread stub("ready");
     Use();
-    ASSERT_EQ(InstrumentOpenForMeasuring(), 1) << InstrumentProblem();
+    ASSERT_EQ(InstrumentOpenForMeasuring(), 1) << InstrumentLastFailure().reason;
     const pid_t pid = StubPid(stub);
     ASSERT_EQ(::kill(-pid, 0), 0);
     SetActiveInstrumentDriver(nullptr);
@@ -380,12 +387,12 @@ TEST_P(SpotreadCalibrationTest, TheSequenceAnswersThePromptsAndMeasuringFollows)
     const CalibrationCase& c = GetParam();
     const fixtures::StubSpotread stub(c.scenario, "20 21 22");
     Use();
-    ASSERT_EQ(InstrumentOpenForMeasuring(), 1) << InstrumentProblem();
+    ASSERT_EQ(InstrumentOpenForMeasuring(), 1) << InstrumentLastFailure().reason;
     EXPECT_EQ(InstrumentNeedsCalibration(), c.askedAtStart ? 1 : 0);
     MeasurementRecord record;
     if (c.askedAtStart) {
         EXPECT_EQ(InstrumentMeasure(&record), 0);
-        EXPECT_NE(InstrumentProblem().find("needs a calibration"), std::string::npos);
+        EXPECT_NE(InstrumentLastFailure().reason.find("needs a calibration"), std::string::npos);
     }
     for (size_t round = 0; round < c.outcomes.size();) {
         CalibrationSequence sequence(&record);
@@ -394,14 +401,15 @@ TEST_P(SpotreadCalibrationTest, TheSequenceAnswersThePromptsAndMeasuringFollows)
         while (round < c.outcomes.size()) {
             outcome = sequence.Calibrate();
             EXPECT_EQ(outcome, c.outcomes[round])
-                << "press " << round << ": " << InstrumentProblem();
+                << "press " << round << ": " << InstrumentLastFailure().reason;
             ++round;
             if (outcome != CalibrationOutcome::kBlackDone) {
                 break;
             }
         }
         if (outcome == CalibrationOutcome::kDeviceError) {
-            EXPECT_NE(InstrumentProblem().find("Calibration failed with 'Unstable calibration'"),
+            EXPECT_NE(InstrumentLastFailure().reason.find(
+                          "Calibration failed with 'Unstable calibration'"),
                       std::string::npos);
         }
     }

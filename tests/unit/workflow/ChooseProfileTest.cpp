@@ -172,8 +172,19 @@ TEST(ChooseProfileTest, FailuresAreReported) {
         EXPECT_EQ(table.nodesChanged, 0);
     }
     const ChooseProfileResult tooLong = ChooseProfile(session.get(), "/" + std::string(300, 'p'));
-    EXPECT_EQ(tooLong.loadStatus, kProfileCannotOpen);
+    EXPECT_FALSE(tooLong.Loaded());
+    EXPECT_EQ(tooLong.load.status, kProfileCannotOpen);
     EXPECT_TRUE(work->workProfile.tags.empty());
+    // A path the record cannot hold is refused before anything is opened.
+    const ChooseProfileResult unheld =
+        ChooseProfile(session.get(), std::string(kPathCapacity, 'p'));
+    EXPECT_EQ(unheld.load.status, kProfileCannotOpen);
+    EXPECT_EQ(unheld.load.reason,
+              "the path is longer than " + std::to_string(kPathCapacity - 1) + " bytes");
+    // A profile that cannot be loaded carries the loader's status and cause.
+    const ChooseProfileResult missing = ChooseProfile(session.get(), dir.File("missing.icc"));
+    EXPECT_EQ(missing.load.status, kProfileCannotOpen);
+    EXPECT_NE(missing.load.reason.find("missing.icc"), std::string::npos) << missing.load.reason;
 }
 
 std::unique_ptr<AdjustWork> Loaded(const std::string& path) {

@@ -67,8 +67,9 @@ TEST(CorrectionReportTest, ThePreviewReportsWhatGenerateProfileThenWrites) {
         EXPECT_EQ(patches[1].cmyk[0], 100);
 
         ProfileReport preview;
-        std::string reason;
-        ASSERT_EQ(ReportChosenProfile(session.get(), chosen, &preview, &reason), kOk) << reason;
+        Failure failure;
+        ASSERT_EQ(ReportChosenProfile(session.get(), chosen, &preview, &failure), kOk)
+            << failure.reason;
         // The preview wrote nothing into the working profile: the same choice generates the
         // same file as a choice without a preview.
         const std::string output = dir.File("adjusted.icc");
@@ -79,7 +80,8 @@ TEST(CorrectionReportTest, ThePreviewReportsWhatGenerateProfileThenWrites) {
         EXPECT_EQ(fixtures::LoadedTables(output), fixtures::LoadedTables(dir.File("plain.icc")));
 
         ProfileReport written;
-        ASSERT_EQ(ReportProfileFiles(input, output, patches, &written, &reason), kOk) << reason;
+        ASSERT_EQ(ReportProfileFiles(input, output, patches, &written, &failure), kOk)
+            << failure.reason;
         EXPECT_EQ(preview.summary, written.summary);
         EXPECT_GT(preview.tables[1].change.nodesChanged, 0);
         EXPECT_LT(preview.patchMeanAfter, preview.patchMeanBefore / 2);
@@ -116,12 +118,14 @@ TEST(CorrectionReportTest, FilesThatAreNotOriginalAndAdjustedAreRefused) {
     const std::string other = dir.File("eleven.icc");
     ASSERT_TRUE(fixtures::WriteBytesToFile(other, fixtures::GenerateProfile(eleven)));
     ProfileReport report;
-    std::string reason;
-    EXPECT_EQ(ReportProfileFiles(nine, other, {}, &report, &reason), kReportTablesDiffer);
-    EXPECT_EQ(reason, "A2B0 is not the same table in both profiles");
-    EXPECT_EQ(ReportProfileFiles(nine, dir.File("missing.icc"), {}, &report, &reason),
+    Failure failure;
+    EXPECT_EQ(ReportProfileFiles(nine, other, {}, &report, &failure), kReportTablesDiffer);
+    EXPECT_EQ(failure.status, kReportTablesDiffer);
+    EXPECT_EQ(failure.reason, "A2B0 is not the same table in both profiles");
+    EXPECT_EQ(ReportProfileFiles(nine, dir.File("missing.icc"), {}, &report, &failure),
               kProfileCannotOpen);
-    EXPECT_NE(reason.find("missing.icc"), std::string::npos);
+    EXPECT_EQ(failure.status, kProfileCannotOpen);
+    EXPECT_NE(failure.reason.find("missing.icc"), std::string::npos);
 }
 
 }  // namespace
