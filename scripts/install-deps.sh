@@ -26,6 +26,12 @@ if [ "${1:-all}" != "run" ]; then
         argyll-ref   # ArgyllCMS's chart definitions (ECI2002.ti2, FograStrip*.ti2) for those tests
         chromium     # the report page checked as a reader sees it: headless Chromium renders it
                      # for the browser test and for docs/report.png
+        xvfb openbox # a real X server and window manager for the window test of stacking and
+                     # placement (tests/gui/x-session-run.sh), which offscreen cannot show
+        x11-utils    # xprop and xwininfo: that test reads the window manager's stacking order
+                     # and the windows' frames from the X server
+        xdotool      # that test's clicks go through the X server, where the window manager
+                     # sees them and raises the window clicked, as it does a user's
     )
 fi
 

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QMoveEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -202,7 +203,14 @@ void CSimulatorPanel::PlaceBeside(QWidget* dialog) {
         place.setY(std::clamp(place.y(), area.top(), area.bottom() + 1 - whole.height()));
     }
     placed_ = place + inside;
+    placedEdges_ = edges;
     move(placed_);
+}
+
+void CSimulatorPanel::KeepAbove() {
+    if (isVisible()) {
+        raise();
+    }
 }
 
 bool CSimulatorPanel::eventFilter(QObject* watched, QEvent* event) {
@@ -210,15 +218,39 @@ bool CSimulatorPanel::eventFilter(QObject* watched, QEvent* event) {
         (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
         PlaceBeside(besideOf_);
     }
+    // Activating the dialog (by a click, the keyboard or the window list) raises it over the
+    // panel under a window manager that keeps modal dialogs over their transients.
+    if (watched == besideOf_ && event->type() == QEvent::WindowActivate) {
+        KeepAbove();
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+bool CSimulatorPanel::FramedSincePlaced() {
+    // The window manager frames the panel after it is shown: until then its frame was unknown
+    // and the panel was placed without it, which can leave the frame's edge off the screen.
+    if (!isVisible() || placedByUser_ || besideOf_ == nullptr ||
+        frameGeometry().size() - size() == placedEdges_) {
+        return false;
+    }
+    PlaceBeside(besideOf_);
+    return true;
 }
 
 void CSimulatorPanel::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
+    if (FramedSincePlaced()) {
+        return;
+    }
     // A place the panel did not choose is the user's: it stays there.
     if (isVisible() && pos() != placed_) {
         placedByUser_ = true;
     }
+}
+
+void CSimulatorPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FramedSincePlaced();
 }
 
 void CSimulatorPanel::SetSampleLab(double l, double a, double b) {
@@ -246,7 +278,7 @@ void CSimulatorPanel::PressButton() {
         dialog->activateWindow();
         // Activating the dialog raises it: the panel goes back on top, or it would fall behind
         // the dialog at every press.
-        raise();
+        KeepAbove();
     }
 }
 

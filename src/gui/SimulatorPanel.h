@@ -40,6 +40,8 @@ class CSimulatorPanel : public QWidget {
     // room), wholly on the screen, frame and all; it follows the dialog when the dialog moves,
     // until the user places the panel elsewhere.
     void ShowBeside(QWidget* dialog);
+    // Raises the shown panel over its dialog again, after the dialog was raised over it.
+    void KeepAbove();
     // The colour under the instrument, as the panel's fields give it.
     void SetSampleLab(double l, double a, double b);
     void ChoosePreset(int index);
@@ -50,9 +52,12 @@ class CSimulatorPanel : public QWidget {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void PlaceBeside(QWidget* dialog);
+    // Places the panel again when its frame changed since it was placed; true if it did.
+    bool FramedSincePlaced();
     void SampleChanged();
     // Shows on the Fail Next button whether a failure waits for its call.
     void ShowArmed(bool armed);
@@ -70,6 +75,7 @@ class CSimulatorPanel : public QWidget {
     bool settingFields_ = false;
     QWidget* besideOf_ = nullptr;  // the dialog the panel follows
     QPoint placed_;                // where the panel last put itself
+    QSize placedEdges_;            // the frame's extra size that placement counted
     bool placedByUser_ = false;
 };
 

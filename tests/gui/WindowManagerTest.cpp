@@ -1,0 +1,328 @@
+// Under a real X server and window manager (x-session-run.sh): the simulated instrument's panel
+// stays above its measuring dialog in the window manager's stacking order however often the
+// dialog is clicked, beside it and wholly on the screen; a message box comes up centred on the
+// window it belongs to. Clicks go through the X server (xdotool), as a user's do, and what is
+// checked is what the X server and the window manager report, not what Qt believes.
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+#include "gui/AccurateModeDlg.h"
+#include "gui/GuiTestSupport.h"
+#include "gui/MainFrm.h"
+#include "gui/MeasurementDlgSupport.h"
+#include "gui/SimulatorPanel.h"
+#include "gui/VellicorApp.h"
+#include "gui/ViewPrompts.h"
+#include "instrument/InstrumentDriver.h"
+#include "workflow/AdjustSession.h"
+
+namespace vellicor {
+
+using guitest::kGuardMs;
+using guitest::ModalAnswer;
+using guitest::Patch;
+
+namespace {
+
+// Runs one X client program to its end and gives what it printed; none when it failed.
+std::optional<QString> TryX(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(kGuardMs) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        return std::nullopt;
+    }
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+QString RunX(const QString& program, const QStringList& arguments) {
+    return TryX(program, arguments).value_or(QString());
+}
+
+QString Hex(WId id) {
+    return QStringLiteral("0x") + QString::number(id, 16);
+}
+
+// The managed windows, bottom to top, as the window manager stacks them.
+QList<WId> Stacking() {
+    const QString text =
+        RunX(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-notype"),
+                                       QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    QList<WId> ids;
+    static const QRegularExpression hex(QStringLiteral("0x[0-9a-fA-F]+"));
+    for (const QRegularExpressionMatch& match : hex.globalMatch(text)) {
+        ids.append(static_cast<WId>(match.captured().toULongLong(nullptr, 16)));
+    }
+    return ids;
+}
+
+// Where the window is on the X screen, frame and all, in the screen's own pixels; none until
+// the window manager has framed it.
+std::optional<QRect> XFrame(WId id) {
+    const QString extents =
+        RunX(QStringLiteral("xprop"), {QStringLiteral("-id"), Hex(id), QStringLiteral("-notype"),
+                                       QStringLiteral("_NET_FRAME_EXTENTS")});
+    static const QRegularExpression four(
+        QStringLiteral("=\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+)"));
+    const QRegularExpressionMatch edges = four.match(extents);
+    const QString info = RunX(QStringLiteral("xwininfo"), {QStringLiteral("-id"), Hex(id)});
+    const auto field = [&info](const char* name) -> std::optional<int> {
+        const QRegularExpression line(QString::fromLatin1(name) + QStringLiteral(":\\s*(-?\\d+)"));
+        const QRegularExpressionMatch match = line.match(info);
+        if (!match.hasMatch()) {
+            return std::nullopt;
+        }
+        return match.captured(1).toInt();
+    };
+    const auto x = field("Absolute upper-left X");
+    const auto y = field("Absolute upper-left Y");
+    const auto width = field("Width");
+    const auto height = field("Height");
+    if (!edges.hasMatch() || !x || !y || !width || !height ||
+        !info.contains(QStringLiteral("IsViewable"))) {
+        return std::nullopt;
+    }
+    const int left = edges.captured(1).toInt();
+    const int right = edges.captured(2).toInt();
+    const int top = edges.captured(3).toInt();
+    const int bottom = edges.captured(4).toInt();
+    return QRect(*x - left, *y - top, *width + left + right, *height + top + bottom);
+}
+
+QRect XScreen() {
+    const QString info = RunX(QStringLiteral("xwininfo"), {QStringLiteral("-root")});
+    static const QRegularExpression size(QStringLiteral("-geometry (\\d+)x(\\d+)"));
+    const QRegularExpressionMatch match = size.match(info);
+    return match.hasMatch() ? QRect(0, 0, match.captured(1).toInt(), match.captured(2).toInt())
+                            : QRect();
+}
+
+// A press and release of the left button at the widget's middle, through the X server: the
+// window manager sees it first, as it sees a user's.
+bool RealClick(QWidget* widget) {
+    const qreal ratio = widget->devicePixelRatioF();
+    const QPoint middle = widget->mapToGlobal(widget->rect().center());
+    const QPoint native(qRound(middle.x() * ratio), qRound(middle.y() * ratio));
+    return TryX(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(native.x()),
+                 QString::number(native.y()), QStringLiteral("click"), QStringLiteral("1")})
+        .has_value();
+}
+
+// Whether `upper` is stacked above `lower`; false when either is not managed.
+bool Above(WId upper, WId lower) {
+    const QList<WId> ids = Stacking();
+    const qsizetype up = ids.indexOf(upper);
+    const qsizetype low = ids.indexOf(lower);
+    return up >= 0 && low >= 0 && up > low;
+}
+
+QString Describe(WId panel, WId dialog) {
+    QStringList ids;
+    for (WId id : Stacking()) {
+        ids << Hex(id);
+    }
+    const auto frame = [](WId id) {
+        const std::optional<QRect> rect = XFrame(id);
+        return rect ? QStringLiteral("%1,%2 %3x%4")
+                          .arg(rect->x())
+                          .arg(rect->y())
+                          .arg(rect->width())
+                          .arg(rect->height())
+                    : QStringLiteral("unmapped");
+    };
+    return QStringLiteral("stacking %1; panel %2 at %3; dialog %4 at %5")
+        .arg(ids.join(QLatin1Char(' ')), Hex(panel), frame(panel), Hex(dialog), frame(dialog));
+}
+
+}  // namespace
+
+class WindowManagerTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<AdjustSession> session_;
+    guitest::ScriptedPrompts prompts_;
+    std::unique_ptr<CVellicorApp> app_;
+
+    // The panel is wholly on the screen and, where the screen has room for both side by side,
+    // beside the dialog rather than over it.
+    static bool PlacedWell(WId panel, WId dialog, const QRect& screen) {
+        const std::optional<QRect> panelFrame = XFrame(panel);
+        const std::optional<QRect> dialogFrame = XFrame(dialog);
+        if (!panelFrame || !dialogFrame || !screen.contains(*panelFrame)) {
+            return false;
+        }
+        const bool room = dialogFrame->width() + panelFrame->width() <= screen.width();
+        return !room || !panelFrame->intersects(*dialogFrame);
+    }
+
+  private slots:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QVERIFY2(RunX(QStringLiteral("xprop"),
+                      {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                     .contains(QStringLiteral("window id")),
+                 "no window manager on this display");
+    }
+
+    void init() {
+        session_ = AdjustSession::Create();
+        InitAdjustWork(&session_->work);
+        prompts_ = guitest::ScriptedPrompts();
+        guitest::FreshSimulator();
+        app_ = std::make_unique<CVellicorApp>(session_.get(), &prompts_);
+        QVERIFY(app_->InitInstance());
+        QVERIFY(QTest::qWaitForWindowExposed(app_->MainFrame()));
+    }
+
+    void cleanup() {
+        app_.reset();
+        SetActiveInstrumentDriver(nullptr);
+    }
+
+    // Each click on the dialog makes the window manager raise it; the panel must come up with
+    // it, and a press of the panel's own button must not leave it under the dialog either.
+    void thePanelStaysAboveItsDialogAndOnTheScreen() {
+        CAccurateModeDlg dialog(session_.get(), &prompts_, app_->MainFrame());
+        QVERIFY(dialog.OpenInstrument());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        CSimulatorPanel* panel = dialog.SimulatorPanel();
+        QVERIFY(panel != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        const WId panelId = panel->winId();
+        const WId dialogId = dialog.winId();
+        const WId mainId = app_->MainFrame()->winId();
+        const QRect screen = XScreen();
+        QVERIFY(!screen.isEmpty());
+
+        QTRY_VERIFY2_WITH_TIMEOUT(XFrame(panelId) && XFrame(dialogId),
+                                  qPrintable(Describe(panelId, dialogId)), kGuardMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(Above(panelId, dialogId) && Above(panelId, mainId),
+                                  qPrintable(Describe(panelId, dialogId)), kGuardMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(PlacedWell(panelId, dialogId, screen),
+                                  qPrintable(Describe(panelId, dialogId)), kGuardMs);
+
+        // Target and Printer patches of the rows the panel leaves uncovered (at twice the scale
+        // the screen has no room beside the dialog and the panel lies over part of it).
+        const QRect panelFrame = *XFrame(panelId);
+        QList<ColourPatch*> uncovered;
+        for (int id = 1048;; ++id) {
+            ColourPatch* patch = Patch(&dialog, id);
+            if (patch == nullptr || uncovered.size() == 6) {
+                break;
+            }
+            const qreal ratio = patch->devicePixelRatioF();
+            const QRect area(patch->mapToGlobal(QPoint(0, 0)) * ratio, patch->size() * ratio);
+            if ((id - 1048) % 3 != 2 && !area.intersects(panelFrame) && id != 1048) {
+                uncovered.append(patch);
+            }
+        }
+        QVERIFY2(uncovered.size() >= 4, qPrintable(Describe(panelId, dialogId)));
+        for (ColourPatch* patch : uncovered) {
+            const QString id = patch->objectName();
+            const int32_t before = dialog.Sheet().SelectedCell();
+            QVERIFY(RealClick(patch));
+            // The dialog has the click, so the window manager has handled it (raised the
+            // dialog) before; the panel must be above again.
+            QTRY_VERIFY_WITH_TIMEOUT(dialog.Sheet().SelectedCell() != before, kGuardMs);
+            QTRY_VERIFY2_WITH_TIMEOUT(Above(panelId, dialogId),
+                                      qPrintable(QStringLiteral("after a click on %1: %2")
+                                                     .arg(id)
+                                                     .arg(Describe(panelId, dialogId))),
+                                      kGuardMs);
+            QVERIFY2(PlacedWell(panelId, dialogId, screen),
+                     qPrintable(Describe(panelId, dialogId)));
+        }
+
+        // The panel's button hands the keys back to the dialog, which activates (and raises) it.
+        SimulatedInstrument* simulator = ActiveSimulator();
+        const int32_t before = dialog.Sheet().SelectedCell();
+        QVERIFY(RealClick(guitest::Child<QWidget>(panel, "simPress")));
+        QTRY_COMPARE_WITH_TIMEOUT(simulator->PendingPresses(), 0, kGuardMs);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.Sheet().SelectedCell() != before, kGuardMs);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == &dialog, kGuardMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(Above(panelId, dialogId), qPrintable(Describe(panelId, dialogId)),
+                                  kGuardMs);
+        QVERIFY2(PlacedWell(panelId, dialogId, screen), qPrintable(Describe(panelId, dialogId)));
+        dialog.reject();
+    }
+
+    // An error box comes up over the middle of the window it belongs to, wherever that is,
+    // not at the screen's corner or middle.
+    void anErrorBoxIsCentredOnItsWindow() {
+        CAccurateModeDlg dialog(session_.get(), &prompts_, app_->MainFrame());
+        QVERIFY(dialog.OpenInstrument());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QRect screen = XScreen();
+        const WId dialogId = dialog.winId();
+        const WId mainId = app_->MainFrame()->winId();
+        QTRY_VERIFY_WITH_TIMEOUT(XFrame(dialogId) && XFrame(mainId), kGuardMs);
+
+        // The owners away from the screen's middle: the dialog at the top left, the main
+        // window at the bottom right (as far as each fits).
+        dialog.move(screen.topLeft());
+        // Within a pixel or two: at twice the scale a one-pixel border has no logical size.
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            (XFrame(dialogId).value_or(QRect()).topLeft() - screen.topLeft()).manhattanLength() <=
+                2,
+            qPrintable(Describe(dialogId, dialogId)), kGuardMs);
+        CMainFrame* frame = app_->MainFrame();
+        const qreal ratio = frame->devicePixelRatioF();
+        const QSize mainSize = XFrame(mainId)->size();
+        const QPoint corner(std::max(0, screen.width() - mainSize.width()),
+                            std::max(0, screen.height() - mainSize.height()));
+        frame->move(QPoint(qRound(corner.x() / ratio), qRound(corner.y() / ratio)));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (XFrame(mainId).value_or(QRect()).topLeft() - corner).manhattanLength() <= 2, kGuardMs);
+
+        DialogPrompts prompts;
+        for (QWidget* owner : {static_cast<QWidget*>(&dialog), static_cast<QWidget*>(frame)}) {
+            const QRect ownerFrame = *XFrame(owner->winId());
+            std::optional<QRect> boxFrame;
+            ModalAnswer<QMessageBox> look([&](QMessageBox* box) {
+                QVERIFY(QTest::qWaitForWindowExposed(box));
+                const WId boxId = box->winId();
+                QTRY_VERIFY_WITH_TIMEOUT(XFrame(boxId).has_value(), kGuardMs);
+                // Placed once it is framed and stacked on top: from then on it stays put.
+                QTRY_VERIFY_WITH_TIMEOUT(!Stacking().isEmpty() && Stacking().last() == boxId,
+                                         kGuardMs);
+                boxFrame = XFrame(boxId);
+                box->accept();
+            });
+            prompts.ShowError(owner, QStringLiteral("The measurement file could not be read."));
+            QVERIFY(look.Answered());
+            QVERIFY(boxFrame.has_value());
+            QVERIFY2(screen.contains(*boxFrame), "the box is partly off the screen");
+            // Within a title bar's height of the owner's middle (frames differ by that much).
+            const QPoint off = boxFrame->center() - ownerFrame.center();
+            const int slack = qRound(32 * ratio);
+            QVERIFY2(std::abs(off.x()) <= slack && std::abs(off.y()) <= slack,
+                     qPrintable(QStringLiteral("box at %1,%2 %3x%4, owner's middle %5,%6")
+                                    .arg(boxFrame->x())
+                                    .arg(boxFrame->y())
+                                    .arg(boxFrame->width())
+                                    .arg(boxFrame->height())
+                                    .arg(ownerFrame.center().x())
+                                    .arg(ownerFrame.center().y())));
+        }
+        dialog.reject();
+    }
+};
+
+}  // namespace vellicor
+
+QTEST_MAIN(vellicor::WindowManagerTest)
+#include "WindowManagerTest.moc"
