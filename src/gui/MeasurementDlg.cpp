@@ -175,17 +175,9 @@ bool CMeasurementDlg::OpenInstrument() {
 
 void CMeasurementDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    // The panel comes once the dialog is on the screen: shown before, it would reach the window
-    // manager ahead of the dialog it is transient for, which then stacks it as a window of its
-    // own, under the dialog and the main window.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (panel_ != nullptr && isVisible() && !panel_->isVisible()) {
-                panel_->ShowBeside(this);
-            }
-        },
-        Qt::QueuedConnection);
+    if (panel_ != nullptr && !panel_->isVisible()) {
+        panel_->ShowBeside(this);
+    }
 }
 
 void CMeasurementDlg::hideEvent(QHideEvent* event) {
@@ -243,18 +235,11 @@ void CMeasurementDlg::reject() {
 }
 
 bool CMeasurementDlg::eventFilter(QObject* watched, QEvent* event) {
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (event->type() == QEvent::MouseButtonPress && panel_ != nullptr && widget != nullptr &&
-        widget->window() == this) {
-        // A window manager raises the dialog at a press on it, and one that keeps a modal
-        // dialog over its own transients (Openbox) puts it over the panel: the panel comes up
-        // again, or it would fall behind at every click on a patch.
-        panel_->KeepAbove();
-    }
     if (event->type() != QEvent::KeyPress || !isVisible()) {
         return false;
     }
     auto* key = static_cast<QKeyEvent*>(event);
+    auto* widget = qobject_cast<QWidget*>(watched);
     if (key->key() != Qt::Key_Delete || widget == nullptr || widget->window() != this) {
         return false;
     }

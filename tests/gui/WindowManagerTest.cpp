@@ -106,15 +106,44 @@ QRect XScreen() {
                             : QRect();
 }
 
+// Where the window's own area (inside the frame) begins on the X screen; none while unmapped.
+std::optional<QPoint> XOrigin(WId id) {
+    const QString info = RunX(QStringLiteral("xwininfo"), {QStringLiteral("-id"), Hex(id)});
+    static const QRegularExpression x(QStringLiteral("Absolute upper-left X:\\s*(-?\\d+)"));
+    static const QRegularExpression y(QStringLiteral("Absolute upper-left Y:\\s*(-?\\d+)"));
+    const QRegularExpressionMatch mx = x.match(info);
+    const QRegularExpressionMatch my = y.match(info);
+    if (!mx.hasMatch() || !my.hasMatch() || !info.contains(QStringLiteral("IsViewable"))) {
+        return std::nullopt;
+    }
+    return QPoint(mx.captured(1).toInt(), my.captured(1).toInt());
+}
+
+// The widget's area on the X screen, from where the X server has its window (not where Qt
+// last heard it was, which lags while the window manager moves it).
+std::optional<QRect> XArea(QWidget* widget) {
+    QWidget* top = widget->window();
+    const std::optional<QPoint> origin = XOrigin(top->winId());
+    if (!origin) {
+        return std::nullopt;
+    }
+    const qreal ratio = widget->devicePixelRatioF();
+    const QPoint inside = widget->mapTo(top, QPoint(0, 0));
+    return QRect(*origin + QPoint(qRound(inside.x() * ratio), qRound(inside.y() * ratio)),
+                 QSize(qRound(widget->width() * ratio), qRound(widget->height() * ratio)));
+}
+
 // A press and release of the left button at the widget's middle, through the X server: the
 // window manager sees it first, as it sees a user's.
 bool RealClick(QWidget* widget) {
-    const qreal ratio = widget->devicePixelRatioF();
-    const QPoint middle = widget->mapToGlobal(widget->rect().center());
-    const QPoint native(qRound(middle.x() * ratio), qRound(middle.y() * ratio));
+    const std::optional<QRect> area = XArea(widget);
+    if (!area) {
+        return false;
+    }
+    const QPoint middle = area->center();
     return TryX(QStringLiteral("xdotool"),
-                {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(native.x()),
-                 QString::number(native.y()), QStringLiteral("click"), QStringLiteral("1")})
+                {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(middle.x()),
+                 QString::number(middle.y()), QStringLiteral("click"), QStringLiteral("1")})
         .has_value();
 }
 
@@ -154,16 +183,14 @@ class WindowManagerTest : public QObject {
     guitest::ScriptedPrompts prompts_;
     std::unique_ptr<CVellicorApp> app_;
 
-    // The panel is wholly on the screen and, where the screen has room for both side by side,
-    // beside the dialog rather than over it.
+    // The panel and its dialog are wholly on the screen, side by side or one under the other,
+    // the panel covering nothing of the dialog: a 1024 x 768 screen has room for both at
+    // either scale, the panel becoming a strip under the dialog where it has none beside it.
     static bool PlacedWell(WId panel, WId dialog, const QRect& screen) {
         const std::optional<QRect> panelFrame = XFrame(panel);
         const std::optional<QRect> dialogFrame = XFrame(dialog);
-        if (!panelFrame || !dialogFrame || !screen.contains(*panelFrame)) {
-            return false;
-        }
-        const bool room = dialogFrame->width() + panelFrame->width() <= screen.width();
-        return !room || !panelFrame->intersects(*dialogFrame);
+        return panelFrame && dialogFrame && screen.contains(*panelFrame) &&
+               screen.contains(*dialogFrame) && !panelFrame->intersects(*dialogFrame);
     }
 
   private slots:
@@ -200,6 +227,7 @@ class WindowManagerTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         CSimulatorPanel* panel = dialog.SimulatorPanel();
         QVERIFY(panel != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible(), kGuardMs);
         QVERIFY(QTest::qWaitForWindowExposed(panel));
         const WId panelId = panel->winId();
         const WId dialogId = dialog.winId();
@@ -214,25 +242,26 @@ class WindowManagerTest : public QObject {
         QTRY_VERIFY2_WITH_TIMEOUT(PlacedWell(panelId, dialogId, screen),
                                   qPrintable(Describe(panelId, dialogId)), kGuardMs);
 
-        // Target and Printer patches of the rows the panel leaves uncovered (at twice the scale
-        // the screen has no room beside the dialog and the panel lies over part of it).
-        const QRect panelFrame = *XFrame(panelId);
-        QList<ColourPatch*> uncovered;
-        for (int id = 1048;; ++id) {
+        // The Target and Printer patches of each row, clicked one after the other.
+        QList<ColourPatch*> patches;
+        for (int id = 1049; patches.size() < 6; ++id) {
             ColourPatch* patch = Patch(&dialog, id);
-            if (patch == nullptr || uncovered.size() == 6) {
+            if (patch == nullptr) {
                 break;
             }
-            const qreal ratio = patch->devicePixelRatioF();
-            const QRect area(patch->mapToGlobal(QPoint(0, 0)) * ratio, patch->size() * ratio);
-            if ((id - 1048) % 3 != 2 && !area.intersects(panelFrame) && id != 1048) {
-                uncovered.append(patch);
+            if ((id - 1048) % 3 != 2) {
+                patches.append(patch);
             }
         }
-        QVERIFY2(uncovered.size() >= 4, qPrintable(Describe(panelId, dialogId)));
-        for (ColourPatch* patch : uncovered) {
+        QVERIFY(patches.size() >= 4);
+        for (ColourPatch* patch : patches) {
             const QString id = patch->objectName();
             const int32_t before = dialog.Sheet().SelectedCell();
+            const std::optional<QRect> patchArea = XArea(patch);
+            QVERIFY(patchArea.has_value());
+            QVERIFY2(!patchArea->intersects(XFrame(panelId).value_or(QRect())),
+                     qPrintable(QStringLiteral("%1 lies under the panel: %2")
+                                    .arg(id, Describe(panelId, dialogId))));
             QVERIFY(RealClick(patch));
             // The dialog has the click, so the window manager has handled it (raised the
             // dialog) before; the panel must be above again.

@@ -4,7 +4,14 @@
 # Stacking and placement are the window manager's doing, which the offscreen platform cannot
 # show. Both go when the test ends. Usage: x-session-run.sh [--screen WxH] PROGRAM [ARGS...]
 # Meant to run inside isolated-run.sh, so Openbox's files land in the test's own home.
+# Exits 77 (ctest's SKIP_RETURN_CODE) when Xvfb or Openbox is not installed.
 set -eu
+for program in Xvfb openbox; do
+    if ! command -v "$program" >/dev/null 2>&1; then
+        echo "x-session-run: $program is not installed (scripts/install-deps.sh): skipped" >&2
+        exit 77
+    fi
+done
 screen=1024x768
 if [ "${1:-}" = "--screen" ]; then
     screen=$2
