@@ -57,6 +57,10 @@ QColor LabColour(double l, double a, double b) {
     return {rgb.r, rgb.g, rgb.b};
 }
 
+// Asks an X11 window manager to activate `window`; false where there is none to ask. (Below:
+// Xlib's macros would clash with Qt's names in the code between.)
+bool AskWindowManagerToActivate(QWindow* window);
+
 }  // namespace
 
 const std::array<SimulatorPreset, 12>& SimulatorPresets() {
@@ -363,6 +367,14 @@ bool CSimulatorPanel::eventFilter(QObject* watched, QEvent* event) {
     // the keyboard or the window list), and one that keeps a modal dialog over its own
     // transients (Openbox) puts it over the panel: the panel comes up again, or it would fall
     // behind at every click on a patch.
+    // The user goes on in the dialog: the keys are where they want them.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (watched == besideOf_->windowHandle() ||
+            (widget != nullptr && widget->window() == besideOf_)) {
+            handKeysBack_ = false;
+        }
+    }
     if ((watched == besideOf_ && event->type() == QEvent::WindowActivate) ||
         (watched == besideOf_->windowHandle() && event->type() == QEvent::MouseButtonPress)) {
         KeepAbove();
@@ -426,17 +438,33 @@ void CSimulatorPanel::ChoosePreset(int index) {
 void CSimulatorPanel::PressButton() {
     simulator_->PressButton();
     // The next key belongs to the measuring dialog again (Delete, Enter), not to this panel.
+    // The click on the button also asked the window manager to activate the panel (Qt does so
+    // at a press on a window it does not yet take for the focused one), and that request can
+    // be handled after the dialog's: so the dialog is asked for again each time the panel is
+    // activated, until the user goes on in either window.
+    handKeysBack_ = true;
+    HandKeysBack();
+}
+
+void CSimulatorPanel::HandKeysBack() {
     if (QWidget* dialog = parentWidget()) {
-        // Asked of the window system, not through QWidget::activateWindow: right after a click
-        // on this panel, Qt may still take the dialog for the active window while the panel's
-        // own activation is on its way, and activateWindow would then ask nothing.
-        if (QWindow* window = dialog->window()->windowHandle()) {
+        if (QWindow* window = dialog->window()->windowHandle();
+            window != nullptr && !AskWindowManagerToActivate(window)) {
             window->requestActivate();
         }
         // Activating the dialog raises it: the panel goes back on top, or it would fall behind
         // the dialog at every press.
         KeepAbove();
     }
+}
+
+bool CSimulatorPanel::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate && handKeysBack_) {
+        HandKeysBack();
+    } else if (event->type() == QEvent::KeyPress) {
+        handKeysBack_ = false;  // the user types here: the keys are theirs to give
+    }
+    return QWidget::event(event);
 }
 
 void CSimulatorPanel::ShowArmed(bool armed) {
@@ -476,4 +504,63 @@ void CSimulatorPanel::SampleChanged() {
     presetChoice_->setCurrentIndex(-1);
 }
 
+}  // namespace vellicor
+
+// Last in the file: Xlib's macros (KeyPress, None, Bool, Status) would clash with Qt's names.
+#if QT_CONFIG(xcb)
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+#endif
+
+namespace vellicor {
+namespace {
+
+// Asks an X11 window manager to activate `window` (EWMH's _NET_ACTIVE_WINDOW, as a direct
+// user action); false where there is none to ask. Qt would set the X input focus itself while
+// a window transient for `window` has it, which the window manager then undoes as it handles
+// the activation the same click asked for the panel; asked of the window manager, the two
+// requests are handled in the order they were made. Xlib is already loaded by Qt's X11
+// platform: it is looked up, not linked, so other platforms never need it.
+bool AskWindowManagerToActivate(QWindow* window) {
+#if QT_CONFIG(xcb)
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    Display* display = x11 != nullptr ? x11->display() : nullptr;
+    void* xlib = display != nullptr ? dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD) : nullptr;
+    if (xlib == nullptr) {
+        return false;
+    }
+    using InternAtom = Atom (*)(Display*, const char*, int);
+    using SendEvent = int (*)(Display*, Window, int, long, XEvent*);
+    using Flush = int (*)(Display*);
+    using RootWindowOf = Window (*)(Display*, int);
+    using DefaultScreenOf = int (*)(Display*);
+    const auto internAtom = reinterpret_cast<InternAtom>(dlsym(xlib, "XInternAtom"));
+    const auto sendEvent = reinterpret_cast<SendEvent>(dlsym(xlib, "XSendEvent"));
+    const auto flush = reinterpret_cast<Flush>(dlsym(xlib, "XFlush"));
+    const auto rootWindow = reinterpret_cast<RootWindowOf>(dlsym(xlib, "XRootWindow"));
+    const auto defaultScreen = reinterpret_cast<DefaultScreenOf>(dlsym(xlib, "XDefaultScreen"));
+    bool sent = false;
+    if (internAtom != nullptr && sendEvent != nullptr && flush != nullptr &&
+        rootWindow != nullptr && defaultScreen != nullptr) {
+        const Window root = rootWindow(display, defaultScreen(display));
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = static_cast<Window>(window->winId());
+        event.xclient.message_type = internAtom(display, "_NET_ACTIVE_WINDOW", 0);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2;  // on behalf of the user, who pressed the button
+        event.xclient.data.l[1] = CurrentTime;
+        sent = sendEvent(display, root, 0, SubstructureRedirectMask | SubstructureNotifyMask,
+                         &event) != 0;
+        flush(display);
+    }
+    dlclose(xlib);
+    return sent;
+#else
+    (void)window;
+    return false;
+#endif
+}
+
+}  // namespace
 }  // namespace vellicor

@@ -310,12 +310,21 @@ class WindowManagerTest : public QObject {
             qPrintable(Describe(dialogId, dialogId)), kGuardMs);
         CMainFrame* frame = app_->MainFrame();
         const qreal ratio = frame->devicePixelRatioF();
-        const QSize mainSize = XFrame(mainId)->size();
-        const QPoint corner(std::max(0, screen.width() - mainSize.width()),
-                            std::max(0, screen.height() - mainSize.height()));
-        frame->move(QPoint(qRound(corner.x() / ratio), qRound(corner.y() / ratio)));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (XFrame(mainId).value_or(QRect()).topLeft() - corner).manhattanLength() <= 2, kGuardMs);
+        const QRect mainFrame = *XFrame(mainId);
+        // A main window that fills the screen (at twice the scale) stays where it is: it has
+        // no corner to go to.
+        if (screen.contains(mainFrame) && mainFrame.size() != screen.size()) {
+            const QPoint corner(screen.width() - mainFrame.width(),
+                                screen.height() - mainFrame.height());
+            frame->move(QPoint(qRound(corner.x() / ratio), qRound(corner.y() / ratio)));
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                (XFrame(mainId).value_or(QRect()).topLeft() - corner).manhattanLength() <= 2,
+                qPrintable(QStringLiteral("main window to %1,%2: %3")
+                               .arg(corner.x())
+                               .arg(corner.y())
+                               .arg(Describe(mainId, dialogId))),
+                kGuardMs);
+        }
 
         DialogPrompts prompts;
         for (QWidget* owner : {static_cast<QWidget*>(&dialog), static_cast<QWidget*>(frame)}) {
