@@ -367,14 +367,6 @@ bool CSimulatorPanel::eventFilter(QObject* watched, QEvent* event) {
     // the keyboard or the window list), and one that keeps a modal dialog over its own
     // transients (Openbox) puts it over the panel: the panel comes up again, or it would fall
     // behind at every click on a patch.
-    // The user goes on in the dialog: the keys are where they want them.
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (watched == besideOf_->windowHandle() ||
-            (widget != nullptr && widget->window() == besideOf_)) {
-            handKeysBack_ = false;
-        }
-    }
     if ((watched == besideOf_ && event->type() == QEvent::WindowActivate) ||
         (watched == besideOf_->windowHandle() && event->type() == QEvent::MouseButtonPress)) {
         KeepAbove();
@@ -438,11 +430,6 @@ void CSimulatorPanel::ChoosePreset(int index) {
 void CSimulatorPanel::PressButton() {
     simulator_->PressButton();
     // The next key belongs to the measuring dialog again (Delete, Enter), not to this panel.
-    // The click on the button also asked the window manager to activate the panel (Qt does so
-    // at a press on a window it does not yet take for the focused one), and that request can
-    // be handled after the dialog's: so the dialog is asked for again each time the panel is
-    // activated, until the user goes on in either window.
-    handKeysBack_ = true;
     HandKeysBack();
 }
 
@@ -456,15 +443,6 @@ void CSimulatorPanel::HandKeysBack() {
         // the dialog at every press.
         KeepAbove();
     }
-}
-
-bool CSimulatorPanel::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate && handKeysBack_) {
-        HandKeysBack();
-    } else if (event->type() == QEvent::KeyPress) {
-        handKeysBack_ = false;  // the user types here: the keys are theirs to give
-    }
-    return QWidget::event(event);
 }
 
 void CSimulatorPanel::ShowArmed(bool armed) {

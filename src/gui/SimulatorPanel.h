@@ -56,7 +56,6 @@ class CSimulatorPanel : public QWidget {
     void FailNextCall();
 
   protected:
-    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -99,10 +98,8 @@ class CSimulatorPanel : public QWidget {
     QSize placedEdges_;            // the frame's extra size that placement counted
     bool placedByUser_ = false;
     bool strip_ = false;
-    bool placing_ = false;
-    bool handKeysBack_ = false;  // a press gave the keys back to the dialog, and keeps doing so  //
-                                 // the moves and sizes under way are the panel's own
-    QSize dialogEdges_;  // the dialog's frame's extra size when last seen
+    bool placing_ = false;  // the moves and sizes under way are the panel's own
+    QSize dialogEdges_;     // the dialog's frame's extra size when last seen
 };
 
 }  // namespace vellicor
