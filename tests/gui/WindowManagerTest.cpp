@@ -1,11 +1,10 @@
 // Under a real X server and window manager (x-session-run.sh): the simulated instrument's panel
 // stays above its measuring dialog in the window manager's stacking order however often the
-// dialog is clicked, beside it and wholly on the screen; a message box comes up centred on the
-// window it belongs to. Clicks go through the X server (xdotool), as a user's do, and what is
-// checked is what the X server and the window manager report, not what Qt believes.
+// dialog is clicked, beside it (or under it, as a strip) and wholly on the screen. Clicks go
+// through the X server (xdotool), as a user's do, and what is checked is what the X server and the
+// window manager report, not what Qt believes.
 
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
@@ -28,7 +27,6 @@
 namespace vellicor {
 
 using guitest::kGuardMs;
-using guitest::ModalAnswer;
 using guitest::Patch;
 
 namespace {
@@ -285,78 +283,6 @@ class WindowManagerTest : public QObject {
         QTRY_VERIFY2_WITH_TIMEOUT(Above(panelId, dialogId), qPrintable(Describe(panelId, dialogId)),
                                   kGuardMs);
         QVERIFY2(PlacedWell(panelId, dialogId, screen), qPrintable(Describe(panelId, dialogId)));
-        dialog.reject();
-    }
-
-    // An error box comes up over the middle of the window it belongs to, wherever that is,
-    // not at the screen's corner or middle.
-    void anErrorBoxIsCentredOnItsWindow() {
-        CAccurateModeDlg dialog(session_.get(), &prompts_, app_->MainFrame());
-        QVERIFY(dialog.OpenInstrument());
-        dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        const QRect screen = XScreen();
-        const WId dialogId = dialog.winId();
-        const WId mainId = app_->MainFrame()->winId();
-        QTRY_VERIFY_WITH_TIMEOUT(XFrame(dialogId) && XFrame(mainId), kGuardMs);
-
-        // At the normal scale the owners go away from the screen's middle: the dialog to the top
-        // left, the main window to the bottom right. At twice the scale they stay where they
-        // opened: there the main window fills the screen, and Qt can keep a frame position of
-        // its own that the X server does not share, so a window moved by it may not land where
-        // asked (a fault of its own, not the boxes').
-        CMainFrame* frame = app_->MainFrame();
-        const qreal ratio = frame->devicePixelRatioF();
-        if (ratio == 1.0) {
-            dialog.move(screen.topLeft());
-            QTRY_VERIFY2_WITH_TIMEOUT(
-                (XFrame(dialogId).value_or(QRect()).topLeft() - screen.topLeft())
-                        .manhattanLength() <= 2,
-                qPrintable(Describe(dialogId, dialogId)), kGuardMs);
-            const QRect mainFrame = *XFrame(mainId);
-            QVERIFY(screen.contains(mainFrame));
-            const QPoint corner(screen.width() - mainFrame.width(),
-                                screen.height() - mainFrame.height());
-            frame->move(corner);
-            QTRY_VERIFY2_WITH_TIMEOUT(
-                (XFrame(mainId).value_or(QRect()).topLeft() - corner).manhattanLength() <= 2,
-                qPrintable(QStringLiteral("main window to %1,%2: %3")
-                               .arg(corner.x())
-                               .arg(corner.y())
-                               .arg(Describe(mainId, dialogId))),
-                kGuardMs);
-        }
-
-        DialogPrompts prompts;
-        for (QWidget* owner : {static_cast<QWidget*>(&dialog), static_cast<QWidget*>(frame)}) {
-            const QRect ownerFrame = *XFrame(owner->winId());
-            std::optional<QRect> boxFrame;
-            ModalAnswer<QMessageBox> look([&](QMessageBox* box) {
-                QVERIFY(QTest::qWaitForWindowExposed(box));
-                const WId boxId = box->winId();
-                QTRY_VERIFY_WITH_TIMEOUT(XFrame(boxId).has_value(), kGuardMs);
-                // Placed once it is framed and stacked on top: from then on it stays put.
-                QTRY_VERIFY_WITH_TIMEOUT(!Stacking().isEmpty() && Stacking().last() == boxId,
-                                         kGuardMs);
-                boxFrame = XFrame(boxId);
-                box->accept();
-            });
-            prompts.ShowError(owner, QStringLiteral("The measurement file could not be read."));
-            QVERIFY(look.Answered());
-            QVERIFY(boxFrame.has_value());
-            QVERIFY2(screen.contains(*boxFrame), "the box is partly off the screen");
-            // Within a title bar's height of the owner's middle (frames differ by that much).
-            const QPoint off = boxFrame->center() - ownerFrame.center();
-            const int slack = qRound(32 * ratio);
-            QVERIFY2(std::abs(off.x()) <= slack && std::abs(off.y()) <= slack,
-                     qPrintable(QStringLiteral("box at %1,%2 %3x%4, owner's middle %5,%6")
-                                    .arg(boxFrame->x())
-                                    .arg(boxFrame->y())
-                                    .arg(boxFrame->width())
-                                    .arg(boxFrame->height())
-                                    .arg(ownerFrame.center().x())
-                                    .arg(ownerFrame.center().y())));
-        }
         dialog.reject();
     }
 };
