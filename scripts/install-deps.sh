@@ -28,6 +28,12 @@ if [ "${1:-all}" != "run" ]; then
                      # for the browser test and for docs/report.png
         python3      # bench/speed/run.sh: runs the whole-process comparison and takes medians
         linux-perf   # bench/speed/profile.sh: where a whole run's time goes, kernel included
+        xvfb openbox # a real X server and window manager for the window test of stacking and
+                     # placement (tests/gui/x-session-run.sh), which offscreen cannot show
+        x11-utils    # xprop and xwininfo: that test reads the window manager's stacking order
+                     # and the windows' frames from the X server
+        xdotool      # that test's clicks go through the X server, where the window manager
+                     # sees them and raises the window clicked, as it does a user's
     )
 fi
 

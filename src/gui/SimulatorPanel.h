@@ -9,6 +9,8 @@
 
 class QComboBox;
 class QDoubleSpinBox;
+class QGroupBox;
+class QLabel;
 class QListWidget;
 class QPushButton;
 class QTimer;
@@ -36,10 +38,16 @@ class CSimulatorPanel : public QWidget {
   public:
     CSimulatorPanel(SimulatedInstrument* simulator, QWidget* parent);
 
-    // Shows the panel to the right of `dialog` (to its left, or over it, where the screen has no
-    // room), wholly on the screen, frame and all; it follows the dialog when the dialog moves,
-    // until the user places the panel elsewhere.
+    // Shows the panel to the right of `dialog` (or to its left), wholly on the screen, frame and
+    // all. Where the screen has no room beside the dialog, the panel becomes a strip of two rows
+    // under the dialog (or over it), and at the first showing the dialog moves as far as the two
+    // need to fit together. The panel follows the dialog when the dialog moves, until the user
+    // places the panel elsewhere, and stays above it.
     void ShowBeside(QWidget* dialog);
+    // Raises the shown panel over its dialog again, after the dialog was raised over it.
+    void KeepAbove();
+    // Whether the panel is the strip of two rows, for a screen without room beside the dialog.
+    bool IsStrip() const { return strip_; }
     // The colour under the instrument, as the panel's fields give it.
     void SetSampleLab(double l, double a, double b);
     void ChoosePreset(int index);
@@ -50,17 +58,34 @@ class CSimulatorPanel : public QWidget {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
-    void PlaceBeside(QWidget* dialog);
+    // Lays the same controls out as a column beside the dialog or as a strip under it.
+    void Arrange(bool strip);
+    // The column where the screen has room for it beside the dialog, else the strip.
+    void ChooseForm(QWidget* dialog);
+    void ShowNow(QWidget* dialog);
+    // Puts the panel beside (or under) `dialog`; `moveDialog` lets the dialog make room.
+    void PlaceBeside(QWidget* dialog, bool moveDialog = false);
+    // Places the panel again when its frame changed since it was placed; true if it did.
+    bool FramedSincePlaced();
+    // Asks for the dialog's activation, which gives it the keys, and stays above it.
+    void HandKeysBack();
     void SampleChanged();
     // Shows on the Fail Next button whether a failure waits for its call.
     void ShowArmed(bool armed);
 
     SimulatedInstrument* simulator_;
     std::array<QDoubleSpinBox*, 3> lab_{};
+    std::array<QLabel*, 3> labLabels_{};
     ColourPatch* swatch_ = nullptr;
+    QLabel* note_ = nullptr;
+    QGroupBox* sampleBox_ = nullptr;
     QListWidget* presets_ = nullptr;
+    QComboBox* presetChoice_ = nullptr;  // the strip's stand-in for the list
+    QPushButton* press_ = nullptr;
     QComboBox* failCall_ = nullptr;
     QPushButton* failButton_ = nullptr;
     // While a failure is armed: the call it waits for, and how often that call had been made.
@@ -70,7 +95,11 @@ class CSimulatorPanel : public QWidget {
     bool settingFields_ = false;
     QWidget* besideOf_ = nullptr;  // the dialog the panel follows
     QPoint placed_;                // where the panel last put itself
+    QSize placedEdges_;            // the frame's extra size that placement counted
     bool placedByUser_ = false;
+    bool strip_ = false;
+    bool placing_ = false;  // the moves and sizes under way are the panel's own
+    QSize dialogEdges_;     // the dialog's frame's extra size when last seen
 };
 
 }  // namespace vellicor
