@@ -148,6 +148,7 @@ int RunVerify(const Options& o, const Console& io) {
     ProofCheckRequest request;
     request.proofPath = o.printer;
     request.targetPath = o.target;
+    request.mixedConditions = o.mixedConditions;
     request.profilePath = o.profile;
     request.absoluteAim = o.absoluteAim;
     request.criteria = o.criteria;
@@ -157,6 +158,9 @@ int RunVerify(const Options& o, const Console& io) {
     ProofCheckResult result;
     if (CheckProof(request, &result) != 0) {
         return FailCauseAfter(io, result.message, result.failure.reason);
+    }
+    if (!result.mixedConditions.empty()) {
+        std::fprintf(io.out, "warning: %s\n", Printable(result.mixedConditions).c_str());
     }
     const ProofVerification& v = result.verification;
     PrintVerification(io, v, result.patches);
@@ -234,9 +238,10 @@ constexpr OptionRow kPrinterNameOption = {.name = "--printer-name",
                                           .argument = "NAME",
                                           .text = &Options::printerName};
 constexpr OptionRow kHistoryOption = {.name = "--history", .flag = &Options::history};
-constexpr std::array<OptionUse, 11> kVerifyOptions = {{
+constexpr std::array<OptionUse, 12> kVerifyOptions = {{
     {&kProofOption},
     {&kAimMeasurementsOption},
+    {&kMixedConditionsOption},
     {&kAimProfileOption},
     {&kAimOption},
     {&kCriteriaOption},

@@ -1,5 +1,6 @@
 #include "gui/VerifyProofDlg.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -26,6 +27,7 @@
 #include "measure/SheetInteraction.h"
 #include "verify/ProofCriteria.h"
 #include "verify/ProofLabel.h"
+#include "workflow/SystemTexts.h"
 
 namespace vellicor {
 namespace {
@@ -78,6 +80,13 @@ CVerifyProofDlg::CVerifyProofDlg(ViewPrompts* prompts, QWidget* parent)
     form->addRow(QStringLiteral("Aim:"), aimKind_);
     form->addRow(QStringLiteral("Aim file:"),
                  fileRow(&aim_, QStringLiteral("aimFile"), QStringLiteral("The aim")));
+    // Offered when measured aims and the proof were refused for their measurement conditions,
+    // as the command line's --mixed-conditions; taken, the check is made again.
+    mixed_ = new QCheckBox(QString::fromUtf8(kMixedConditionsChoice), this);
+    mixed_->setObjectName(QStringLiteral("checkMixedConditions"));
+    mixed_->hide();
+    connect(mixed_, &QCheckBox::toggled, this, &CVerifyProofDlg::Verify);
+    form->addRow(QString(), mixed_);
     colorimetry_ = new QComboBox(this);
     colorimetry_->setObjectName(QStringLiteral("aimColorimetry"));
     colorimetry_->addItems({QStringLiteral("Absolute: the proof simulates the paper"),
@@ -341,12 +350,15 @@ void CVerifyProofDlg::Verify() {
     }
     (aimKind_->currentIndex() == 0 ? request.profilePath : request.targetPath) =
         ToUtf8(aim_->text());
+    request.mixedConditions = mixed_->isChecked();
     request.absoluteAim = colorimetry_->currentIndex() == 0;
     request.criteria = ToUtf8(criteria_->currentData().toString());
     request.printerName = ToUtf8(printerName_->text());
     request.when = std::time(nullptr);
     ProofCheckResult result;
-    if (CheckProof(request, &result) != 0) {
+    const int32_t status = CheckProof(request, &result);
+    mixed_->setVisible(!result.mixedConditions.empty());
+    if (status != 0) {
         checked_ = false;
         save_->setEnabled(false);
         table_->setRowCount(0);

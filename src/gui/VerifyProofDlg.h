@@ -15,6 +15,7 @@
 #include "verify/WedgeSheet.h"
 #include "workflow/ProofCheck.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -61,6 +62,7 @@ class CVerifyProofDlg : public QDialog {
     QLineEdit* proof_ = nullptr;
     QComboBox* aimKind_ = nullptr;
     QLineEdit* aim_ = nullptr;
+    QCheckBox* mixed_ = nullptr;
     QComboBox* colorimetry_ = nullptr;
     QComboBox* criteria_ = nullptr;
     QLineEdit* printerName_ = nullptr;

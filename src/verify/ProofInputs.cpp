@@ -89,12 +89,18 @@ std::string PlacedReason(const std::string& path, const CgatsReport& report) {
 }  // namespace
 
 int32_t ProofPatchesFromFiles(const std::string& targetPath, const std::string& proofPath,
-                              std::vector<ProofPatch>* patches, Failure* failure) {
+                              bool mixedConditions, std::vector<ProofPatch>* patches,
+                              std::string* conditionsNote, Failure* failure) {
     MeasurementImport request;
     request.targetPath = targetPath;
     request.printerPath = proofPath;
+    request.mixedConditions = mixedConditions;
     MeasurementImportReport read;
-    if (const int32_t status = ReadMeasurementPairs(request, &read); status != 0) {
+    const int32_t status = ReadMeasurementPairs(request, &read);
+    if (conditionsNote != nullptr) {
+        *conditionsNote = read.mixedConditions;
+    }
+    if (status != 0) {
         return Fail(failure, status, read.reason);
     }
     patches->clear();

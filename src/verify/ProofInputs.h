@@ -20,9 +20,12 @@ enum class AimIntent { kRelative, kAbsolute };
 
 // Aims from a measured target: the two files' patches paired as a chart correction pairs
 // them. Returns 0, 30 or 31 for a file that cannot be read or is refused, 32 when they do not
-// pair; the cause in `failure`. Each cause names its file (and line) in its reason.
+// pair; the cause in `failure`. Each cause names its file (and line) in its reason. Files
+// measured under different conditions (M0, M1 ...) are refused (32) unless `mixedConditions`;
+// then they pair. `conditionsNote` (may be null) says how they differ, refused or not.
 int32_t ProofPatchesFromFiles(const std::string& targetPath, const std::string& proofPath,
-                              std::vector<ProofPatch>* patches, Failure* failure);
+                              bool mixedConditions, std::vector<ProofPatch>* patches,
+                              std::string* conditionsNote, Failure* failure);
 
 // Aims from a measured target for patches measured here: each patch takes the target's patch of
 // the same CMYK. Returns 0, 30 or 31 for the file, 32 when a patch has none (the cause names

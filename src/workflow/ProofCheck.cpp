@@ -35,7 +35,8 @@ int32_t CheckProof(const ProofCheckRequest& request, ProofCheckResult* result) {
         const int32_t status =
             request.measured ? AimsFromMeasurements(request.targetPath, result->patches, &failure)
                              : ProofPatchesFromFiles(request.targetPath, request.proofPath,
-                                                     &result->patches, &failure);
+                                                     request.mixedConditions, &result->patches,
+                                                     &result->mixedConditions, &failure);
         if (status != 0) {
             return Refuse(status, kReadErrorMessage, std::move(failure), result);
         }

@@ -23,8 +23,9 @@ struct ProofCheckRequest {
     std::string proofPath;  // the proof's measurements; or, with `measured`, the patches read
     bool measured = false;
     std::vector<ProofPatch> measuredProof;
-    std::string targetPath;   // measured aims; or
-    std::string profilePath;  // the target profile
+    std::string targetPath;        // measured aims; or
+    bool mixedConditions = false;  // measured aims and proof measured under other conditions
+    std::string profilePath;       // the target profile
     bool absoluteAim = true;
     std::string criteria;     // a shipped set's id, a user's set or a file; empty: the default
     std::string wedge;        // empty: the proof's patches as they are
@@ -42,6 +43,9 @@ struct ProofCheckResult {
     std::string wedge;
     std::string printer;
     std::string label;
+    // How measured aims and the proof differ in their measurement conditions (refused, or used
+    // together); empty when they agree.
+    std::string mixedConditions;
     std::string historyProblem;       // why the check is not in the history; empty when it is
     std::vector<HistoryEntry> trend;  // this target and printer, this check last
 };

@@ -1,6 +1,7 @@
 // "Verify Proof...": from the Proof menu, a proof imported from files is checked, its verdict,
 // label and trend shown, and the report saved; a picture of the dialog is kept.
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -34,12 +35,16 @@ using guitest::kGuardMs;
 
 namespace {
 
-std::string Ti3(const fixtures::TempDir& dir, const std::string& name, double paperB) {
+// `condition`: the file's MEASUREMENT_CONDITION, none when empty.
+std::string Ti3(const fixtures::TempDir& dir, const std::string& name, double paperB,
+                const std::string& condition = {}) {
     const std::string path = dir.File(name);
     char paper[64];
     std::snprintf(paper, sizeof paper, "1 0 0 0 0 95 0 %.2f\n", paperB);
     std::ofstream(path)
-        << "CTI3\nNUMBER_OF_FIELDS 8\nBEGIN_DATA_FORMAT\nSAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K "
+        << "CTI3\n"
+        << (condition.empty() ? "" : "MEASUREMENT_CONDITION \"" + condition + "\"\n")
+        << "NUMBER_OF_FIELDS 8\nBEGIN_DATA_FORMAT\nSAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K "
            "LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\nNUMBER_OF_SETS 10\nBEGIN_DATA\n"
         << paper
         << "2 100 0 0 0 55 -37 -50\n3 0 100 0 0 48 74 -3\n4 0 0 100 0 89 -5 93\n"
@@ -87,6 +92,40 @@ class VerifyProofDlgTest : public QObject {
         action->trigger();
         QVERIFY(answer.Answered());
         QVERIFY(opened);
+    }
+
+    // Measured aims and a proof measured under different conditions are refused with the
+    // reason and the choice to use them together; taken, the check is made.
+    void mixedConditionsAreOfferedAsAChoice() {
+        CVerifyProofDlg dialog(&prompts_);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, kGuardMs));
+        auto* mixed = Child<QCheckBox>(&dialog, "checkMixedConditions");
+        QVERIFY(mixed != nullptr && !mixed->isVisible());
+        Child<QComboBox>(&dialog, "aimKind")->setCurrentIndex(1);
+        Child<QLineEdit>(&dialog, "aimFile")
+            ->setText(QString::fromStdString(Ti3(*dir_, "target-m0.ti3", -2, "M0")));
+        Child<QLineEdit>(&dialog, "proofFile")
+            ->setText(QString::fromStdString(Ti3(*dir_, "proof-m1.ti3", -2, "M1")));
+        guitest::Click(&dialog, "verifyButton");
+        QVERIFY(!dialog.Checked());
+        QVERIFY2(Child<QLabel>(&dialog, "verdict")
+                     ->text()
+                     .contains(QStringLiteral("measured under different conditions")),
+                 qPrintable(Child<QLabel>(&dialog, "verdict")->text()));
+        QVERIFY(mixed->isVisible());
+
+        guitest::Click(mixed);
+        QVERIFY(dialog.Checked());
+        QVERIFY(Child<QLabel>(&dialog, "verdict")->text().startsWith(QStringLiteral("PASS")));
+        QVERIFY(mixed->isVisible());
+
+        // A proof measured as its aims were: no choice to offer.
+        Child<QLineEdit>(&dialog, "proofFile")
+            ->setText(QString::fromStdString(Ti3(*dir_, "proof-m0.ti3", -2, "M0")));
+        guitest::Click(&dialog, "verifyButton");
+        QVERIFY(dialog.Checked());
+        QVERIFY(!mixed->isVisible());
     }
 
     void aPassingThenAFailingProofShowTheirVerdictsAndTrend() {

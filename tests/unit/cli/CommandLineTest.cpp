@@ -283,8 +283,9 @@ commands:
   measure       [--count N] [--chart NAME.ti2] [--patch-by-patch] [-o OUTPUT]
   report        [--data FILE | --target FILE --printer FILE [--mixed-conditions]] ORIGINAL ADJUSTED
                 [-o OUTPUT]
-  verify        --printer PROOF (--target FILE | --profile FILE [--aim relative|absolute])
-                [--criteria NAME|FILE] [--wedge NAME|FILE] [--printer-name NAME] [--history]
+  verify        --printer PROOF (--target FILE [--mixed-conditions] | --profile FILE
+                [--aim relative|absolute]) [--criteria NAME|FILE] [--wedge NAME|FILE]
+                [--printer-name NAME] [--history]
   chart-target  --chart eci2002|it874|wedge|N [--profile PROFILE] --instrument NAME [-o OUTPUT]
 
 PREFS:

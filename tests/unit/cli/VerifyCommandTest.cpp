@@ -175,6 +175,33 @@ TEST(VerifyCommandTest, ShippedAndOwnCriteriaSetsAreChosenByName) {
         << house.out;
 }
 
+// A proof measured under another condition than its aims (M1 against M0) is refused with the
+// reason until the user says to use them together; then the verdict comes with a warning.
+TEST(VerifyCommandTest, MixedConditionsAreRefusedUnlessAskedFor) {
+    const TempDir dir;
+    const auto withCondition = [&](const std::string& name, const char* condition) {
+        const std::string path = WriteTi3(dir, name, Wedge());
+        std::ifstream in(path);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        std::ofstream(path) << "CTI3\nMEASUREMENT_CONDITION \"" << condition << "\"\n"
+                            << text.substr(text.find('\n') + 1);
+        return path;
+    };
+    const std::string target = withCondition("target.ti3", "M0");
+    const std::string proof = withCondition("proof.ti3", "M1");
+    const CliRun refused = Verify({"--printer", proof, "--target", target}, dir);
+    EXPECT_EQ(refused.status, 1) << refused.out;
+    EXPECT_NE(refused.err.find("measured under different conditions"), std::string::npos)
+        << refused.err;
+    const CliRun allowed =
+        Verify({"--printer", proof, "--target", target, "--mixed-conditions"}, dir);
+    EXPECT_EQ(allowed.status, 0) << allowed.out << allowed.err;
+    EXPECT_NE(allowed.out.find("warning: the files were measured under different conditions ("),
+              std::string::npos)
+        << allowed.out;
+    EXPECT_NE(allowed.out.find("M0"), std::string::npos) << allowed.out;
+}
+
 TEST(VerifyCommandTest, RefusalsSayWhyAndWriteNothing) {
     const TempDir dir;
     const std::string target = WriteTi3(dir, "target.ti3", Wedge());

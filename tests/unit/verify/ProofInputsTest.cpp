@@ -37,7 +37,8 @@ TEST(ProofInputsTest, MeasuredAimsArePairedWithTheProofsPatches) {
     std::vector<ProofPatch> patches;
     Failure failure;
     ASSERT_EQ(
-        ProofPatchesFromFiles(dir.File("target.ti3"), dir.File("proof.ti3"), &patches, &failure), 0)
+        ProofPatchesFromFiles(dir.File("target.ti3"), dir.File("proof.ti3"), false, &patches,
+                              nullptr, &failure), 0)
         << failure.reason;
     ASSERT_EQ(patches.size(), 2u);
     EXPECT_EQ(patches[0].id, "1");
@@ -46,7 +47,8 @@ TEST(ProofInputsTest, MeasuredAimsArePairedWithTheProofsPatches) {
     EXPECT_DOUBLE_EQ(patches[1].proof.b, -51);
 
     EXPECT_EQ(
-        ProofPatchesFromFiles(dir.File("target.ti3"), dir.File("missing.ti3"), &patches, &failure),
+        ProofPatchesFromFiles(dir.File("target.ti3"), dir.File("missing.ti3"), false, &patches,
+                              nullptr, &failure),
         30);
     EXPECT_NE(failure.reason.find("missing.ti3"), std::string::npos) << failure.reason;
 }
