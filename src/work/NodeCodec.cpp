@@ -25,6 +25,20 @@ std::array<double, 9> Inverse(const std::array<double, 12>& m) {
             (m[0] * m[4] - m[1] * m[3]) / det};
 }
 
+// Every sample exactly on the straight line from 0 to the curve's top: the curve at code / top
+// is then code / top to within a few units in the last place, far inside the half step that
+// rounding to a stored value allows. (IsIdentity also admits curves a unit off the line.)
+bool ExactIdentity(const ToneCurve& curve) {
+    const std::vector<uint16_t>& samples = curve.Samples();
+    const uint64_t last = samples.size() - 1;
+    for (uint64_t i = 0; i <= last; ++i) {
+        if (uint64_t{samples[i]} * last != i * curve.SampleMax()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string WhyNotInvertible(const LutTag& table) {
@@ -71,7 +85,17 @@ NodeCodec::NodeCodec(const LutTag& table, bool xyz)
     const int32_t lightnessMax = 255 * (valueBytes_ == 2 ? 256 : 1);
     const int32_t fullMax = valueBytes_ == 2 ? 0xFFFF : 0xFF;
     if (separable_) {
+        // lut8 codes and values both run 0..255, lut16 ones 0..65535 (the legacy encoding's
+        // normalised value is the code over 65535); lutAtoB's encoding scales them apart.
+        const bool codesAreValues =
+            table.type != kLutAtoBType && codeMax_ == static_cast<uint32_t>(fullMax);
         for (size_t ch = 0; ch < 3; ++ch) {
+            if (codesAreValues && ExactIdentity(table_.outputCurves[ch])) {
+                direct_[ch] = true;
+                valueMin_[ch] = 0;
+                valueMax_[ch] = fullMax;
+                continue;
+            }
             decoded_[ch].resize(size_t{codeMax_} + 1);
             for (uint32_t code = 0; code <= codeMax_; ++code) {
                 decoded_[ch][code] =
@@ -208,13 +232,17 @@ void NodeCodec::DecodeMixed(const std::array<uint32_t, 3>& codes,
 }
 
 void NodeCodec::PrepareEncoding() {
-    if (!separable_ || !encoded_[0].empty()) {
+    if (!separable_ || prepared_) {
         return;
     }
+    prepared_ = true;
     // Decoding is monotone in the code, so one sweep over the codes, in the order of their
     // values, finds for every value the code whose decoded value lies nearest.
     const int32_t top = valueBytes_ == 2 ? 0xFFFF : 0xFF;
     for (size_t ch = 0; ch < 3; ++ch) {
+        if (direct_[ch]) {
+            continue;
+        }
         const std::vector<uint16_t>& decoded = decoded_[ch];
         const bool rising = decoded.back() >= decoded.front();
         const auto codeAt = [&](uint32_t i) { return rising ? i : codeMax_ - i; };
@@ -240,8 +268,9 @@ void NodeCodec::EncodeUntabulated(const std::array<int32_t, 3>& values,
     if (separable_) {
         for (size_t ch = 0; ch < 3; ++ch) {
             const int32_t v = std::clamp(values[ch], 0, top);
-            (*codes)[ch] = encoded_[ch].empty() ? ChannelInverse(ch, ToNormalised(v))
-                                                : encoded_[ch][static_cast<size_t>(v)];
+            (*codes)[ch] = direct_[ch]            ? static_cast<uint32_t>(v)
+                           : encoded_[ch].empty() ? ChannelInverse(ch, ToNormalised(v))
+                                                  : encoded_[ch][static_cast<size_t>(v)];
         }
         return;
     }

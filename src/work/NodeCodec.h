@@ -21,8 +21,8 @@ namespace vellicor {
 std::string WhyNotInvertible(const LutTag& table);
 
 // Converts one table's nodes between its CLUT codes and stored node values: node units times
-// 1 for lut8 tables, times 256 for all others. Built once per table (it allocates); the
-// conversions themselves allocate nothing.
+// 1 for lut8 tables, times 256 for all others. Built once per table (it allocates, except where
+// every channel's value is its code); the conversions themselves allocate nothing.
 class NodeCodec {
   public:
     // `xyz`: the profile connects through XYZ, so the table's codes hold XYZ, which the
@@ -44,7 +44,8 @@ class NodeCodec {
     void Decode(const std::array<uint32_t, 3>& codes, std::array<int32_t, 3>* values) const {
         if (separable_) {
             for (size_t ch = 0; ch < 3; ++ch) {
-                (*values)[ch] = decoded_[ch][std::min(codes[ch], codeMax_)];
+                const uint32_t code = std::min(codes[ch], codeMax_);
+                (*values)[ch] = direct_[ch] ? static_cast<int32_t>(code) : decoded_[ch][code];
             }
             return;
         }
@@ -55,10 +56,12 @@ class NodeCodec {
     void PrepareEncoding();
     // The codes that come nearest the values, within the codes' range.
     void Encode(const std::array<int32_t, 3>& values, std::array<uint32_t, 3>* codes) const {
-        if (separable_ && !encoded_[0].empty()) {
+        if (separable_ && prepared_) {
             const int32_t top = valueBytes_ == 2 ? 0xFFFF : 0xFF;
             for (size_t ch = 0; ch < 3; ++ch) {
-                (*codes)[ch] = encoded_[ch][static_cast<size_t>(std::clamp(values[ch], 0, top))];
+                const int32_t v = std::clamp(values[ch], 0, top);
+                (*codes)[ch] =
+                    direct_[ch] ? static_cast<uint32_t>(v) : encoded_[ch][static_cast<size_t>(v)];
             }
             return;
         }
@@ -74,6 +77,10 @@ class NodeCodec {
         // Each code moves its own channel alone.
         std::array<int32_t, 3> tolerance{1, 1, 1};
         for (size_t ch = 0; ch < 3; ++ch) {
+            if (direct_[ch]) {
+                ++tolerance[ch];  // neighbouring codes are neighbouring values
+                continue;
+            }
             const std::vector<uint16_t>& decoded = decoded_[ch];
             const uint32_t code = std::min(codes[ch], codeMax_);
             const int32_t at = decoded[code];
@@ -118,7 +125,11 @@ class NodeCodec {
     bool separable_;
     // For separable tables: stored value of every code, and the code of every stored value.
     // Both fit 16 bits (codes and values reach 0xFFFF at most): half the memory to touch and
-    // to hold in cache.
+    // to hold in cache. Empty for a direct channel, whose stored value is its code (an identity
+    // curve over codes as wide as the values): 65,536 curve evaluations and two 128 KiB tables
+    // per channel of a 16-bit table that a small start need not pay for.
+    std::array<bool, 3> direct_{};
+    bool prepared_ = false;
     std::array<std::vector<uint16_t>, 3> decoded_;
     std::array<std::vector<uint16_t>, 3> encoded_;
     std::array<double, 9> inverse_{};
