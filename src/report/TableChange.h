@@ -1,12 +1,14 @@
 #pragma once
 // What a correction did to one A2B table, node by node, as the written table holds it.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "base/Statistics.h"
 #include "engine/ChartAdjust.h"
+#include "engine/LutGrid.h"
 #include "work/AdjustWork.h"
 
 namespace vellicor {
@@ -41,6 +43,33 @@ struct TableChange {
 // statistics; on a large table they cost more than the rest of the comparison many times
 // over, so a face that shows no report leaves them out (they stay empty).
 enum class DeltaE2000Statistics { kMeasured, kLeftOut };
+
+// A TableChange made node by node, in CLUT order: by the pass that writes a table, from the
+// colours its codes held and the colours the codes it writes decode to, or from two tables.
+class TableChangeTally {
+  public:
+    // For a table of `table`'s shape; one without nodes gives an empty change.
+    explicit TableChangeTally(const LutSlot& table,
+                              DeltaE2000Statistics statistics = DeltaE2000Statistics::kMeasured);
+    // A node's colour before and after, in node units; one that did not change adds nothing.
+    void Add(const NodeColour& before, const NodeColour& after);
+    // The same from stored values, `Scale()` per node unit.
+    void AddStored(const std::array<int32_t, 3>& before, const std::array<int32_t, 3>& after) {
+        const double scale = scale_;
+        Add(NodeColour{before[0] / scale, before[1] / scale, before[2] / scale},
+            NodeColour{after[0] / scale, after[1] / scale, after[2] / scale});
+    }
+    int32_t Scale() const { return scale_; }
+    // The change, once every node was added.
+    TableChange Finish();
+
+  private:
+    TableChange change_;
+    int32_t scale_ = 1;
+    bool measure2000_ = true;
+    double sum_ = 0;
+    std::vector<float> changed2000_;
+};
 
 // The change between two tables of the same grid, node by node, in node colours (whatever
 // each table's precision).
