@@ -30,9 +30,27 @@ TableChangeTally::TableChangeTally(const LutSlot& table, DeltaE2000Statistics st
 }
 
 void TableChangeTally::Add(const NodeColour& before, const NodeColour& after) {
-    const double dL = (after.l - before.l) * kLightnessPerByte;
-    const double da = after.a - before.a;
-    const double db = after.b - before.b;
+    AddDifference(after.l - before.l, after.a - before.a, after.b - before.b, before, after);
+}
+
+void TableChangeTally::AddWritten(std::span<const WrittenNode> nodes) {
+    // Stored values over a power of two (1 or 256) are exact in double, and so are their
+    // differences: taken from the integers they are the same numbers Add takes.
+    const double step = 1.0 / scale_;
+    for (const WrittenNode& node : nodes) {
+        const NodeColour before{node.before[0] * step, node.before[1] * step,
+                                node.before[2] * step};
+        const NodeColour after{node.written[0] * step, node.written[1] * step,
+                               node.written[2] * step};
+        AddDifference((node.written[0] - node.before[0]) * step,
+                      (node.written[1] - node.before[1]) * step,
+                      (node.written[2] - node.before[2]) * step, before, after);
+    }
+}
+
+void TableChangeTally::AddDifference(double dLNode, double da, double db, const NodeColour& before,
+                                     const NodeColour& after) {
+    const double dL = dLNode * kLightnessPerByte;
     if (dL == 0 && da == 0 && db == 0) {
         return;
     }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "engine/ChartAdjust.h"
 #include "engine/LutGrid.h"
 #include "work/AdjustWork.h"
+#include "work/ProfileTables.h"
 
 namespace vellicor {
 
@@ -53,18 +55,18 @@ class TableChangeTally {
                               DeltaE2000Statistics statistics = DeltaE2000Statistics::kMeasured);
     // A node's colour before and after, in node units; one that did not change adds nothing.
     void Add(const NodeColour& before, const NodeColour& after);
-    // The same from stored values, `Scale()` per node unit.
-    void AddStored(const std::array<int32_t, 3>& before, const std::array<int32_t, 3>& after) {
-        const double scale = scale_;
-        Add(NodeColour{before[0] / scale, before[1] / scale, before[2] / scale},
-            NodeColour{after[0] / scale, after[1] / scale, after[2] / scale});
-    }
+    // Nodes the pass that writes a table changed, their stored values `Scale()` per node unit.
+    void AddWritten(std::span<const WrittenNode> nodes);
     int32_t Scale() const { return scale_; }
     // The change, once every node was added.
     TableChange Finish();
 
   private:
     TableChange change_;
+    // The change of one node from the differences of its colour in node units.
+    void AddDifference(double dLNode, double da, double db, const NodeColour& before,
+                       const NodeColour& after);
+
     int32_t scale_ = 1;
     bool measure2000_ = true;
     double sum_ = 0;

@@ -735,16 +735,26 @@ int32_t WriteTableTelling(AdjustWork* work, int table, WrittenNodeSink sink, voi
         }
         const std::span<uint8_t> values =
             written != nullptr ? std::span<uint8_t>(written->clut) : std::span<uint8_t>();
+        std::array<WrittenNode, 256> batch;
+        size_t batched = 0;
         const Miss first = CodeNodes(*codec, layout, slot.valueBytes, original, slot.clut, out,
                                      [&](size_t node, const std::array<int32_t, 3>& colour,
                                          const std::array<int32_t, 3>& decoded, auto valueBytes) {
                                          if (written != nullptr) {
                                              StoreValues(values, node, decoded, valueBytes);
                                          }
-                                         if (decoded != colour) {
-                                             sink(context, WrittenNode{node, colour, decoded});
+                                         if (decoded == colour) {
+                                             return;
+                                         }
+                                         batch[batched++] = WrittenNode{node, colour, decoded};
+                                         if (batched == batch.size()) {
+                                             sink(context, batch);
+                                             batched = 0;
                                          }
                                      });
+        if (batched > 0) {
+            sink(context, std::span<const WrittenNode>(batch.data(), batched));
+        }
         const std::span<const uint8_t> tag = inPlace ? IccTagData(work->workProfile, signature)
                                                      : std::span<const uint8_t>(rewritten);
         const int32_t status = CheckWritten(table, tag, layout, first, slot.valueBytes, reason);

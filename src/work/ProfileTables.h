@@ -71,7 +71,8 @@ struct WrittenNode {
     std::array<int32_t, 3> before{};
     std::array<int32_t, 3> written{};
 };
-using WrittenNodeSink = void (*)(void* context, const WrittenNode& node);
+// Told in batches, in node order: one call per many nodes keeps the pass's loop tight.
+using WrittenNodeSink = void (*)(void* context, std::span<const WrittenNode> nodes);
 
 // StoreProfileTables and ReadBackTable in one pass over `table`'s nodes, each encoded once:
 // the codes go straight into `workProfile`'s table (while it holds the codes it was loaded

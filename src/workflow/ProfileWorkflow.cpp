@@ -44,9 +44,9 @@ void CorrectTable(AdjustWork* record, int32_t table, void* context) {
     pass.clampedNodes[t] = record->clampedNodes;
 }
 
-// Tells the tally of a table's change a node the write changed.
-void TallyNode(void* context, const WrittenNode& node) {
-    static_cast<TableChangeTally*>(context)->AddStored(node.before, node.written);
+// Tells the tally of a table's change the nodes the write changed.
+void TallyNodes(void* context, std::span<const WrittenNode> nodes) {
+    static_cast<TableChangeTally*>(context)->AddWritten(nodes);
 }
 
 // The change is told as the written table holds it: one pass writes each node's codes into the
@@ -64,7 +64,7 @@ void TellTable(AdjustWork*, int32_t table, void* context) {
     TableChangeTally tally(work->lutSlots[t], pass.statistics);
     std::string reason;
     const int32_t status =
-        WriteTableTelling(work, table, TallyNode, &tally, written.get(), &reason);
+        WriteTableTelling(work, table, TallyNodes, &tally, written.get(), &reason);
     if (status != kOk) {
         work->lutSlots[t] = before;
         change = CompareTables(before, before, pass.statistics);

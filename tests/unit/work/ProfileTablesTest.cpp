@@ -7,6 +7,7 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -462,11 +463,12 @@ void EditSlots(AdjustWork* work, int32_t step, const AdjustWork* revertTo = null
     }
 }
 
-void CollectNode(void* context, const WrittenNode& node) {
-    static_cast<std::vector<WrittenNode>*>(context)->push_back(node);
+void CollectNodes(void* context, std::span<const WrittenNode> nodes) {
+    auto* collected = static_cast<std::vector<WrittenNode>*>(context);
+    collected->insert(collected->end(), nodes.begin(), nodes.end());
 }
 
-void IgnoreNode(void*, const WrittenNode&) {}
+void IgnoreNodes(void*, std::span<const WrittenNode>) {}
 
 std::vector<GeneratorOptions> TableKinds() {
     std::vector<GeneratorOptions> kinds(5);
@@ -508,7 +510,7 @@ TEST(ProfileTablesTest, TheOnePassWritesWhatTheStoreWritesAndTellsWhatReadsBack)
             ASSERT_EQ(ReadBackTable(*stored, table, expected.get(), &why), kOk) << why;
             std::vector<WrittenNode> nodes;
             ASSERT_EQ(
-                WriteTableTelling(told.get(), table, CollectNode, &nodes, written.get(), &reason),
+                WriteTableTelling(told.get(), table, CollectNodes, &nodes, written.get(), &reason),
                 kOk)
                 << reason;
             EXPECT_EQ(written->clut, expected->clut);
@@ -567,7 +569,7 @@ TEST(ProfileTablesTest, ASlotChangedAfterTheOnePassIsStoredAsIfThePassHadNotBeen
         EditSlots(told.get(), 3);
         for (int table = 0; table < kTableCount; ++table) {
             std::string reason;
-            ASSERT_EQ(WriteTableTelling(told.get(), table, IgnoreNode, nullptr, nullptr, &reason),
+            ASSERT_EQ(WriteTableTelling(told.get(), table, IgnoreNodes, nullptr, nullptr, &reason),
                       kOk)
                 << reason;
         }
