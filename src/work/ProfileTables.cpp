@@ -379,12 +379,18 @@ void WithWidths(int32_t precision, int32_t valueBytes, Kernel&& kernel) {
     }
 }
 
+// Channel by channel: compared as a whole, the three values just stored one by one are read
+// back in wider words than they were written in, which stalls every node.
+inline bool SameColour(const std::array<int32_t, 3>& a, const std::array<int32_t, 3>& b) {
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
 // The codes a node is written with, from its own codes `codes` (which decode to `before`) and
 // the colour it is asked to have: unchanged when the colour is; otherwise the colour encoded,
 // where channels are independent only in the channels that changed. True when they changed.
 inline bool NodeCodes(const NodeCodec& codec, const std::array<int32_t, 3>& before,
                       const std::array<int32_t, 3>& wanted, std::array<uint32_t, 3>* codes) {
-    if (before == wanted) {
+    if (SameColour(before, wanted)) {
         return false;
     }
     std::array<uint32_t, 3> encoded{};
@@ -573,7 +579,6 @@ Miss CodeNodes(const NodeCodec& coder, const LutTag& layout, int32_t slotValueBy
                 wanted[ch] = static_cast<int32_t>(LoadClutCode(asked, node * 3 + ch, valueBytes));
             }
             coder.Decode(codes, &colour);
-            decoded = colour;
             const bool changed = NodeCodes(coder, colour, wanted, &codes);
             if (changed) {
                 for (size_t ch = 0; ch < 3; ++ch) {
@@ -581,7 +586,7 @@ Miss CodeNodes(const NodeCodec& coder, const LutTag& layout, int32_t slotValueBy
                 }
                 coder.Decode(codes, &decoded);
             }
-            visit(node, colour, decoded, valueBytes);
+            visit(node, colour, changed ? decoded : colour, valueBytes);
             // A colour the connection space cannot hold is written as the nearest it
             // holds, as a Lab table's range is: the summary tells what was written.
             if (!changed || first.found || !coder.Encodable(wanted)) {
@@ -743,7 +748,7 @@ int32_t WriteTableTelling(AdjustWork* work, int table, WrittenNodeSink sink, voi
                                          if (written != nullptr) {
                                              StoreValues(values, node, decoded, valueBytes);
                                          }
-                                         if (decoded == colour) {
+                                         if (SameColour(decoded, colour)) {
                                              return;
                                          }
                                          batch[batched++] = WrittenNode{node, colour, decoded};
