@@ -18,48 +18,80 @@ LabColour LabOfNode(const NodeColour& node) {
 
 }  // namespace
 
+TableChangeTally::TableChangeTally(const LutSlot& table, DeltaE2000Statistics statistics)
+    : measure2000_(statistics == DeltaE2000Statistics::kMeasured) {
+    const LutTableView view(&table);
+    if (view.GridPoints() == 0) {
+        return;
+    }
+    change_.adjustable = true;
+    change_.nodes = view.NodeCount();
+    scale_ = view.Scale();
+}
+
+void TableChangeTally::Add(const NodeColour& before, const NodeColour& after) {
+    AddDifference(after.l - before.l, after.a - before.a, after.b - before.b, before, after);
+}
+
+void TableChangeTally::AddWritten(std::span<const WrittenNode> nodes) {
+    // Stored values over a power of two (1 or 256) are exact in double, and so are their
+    // differences: taken from the integers they are the same numbers Add takes.
+    const double step = 1.0 / scale_;
+    for (const WrittenNode& node : nodes) {
+        const NodeColour before{node.before[0] * step, node.before[1] * step,
+                                node.before[2] * step};
+        const NodeColour after{node.written[0] * step, node.written[1] * step,
+                               node.written[2] * step};
+        AddDifference((node.written[0] - node.before[0]) * step,
+                      (node.written[1] - node.before[1]) * step,
+                      (node.written[2] - node.before[2]) * step, before, after);
+    }
+}
+
+void TableChangeTally::AddDifference(double dLNode, double da, double db, const NodeColour& before,
+                                     const NodeColour& after) {
+    const double dL = dLNode * kLightnessPerByte;
+    if (dL == 0 && da == 0 && db == 0) {
+        return;
+    }
+    const double dE = DeltaE76(dL, da, db);
+    if (measure2000_) {
+        changed2000_.push_back(static_cast<float>(DeltaE2000(LabOfNode(before), LabOfNode(after))));
+    }
+    ++change_.nodesChanged;
+    sum_ += dE;
+    change_.maxDeltaE = std::max(change_.maxDeltaE, dE);
+    change_.maxDeltaL = std::max(change_.maxDeltaL, std::fabs(dL));
+    change_.maxDeltaA = std::max(change_.maxDeltaA, std::fabs(da));
+    change_.maxDeltaB = std::max(change_.maxDeltaB, std::fabs(db));
+}
+
+TableChange TableChangeTally::Finish() {
+    if (!change_.adjustable) {
+        return change_;
+    }
+    if (change_.nodesChanged > 0) {
+        change_.meanDeltaE = sum_ / static_cast<double>(change_.nodesChanged);
+    }
+    if (measure2000_) {
+        change_.changed2000 = StatisticsOf(changed2000_);
+        change_.nodes2000 = StatisticsOf(changed2000_, change_.nodes - change_.nodesChanged);
+    }
+    return change_;
+}
+
 TableChange CompareTables(const LutSlot& before, const LutSlot& after,
                           DeltaE2000Statistics statistics) {
-    TableChange change;
     const LutTableView was(&before);
     const LutTableView now(&after);
     if (was.GridPoints() == 0 || was.GridPoints() != now.GridPoints()) {
-        return change;
+        return TableChange{};
     }
-    change.adjustable = true;
-    change.nodes = was.NodeCount();
-    double sum = 0;
-    const bool measure2000 = statistics == DeltaE2000Statistics::kMeasured;
-    std::vector<float> changed2000;
+    TableChangeTally tally(before, statistics);
     for (int32_t node = 0; node < was.NodeCount(); ++node) {
-        const NodeColour a = was.Colour(node);
-        const NodeColour b = now.Colour(node);
-        const double dL = (b.l - a.l) * kLightnessPerByte;
-        const double da = b.a - a.a;
-        const double db = b.b - a.b;
-        if (dL == 0 && da == 0 && db == 0) {
-            continue;
-        }
-        const double dE = DeltaE76(dL, da, db);
-        if (measure2000) {
-            changed2000.push_back(static_cast<float>(DeltaE2000(LabOfNode(a), LabOfNode(b))));
-        }
-        ++change.nodesChanged;
-        sum += dE;
-        change.maxDeltaE = std::max(change.maxDeltaE, dE);
-        change.maxDeltaL = std::max(change.maxDeltaL, std::fabs(dL));
-        change.maxDeltaA = std::max(change.maxDeltaA, std::fabs(da));
-        change.maxDeltaB = std::max(change.maxDeltaB, std::fabs(db));
+        tally.Add(was.Colour(node), now.Colour(node));
     }
-    if (change.nodesChanged > 0) {
-        change.meanDeltaE = sum / static_cast<double>(change.nodesChanged);
-    }
-    if (!measure2000) {
-        return change;
-    }
-    change.changed2000 = StatisticsOf(changed2000);
-    change.nodes2000 = StatisticsOf(changed2000, change.nodes - change.nodesChanged);
-    return change;
+    return tally.Finish();
 }
 
 }  // namespace vellicor

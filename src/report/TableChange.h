@@ -1,13 +1,17 @@
 #pragma once
 // What a correction did to one A2B table, node by node, as the written table holds it.
 
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "base/Statistics.h"
 #include "engine/ChartAdjust.h"
+#include "engine/LutGrid.h"
 #include "work/AdjustWork.h"
+#include "work/ProfileTables.h"
 
 namespace vellicor {
 
@@ -41,6 +45,33 @@ struct TableChange {
 // statistics; on a large table they cost more than the rest of the comparison many times
 // over, so a face that shows no report leaves them out (they stay empty).
 enum class DeltaE2000Statistics { kMeasured, kLeftOut };
+
+// A TableChange made node by node, in CLUT order: by the pass that writes a table, from the
+// colours its codes held and the colours the codes it writes decode to, or from two tables.
+class TableChangeTally {
+  public:
+    // For a table of `table`'s shape; one without nodes gives an empty change.
+    explicit TableChangeTally(const LutSlot& table,
+                              DeltaE2000Statistics statistics = DeltaE2000Statistics::kMeasured);
+    // A node's colour before and after, in node units; one that did not change adds nothing.
+    void Add(const NodeColour& before, const NodeColour& after);
+    // Nodes the pass that writes a table changed, their stored values `Scale()` per node unit.
+    void AddWritten(std::span<const WrittenNode> nodes);
+    int32_t Scale() const { return scale_; }
+    // The change, once every node was added.
+    TableChange Finish();
+
+  private:
+    TableChange change_;
+    // The change of one node from the differences of its colour in node units.
+    void AddDifference(double dLNode, double da, double db, const NodeColour& before,
+                       const NodeColour& after);
+
+    int32_t scale_ = 1;
+    bool measure2000_ = true;
+    double sum_ = 0;
+    std::vector<float> changed2000_;
+};
 
 // The change between two tables of the same grid, node by node, in node colours (whatever
 // each table's precision).

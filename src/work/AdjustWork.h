@@ -211,6 +211,10 @@ struct AdjustWork {
     // again to read the table back and to write it: building one costs more than coding a
     // 17-point table's nodes. Null for a table not loaded.
     std::array<std::shared_ptr<const NodeCodec>, kTableCount> tableCodecs{};
+    // A fingerprint of each slot's node colours whose codes the working profile's table already
+    // holds (written once by the pass that tells what it wrote), 0 for none: storing a slot
+    // unchanged since then costs no second pass.
+    std::array<uint64_t, kTableCount> storedTables{};
     // Why each table is carried over unchanged, or empty for a table the load made ready to
     // adjust: one table that cannot be adjusted leaves the others adjustable.
     std::array<std::string, kTableCount> keptTables{};

@@ -44,6 +44,7 @@ int32_t FailLoad(AdjustWork* work, int32_t status, std::string reason) {
     IccFreeProfile(&work->sourceProfile);
     IccFreeProfile(&work->workProfile);
     work->tableCodecs = {};
+    work->storedTables = {};
     return Fail(work, status, std::move(reason));
 }
 
@@ -378,12 +379,18 @@ void WithWidths(int32_t precision, int32_t valueBytes, Kernel&& kernel) {
     }
 }
 
+// Channel by channel: compared as a whole, the three values just stored one by one are read
+// back in wider words than they were written in, which stalls every node.
+inline bool SameColour(const std::array<int32_t, 3>& a, const std::array<int32_t, 3>& b) {
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
 // The codes a node is written with, from its own codes `codes` (which decode to `before`) and
 // the colour it is asked to have: unchanged when the colour is; otherwise the colour encoded,
 // where channels are independent only in the channels that changed. True when they changed.
 inline bool NodeCodes(const NodeCodec& codec, const std::array<int32_t, 3>& before,
                       const std::array<int32_t, 3>& wanted, std::array<uint32_t, 3>* codes) {
-    if (before == wanted) {
+    if (SameColour(before, wanted)) {
         return false;
     }
     std::array<uint32_t, 3> encoded{};
@@ -426,6 +433,38 @@ bool EncodeInto(const AdjustWork& work, int table, const LutTag& layout, const N
     return true;
 }
 
+// The slot's node colours, as bytes.
+std::span<const uint8_t> SlotValues(const LutSlot& slot) {
+    const size_t bytes = NodeCount(slot.gridPoints) * 3 * static_cast<size_t>(slot.valueBytes);
+    return std::span<const uint8_t>(slot.clut).first(std::min(bytes, slot.clut.size()));
+}
+
+// A fingerprint of the slot's node colours, never 0: four lanes of a multiply-xor hash over
+// eight bytes at a time, so that it costs about what reading the bytes does.
+uint64_t Fingerprint(const LutSlot& slot) {
+    const std::span<const uint8_t> bytes = SlotValues(slot);
+    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+    std::array<uint64_t, 4> lanes{bytes.size(), 1, 2, 3};
+    size_t i = 0;
+    for (; i + 32 <= bytes.size(); i += 32) {
+        for (size_t lane = 0; lane < 4; ++lane) {
+            uint64_t word = 0;
+            std::memcpy(&word, bytes.data() + i + 8 * lane, sizeof word);
+            lanes[lane] = (lanes[lane] ^ word) * kMultiplier;
+            lanes[lane] ^= lanes[lane] >> 29;
+        }
+    }
+    uint64_t hash = 0;
+    for (; i < bytes.size(); ++i) {
+        lanes[0] = (lanes[0] ^ bytes[i]) * kMultiplier;
+    }
+    for (const uint64_t lane : lanes) {
+        hash = (hash ^ lane) * kMultiplier;
+        hash ^= hash >> 31;
+    }
+    return hash | 1;
+}
+
 int32_t StoreTable(AdjustWork* work, int table) {
     const LutSlot& slot = work->lutSlots[static_cast<size_t>(table)];
     const std::string name = TableName(table);
@@ -444,6 +483,23 @@ int32_t StoreTable(AdjustWork* work, int table) {
     // Encoded where the codes lie: each node's codes are read before they are rewritten.
     const std::span<uint8_t> clut =
         LutColourTableInPlace(&work->workProfile, TableSignature(table), layout);
+    uint64_t& stored = work->storedTables[static_cast<size_t>(table)];
+    if (stored != 0 && clut.size() == layout.clutBytes) {
+        // Written already by the pass that told what it wrote: kept as it is while the slot
+        // still asks for the same colours; otherwise coded afresh from the codes as loaded, as
+        // if that pass had not been.
+        if (stored == Fingerprint(slot)) {
+            return kOk;
+        }
+        const std::span<const uint8_t> tag = IccTagData(work->sourceProfile, TableSignature(table));
+        if (layout.clutOffset > tag.size() || layout.clutBytes > tag.size() - layout.clutOffset) {
+            return Fail(work, kProfileCannotWrite,
+                        "the colour table of " + name + " as loaded is no longer held");
+        }
+        const std::span<const uint8_t> loaded = tag.subspan(layout.clutOffset, layout.clutBytes);
+        std::copy(loaded.begin(), loaded.end(), clut.begin());
+    }
+    stored = 0;
     if (clut.size() != layout.clutBytes || !EncodeInto(*work, table, layout, *codec, clut)) {
         return Fail(work, kProfileCannotWrite,
                     "the colour table of " + name + " does not fit its tag");
@@ -492,6 +548,124 @@ std::string MissText(size_t node, size_t channel, int32_t miss, int32_t toleranc
     return text;
 }
 
+// The first node whose encoding cannot carry the colour asked of it.
+struct Miss {
+    bool found = false;
+    size_t node = 0;
+    size_t channel = 0;
+    int32_t miss = 0;
+    int32_t tolerance = 0;
+};
+
+// The one pass over a table's nodes: reads each node's codes from `original`, encodes the
+// colour `asked` of it as the store does, writes the codes that change into `out` (which holds
+// the same codes as `original` where it does not change them), decodes what was encoded and
+// weighs it against the colour asked for. `visit(node, colour, written)` sees every node's
+// colour before and as its written codes decode.
+template <typename Visit>
+Miss CodeNodes(const NodeCodec& coder, const LutTag& layout, int32_t slotValueBytes,
+               std::span<const uint8_t> original, std::span<const uint8_t> asked,
+               std::span<uint8_t> out, Visit&& visit) {
+    Miss first;
+    const size_t nodes = NodeCount(layout.gridPoints);
+    WithWidths(layout.clutPrecision, slotValueBytes, [&](auto precision, auto valueBytes) {
+        std::array<uint32_t, 3> codes{};
+        std::array<int32_t, 3> colour{};
+        std::array<int32_t, 3> wanted{};
+        std::array<int32_t, 3> decoded{};
+        for (size_t node = 0; node < nodes; ++node) {
+            for (size_t ch = 0; ch < 3; ++ch) {
+                codes[ch] = LoadClutCode(original, node * 3 + ch, precision);
+                wanted[ch] = static_cast<int32_t>(LoadClutCode(asked, node * 3 + ch, valueBytes));
+            }
+            coder.Decode(codes, &colour);
+            const bool changed = NodeCodes(coder, colour, wanted, &codes);
+            if (changed) {
+                for (size_t ch = 0; ch < 3; ++ch) {
+                    StoreClutCode(out, node * 3 + ch, precision, codes[ch]);
+                }
+                coder.Decode(codes, &decoded);
+            }
+            visit(node, colour, changed ? decoded : colour, valueBytes);
+            // A colour the connection space cannot hold is written as the nearest it
+            // holds, as a Lab table's range is: the summary tells what was written.
+            if (!changed || first.found || !coder.Encodable(wanted)) {
+                continue;
+            }
+            // Every tolerance is at least one: a node that lands that near needs none.
+            bool near = true;
+            for (size_t ch = 0; ch < 3; ++ch) {
+                near = near && std::abs(decoded[ch] - wanted[ch]) <= 1;
+            }
+            if (near) {
+                continue;
+            }
+            const std::array<int32_t, 3> tolerance = coder.Tolerance(codes);
+            for (size_t ch = 0; ch < 3; ++ch) {
+                const int32_t miss = std::abs(decoded[ch] - wanted[ch]);
+                if (miss > tolerance[ch]) {
+                    first = Miss{true, node, ch, miss, tolerance[ch]};
+                    break;
+                }
+            }
+        }
+    });
+    return first;
+}
+
+// Whether the tag as it will be written (`tag`) reads as any reader will read it, through the
+// curves and matrix the codes were encoded for, and carries every node: the first failure a
+// tag that cannot be read matters first.
+int32_t CheckWritten(int table, std::span<const uint8_t> tag, const LutTag& layout,
+                     const Miss& first, int32_t valueBytes, std::string* reason) {
+    const std::string name = TableName(table);
+    LutTag reread;
+    std::string why;
+    if (!ParseLutTag(tag, TableSignature(table), &reread, &why)) {
+        *reason = name + " would be unreadable once written: " + why;
+        return kProfileCannotWrite;
+    }
+    // Nothing but the colour table may change, so the codes read back through the same
+    // curves and matrix they were encoded for.
+    if (!SameParts(layout, reread)) {
+        *reason = name +
+                  " would read differently once written: writing its colour table "
+                  "changes its curves";
+        return kProfileCannotWrite;
+    }
+    if (first.found) {
+        *reason = name + " cannot carry the change: " +
+                  MissText(first.node, first.channel, first.miss, first.tolerance, valueBytes);
+        return kProfileCannotWrite;
+    }
+    return kOk;
+}
+
+// Stores a node's decoded colour in a slot's values.
+template <typename ValueBytes>
+void StoreValues(std::span<uint8_t> values, size_t node, const std::array<int32_t, 3>& colour,
+                 ValueBytes valueBytes) {
+    for (size_t ch = 0; ch < 3; ++ch) {
+        StoreClutCode(values, node * 3 + ch, valueBytes, static_cast<uint32_t>(colour[ch]));
+    }
+}
+
+// The table's colour table in the profile as it was loaded, when the working profile's still
+// holds the same codes; empty otherwise.
+std::span<const uint8_t> LoadedCodes(const AdjustWork& work, int table, const LutTag& layout,
+                                     std::span<const uint8_t> current) {
+    const std::span<const uint8_t> tag = IccTagData(work.sourceProfile, TableSignature(table));
+    if (layout.clutOffset > tag.size() || layout.clutBytes > tag.size() - layout.clutOffset) {
+        return {};
+    }
+    const std::span<const uint8_t> loaded = tag.subspan(layout.clutOffset, layout.clutBytes);
+    if (loaded.size() != current.size() ||
+        !std::equal(loaded.begin(), loaded.end(), current.begin())) {
+        return {};
+    }
+    return loaded;
+}
+
 }  // namespace
 
 int32_t ReadBackTable(const AdjustWork& work, int table, LutSlot* written, std::string* reason) {
@@ -508,92 +682,95 @@ int32_t ReadBackTable(const AdjustWork& work, int table, LutSlot* written, std::
             return kProfileCannotWrite;
         }
         // The tag as it will be written, read again as any reader will read it.
-        const uint32_t signature = TableSignature(table);
-        const std::span<const uint8_t> tag = IccTagData(work.workProfile, signature);
+        const std::span<const uint8_t> tag = IccTagData(work.workProfile, TableSignature(table));
         const std::span<const uint8_t> original = tag.subspan(layout.clutOffset, layout.clutBytes);
         std::vector<uint8_t> rewritten(tag.begin(), tag.end());
         const std::span<uint8_t> out =
             std::span<uint8_t>(rewritten).subspan(layout.clutOffset, layout.clutBytes);
-        // One pass encodes each node as the write will, decodes what was encoded and weighs it
-        // against the colour asked for; the first node the encoding cannot carry is told once
-        // the rewritten tag has been read again, as a tag that cannot be read matters first.
-        struct Miss {
-            bool found = false;
-            size_t node = 0;
-            size_t channel = 0;
-            int32_t miss = 0;
-            int32_t tolerance = 0;
-        } first;
-        const NodeCodec& coder = *codec;
-        const std::span<const uint8_t> asked(slot.clut);
         const std::span<uint8_t> values(written->clut);
-        const size_t nodes = NodeCount(layout.gridPoints);
-        WithWidths(layout.clutPrecision, slot.valueBytes, [&](auto precision, auto valueBytes) {
-            std::array<uint32_t, 3> codes{};
-            std::array<int32_t, 3> colour{};
-            std::array<int32_t, 3> wanted{};
-            std::array<int32_t, 3> decoded{};
-            for (size_t node = 0; node < nodes; ++node) {
-                for (size_t ch = 0; ch < 3; ++ch) {
-                    codes[ch] = LoadClutCode(original, node * 3 + ch, precision);
-                    wanted[ch] =
-                        static_cast<int32_t>(LoadClutCode(asked, node * 3 + ch, valueBytes));
-                }
-                coder.Decode(codes, &colour);
-                decoded = colour;
-                const bool changed = NodeCodes(coder, colour, wanted, &codes);
-                if (changed) {
-                    for (size_t ch = 0; ch < 3; ++ch) {
-                        StoreClutCode(out, node * 3 + ch, precision, codes[ch]);
-                    }
-                    coder.Decode(codes, &decoded);
-                }
-                for (size_t ch = 0; ch < 3; ++ch) {
-                    StoreClutCode(values, node * 3 + ch, valueBytes,
-                                  static_cast<uint32_t>(decoded[ch]));
-                }
-                // A colour the connection space cannot hold is written as the nearest it
-                // holds, as a Lab table's range is: the summary tells what was written.
-                if (!changed || first.found || !coder.Encodable(wanted)) {
-                    continue;
-                }
-                // Every tolerance is at least one: a node that lands that near needs none.
-                bool near = true;
-                for (size_t ch = 0; ch < 3; ++ch) {
-                    near = near && std::abs(decoded[ch] - wanted[ch]) <= 1;
-                }
-                if (near) {
-                    continue;
-                }
-                const std::array<int32_t, 3> tolerance = coder.Tolerance(codes);
-                for (size_t ch = 0; ch < 3; ++ch) {
-                    const int32_t miss = std::abs(decoded[ch] - wanted[ch]);
-                    if (miss > tolerance[ch]) {
-                        first = Miss{true, node, ch, miss, tolerance[ch]};
-                        break;
-                    }
-                }
+        const Miss first = CodeNodes(
+            *codec, layout, slot.valueBytes, original, slot.clut, out,
+            [&](size_t node, const std::array<int32_t, 3>&, const std::array<int32_t, 3>& decoded,
+                auto valueBytes) { StoreValues(values, node, decoded, valueBytes); });
+        return CheckWritten(table, rewritten, layout, first, written->valueBytes, reason);
+    } catch (const std::bad_alloc&) {
+        *reason = "not enough memory to read " + name + " back";
+        return kProfileCannotWrite;
+    }
+}
+
+int32_t WriteTableTelling(AdjustWork* work, int table, WrittenNodeSink sink, void* context,
+                          LutSlot* written, std::string* reason) {
+    const size_t t = static_cast<size_t>(table);
+    const LutSlot& slot = work->lutSlots[t];
+    if (written != nullptr) {
+        *written = slot;
+    }
+    if (slot.gridPoints == 0 || slot.sharedWith >= 0) {
+        return kOk;
+    }
+    work->storedTables[t] = 0;
+    const std::string name = TableName(table);
+    try {
+        LutTag layout;
+        std::shared_ptr<const NodeCodec> codec;
+        if (!PrepareEncoding(*work, table, &layout, &codec, reason)) {
+            return kProfileCannotWrite;
+        }
+        const uint32_t signature = TableSignature(table);
+        const std::span<uint8_t> clut =
+            LutColourTableInPlace(&work->workProfile, signature, layout);
+        if (clut.size() != layout.clutBytes) {
+            *reason = "the colour table of " + name + " does not fit its tag";
+            return kProfileCannotWrite;
+        }
+        // Written where the codes lie, from the codes as loaded, which put the table back when
+        // the encoding cannot carry the change. A working table whose codes differ from those
+        // is coded into a copy and stored later, as it would have been.
+        const std::span<const uint8_t> loaded = LoadedCodes(*work, table, layout, clut);
+        const bool inPlace = !loaded.empty();
+        std::vector<uint8_t> rewritten;
+        std::span<uint8_t> out = clut;
+        std::span<const uint8_t> original = loaded;
+        if (!inPlace) {
+            const std::span<const uint8_t> tag = IccTagData(work->workProfile, signature);
+            rewritten.assign(tag.begin(), tag.end());
+            out = std::span<uint8_t>(rewritten).subspan(layout.clutOffset, layout.clutBytes);
+            original = clut;
+        }
+        const std::span<uint8_t> values =
+            written != nullptr ? std::span<uint8_t>(written->clut) : std::span<uint8_t>();
+        std::array<WrittenNode, 256> batch;
+        size_t batched = 0;
+        const Miss first = CodeNodes(*codec, layout, slot.valueBytes, original, slot.clut, out,
+                                     [&](size_t node, const std::array<int32_t, 3>& colour,
+                                         const std::array<int32_t, 3>& decoded, auto valueBytes) {
+                                         if (written != nullptr) {
+                                             StoreValues(values, node, decoded, valueBytes);
+                                         }
+                                         if (SameColour(decoded, colour)) {
+                                             return;
+                                         }
+                                         batch[batched++] = WrittenNode{node, colour, decoded};
+                                         if (batched == batch.size()) {
+                                             sink(context, batch);
+                                             batched = 0;
+                                         }
+                                     });
+        if (batched > 0) {
+            sink(context, std::span<const WrittenNode>(batch.data(), batched));
+        }
+        const std::span<const uint8_t> tag = inPlace ? IccTagData(work->workProfile, signature)
+                                                     : std::span<const uint8_t>(rewritten);
+        const int32_t status = CheckWritten(table, tag, layout, first, slot.valueBytes, reason);
+        if (status != kOk) {
+            if (inPlace) {
+                std::copy(loaded.begin(), loaded.end(), clut.begin());
             }
-        });
-        LutTag reread;
-        std::string why;
-        if (!ParseLutTag(rewritten, signature, &reread, &why)) {
-            *reason = name + " would be unreadable once written: " + why;
-            return kProfileCannotWrite;
+            return status;
         }
-        // Nothing but the colour table may change, so the codes read back through the same
-        // curves and matrix they were encoded for.
-        if (!SameParts(layout, reread)) {
-            *reason = name +
-                      " would read differently once written: writing its colour table "
-                      "changes its curves";
-            return kProfileCannotWrite;
-        }
-        if (first.found) {
-            *reason = name + " cannot carry the change: " +
-                      MissText(first.node, first.channel, first.miss, first.tolerance,
-                               written->valueBytes);
-            return kProfileCannotWrite;
+        if (inPlace) {
+            work->storedTables[t] = Fingerprint(slot);
         }
     } catch (const std::bad_alloc&) {
         *reason = "not enough memory to read " + name + " back";
@@ -611,6 +788,7 @@ int32_t LoadProfileTables(AdjustWork* work) {
     IccFreeProfile(&work->sourceProfile);
     IccFreeProfile(&work->workProfile);
     work->tableCodecs = {};
+    work->storedTables = {};
     work->keptTables = {};
     work->lastError.clear();
     const std::string path = FieldText(work->inputPath);
@@ -630,6 +808,7 @@ int32_t LoadProfileTablesFromBytes(AdjustWork* work, std::span<const uint8_t> by
     IccFreeProfile(&work->sourceProfile);
     IccFreeProfile(&work->workProfile);
     work->tableCodecs = {};
+    work->storedTables = {};
     work->lastError.clear();
     std::string reason;
     if (IccParseProfile(bytes, &work->sourceProfile, &reason) != kOk ||
@@ -800,6 +979,7 @@ int32_t WriteAdjustedProfile(AdjustWork* work, OnExisting onExisting) {
     IccFreeProfile(&work->sourceProfile);
     IccFreeProfile(&work->workProfile);
     work->tableCodecs = {};
+    work->storedTables = {};
     return kOk;
 }
 

@@ -2,6 +2,8 @@
 // Moving the three A2B tables between a profile file and the work record, and
 // writing the adjusted profile.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -61,6 +63,25 @@ int32_t StoreProfileTables(AdjustWork* work);
 // from its colour than its encoding resolves (one step of each code, and the curves'
 // rounding), so that the encoding cannot carry the change.
 int32_t ReadBackTable(const AdjustWork& work, int table, LutSlot* written, std::string* reason);
+
+// A node whose colour the one pass below changed: its stored values (in the slot's units) as its
+// old codes decode and as the codes written for it decode.
+struct WrittenNode {
+    size_t node = 0;
+    std::array<int32_t, 3> before{};
+    std::array<int32_t, 3> written{};
+};
+// Told in batches, in node order: one call per many nodes keeps the pass's loop tight.
+using WrittenNodeSink = void (*)(void* context, std::span<const WrittenNode> nodes);
+
+// StoreProfileTables and ReadBackTable in one pass over `table`'s nodes, each encoded once:
+// the codes go straight into `workProfile`'s table (while it holds the codes it was loaded
+// with), and every node whose decoded colour they change is told to `sink`, so that a summary
+// is made from the codes written. `written`, when not null, becomes the slot with the colours
+// the written codes decode to. On 104 (as ReadBackTable's) the table keeps its loaded codes;
+// on 0 a later StoreProfileTables leaves the table as written, unless its slot changed since.
+int32_t WriteTableTelling(AdjustWork* work, int table, WrittenNodeSink sink, void* context,
+                          LutSlot* written, std::string* reason);
 
 // Writes `workProfile` to `outputPath` with a new description and date, atomically.
 // Returns 0, 101 (the file cannot be created: also a path that leads to anything but a

@@ -44,30 +44,39 @@ void CorrectTable(AdjustWork* record, int32_t table, void* context) {
     pass.clampedNodes[t] = record->clampedNodes;
 }
 
-// The change is told as the written table will hold it, read back through its own encoding; a
-// table whose encoding cannot carry it keeps its colours and is not written. Touches no table
-// but its own.
+// Tells the tally of a table's change the nodes the write changed.
+void TallyNodes(void* context, std::span<const WrittenNode> nodes) {
+    static_cast<TableChangeTally*>(context)->AddWritten(nodes);
+}
+
+// The change is told as the written table holds it: one pass writes each node's codes into the
+// working profile and tells the tally what they decode to. A table whose encoding cannot carry
+// the change keeps its colours and its codes. Touches no table but its own.
 void TellTable(AdjustWork*, int32_t table, void* context) {
     TablePass& pass = *static_cast<TablePass*>(context);
     AdjustWork* work = &pass.session->work;
     const size_t t = static_cast<size_t>(table);
     const LutSlot& before = *pass.before[t];
     TableChange& change = (*pass.changes)[t];
-    LutSlot written;
+    // A mode that weighs the written table as a whole is given it; the others need no copy.
+    const bool weighsWritten = pass.mode != nullptr && pass.mode->tellChange != nullptr;
+    std::unique_ptr<LutSlot> written = weighsWritten ? std::make_unique<LutSlot>() : nullptr;
+    TableChangeTally tally(work->lutSlots[t], pass.statistics);
     std::string reason;
-    const int32_t readBack = ReadBackTable(*work, table, &written, &reason);
-    if (readBack != kOk) {
+    const int32_t status =
+        WriteTableTelling(work, table, TallyNodes, &tally, written.get(), &reason);
+    if (status != kOk) {
         work->lutSlots[t] = before;
         change = CompareTables(before, before, pass.statistics);
-        change.status = readBack;
+        change.status = status;
         change.reason = reason;
         return;
     }
-    change = CompareTables(before, written, pass.statistics);
+    change = tally.Finish();
     change.status = pass.status[t];
     change.clampedNodes = pass.clampedNodes[t];
-    if (pass.mode != nullptr && pass.mode->tellChange != nullptr) {
-        pass.mode->tellChange(*work, before, written, &change);
+    if (weighsWritten) {
+        pass.mode->tellChange(*work, before, *written, &change);
     }
 }
 

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <memory>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "fixtures/AtomicWriteFault.h"
 #include "fixtures/ProfileGenerator.h"
@@ -405,6 +410,179 @@ TEST(ProfileTablesTest, RealGhostscriptProfileRoundTrips) {
     std::vector<uint8_t> expected = bytes;
     std::fill(expected.begin() + 80, expected.begin() + 128, 0);
     EXPECT_EQ(again, expected);
+}
+
+// A slot's stored value of `node`'s channel, and setting it within what the table encodes.
+int32_t SlotValue(const LutSlot& slot, size_t node, size_t channel) {
+    const size_t i = node * 3 + channel;
+    return slot.valueBytes == 2 ? (slot.clut[2 * i] << 8) | slot.clut[2 * i + 1] : slot.clut[i];
+}
+
+void SetSlotValue(LutSlot* slot, size_t node, size_t channel, int32_t value) {
+    const int32_t v = std::clamp(value, slot->valueMin[channel], slot->valueMax[channel]);
+    const size_t i = node * 3 + channel;
+    if (slot->valueBytes == 2) {
+        slot->clut[2 * i] = static_cast<uint8_t>(v >> 8);
+        slot->clut[2 * i + 1] = static_cast<uint8_t>(v);
+    } else {
+        slot->clut[i] = static_cast<uint8_t>(v);
+    }
+}
+
+size_t SlotNodes(const LutSlot& slot) {
+    const size_t n = static_cast<size_t>(slot.gridPoints);
+    return n * n * n * n;
+}
+
+// Changes the held slots as a correction would: of every `step` nodes one keeps its colour,
+// one moves in a* alone, the others in all three channels, by amounts the tables' codes round;
+// with `revertTo`, every fifth node goes back to that slot's colour.
+void EditSlots(AdjustWork* work, int32_t step, const AdjustWork* revertTo = nullptr) {
+    for (size_t t = 0; t < kTableCount; ++t) {
+        LutSlot& slot = work->lutSlots[t];
+        if (slot.gridPoints == 0 || slot.sharedWith >= 0) {
+            continue;
+        }
+        const int32_t unit = slot.valueBytes == 2 ? 256 : 1;
+        for (size_t node = 0; node < SlotNodes(slot); ++node) {
+            if (revertTo != nullptr && node % 5 == 0) {
+                for (size_t ch = 0; ch < 3; ++ch) {
+                    SetSlotValue(&slot, node, ch, SlotValue(revertTo->lutSlots[t], node, ch));
+                }
+                continue;
+            }
+            const size_t kind = node % static_cast<size_t>(step);
+            if (kind == 0) {
+                continue;
+            }
+            for (size_t ch = kind == 1 ? 1 : 0; ch < (kind == 1 ? 2 : 3); ++ch) {
+                const int32_t by = static_cast<int32_t>((node * 7 + ch * 3) % 11) - 5;
+                SetSlotValue(&slot, node, ch, SlotValue(slot, node, ch) + by * unit + by * 37);
+            }
+        }
+    }
+}
+
+void CollectNodes(void* context, std::span<const WrittenNode> nodes) {
+    auto* collected = static_cast<std::vector<WrittenNode>*>(context);
+    collected->insert(collected->end(), nodes.begin(), nodes.end());
+}
+
+void IgnoreNodes(void*, std::span<const WrittenNode>) {}
+
+std::vector<GeneratorOptions> TableKinds() {
+    std::vector<GeneratorOptions> kinds(5);
+    kinds[1].lut16Tables = true;
+    kinds[2].lut16Tables = true;
+    kinds[2].shapedOutputCurves = true;
+    for (const int precision : {1, 2}) {
+        GeneratorOptions& atob = kinds[static_cast<size_t>(2 + precision)];
+        atob.tableType = fixtures::TableType::kLutAtoB;
+        atob.clutPrecision = precision;
+        atob.shapedOutputCurves = precision == 2;
+        atob.mCurvesAndMatrix = precision == 2;
+    }
+    return kinds;
+}
+
+// The pass that writes a table while it tells what it wrote gives the codes the store gives,
+// the colours the read-back gives, and tells exactly the nodes whose colour those codes change.
+TEST(ProfileTablesTest, TheOnePassWritesWhatTheStoreWritesAndTellsWhatReadsBack) {
+    TempDir dir;
+    const std::vector<GeneratorOptions> kinds = TableKinds();
+    for (size_t kind = 0; kind < kinds.size(); ++kind) {
+        SCOPED_TRACE("table kind " + std::to_string(kind));
+        const std::string input = WriteProfile(dir, "in.icc", kinds[kind]);
+        auto loaded = FreshWork();
+        auto stored = FreshWork();
+        auto told = FreshWork();
+        for (AdjustWork* work : {loaded.get(), stored.get(), told.get()}) {
+            ASSERT_EQ(LoadFrom(work, input), kOk);
+        }
+        EditSlots(stored.get(), 4);
+        EditSlots(told.get(), 4);
+        for (int table = 0; table < kTableCount; ++table) {
+            const size_t t = static_cast<size_t>(table);
+            auto expected = std::make_unique<LutSlot>();
+            auto written = std::make_unique<LutSlot>();
+            std::string why;
+            std::string reason;
+            ASSERT_EQ(ReadBackTable(*stored, table, expected.get(), &why), kOk) << why;
+            std::vector<WrittenNode> nodes;
+            ASSERT_EQ(
+                WriteTableTelling(told.get(), table, CollectNodes, &nodes, written.get(), &reason),
+                kOk)
+                << reason;
+            EXPECT_EQ(written->clut, expected->clut);
+            const LutSlot& before = loaded->lutSlots[t];
+            size_t at = 0;
+            for (size_t node = 0; node < SlotNodes(before); ++node) {
+                std::array<int32_t, 3> was{};
+                std::array<int32_t, 3> now{};
+                for (size_t ch = 0; ch < 3; ++ch) {
+                    was[ch] = SlotValue(before, node, ch);
+                    now[ch] = SlotValue(*expected, node, ch);
+                }
+                if (was == now) {
+                    continue;
+                }
+                ASSERT_LT(at, nodes.size()) << "node " << node << " was not told";
+                EXPECT_EQ(nodes[at].node, node);
+                EXPECT_EQ(nodes[at].before, was);
+                EXPECT_EQ(nodes[at].written, now);
+                ++at;
+            }
+            EXPECT_EQ(at, nodes.size());
+            if (before.gridPoints > 0 && before.sharedWith < 0) {
+                EXPECT_GT(at, 0u);
+            }
+        }
+        // Written by the pass already, and left so by the store.
+        ASSERT_EQ(StoreProfileTables(stored.get()), kOk) << stored->lastError;
+        for (int table = 0; table < kTableCount; ++table) {
+            EXPECT_EQ(TagData(told->workProfile, TableSignature(table)),
+                      TagData(stored->workProfile, TableSignature(table)));
+        }
+        ASSERT_EQ(StoreProfileTables(told.get()), kOk) << told->lastError;
+        for (int table = 0; table < kTableCount; ++table) {
+            EXPECT_EQ(TagData(told->workProfile, TableSignature(table)),
+                      TagData(stored->workProfile, TableSignature(table)));
+        }
+    }
+}
+
+// A slot changed after the pass wrote its table (some nodes back to their loaded colours) is
+// stored from the codes as loaded, as if the pass had not been: a node whose colour is its
+// loaded one keeps its codes exactly.
+TEST(ProfileTablesTest, ASlotChangedAfterTheOnePassIsStoredAsIfThePassHadNotBeen) {
+    TempDir dir;
+    const std::vector<GeneratorOptions> kinds = TableKinds();
+    for (size_t kind = 0; kind < kinds.size(); ++kind) {
+        SCOPED_TRACE("table kind " + std::to_string(kind));
+        const std::string input = WriteProfile(dir, "in.icc", kinds[kind]);
+        auto loaded = FreshWork();
+        auto plain = FreshWork();
+        auto told = FreshWork();
+        for (AdjustWork* work : {loaded.get(), plain.get(), told.get()}) {
+            ASSERT_EQ(LoadFrom(work, input), kOk);
+        }
+        EditSlots(told.get(), 3);
+        for (int table = 0; table < kTableCount; ++table) {
+            std::string reason;
+            ASSERT_EQ(WriteTableTelling(told.get(), table, IgnoreNodes, nullptr, nullptr, &reason),
+                      kOk)
+                << reason;
+        }
+        EditSlots(told.get(), 4, loaded.get());
+        EditSlots(plain.get(), 3);
+        EditSlots(plain.get(), 4, loaded.get());
+        ASSERT_EQ(StoreProfileTables(told.get()), kOk) << told->lastError;
+        ASSERT_EQ(StoreProfileTables(plain.get()), kOk) << plain->lastError;
+        for (int table = 0; table < kTableCount; ++table) {
+            EXPECT_EQ(TagData(told->workProfile, TableSignature(table)),
+                      TagData(plain->workProfile, TableSignature(table)));
+        }
+    }
 }
 
 }  // namespace
