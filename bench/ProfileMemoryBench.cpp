@@ -51,8 +51,9 @@ int Measure(const std::string& what, const std::string& path) {
     if (what == "read") {
         IccProfile profile;
         std::FILE* file = std::fopen(path.c_str(), "rb");
-        if (file == nullptr || IccReadProfile(file, &profile, &failure) != kOk) {
-            failure = "cannot read " + path + ": " + failure;
+        Failure read;
+        if (file == nullptr || IccReadProfile(file, &profile, &read) != kOk) {
+            failure = "cannot read " + path + ": " + read.reason;
         }
         if (file != nullptr) {
             std::fclose(file);

@@ -99,9 +99,10 @@ bool WithinOne(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
 // The container alone: a parsed profile serialises, and what it serialises to parses into the
 // same bytes again. Returns whether the bytes parse.
 bool CheckContainer(std::span<const uint8_t> bytes, IccProfile* parsed) {
-    std::string reason;
-    if (IccParseProfile(bytes, parsed, &reason) != kOk) {
-        FUZZ_CHECK(!reason.empty(), "a refused profile says why");
+    Failure refused;
+    if (IccParseProfile(bytes, parsed, &refused) != kOk) {
+        FUZZ_CHECK(!refused.reason.empty() && refused.status == kIccFailed,
+                   "a refused profile says why, with its status");
         FUZZ_CHECK(parsed->tags.empty() && parsed->data.empty(), "a refused profile is empty");
         return false;
     }

@@ -31,10 +31,10 @@ int RunInfo(const Options& o, const Console& io) {
     // Read once, no further than the header's size; the same bytes give the round trips.
     std::vector<uint8_t> whole;
     IccProfile profile;
-    std::string reason;
-    if (IccReadProfileFile(path, &whole, &reason) != kOk ||
-        IccParseProfile(whole, &profile, &reason) != kOk) {
-        return Fail(io, kReadErrorMessage, path + ": " + reason);
+    Failure failure;
+    if (IccReadProfileFile(path, &whole, &failure) != kOk ||
+        IccParseProfile(whole, &profile, &failure) != kOk) {
+        return Fail(io, kReadErrorMessage, path + ": " + failure.reason);
     }
     std::fprintf(io.out, "profile:      %s\n", Printable(path).c_str());
     std::fprintf(io.out, "description:  %s\n", Printable(ReadDescription(profile)).c_str());

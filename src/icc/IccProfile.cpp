@@ -265,7 +265,9 @@ bool IccIsKnownClass(const IccProfile& profile) {
     return std::find(kClasses.begin(), kClasses.end(), profile.deviceClass) != kClasses.end();
 }
 
-int32_t IccParseProfile(std::span<const uint8_t> bytes, IccProfile* profile, std::string* reason) {
+namespace {
+
+int32_t ParseProfile(std::span<const uint8_t> bytes, IccProfile* profile, std::string* reason) {
     IccFreeProfile(profile);
     if (bytes.size() < kIccHeaderSize) {
         SetReason(reason, "the file is shorter than the 128-byte profile header");
@@ -293,8 +295,8 @@ int32_t IccParseProfile(std::span<const uint8_t> bytes, IccProfile* profile, std
     return kOk;
 }
 
-int32_t IccReadProfileBytes(std::FILE* file, std::vector<uint8_t>* out, std::string* reason,
-                            IccHeaderCheck check, IccProfile* header) {
+int32_t ReadProfileBytes(std::FILE* file, std::vector<uint8_t>* out, std::string* reason,
+                         IccHeaderCheck check, IccProfile* header) {
     out->clear();
     if (file == nullptr) {
         SetReason(reason, "no file");
@@ -363,12 +365,12 @@ int32_t IccReadProfileBytes(std::FILE* file, std::vector<uint8_t>* out, std::str
     return kOk;
 }
 
-int32_t IccReadProfile(std::FILE* file, IccProfile* profile, std::string* reason,
-                       IccHeaderCheck check) {
+int32_t ReadProfile(std::FILE* file, IccProfile* profile, std::string* reason,
+                    IccHeaderCheck check) {
     IccFreeProfile(profile);
     IccProfile parsed;
     std::vector<uint8_t> bytes;
-    if (IccReadProfileBytes(file, &bytes, reason, check, &parsed) != kOk) {
+    if (ReadProfileBytes(file, &bytes, reason, check, &parsed) != kOk) {
         return kIccFailed;
     }
     uint64_t start = 0;
@@ -384,17 +386,52 @@ int32_t IccReadProfile(std::FILE* file, IccProfile* profile, std::string* reason
     return kOk;
 }
 
-int32_t IccReadProfileFile(const std::string& path, std::vector<uint8_t>* bytes,
-                           std::string* reason, IccHeaderCheck check) {
+int32_t ReadProfileFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* reason,
+                        IccHeaderCheck check) {
     bytes->clear();
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         SetReason(reason, "cannot open " + path + ": " + std::strerror(errno));
         return kIccFailed;
     }
-    const int32_t status = IccReadProfileBytes(file, bytes, reason, check);
+    const int32_t status = ReadProfileBytes(file, bytes, reason, check, nullptr);
     std::fclose(file);
     return status;
+}
+
+// The readers above leave their cause in a string as the header checks do; the carrier takes
+// it at the door.
+int32_t Carried(int32_t status, std::string* reason, Failure* failure) {
+    return status == kOk ? kOk : Fail(failure, status, std::move(*reason));
+}
+
+}  // namespace
+
+int32_t IccParseProfile(std::span<const uint8_t> bytes, IccProfile* profile, Failure* failure) {
+    std::string reason;
+    const int32_t status = ParseProfile(bytes, profile, &reason);
+    return Carried(status, &reason, failure);
+}
+
+int32_t IccReadProfileBytes(std::FILE* file, std::vector<uint8_t>* bytes, Failure* failure,
+                            IccHeaderCheck check, IccProfile* header) {
+    std::string reason;
+    const int32_t status = ReadProfileBytes(file, bytes, &reason, check, header);
+    return Carried(status, &reason, failure);
+}
+
+int32_t IccReadProfile(std::FILE* file, IccProfile* profile, Failure* failure,
+                       IccHeaderCheck check) {
+    std::string reason;
+    const int32_t status = ReadProfile(file, profile, &reason, check);
+    return Carried(status, &reason, failure);
+}
+
+int32_t IccReadProfileFile(const std::string& path, std::vector<uint8_t>* bytes, Failure* failure,
+                           IccHeaderCheck check) {
+    std::string reason;
+    const int32_t status = ReadProfileFile(path, bytes, &reason, check);
+    return Carried(status, &reason, failure);
 }
 
 IccFileImage IccSerializeInPieces(const IccProfile& profile) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/Status.h"
+#include "base/Failure.h"
 
 namespace vellicor {
 
@@ -65,9 +65,9 @@ struct IccProfile {
 // known class and a size field of at least kIccMinimumSize that the bytes hold; only that many
 // bytes are the profile. Every count, offset and size is checked against them before use, and
 // a signature listed twice in the tag table is refused. On failure the profile is left empty
-// and `reason` (when given) says what was wrong.
+// and `failure` (when given) says what was wrong.
 int32_t IccParseProfile(std::span<const uint8_t> bytes, IccProfile* profile,
-                        std::string* reason = nullptr);
+                        Failure* failure = nullptr);
 
 // Asked about a decoded header (tag table and data still empty) before the rest of a file is
 // read; false refuses the profile, with the reason filled.
@@ -77,7 +77,7 @@ using IccHeaderCheck = bool (*)(const IccProfile& header, std::string* reason);
 // buffer that becomes the tag data. A file shorter than that size fails before anything
 // beyond the header is allocated (a stream fails once it ends). The file stays owned, and is
 // closed, by the caller.
-int32_t IccReadProfile(std::FILE* file, IccProfile* profile, std::string* reason = nullptr,
+int32_t IccReadProfile(std::FILE* file, IccProfile* profile, Failure* failure = nullptr,
                        IccHeaderCheck check = nullptr);
 
 // The bytes of a profile from an open file, read as IccReadProfile reads them: the header,
@@ -85,11 +85,11 @@ int32_t IccReadProfile(std::FILE* file, IccProfile* profile, std::string* reason
 // that one read can serve everything that needs the profile. `header`, when given, gets the
 // decoded header.
 int32_t IccReadProfileBytes(std::FILE* file, std::vector<uint8_t>* bytes,
-                            std::string* reason = nullptr, IccHeaderCheck check = nullptr,
+                            Failure* failure = nullptr, IccHeaderCheck check = nullptr,
                             IccProfile* header = nullptr);
 // The same from a path, opened once.
 int32_t IccReadProfileFile(const std::string& path, std::vector<uint8_t>* bytes,
-                           std::string* reason = nullptr, IccHeaderCheck check = nullptr);
+                           Failure* failure = nullptr, IccHeaderCheck check = nullptr);
 
 // The profile as file bytes; empty when it cannot be serialised (a tag outside its block). A
 // version 4 profile ends padded with zeros to a multiple of 4 bytes; the header's size field is

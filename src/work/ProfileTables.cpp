@@ -796,9 +796,12 @@ int32_t LoadProfileTables(AdjustWork* work) {
     if (!file) {
         return Fail(work, kProfileCannotOpen, "cannot open " + path + ": " + std::strerror(errno));
     }
+    Failure read;
     std::string reason;
-    if (IccReadProfile(file.get(), &work->sourceProfile, &reason, HeaderIsAdjustable) != kOk ||
-        !TagLayoutIsWritable(work->sourceProfile, &reason)) {
+    if (IccReadProfile(file.get(), &work->sourceProfile, &read, HeaderIsAdjustable) != kOk) {
+        return FailLoad(work, kProfileCannotRead, read.reason);
+    }
+    if (!TagLayoutIsWritable(work->sourceProfile, &reason)) {
         return FailLoad(work, kProfileCannotRead, reason);
     }
     return LoadFromSource(work);
@@ -810,9 +813,12 @@ int32_t LoadProfileTablesFromBytes(AdjustWork* work, std::span<const uint8_t> by
     work->tableCodecs = {};
     work->storedTables = {};
     work->lastError.clear();
+    Failure parsed;
+    if (IccParseProfile(bytes, &work->sourceProfile, &parsed) != kOk) {
+        return FailLoad(work, kProfileCannotRead, parsed.reason);
+    }
     std::string reason;
-    if (IccParseProfile(bytes, &work->sourceProfile, &reason) != kOk ||
-        !HeaderIsAdjustable(work->sourceProfile, &reason) ||
+    if (!HeaderIsAdjustable(work->sourceProfile, &reason) ||
         !TagLayoutIsWritable(work->sourceProfile, &reason)) {
         return FailLoad(work, kProfileCannotRead, reason);
     }

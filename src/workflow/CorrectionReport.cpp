@@ -38,8 +38,8 @@ int32_t ReadProfile(const std::string& path, std::vector<uint8_t>* bytes, Failur
         return Fail(failure, kProfileCannotOpen,
                     "cannot open " + path + ": " + std::strerror(errno));
     }
-    if (std::string reason; IccReadProfileBytes(file.get(), bytes, &reason) != kOk) {
-        return Fail(failure, kProfileCannotRead, path + ": " + reason);
+    if (Failure read; IccReadProfileBytes(file.get(), bytes, &read) != kOk) {
+        return Fail(failure, kProfileCannotRead, path + ": " + read.reason);
     }
     return kOk;
 }

@@ -110,9 +110,10 @@ TEST(IccProfileTest, MalformedFilesAreRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         IccProfile profile;
-        std::string reason;
-        EXPECT_EQ(IccParseProfile(c.bytes, &profile, &reason), kIccFailed);
-        EXPECT_FALSE(reason.empty());
+        Failure failure;
+        EXPECT_EQ(IccParseProfile(c.bytes, &profile, &failure), kIccFailed);
+        EXPECT_EQ(failure.status, kIccFailed);
+        EXPECT_FALSE(failure.reason.empty());
         EXPECT_TRUE(profile.tags.empty());
         EXPECT_TRUE(profile.data.empty());
     }
@@ -163,8 +164,8 @@ TEST(IccProfileTest, ReadingStopsWhereTheHeaderSaysTheProfileEnds) {
         std::FILE* source = stream ? StreamOf(followed) : fileOf(followed);
         ASSERT_NE(source, nullptr);
         IccProfile read;
-        std::string reason;
-        ASSERT_EQ(IccReadProfile(source, &read, &reason), kOk) << reason;
+        Failure failure;
+        ASSERT_EQ(IccReadProfile(source, &read, &failure), kOk) << failure.reason;
         EXPECT_EQ(IccSerializeProfile(read), profile);
         std::string after(100, '\0');
         after.resize(std::fread(after.data(), 1, after.size(), source));
@@ -173,8 +174,9 @@ TEST(IccProfileTest, ReadingStopsWhereTheHeaderSaysTheProfileEnds) {
 
         source = stream ? StreamOf(cut) : fileOf(cut);
         ASSERT_NE(source, nullptr);
-        EXPECT_EQ(IccReadProfile(source, &read, &reason), kIccFailed);
-        EXPECT_NE(reason.find("size field"), std::string::npos) << reason;
+        EXPECT_EQ(IccReadProfile(source, &read, &failure), kIccFailed);
+        EXPECT_EQ(failure.status, kIccFailed);
+        EXPECT_NE(failure.reason.find("size field"), std::string::npos) << failure.reason;
         EXPECT_TRUE(read.data.empty());
         std::fclose(source);
     }
@@ -344,8 +346,8 @@ TEST(IccProfileTest, EveryOtherTagKeepsItsBytes) {
         EXPECT_NE(IccRemoveTag(&profile, gone.signature), kOk);
         ASSERT_EQ(IccAlignTags(&profile), kOk);
         IccProfile reread;
-        std::string why;
-        ASSERT_EQ(IccParseProfile(IccSerializeProfile(profile), &reread, &why), kOk) << why;
+        Failure why;
+        ASSERT_EQ(IccParseProfile(IccSerializeProfile(profile), &reread, &why), kOk) << why.reason;
         EXPECT_EQ(reread.tags.size(), original.tags.size() - 1);
         EXPECT_FALSE(IccFindTag(reread, gone.signature, nullptr, nullptr));
         for (const IccTagEntry& entry : original.tags) {

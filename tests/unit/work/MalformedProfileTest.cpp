@@ -235,10 +235,11 @@ TEST(MalformedProfileTest, EveryDamageGetsItsStatusWithinTheMemoryTheFileAllows)
     for (const ReadCase& c : ReadCases()) {
         SCOPED_TRACE(c.name);
         IccProfile parsed;
-        std::string reason;
+        Failure failure;
         {
             WatchAllocations watch;
-            EXPECT_EQ(IccParseProfile(c.bytes, &parsed, &reason) == kOk, c.parses) << reason;
+            EXPECT_EQ(IccParseProfile(c.bytes, &parsed, &failure) == kOk, c.parses)
+                << failure.reason;
             EXPECT_LE(watch.Largest(), c.bytes.size() + 1024);
         }
         const std::string path = dir.File("in.icc");
@@ -302,15 +303,15 @@ TEST(MalformedProfileTest, TheHeaderIsCheckedBeforeTheRest) {
     for (const HeaderCase& c : HeaderCases()) {
         SCOPED_TRACE(c.name);
         IccProfile parsed;
-        std::string reason;
-        ASSERT_EQ(IccParseProfile(c.bytes, &parsed, &reason) == kOk, c.parses) << reason;
+        Failure failure;
+        ASSERT_EQ(IccParseProfile(c.bytes, &parsed, &failure) == kOk, c.parses) << failure.reason;
         if (c.parses) {
             // What `info` says of such a profile's tables.
             const TableInfo info = InspectTable(parsed, 0);
             EXPECT_FALSE(info.adjustable);
             EXPECT_NE(info.reason.find(c.says), std::string::npos) << info.reason;
         } else {
-            EXPECT_NE(reason.find(c.says), std::string::npos) << reason;
+            EXPECT_NE(failure.reason.find(c.says), std::string::npos) << failure.reason;
         }
         std::vector<uint8_t> unreadableTable = c.bytes;
         StoreBe32(unreadableTable, kIccHeaderSize, 0xFFFFFFFF);
