@@ -188,9 +188,9 @@ size_t NodeCount(int32_t gridPoints) {
 // its old bytes they keep them.
 bool TagLayoutIsWritable(const IccProfile& profile, std::string* reason) {
     std::vector<IccTagEntry> entries;
-    const uint32_t desc = IccSignature("desc");
+    constexpr uint32_t kDesc = IccSignature("desc");
     std::copy_if(profile.tags.begin(), profile.tags.end(), std::back_inserter(entries),
-                 [desc](const IccTagEntry& entry) { return entry.signature != desc; });
+                 [](const IccTagEntry& entry) { return entry.signature != kDesc; });
     std::sort(entries.begin(), entries.end(),
               [](const IccTagEntry& a, const IccTagEntry& b) { return a.offset < b.offset; });
     uint64_t end = 0;  // of all tags that start before the current group
