@@ -121,7 +121,7 @@ ChooseProfileResult ChooseProfile(AdjustSession* session, std::string_view path,
     }
     // Everything the correction needs is allocated before it starts.
     TableWorkers workers;
-    workers.Prepare(work, threads);
+    workers.Prepare(work, tables, threads);
     workers.Run(work, tables, CorrectTable, &pass, TableWorkers::Lending::kSlots);
     workers.Run(work, tables, TellTable, &pass, TableWorkers::Lending::kNone);
     if (count > 0) {
