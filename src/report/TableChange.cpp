@@ -16,23 +16,21 @@ LabColour LabOfNode(const NodeColour& node) {
     return LabColour{node.l * kLightnessPerByte, node.a - 128.0, node.b - 128.0};
 }
 
-}  // namespace
-
-TableChange CompareTables(const LutSlot& before, const LutSlot& after,
-                          DeltaE2000Statistics statistics) {
+// The change from the table whose node colours `was` gives to `now`, of `points` per axis.
+template <typename Was>
+TableChange Compare(int32_t points, Was&& was, const LutTableView& now,
+                    DeltaE2000Statistics statistics) {
     TableChange change;
-    const LutTableView was(&before);
-    const LutTableView now(&after);
-    if (was.GridPoints() == 0 || was.GridPoints() != now.GridPoints()) {
+    if (points == 0 || points != now.GridPoints()) {
         return change;
     }
     change.adjustable = true;
-    change.nodes = was.NodeCount();
+    change.nodes = now.NodeCount();
     double sum = 0;
     const bool measure2000 = statistics == DeltaE2000Statistics::kMeasured;
     std::vector<float> changed2000;
-    for (int32_t node = 0; node < was.NodeCount(); ++node) {
-        const NodeColour a = was.Colour(node);
+    for (int32_t node = 0; node < now.NodeCount(); ++node) {
+        const NodeColour a = was(node);
         const NodeColour b = now.Colour(node);
         const double dL = (b.l - a.l) * kLightnessPerByte;
         const double da = b.a - a.a;
@@ -60,6 +58,28 @@ TableChange CompareTables(const LutSlot& before, const LutSlot& after,
     change.changed2000 = StatisticsOf(changed2000);
     change.nodes2000 = StatisticsOf(changed2000, change.nodes - change.nodesChanged);
     return change;
+}
+
+}  // namespace
+
+TableChange CompareTables(const LutSlot& before, const LutSlot& after,
+                          DeltaE2000Statistics statistics) {
+    const LutTableView was(&before);
+    return Compare(
+        was.GridPoints(), [&](int32_t node) { return was.Colour(node); }, LutTableView(&after),
+        statistics);
+}
+
+TableChange CompareTables(const SourceTable& before, const LutSlot& after,
+                          DeltaE2000Statistics statistics) {
+    const double scale = before.Scale();
+    return Compare(
+        before.GridPoints(),
+        [&](int32_t node) {
+            const std::array<int32_t, 3> v = before.Stored(static_cast<size_t>(node));
+            return NodeColour{v[0] / scale, v[1] / scale, v[2] / scale};
+        },
+        LutTableView(&after), statistics);
 }
 
 }  // namespace vellicor

@@ -8,6 +8,7 @@
 #include "base/Statistics.h"
 #include "engine/ChartAdjust.h"
 #include "work/AdjustWork.h"
+#include "work/SourceTable.h"
 
 namespace vellicor {
 
@@ -45,6 +46,10 @@ enum class DeltaE2000Statistics { kMeasured, kLeftOut };
 // The change between two tables of the same grid, node by node, in node colours (whatever
 // each table's precision).
 TableChange CompareTables(const LutSlot& before, const LutSlot& after,
+                          DeltaE2000Statistics statistics = DeltaE2000Statistics::kMeasured);
+// The same with the table as the source profile holds it for `before`: the table as loaded
+// need not be copied to be compared.
+TableChange CompareTables(const SourceTable& before, const LutSlot& after,
                           DeltaE2000Statistics statistics = DeltaE2000Statistics::kMeasured);
 
 }  // namespace vellicor

@@ -11,6 +11,7 @@
 #include "engine/TableWorkers.h"
 #include "icc/ProfileNames.h"
 #include "work/ProfileTables.h"
+#include "work/SourceTable.h"
 #include "workflow/ModeTable.h"
 
 namespace vellicor {
@@ -29,7 +30,6 @@ struct TablePass {
     AdjustSession* session = nullptr;
     const ModeRow* mode = nullptr;  // null: the tables as stored
     DeltaE2000Statistics statistics = DeltaE2000Statistics::kMeasured;
-    std::array<std::unique_ptr<LutSlot>, kTableCount> before;
     std::array<int32_t, kTableCount> status{};
     std::array<int32_t, kTableCount> clampedNodes{};
     std::array<TableChange, kTableCount>* changes = nullptr;
@@ -51,14 +51,16 @@ void TellTable(AdjustWork*, int32_t table, void* context) {
     TablePass& pass = *static_cast<TablePass*>(context);
     AdjustWork* work = &pass.session->work;
     const size_t t = static_cast<size_t>(table);
-    const LutSlot& before = *pass.before[t];
+    // The table as it was is read from the source profile, which the correction leaves alone.
+    const SourceTable before(*work, table);
     TableChange& change = (*pass.changes)[t];
     LutSlot written;
     std::string reason;
     const int32_t readBack = ReadBackTable(*work, table, &written, &reason);
     if (readBack != kOk) {
-        work->lutSlots[t] = before;
-        change = CompareTables(before, before, pass.statistics);
+        LutSlot& slot = work->lutSlots[t];
+        before.Restore(&slot);
+        change = CompareTables(before, slot, pass.statistics);
         change.status = readBack;
         change.reason = reason;
         return;
@@ -111,7 +113,6 @@ ChooseProfileResult ChooseProfile(AdjustSession* session, std::string_view path,
         const LutSlot& slot = work->lutSlots[static_cast<size_t>(table)];
         if (slot.gridPoints > 0 && slot.sharedWith < 0) {
             distinct[count++] = table;
-            pass.before[static_cast<size_t>(table)] = std::make_unique<LutSlot>(slot);
         }
     }
     const std::span<const int32_t> tables(distinct.data(), count);
