@@ -1,8 +1,11 @@
 #include "work/AdjustWork.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <utility>
 
 namespace vellicor {
@@ -39,10 +42,20 @@ size_t FourthPower(int32_t points) {
 
 }  // namespace
 
+std::unique_ptr<NodeDelta[], DeltaGrid::Free> DeltaGrid::Zeroed(size_t nodes) {
+    static_assert(std::is_trivially_copyable_v<NodeDelta> && std::is_aggregate_v<NodeDelta>,
+                  "calloc's zero bytes must be NodeDelta{} and its block an array of them");
+    void* block = std::calloc(nodes, sizeof(NodeDelta));
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    return std::unique_ptr<NodeDelta[], Free>(static_cast<NodeDelta*>(block));
+}
+
 DeltaGrid::DeltaGrid(const DeltaGrid& other) : points_(other.nodes_ ? other.points_ : 0) {
     if (points_ > 0) {
         const size_t nodes = FourthPower(static_cast<int32_t>(points_));
-        nodes_ = std::make_unique<NodeDelta[]>(nodes);
+        nodes_ = Zeroed(nodes);
         std::copy_n(other.nodes_.get(), nodes, nodes_.get());
     }
 }
@@ -62,7 +75,7 @@ void DeltaGrid::Reserve(int32_t points) {
     // The old grid goes first, so that the two are never held at once.
     nodes_.reset();
     points_ = 0;
-    nodes_ = std::make_unique<NodeDelta[]>(FourthPower(points));
+    nodes_ = Zeroed(FourthPower(points));
     points_ = static_cast<size_t>(points);
 }
 

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -139,8 +140,16 @@ class DeltaGrid {
                static_cast<size_t>(k);
     }
 
+    // Zeroed memory from calloc: a fresh block's pages are the system's zero pages until a
+    // correction writes them, so a record that is only read (a report's) keeps none resident
+    // and a correction does not zero what it overwrites anyway.
+    struct Free {
+        void operator()(NodeDelta* nodes) const { std::free(nodes); }
+    };
+    static std::unique_ptr<NodeDelta[], Free> Zeroed(size_t nodes);
+
     size_t points_ = 0;
-    std::unique_ptr<NodeDelta[]> nodes_;
+    std::unique_ptr<NodeDelta[], Free> nodes_;
 };
 
 // Working arrays of the smoothing pass, one value per node of one C slice (the nodes that share

@@ -131,8 +131,20 @@ TEST(DeltaGrid, SizedForTheLargestTableAlone) {
         int32_t table, points, valueBytes, held;
     } loads[] = {{0, 5, 1, 5}, {1, 13, 2, 13}, {2, 9, 2, 13}};
     for (const auto& load : loads) {
+        // What a grid held before it grew is never seen in the grown one: it starts at zero.
+        ForEachNode(work->deltaGrid.Points(), [&](const GridNode& node) {
+            DeltaAt(work.get(), node) = NodeDelta{-1, 7, 1 << 20};
+        });
         ASSERT_TRUE(SizeTableSlot(work.get(), load.table, load.points, load.valueBytes));
         EXPECT_EQ(work->deltaGrid.Points(), load.held) << load.table;
+        if (load.points == load.held) {
+            int32_t nonZero = 0;
+            ForEachNode(load.held, [&](const GridNode& node) {
+                const NodeDelta& d = DeltaAt(work.get(), node);
+                nonZero += (d.dL | d.da | d.db) != 0 ? 1 : 0;
+            });
+            EXPECT_EQ(nonZero, 0) << load.table;
+        }
     }
     static_assert(sizeof(NodeDelta) == 3 * sizeof(int32_t));
     DeltaGrid moved = std::move(work->deltaGrid);
