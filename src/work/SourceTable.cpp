@@ -37,21 +37,6 @@ SourceTable::SourceTable(const AdjustWork& work, int table) {
     valueBytes_ = slot.valueBytes;
 }
 
-std::array<int32_t, 3> SourceTable::Stored(size_t node) const {
-    std::array<uint32_t, 3> codes{};
-    for (size_t ch = 0; ch < 3; ++ch) {
-        codes[ch] = LoadClutCode(clut_, node * 3 + ch, precision_);
-    }
-    std::array<int32_t, 3> values{};
-    codec_->Decode(codes, &values);
-    // As the load stored them: in the slot's width.
-    const int32_t mask = valueBytes_ == 2 ? 0xFFFF : 0xFF;
-    for (int32_t& value : values) {
-        value &= mask;
-    }
-    return values;
-}
-
 void SourceTable::Restore(LutSlot* slot) const {
     const std::span<uint8_t> values(slot->clut);
     const size_t nodes = static_cast<size_t>(NodeCount());

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <span>
 
+#include "icc/LutTag.h"
 #include "work/AdjustWork.h"
+#include "work/NodeCodec.h"
 
 namespace vellicor {
 
@@ -25,8 +27,22 @@ class SourceTable {
     // The slot's units: bytes per value (1 or 2); values are node units times Scale().
     int32_t ValueBytes() const { return valueBytes_; }
     int32_t Scale() const { return valueBytes_ == 2 ? 256 : 1; }
-    // Node `node`'s L, a and b as its slot held them after the load.
-    std::array<int32_t, 3> Stored(size_t node) const;
+    // Node `node`'s L, a and b as its slot held them after the load. Inline: a comparison
+    // reads every node of a large table.
+    std::array<int32_t, 3> Stored(size_t node) const {
+        std::array<uint32_t, 3> codes{};
+        for (size_t ch = 0; ch < 3; ++ch) {
+            codes[ch] = LoadClutCode(clut_, node * 3 + ch, precision_);
+        }
+        std::array<int32_t, 3> values{};
+        codec_->Decode(codes, &values);
+        // As the load stored them: in the slot's width.
+        const int32_t mask = valueBytes_ == 2 ? 0xFFFF : 0xFF;
+        for (int32_t& value : values) {
+            value &= mask;
+        }
+        return values;
+    }
     // Gives `slot` (the table's, of the same shape) back the values of the load.
     void Restore(LutSlot* slot) const;
 
