@@ -10,9 +10,8 @@
 int main(int argc, char** argv) {
     // A profile's tables pass through buffers of the same few sizes, one table after another.
     // By default each buffer of more than 128 KiB is mapped afresh and unmapped when freed, so
-    // every table faults its pages in again; kept in the heap, the next table reuses them (the
-    // largest blocks go on huge pages instead: LargeBlocks.cpp). The process is short-lived, so
-    // what the heap keeps is returned at exit.
+    // every table faults its pages in again; kept in the heap, the next table reuses them. The
+    // process is short-lived, so what the heap keeps is returned at exit.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
     vellicor::InstallTemporaryFileCleanup();

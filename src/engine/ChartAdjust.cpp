@@ -37,21 +37,33 @@ int32_t ChartAdjust(AdjustWork* work) {
     return 0;
 }
 
+namespace {
+
+// The colour at `cmyk` of an n-point table placed through `curves`' input curves, whose node
+// colours `colourOf` gives in node units.
+template <typename ColourOf>
+std::array<double, 3> LabAt(const LutSlot& curves, int32_t n, const std::array<double, 4>& cmyk,
+                            ColourOf&& colourOf) {
+    std::array<AxisPlace, 4> place{};
+    for (size_t axis = 0; axis < 4; ++axis) {
+        place[axis] = PlaceOnAxis(ChartGridCoordinate(curves, n, axis, cmyk[axis]), n);
+    }
+    const std::array<double, 3> sum = GridAt<3>(TableUse::kChartFit, place, n, colourOf);
+    return {sum[0] / kBytesPerLightness, sum[1] - 128.0, sum[2] - 128.0};
+}
+
+}  // namespace
+
 std::array<double, 3> TableLabAt(const LutSlot& slot, const std::array<double, 4>& cmyk) {
     const LutTableView table(&slot);
     const int32_t n = table.GridPoints();
     if (n == 0) {
         return {};
     }
-    std::array<AxisPlace, 4> place{};
-    for (size_t axis = 0; axis < 4; ++axis) {
-        place[axis] = PlaceOnAxis(ChartGridCoordinate(slot, n, axis, cmyk[axis]), n);
-    }
-    const std::array<double, 3> sum = GridAt<3>(TableUse::kChartFit, place, n, [&](size_t node) {
+    return LabAt(slot, n, cmyk, [&](size_t node) {
         const NodeColour c = table.Colour(static_cast<int32_t>(node));
         return std::array<double, 3>{c.l, c.a, c.b};
     });
-    return {sum[0] / kBytesPerLightness, sum[1] - 128.0, sum[2] - 128.0};
 }
 
 Statistics MeasuredChartDeltaE(std::span<const ChartPatch> patches) {
@@ -78,6 +90,35 @@ Statistics PredictedChartDeltaE(std::span<const ChartPatch> patches, const LutSl
             continue;
         }
         const std::array<double, 3> was = TableLabAt(before, patch.cmyk);
+        const std::array<double, 3> now = TableLabAt(after, patch.cmyk);
+        std::array<double, 3> expected{};
+        for (size_t ch = 0; ch < 3; ++ch) {
+            expected[ch] = patch.printerLab[ch] + now[ch] - was[ch];
+        }
+        values.push_back(DeltaE2000(Lab(patch.targetLab), Lab(expected)));
+    }
+    return StatisticsOf(values);
+}
+
+Statistics PredictedChartDeltaE(std::span<const ChartPatch> patches, const SourceTable& before,
+                                const LutSlot& after) {
+    const int32_t n = before.GridPoints();
+    if (n == 0 || n != LutTableView(&after).GridPoints()) {
+        return {};
+    }
+    // The correction leaves a table's input curves as they were: `after` places both.
+    const double scale = before.Scale();
+    const auto wasColour = [&](size_t node) {
+        const std::array<int32_t, 3> v = before.Stored(node);
+        return std::array<double, 3>{v[0] / scale, v[1] / scale, v[2] / scale};
+    };
+    std::vector<double> values;
+    values.reserve(patches.size());
+    for (const ChartPatch& patch : patches) {
+        if (!ChartPatchUsable(patch)) {
+            continue;
+        }
+        const std::array<double, 3> was = LabAt(after, n, patch.cmyk, wasColour);
         const std::array<double, 3> now = TableLabAt(after, patch.cmyk);
         std::array<double, 3> expected{};
         for (size_t ch = 0; ch < 3; ++ch) {

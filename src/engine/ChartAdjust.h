@@ -12,6 +12,7 @@
 #include "base/Statistics.h"
 #include "base/Status.h"
 #include "work/AdjustWork.h"
+#include "work/SourceTable.h"
 
 namespace vellicor {
 
@@ -27,6 +28,9 @@ Statistics MeasuredChartDeltaE(std::span<const ChartPatch> patches);
 // `before`: the printer's colour moved by the tables' change at each patch's CMYK. Both
 // tables must have the same grid; a table the engine cannot hold gives no patches.
 Statistics PredictedChartDeltaE(std::span<const ChartPatch> patches, const LutSlot& before,
+                                const LutSlot& after);
+// The same with the table as the source profile holds it for `before`.
+Statistics PredictedChartDeltaE(std::span<const ChartPatch> patches, const SourceTable& before,
                                 const LutSlot& after);
 
 // The table's colour at a CMYK in percent, multilinear between nodes, as L*, a*, b*.

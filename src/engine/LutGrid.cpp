@@ -132,7 +132,7 @@ int32_t ApplyDeltas(AdjustWork* work, const DeltaRules& rules) {
         ClearLightnessDeltas(work);
     }
     const bool keepPaperWhite = work->keepPaperWhite == 1;
-    if (keepPaperWhite) {
+    if (keepPaperWhite && work->deltaGrid.Points() > 0) {
         NodeDelta& white = work->deltaGrid.At(0, 0, 0, 0);
         white.dL = 0;
         white.da = 0;

@@ -30,7 +30,6 @@ inline constexpr int32_t kWideValueScale = 256;
 // Steps per node unit of fine deltas: those of the finest table.
 inline constexpr int32_t kFineDeltaScale = kWideValueScale;
 
-static_assert(kMaxGridPoints <= kDeltaGridPoints, "deltaGrid must cover a fresh slot's grid");
 static_assert(kMaxTableNodes * kNodeChannels <= kClutCapacity, "a fresh slot must hold its grid");
 
 struct NodeLab {
@@ -201,7 +200,7 @@ inline const NodeDelta& DeltaAt(const AdjustWork* work, const GridNode& node) {
 
 // Grid points per axis of the current table; 0 when the engine cannot hold that table.
 int32_t TableGridPoints(const AdjustWork* work);
-// Zeroes every node delta (all four words) with all indexes below n.
+// Zeroes every node delta with all indexes below n (and inside the record's grid).
 void ClearDeltas(AdjustWork* work, int32_t n);
 // Keep Lightness: zeroes dL over the current table, leaves da and db (ApplyDeltas calls it
 // when the preference is set). Returns 0.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <new>
-#include <optional>
 #include <utility>
 
 namespace vellicor {
@@ -41,24 +40,24 @@ void CopySettings(AdjustWork* work, AdjustWork* record) {
         IccProfile workProfile;
         IccProfile sourceProfile;
         std::array<LutSlot, kLutSlotCount> lutSlots;
-        std::optional<DeltaGrid> deltaGrid;  // a grid made empty would allocate its own
+        DeltaGrid deltaGrid;
         std::vector<int32_t> smoothingScratch;
     };
     const auto take = [](AdjustWork* from, SetAside* into) {
         into->workProfile = std::move(from->workProfile);
         into->sourceProfile = std::move(from->sourceProfile);
         into->lutSlots = std::move(from->lutSlots);
-        into->deltaGrid.emplace(std::move(from->deltaGrid));
+        into->deltaGrid = std::move(from->deltaGrid);
         into->smoothingScratch = std::move(from->smoothingScratch);
     };
     const auto give = [](SetAside* from, AdjustWork* into) {
         into->workProfile = std::move(from->workProfile);
         into->sourceProfile = std::move(from->sourceProfile);
         into->lutSlots = std::move(from->lutSlots);
-        into->deltaGrid = std::move(*from->deltaGrid);
+        into->deltaGrid = std::move(from->deltaGrid);
         into->smoothingScratch = std::move(from->smoothingScratch);
     };
-    // Made before anything is moved: making them allocates (a fresh grid), moving does not.
+    // Made before anything is moved: making them allocates (fresh slots), moving does not.
     auto caller = std::make_unique<SetAside>();
     auto own = std::make_unique<SetAside>();
     take(work, caller.get());
@@ -111,29 +110,37 @@ void TableWorkers::Stop() {
     stopping_ = false;
 }
 
-void TableWorkers::Prepare(AdjustWork* work, int32_t threads) {
+void TableWorkers::Prepare(AdjustWork* work, std::span<const int32_t> tables, int32_t threads) {
     Stop();
-    if (threads <= 1) {
+    const int32_t extra = std::min({threads, kTableCount, static_cast<int32_t>(tables.size())}) - 1;
+    if (extra <= 0) {
         return;
     }
-    int32_t largest = 0;
-    for (const LutSlot& slot : work->lutSlots) {
-        if (HoldsNodes(slot)) {
-            largest = std::max(largest, slot.gridPoints);
+    // Worker i takes tables i, i + threads, ... of the list: its grid and smoothing space are
+    // sized for the largest of those alone.
+    const size_t stride = static_cast<size_t>(extra) + 1;
+    const auto largestFor = [&](size_t worker) {
+        int32_t largest = 0;
+        for (size_t i = worker; i < tables.size(); i += stride) {
+            const int32_t table = tables[i];
+            if (table >= 0 && table < kLutSlotCount) {
+                const LutSlot& slot = work->lutSlots[static_cast<size_t>(table)];
+                if (HoldsNodes(slot)) {
+                    largest = std::max(largest, slot.gridPoints);
+                }
+            }
         }
-    }
-    const int32_t extra = std::min(threads, kTableCount) - 1;
-    if (largest == 0 || extra <= 0) {
-        return;
-    }
-    const size_t n = static_cast<size_t>(largest);
+        return largest;
+    };
     try {
         workers_.reserve(static_cast<size_t>(extra));
         for (int32_t i = 0; i < extra; ++i) {
             auto record = std::make_unique<AdjustWork>();
             CopySettings(work, record.get());
+            const int32_t largest = largestFor(static_cast<size_t>(i) + 1);
+            const size_t n = static_cast<size_t>(largest);
             record->deltaGrid.Reserve(largest);
-            record->smoothingScratch.assign(kSmoothingArrays * n * n * n, 0);
+            std::vector<int32_t>(kSmoothingArrays * n * n * n).swap(record->smoothingScratch);
             workers_.push_back(Worker{std::move(record), std::thread()});
         }
     } catch (const std::bad_alloc&) {

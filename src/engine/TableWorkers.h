@@ -2,8 +2,8 @@
 // The distinct tables of a profile are corrected independently of one another, so a large
 // profile's tables can be corrected side by side on the machine's cores. A small pool: the
 // caller's thread and a few more, each extra thread with a record of its own that holds the
-// caller's settings and grids sized for the largest table. A table corrected there is lent to
-// that record for the time of its correction, so the results are those of correcting it in
+// caller's settings and grids sized for the largest table it is given. A table corrected there is
+// lent to that record for the time of its correction, so the results are those of correcting it in
 // the caller's record, bit for bit.
 
 #include <condition_variable>
@@ -35,12 +35,13 @@ class TableWorkers {
     TableWorkers(const TableWorkers&) = delete;
     TableWorkers& operator=(const TableWorkers&) = delete;
 
-    // Readies `threads` - 1 threads beside the caller's (at most one per table), each
-    // with a record holding `work`'s settings, and deltaGrid and smoothing space for the
-    // largest table `work` holds. The settings are those of the moment: prepare again after
-    // changing them. Allocates; when the memory or a thread cannot be had, fewer are readied
-    // (at worst none: Run then works on the caller's thread alone).
-    void Prepare(AdjustWork* work, int32_t threads);
+    // Readies `threads` - 1 threads beside the caller's (at most one per table of `tables`),
+    // each with a record holding `work`'s settings, and deltaGrid and smoothing space for the
+    // largest of the tables it will be given when Run is given the same `tables`. The settings
+    // are those of the moment: prepare again after changing them. Allocates; when the memory
+    // or a thread cannot be had, fewer are readied (at worst none: Run then works on the
+    // caller's thread alone).
+    void Prepare(AdjustWork* work, std::span<const int32_t> tables, int32_t threads);
     // The threads Run works on, the caller's included.
     int32_t Threads() const { return static_cast<int32_t>(workers_.size()) + 1; }
 

@@ -94,4 +94,19 @@ TableChange CompareTables(const LutSlot& before, const LutSlot& after,
     return tally.Finish();
 }
 
+TableChange CompareTables(const SourceTable& before, const LutSlot& after,
+                          DeltaE2000Statistics statistics) {
+    const LutTableView now(&after);
+    if (before.GridPoints() == 0 || before.GridPoints() != now.GridPoints()) {
+        return TableChange{};
+    }
+    TableChangeTally tally(after, statistics);
+    const double scale = before.Scale();
+    for (int32_t node = 0; node < now.NodeCount(); ++node) {
+        const std::array<int32_t, 3> v = before.Stored(static_cast<size_t>(node));
+        tally.Add(NodeColour{v[0] / scale, v[1] / scale, v[2] / scale}, now.Colour(node));
+    }
+    return tally.Finish();
+}
+
 }  // namespace vellicor

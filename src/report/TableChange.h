@@ -12,6 +12,7 @@
 #include "engine/LutGrid.h"
 #include "work/AdjustWork.h"
 #include "work/ProfileTables.h"
+#include "work/SourceTable.h"
 
 namespace vellicor {
 
@@ -76,6 +77,10 @@ class TableChangeTally {
 // The change between two tables of the same grid, node by node, in node colours (whatever
 // each table's precision).
 TableChange CompareTables(const LutSlot& before, const LutSlot& after,
+                          DeltaE2000Statistics statistics = DeltaE2000Statistics::kMeasured);
+// The same with the table as the source profile holds it for `before`: the table as loaded
+// need not be copied to be compared.
+TableChange CompareTables(const SourceTable& before, const LutSlot& after,
                           DeltaE2000Statistics statistics = DeltaE2000Statistics::kMeasured);
 
 }  // namespace vellicor

@@ -1,8 +1,11 @@
 #include "work/AdjustWork.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <utility>
 
 namespace vellicor {
@@ -39,15 +42,21 @@ size_t FourthPower(int32_t points) {
 
 }  // namespace
 
-DeltaGrid::DeltaGrid()
-    : points_(kDeltaGridPoints),
-      nodes_(std::make_unique<NodeDelta[]>(FourthPower(kDeltaGridPoints))) {}
+std::unique_ptr<NodeDelta[], DeltaGrid::Free> DeltaGrid::Zeroed(size_t nodes) {
+    static_assert(std::is_trivially_copyable_v<NodeDelta> && std::is_aggregate_v<NodeDelta>,
+                  "calloc's zero bytes must be NodeDelta{} and its block an array of them");
+    void* block = std::calloc(nodes, sizeof(NodeDelta));
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    return std::unique_ptr<NodeDelta[], Free>(static_cast<NodeDelta*>(block));
+}
 
-DeltaGrid::DeltaGrid(const DeltaGrid& other)
-    : points_(other.points_),
-      nodes_(std::make_unique<NodeDelta[]>(FourthPower(static_cast<int32_t>(points_)))) {
-    if (other.nodes_) {  // not moved from
-        std::copy_n(other.nodes_.get(), FourthPower(static_cast<int32_t>(points_)), nodes_.get());
+DeltaGrid::DeltaGrid(const DeltaGrid& other) : points_(other.nodes_ ? other.points_ : 0) {
+    if (points_ > 0) {
+        const size_t nodes = FourthPower(static_cast<int32_t>(points_));
+        nodes_ = Zeroed(nodes);
+        std::copy_n(other.nodes_.get(), nodes, nodes_.get());
     }
 }
 
@@ -60,12 +69,14 @@ DeltaGrid& DeltaGrid::operator=(const DeltaGrid& other) {
 }
 
 void DeltaGrid::Reserve(int32_t points) {
-    const int32_t wanted = std::max(points, kDeltaGridPoints);
-    if (static_cast<size_t>(wanted) == points_ && nodes_) {
+    if (points <= 0 || (static_cast<size_t>(points) <= points_ && nodes_)) {
         return;
     }
-    nodes_ = std::make_unique<NodeDelta[]>(FourthPower(wanted));
-    points_ = static_cast<size_t>(wanted);
+    // The old grid goes first, so that the two are never held at once.
+    nodes_.reset();
+    points_ = 0;
+    nodes_ = Zeroed(FourthPower(points));
+    points_ = static_cast<size_t>(points);
 }
 
 void SetIdentityInputTables(LutSlot* slot) {
@@ -88,9 +99,7 @@ bool SizeTableSlot(AdjustWork* work, int table, int32_t gridPoints, int32_t valu
     try {
         // A slot that held a table as large keeps its memory: no page is faulted in again.
         slot.clut.assign(nodes * 3 * static_cast<size_t>(valueBytes), 0);
-        if (work->deltaGrid.Points() < gridPoints) {
-            work->deltaGrid.Reserve(gridPoints);
-        }
+        work->deltaGrid.Reserve(gridPoints);
         const size_t sliceNodes = nodes / static_cast<size_t>(gridPoints);
         if (work->smoothingScratch.size() < kSmoothingArrays * sliceNodes) {
             std::vector<int32_t>(kSmoothingArrays * sliceNodes).swap(work->smoothingScratch);

@@ -7,9 +7,11 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "icc/IccProfile.h"
@@ -27,7 +29,6 @@ inline constexpr int32_t kModeChart = 8;
 // Capacities of a record before any profile is loaded; a load grows them to what its
 // tables need.
 inline constexpr int kMaxGridPoints = 11;       // grid points per axis a fresh slot holds
-inline constexpr int kDeltaGridPoints = 24;     // points per axis deltaGrid holds at least
 inline constexpr int kClutCapacity = 45764;     // bytes of a fresh slot's CLUT
 inline constexpr int kInputTableEntries = 256;  // entries of a fresh slot's input curves
 // The largest grid a table may have, whatever its file holds: 128 points per axis are 268
@@ -39,12 +40,15 @@ inline constexpr int kTableCount = 3;         // A2B0, A2B1, A2B2
 // Path fields, terminating zero included: as long as Linux allows a path to be.
 inline constexpr int kPathCapacity = PATH_MAX;
 
+// A node's correction per channel: in node units, in fine steps (kFineDeltaScale per node
+// unit, up to 255 x 256 either way) or, while smoothing the change alone, in a 16-bit table's
+// stored units (up to 65,535 either way): more than 16 bits, so 32 bits each and no more.
 struct NodeDelta {
     int32_t dL = 0;
     int32_t da = 0;
     int32_t db = 0;
-    int32_t reserved = 0;
 };
+static_assert(sizeof(NodeDelta) == 12, "a large table's deltas are most of the record's memory");
 
 struct LutSlot {
     int32_t inputChannels = 0;
@@ -99,20 +103,28 @@ struct ChartPatch {
 
 using LabRows = std::array<std::array<float, 3>, kMeasurementRows>;
 
-// One correction per node, at (c, m, y, k) like the nodes. It holds Points() per axis: at least
-// kDeltaGridPoints, more once a larger table has been loaded (Reserve). An index past Points()
-// is the caller's error, as with an array.
+// One correction per node, at (c, m, y, k) like the nodes. It holds Points() per axis: none
+// until a table is sized (Reserve), then as many as the largest table it was sized for, so a
+// record never holds a grid larger than its tables. An index past Points() is the caller's
+// error, as with an array.
 class DeltaGrid {
   public:
-    DeltaGrid();
+    DeltaGrid() = default;
     DeltaGrid(const DeltaGrid& other);
-    DeltaGrid(DeltaGrid&& other) noexcept = default;
+    // A grid moved from holds no points.
+    DeltaGrid(DeltaGrid&& other) noexcept
+        : points_(std::exchange(other.points_, 0)), nodes_(std::move(other.nodes_)) {}
     DeltaGrid& operator=(const DeltaGrid& other);
-    DeltaGrid& operator=(DeltaGrid&& other) noexcept = default;
+    DeltaGrid& operator=(DeltaGrid&& other) noexcept {
+        points_ = std::exchange(other.points_, 0);
+        nodes_ = std::move(other.nodes_);
+        return *this;
+    }
 
     int32_t Points() const { return static_cast<int32_t>(points_); }
-    // Grows the grid to hold `points` per axis (never below kDeltaGridPoints); the changes
-    // it held are lost. Allocates: called when a profile is loaded, never while correcting.
+    // Grows the grid to hold exactly `points` per axis, unless it holds as many already; the
+    // changes it held are lost when it grows. Allocates: called when a profile is loaded,
+    // never while correcting.
     void Reserve(int32_t points);
 
     NodeDelta& At(int32_t c, int32_t m, int32_t y, int32_t k) { return nodes_[Index(c, m, y, k)]; }
@@ -128,8 +140,16 @@ class DeltaGrid {
                static_cast<size_t>(k);
     }
 
-    size_t points_;
-    std::unique_ptr<NodeDelta[]> nodes_;
+    // Zeroed memory from calloc: a fresh block's pages are the system's zero pages until a
+    // correction writes them, so a record that is only read (a report's) keeps none resident
+    // and a correction does not zero what it overwrites anyway.
+    struct Free {
+        void operator()(NodeDelta* nodes) const { std::free(nodes); }
+    };
+    static std::unique_ptr<NodeDelta[], Free> Zeroed(size_t nodes);
+
+    size_t points_ = 0;
+    std::unique_ptr<NodeDelta[], Free> nodes_;
 };
 
 // Working arrays of the smoothing pass, one value per node of one C slice (the nodes that share

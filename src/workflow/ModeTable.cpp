@@ -145,7 +145,7 @@ SmoothingFilter ChartSmoothing(const AdjustWork&) {
 }
 
 // The chart's patches as measured and as the written table predicts them.
-void TellChart(const AdjustWork& work, const LutSlot& before, const LutSlot& written,
+void TellChart(const AdjustWork& work, const SourceTable& before, const LutSlot& written,
                TableChange* change) {
     change->chartBefore = MeasuredChartDeltaE(work.chartPatches);
     change->chartAfter = PredictedChartDeltaE(work.chartPatches, before, written);

@@ -43,9 +43,9 @@ struct ModeRow {
     // The filter smoothing applies to the correction, which may depend on what was measured.
     SmoothingFilter (*smoothing)(const AdjustWork& work) = nullptr;
 
-    // What a table's change tells beyond its nodes, from the table before the correction and
-    // as written. Null: nothing more.
-    void (*tellChange)(const AdjustWork& work, const LutSlot& before, const LutSlot& written,
+    // What a table's change tells beyond its nodes, from the table before the correction (as
+    // the source profile holds it) and as written. Null: nothing more.
+    void (*tellChange)(const AdjustWork& work, const SourceTable& before, const LutSlot& written,
                        TableChange* change) = nullptr;
     // The measured patches the report shows beside the tables. Null: none.
     std::vector<MeasuredPatch> (*reportPatches)(const AdjustSession& session) = nullptr;

@@ -11,6 +11,7 @@
 #include "engine/TableWorkers.h"
 #include "icc/ProfileNames.h"
 #include "work/ProfileTables.h"
+#include "work/SourceTable.h"
 #include "workflow/ModeTable.h"
 
 namespace vellicor {
@@ -29,7 +30,6 @@ struct TablePass {
     AdjustSession* session = nullptr;
     const ModeRow* mode = nullptr;  // null: the tables as stored
     DeltaE2000Statistics statistics = DeltaE2000Statistics::kMeasured;
-    std::array<std::unique_ptr<LutSlot>, kTableCount> before;
     std::array<int32_t, kTableCount> status{};
     std::array<int32_t, kTableCount> clampedNodes{};
     std::array<TableChange, kTableCount>* changes = nullptr;
@@ -56,7 +56,8 @@ void TellTable(AdjustWork*, int32_t table, void* context) {
     TablePass& pass = *static_cast<TablePass*>(context);
     AdjustWork* work = &pass.session->work;
     const size_t t = static_cast<size_t>(table);
-    const LutSlot& before = *pass.before[t];
+    // The table as it was is read from the source profile, which the correction leaves alone.
+    const SourceTable before(*work, table);
     TableChange& change = (*pass.changes)[t];
     // A mode that weighs the written table as a whole is given it; the others need no copy.
     const bool weighsWritten = pass.mode != nullptr && pass.mode->tellChange != nullptr;
@@ -66,8 +67,9 @@ void TellTable(AdjustWork*, int32_t table, void* context) {
     const int32_t status =
         WriteTableTelling(work, table, TallyNodes, &tally, written.get(), &reason);
     if (status != kOk) {
-        work->lutSlots[t] = before;
-        change = CompareTables(before, before, pass.statistics);
+        LutSlot& slot = work->lutSlots[t];
+        before.Restore(&slot);
+        change = CompareTables(before, slot, pass.statistics);
         change.status = status;
         change.reason = reason;
         return;
@@ -120,7 +122,6 @@ ChooseProfileResult ChooseProfile(AdjustSession* session, std::string_view path,
         const LutSlot& slot = work->lutSlots[static_cast<size_t>(table)];
         if (slot.gridPoints > 0 && slot.sharedWith < 0) {
             distinct[count++] = table;
-            pass.before[static_cast<size_t>(table)] = std::make_unique<LutSlot>(slot);
         }
     }
     const std::span<const int32_t> tables(distinct.data(), count);
@@ -130,7 +131,7 @@ ChooseProfileResult ChooseProfile(AdjustSession* session, std::string_view path,
     }
     // Everything the correction needs is allocated before it starts.
     TableWorkers workers;
-    workers.Prepare(work, threads);
+    workers.Prepare(work, tables, threads);
     workers.Run(work, tables, CorrectTable, &pass, TableWorkers::Lending::kSlots);
     workers.Run(work, tables, TellTable, &pass, TableWorkers::Lending::kNone);
     if (count > 0) {

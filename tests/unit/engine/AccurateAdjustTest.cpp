@@ -53,13 +53,13 @@ class AccurateAdjustTest : public testing::Test {
     const NodeDelta& Probe(int32_t k) const { return work_->deltaGrid.At(1, 2, 3, k); }
 
     void FillDeltasWithNoise() {
-        ForEachNode(5, [&](const GridNode& node) { DeltaAt(work_.get(), node) = {7, 7, 7, 7}; });
+        ForEachNode(5, [&](const GridNode& node) { DeltaAt(work_.get(), node) = {7, 7, 7}; });
     }
 
     void ExpectClearedGrid() const {
         ForEachNode(5, [&](const GridNode& node) {
             const NodeDelta& d = DeltaAt(work_.get(), node);
-            ASSERT_EQ(d.dL | d.da | d.db | d.reserved, 0);
+            ASSERT_EQ(d.dL | d.da | d.db, 0);
         });
     }
 

@@ -9,9 +9,12 @@
 
 namespace vellicor::test {
 
+// A fresh record with deltas for a table as large as a fresh slot holds, as a load would size
+// them, so that tables filled in place can be corrected.
 inline std::unique_ptr<AdjustWork> NewWork() {
     auto work = std::make_unique<AdjustWork>();
     InitAdjustWork(work.get());
+    work->deltaGrid.Reserve(kMaxGridPoints);
     return work;
 }
 

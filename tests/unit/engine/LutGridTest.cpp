@@ -88,9 +88,11 @@ TEST(TableGridPoints, OnlyShapesTheEngineCanHold) {
     }
 }
 
-TEST(ClearDeltas, OnlyTheGridsNodesAllFourWords) {
+TEST(ClearDeltas, OnlyTheGridsNodesEveryChannel) {
     auto work = NewWork();
-    const NodeDelta marked{5, 6, 7, 8};
+    work->deltaGrid.Reserve(24);
+    ASSERT_EQ(work->deltaGrid.Points(), 24);
+    const NodeDelta marked{5, 6, 7};
     work->deltaGrid.At(0, 0, 0, 0) = marked;
     work->deltaGrid.At(4, 4, 4, 4) = marked;
     work->deltaGrid.At(5, 0, 0, 0) = marked;
@@ -101,21 +103,62 @@ TEST(ClearDeltas, OnlyTheGridsNodesAllFourWords) {
         EXPECT_EQ(d.dL, 0);
         EXPECT_EQ(d.da, 0);
         EXPECT_EQ(d.db, 0);
-        EXPECT_EQ(d.reserved, 0);
     }
     EXPECT_EQ(work->deltaGrid.At(5, 0, 0, 0).dL, 5);
-    EXPECT_EQ(work->deltaGrid.At(0, 0, 0, 5).reserved, 8);
+    EXPECT_EQ(work->deltaGrid.At(0, 0, 0, 5).db, 7);
     // Any n stays inside the record's grid.
     ClearDeltas(work.get(), 1000);
     EXPECT_EQ(work->deltaGrid.At(23, 23, 23, 23).dL, 0);
     ClearDeltas(work.get(), -3);
 }
 
+// The deltas are most of a large table's working memory: a record holds none before a table
+// is sized, then exactly the largest table's grid, and never two grids at once.
+TEST(DeltaGrid, SizedForTheLargestTableAlone) {
+    auto work = std::make_unique<AdjustWork>();
+    EXPECT_EQ(work->deltaGrid.Points(), 0);
+    // A slot filled in place without sizing shows no nodes, and nothing is applied to it.
+    work->keepPaperWhite = 1;
+    work->lutSlots[0].inputChannels = 4;
+    work->lutSlots[0].outputChannels = 3;
+    work->lutSlots[0].gridPoints = 3;
+    const auto untouched = work->lutSlots[0].clut;
+    EXPECT_EQ(TableGridPoints(work.get()), 0);
+    EXPECT_EQ(ApplyDeltas(work.get(), {}), 0);
+    EXPECT_EQ(work->lutSlots[0].clut, untouched);
+
+    const struct {
+        int32_t table, points, valueBytes, held;
+    } loads[] = {{0, 5, 1, 5}, {1, 13, 2, 13}, {2, 9, 2, 13}};
+    for (const auto& load : loads) {
+        // What a grid held before it grew is never seen in the grown one: it starts at zero.
+        ForEachNode(work->deltaGrid.Points(), [&](const GridNode& node) {
+            DeltaAt(work.get(), node) = NodeDelta{-1, 7, 1 << 20};
+        });
+        ASSERT_TRUE(SizeTableSlot(work.get(), load.table, load.points, load.valueBytes));
+        EXPECT_EQ(work->deltaGrid.Points(), load.held) << load.table;
+        if (load.points == load.held) {
+            int32_t nonZero = 0;
+            ForEachNode(load.held, [&](const GridNode& node) {
+                const NodeDelta& d = DeltaAt(work.get(), node);
+                nonZero += (d.dL | d.da | d.db) != 0 ? 1 : 0;
+            });
+            EXPECT_EQ(nonZero, 0) << load.table;
+        }
+    }
+    static_assert(sizeof(NodeDelta) == 3 * sizeof(int32_t));
+    DeltaGrid moved = std::move(work->deltaGrid);
+    EXPECT_EQ(moved.Points(), 13);
+    EXPECT_EQ(work->deltaGrid.Points(), 0);
+    const DeltaGrid copied = moved;
+    EXPECT_EQ(copied.Points(), 13);
+}
+
 TEST(ClearLightnessDeltas, KeepsTheChromaChanges) {
     auto work = NewWork();
     FillUniformTable(work.get(), 0, 3, {100, 128, 128});
     work->currentTable = 0;
-    ForEachNode(3, [&](const GridNode& node) { DeltaAt(work.get(), node) = {4, -2, 3, 0}; });
+    ForEachNode(3, [&](const GridNode& node) { DeltaAt(work.get(), node) = {4, -2, 3}; });
     EXPECT_EQ(ClearLightnessDeltas(work.get()), 0);
     ForEachNode(3, [&](const GridNode& node) {
         const NodeDelta& d = DeltaAt(work.get(), node);
@@ -251,14 +294,14 @@ TEST(ApplyDeltas, AddsAndClamps) {
         NodeDelta delta;
         NodeLab expected;
     } cases[] = {
-        {0, 0, {20, -5, 0, 0}, {255, 0, 100}},  // L 250 + 20, a 3 - 5
-        {1, 0, {-250, -13, 155, 0}, {0, 0, 255}},
-        {0, 1, {0, 0, 0, 0}, {250, 3, 101}},
+        {0, 0, {20, -5, 0}, {255, 0, 100}},  // L 250 + 20, a 3 - 5
+        {1, 0, {-250, -13, 155}, {0, 0, 255}},
+        {0, 1, {0, 0, 0}, {250, 3, 101}},
         // Extreme deltas must clamp, not wrap around in 32 bits.
         {1,
          1,
          {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(),
-          std::numeric_limits<int32_t>::max(), 0},
+          std::numeric_limits<int32_t>::max()},
          {255, 0, 255}},
     };
     ClearDeltas(work.get(), 2);
@@ -282,7 +325,7 @@ TEST(ApplyDeltas, KeepPaperWhite) {
         work->keepPaperWhite = keep;
         FillUniformTable(work.get(), 0, 3, {240, 128, 128});
         work->currentTable = 0;
-        ForEachNode(3, [&](const GridNode& node) { DeltaAt(work.get(), node) = {5, 6, -7, 0}; });
+        ForEachNode(3, [&](const GridNode& node) { DeltaAt(work.get(), node) = {5, 6, -7}; });
         ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted});
         const NodeLab white = NodeOf(work.get(), 0, 0, 0, 0, 0);
         const NodeLab other = NodeOf(work.get(), 0, 0, 0, 0, 1);
@@ -324,10 +367,10 @@ TEST(ApplyDeltas, PreferencesAndTheClampCountHoldForEveryUnitAndRoad) {
                     work->keepLightness = keepLightness;
                     work->keepPaperWhite = keepPaper;
                     ClearDeltas(work.get(), 2);
-                    work->deltaGrid.At(0, 0, 0, 0) = {0, 200 * step, 0, 0};  // past a* at paper
-                    work->deltaGrid.At(0, 0, 0, 1) = {20 * step, 0, 0, 0};   // past L only
-                    work->deltaGrid.At(0, 0, 1, 0) = {0, 200 * step, 0, 0};  // past a*
-                    work->deltaGrid.At(0, 1, 0, 0) = {0, 5 * step, 0, 0};    // inside
+                    work->deltaGrid.At(0, 0, 0, 0) = {0, 200 * step, 0};  // past a* at paper
+                    work->deltaGrid.At(0, 0, 0, 1) = {20 * step, 0, 0};   // past L only
+                    work->deltaGrid.At(0, 0, 1, 0) = {0, 200 * step, 0};  // past a*
+                    work->deltaGrid.At(0, 1, 0, 0) = {0, 5 * step, 0};    // inside
                     ApplyDeltas(work.get(),
                                 {.unit = unit, .smoothing = SmoothingFilter::kWeighted});
                     EXPECT_EQ(work->clampedNodes,
@@ -360,7 +403,7 @@ TEST(ApplyDeltas, NothingBeyondTheGridsBytes) {
         work->currentTable = 0;
         // Changes even where the record's grid is beyond the table's.
         ForEachNode(work->deltaGrid.Points(), [&](const GridNode& node) {
-            DeltaAt(work.get(), node) = NodeDelta{1, 1, 1, 0};
+            DeltaAt(work.get(), node) = NodeDelta{1, 1, 1};
         });
         ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted});
         const size_t used = static_cast<size_t>(n * n * n * n * 3);
@@ -387,7 +430,7 @@ TEST(ApplyDeltas, TablesTheEngineCannotHoldAreLeftAlone) {
         slot.gridPoints = c.points;
         work->currentTable = 0;
         work->applySmoothing = 1;
-        work->deltaGrid.At(0, 0, 0, 1) = NodeDelta{9, 9, 9, 0};
+        work->deltaGrid.At(0, 0, 0, 1) = NodeDelta{9, 9, 9};
         EXPECT_EQ(ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted}), 0);
         EXPECT_EQ(std::count(slot.clut.begin(), slot.clut.end(), 77),
                   static_cast<ptrdiff_t>(slot.clut.size()));

@@ -217,10 +217,10 @@ TEST(NoAllocation, QuickModeOnWorkerThreads) {
     work->quickLightnessGamma = 1.2f;
     work->quickChromaBandHigh = work->quickLightBandHigh = 100;
     work->quickChromaBandLow = work->quickLightBandLow = 0;
-    TableWorkers workers;
-    workers.Prepare(work.get(), 3);
-    ASSERT_EQ(workers.Threads(), 3);
     const std::array<int32_t, 3> tables{0, 1, 2};
+    TableWorkers workers;
+    workers.Prepare(work.get(), tables, 3);
+    ASSERT_EQ(workers.Threads(), 3);
     const auto correct = [](AdjustWork* record, int32_t, void*) {
         RunQuickAdjustment(record);
         ApplyDeltas(record, {.smoothing = SmoothingFilter::kWeighted});

@@ -180,11 +180,11 @@ TEST(QuickAdjust, OutOfRangeParametersAreRefusedWithAClearedGrid) {
         work->keepLightness = 1;
         SetQuick(work.get(), kAll, 40, 2.0f, 0.7f);
         c.spoil(work.get());
-        ForEachNode(3, [&](const GridNode& node) { DeltaAt(work.get(), node) = {9, 9, 9, 9}; });
+        ForEachNode(3, [&](const GridNode& node) { DeltaAt(work.get(), node) = {9, 9, 9}; });
         EXPECT_EQ(RunQuickAdjustment(work.get()), 10) << c.what;
         ForEachNode(3, [&](const GridNode& node) {
             const NodeDelta& d = DeltaAt(work.get(), node);
-            EXPECT_EQ(d.dL | d.da | d.db | d.reserved, 0) << c.what;
+            EXPECT_EQ(d.dL | d.da | d.db, 0) << c.what;
         });
     }
     // A level of 200 is out of range whatever the hue.

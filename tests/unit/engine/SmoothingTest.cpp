@@ -219,7 +219,7 @@ TEST(ApplyDeltas, SpotModeWithKeptPaperWhiteLeavesItAlone) {
     });
     work->currentTable = 0;
     ClearDeltas(work.get(), 3);
-    work->deltaGrid.At(0, 0, 0, 0) = NodeDelta{-50, 2, 2, 0};
+    work->deltaGrid.At(0, 0, 0, 0) = NodeDelta{-50, 2, 2};
     ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kPlainMean});
     EXPECT_EQ(NodeOf(work.get(), 0, 0, 0, 0, 0).l, 250);
 }
@@ -248,7 +248,7 @@ TEST(ApplyDeltas, TablesOutsideTheSmallWorldSmoothTheirChangeAlone) {
             ClearDeltas(work.get(), n);
             ForEachNode(n, [&](const GridNode& node) {
                 if (corrected(random) || node.index == 0) {
-                    DeltaAt(work.get(), node) = NodeDelta{step(random), step(random), 200, 0};
+                    DeltaAt(work.get(), node) = NodeDelta{step(random), step(random), 200};
                 }
             });
             if (keepPaper == 1) {

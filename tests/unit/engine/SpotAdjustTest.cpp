@@ -386,6 +386,8 @@ TEST(SpotAdjust, InputCurvesMoveTheSpot) {
 
 TEST(SpotAdjust, UnusableTableIsLeftAlone) {
     auto work = NewWork();
+    // Deltas enough for the grid: only the slot's bytes are too few for it.
+    work->deltaGrid.Reserve(12);
     work->lutSlots[0].gridPoints = 12;
     work->lutSlots[0].inputChannels = 4;
     work->lutSlots[0].outputChannels = 3;

@@ -23,13 +23,16 @@ namespace {
 
 constexpr std::array<int32_t, 3> kAllTables{0, 1, 2};
 
-// Three distinct printer-like tables, each shifted differently, so that a table corrected on
-// the wrong record or with another's grid shows.
-std::unique_ptr<AdjustWork> ThreeTables(int32_t mode, int32_t n) {
+using GridSizes = std::array<int32_t, 3>;
+
+// Three distinct printer-like tables of `sizes` points, each shifted differently, so that a
+// table corrected on the wrong record or with another's grid shows.
+std::unique_ptr<AdjustWork> ThreeTables(int32_t mode, const GridSizes& sizes) {
     auto work = test::NewWork();
     work->adjustMode = mode;
     work->applySmoothing = 1;
     for (int32_t table = 0; table < 3; ++table) {
+        const int32_t n = sizes[static_cast<size_t>(table)];
         EXPECT_TRUE(SizeTableSlot(work.get(), table, n, 1));
         test::FillTable(work.get(), table, n, [=](int32_t c, int32_t m, int32_t y, int32_t k) {
             NodeLab lab = test::PrinterLikeColour(n, c, m, y, k);
@@ -124,40 +127,50 @@ void Correct(AdjustWork* record, int32_t table, void* context) {
     outcome->clamped[static_cast<size_t>(table)] = record->clampedNodes;
 }
 
+// Each worker's grid is sized for the tables it is given alone: tables of several sizes, the
+// largest on a worker and a smaller one on the caller's thread, show a grid sized for the
+// wrong table as a table left uncorrected.
 TEST(TableWorkers, TablesCorrectedSideBySideMatchThoseCorrectedOneByOne) {
-    for (const Correction& correction : kCorrections) {
-        SCOPED_TRACE(correction.name);
-        auto serial = ThreeTables(correction.mode, 13);
-        auto parallel = ThreeTables(correction.mode, 13);
-        correction.settings(serial.get());
-        correction.settings(parallel.get());
+    for (const GridSizes& sizes : {GridSizes{13, 13, 13}, GridSizes{5, 13, 9}}) {
+        for (const Correction& correction : kCorrections) {
+            SCOPED_TRACE(::testing::Message() << correction.name << " " << sizes[0] << "/"
+                                              << sizes[1] << "/" << sizes[2]);
+            auto serial = ThreeTables(correction.mode, sizes);
+            auto parallel = ThreeTables(correction.mode, sizes);
+            correction.settings(serial.get());
+            correction.settings(parallel.get());
 
-        Outcome one;
-        for (const int32_t table : kAllTables) {
-            serial->currentTable = table;
-            Correct(serial.get(), table, &one);
-        }
-        Outcome side;
-        TableWorkers workers;
-        workers.Prepare(parallel.get(), 3);
-        EXPECT_EQ(workers.Threads(), 3);
-        workers.Run(parallel.get(), kAllTables, Correct, &side, TableWorkers::Lending::kSlots);
+            Outcome one;
+            for (const int32_t table : kAllTables) {
+                serial->currentTable = table;
+                Correct(serial.get(), table, &one);
+            }
+            Outcome side;
+            TableWorkers workers;
+            workers.Prepare(parallel.get(), kAllTables, 3);
+            EXPECT_EQ(workers.Threads(), 3);
+            workers.Run(parallel.get(), kAllTables, Correct, &side, TableWorkers::Lending::kSlots);
 
-        for (const size_t t : {0u, 1u, 2u}) {
-            EXPECT_EQ(parallel->lutSlots[t].clut, serial->lutSlots[t].clut) << "table " << t;
-            EXPECT_EQ(side.status[t], one.status[t]) << "table " << t;
-            EXPECT_EQ(side.clamped[t], one.clamped[t]) << "table " << t;
+            for (const size_t t : {0u, 1u, 2u}) {
+                EXPECT_EQ(parallel->lutSlots[t].clut, serial->lutSlots[t].clut) << "table " << t;
+                EXPECT_EQ(side.status[t], one.status[t]) << "table " << t;
+                EXPECT_EQ(side.clamped[t], one.clamped[t]) << "table " << t;
+            }
+            // The corrections did something, so equal tables mean equal work.
+            for (const size_t t : {0u, 1u, 2u}) {
+                EXPECT_NE(serial->lutSlots[t].clut,
+                          ThreeTables(correction.mode, sizes)->lutSlots[t].clut)
+                    << "table " << t;
+            }
         }
-        // The corrections did something, so equal tables mean equal work.
-        EXPECT_NE(serial->lutSlots[1].clut, ThreeTables(correction.mode, 13)->lutSlots[1].clut);
     }
 }
 
 TEST(TableWorkers, AFailingTaskIsReportedAndItsTableReturned) {
-    auto work = ThreeTables(kModeQuick, 5);
+    auto work = ThreeTables(kModeQuick, {5, 5, 5});
     const auto before = work->lutSlots;
     TableWorkers workers;
-    workers.Prepare(work.get(), 3);
+    workers.Prepare(work.get(), kAllTables, 3);
     const auto failOnOne = [](AdjustWork* record, int32_t table, void*) {
         record->lutSlots[static_cast<size_t>(table)].clut[0] ^= 1;
         if (table == 1) {

@@ -41,7 +41,7 @@ TEST(LutTable, ValuesAreReadInNodeUnitsAndChangedInThem) {
     EXPECT_EQ(view.Value(5, 1), 127);  // 127.496
     EXPECT_DOUBLE_EQ(view.Colour(5).l, 100.5);
     work->keepPaperWhite = 0;
-    ForEachNode(3, [&](const GridNode& node) { DeltaAt(work.get(), node) = {3, -2, 0, 0}; });
+    ForEachNode(3, [&](const GridNode& node) { DeltaAt(work.get(), node) = {3, -2, 0}; });
     ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted});
     EXPECT_EQ(view.Stored(7, 0), 103 * 256 + 128);  // the fraction is kept
     EXPECT_EQ(view.Stored(7, 1), 125 * 256 + 127);
@@ -53,13 +53,13 @@ TEST(LutTable, ChangesClampToWhatTheTableEncodes) {
     // A table whose curves reach L from 20 to 240 node units only.
     FillWide(work.get(), 2, {230 * 256, 250 * 256, 5 * 256}, 20 * 256, 240 * 256);
     work->keepPaperWhite = 0;
-    ForEachNode(2, [&](const GridNode& node) { DeltaAt(work.get(), node) = {50, 50, -50, 0}; });
+    ForEachNode(2, [&](const GridNode& node) { DeltaAt(work.get(), node) = {50, 50, -50}; });
     ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted});
     const LutTableView view(&work->lutSlots[0]);
     EXPECT_EQ(view.Stored(1, 0), 240 * 256);
     EXPECT_EQ(view.Stored(1, 1), 0xFFFF);
     EXPECT_EQ(view.Stored(1, 2), 0);
-    ForEachNode(2, [&](const GridNode& node) { DeltaAt(work.get(), node) = {-250, 0, 0, 0}; });
+    ForEachNode(2, [&](const GridNode& node) { DeltaAt(work.get(), node) = {-250, 0, 0}; });
     ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted});
     EXPECT_EQ(view.Stored(1, 0), 20 * 256);
 }
@@ -78,7 +78,7 @@ TEST(LutTable, SmoothingAveragesTheFineValues) {
 
 TEST(LutTable, LargeGridsGrowTheRecordAndAreWalkedWhole) {
     auto work = NewWork();
-    const int32_t n = 26;  // beyond the 24 points deltaGrid holds at first
+    const int32_t n = 26;  // beyond the 11 points a fresh slot holds
     FillWide(work.get(), n, {128 * 256, 128 * 256, 128 * 256});
     EXPECT_EQ(work->deltaGrid.Points(), n);
     EXPECT_EQ(TableGridPoints(work.get()), n);
