@@ -45,6 +45,102 @@ namespace {
 
 constexpr double kBytesPerLightness = 255.0 / 100.0;
 
+// The squared distance from a coarse node to the nearest patch, no farther than a reach: the
+// patches sorted into the coarse cells that hold them, and only the cells around a node searched,
+// ring by ring, until no farther cell can hold a nearer patch. The distance is the one a search
+// over every patch finds.
+class NearestPlaces {
+  public:
+    NearestPlaces(int32_t points, const std::vector<std::array<double, 4>>& places, double reach)
+        : cellsPerAxis_(std::max(points - 1, 1)), limit_(reach * reach) {
+        size_t cells = 1;
+        for (int axis = 0; axis < 4; ++axis) {
+            cells *= static_cast<size_t>(cellsPerAxis_);
+        }
+        std::vector<size_t> cellOf(places.size());
+        start_.assign(cells + 1, 0);
+        for (size_t i = 0; i < places.size(); ++i) {
+            size_t cell = 0;
+            for (size_t axis = 0; axis < 4; ++axis) {
+                cell = cell * static_cast<size_t>(cellsPerAxis_) +
+                       static_cast<size_t>(CellOn(places[i][axis]));
+            }
+            cellOf[i] = cell;
+            ++start_[cell + 1];
+        }
+        for (size_t cell = 0; cell < cells; ++cell) {
+            start_[cell + 1] += start_[cell];
+        }
+        sorted_.resize(places.size());
+        std::vector<size_t> next(start_.begin(), start_.end() - 1);
+        for (size_t i = 0; i < places.size(); ++i) {
+            sorted_[next[cellOf[i]]++] = places[i];
+        }
+    }
+
+    double SquaredDistance(const std::array<int32_t, 4>& node) const {
+        std::array<double, 4> at{};
+        for (size_t axis = 0; axis < 4; ++axis) {
+            at[axis] = static_cast<double>(node[axis]);
+        }
+        double nearest = limit_;
+        // Ring r holds the cells whose nearest point lies r cells from the node along some axis
+        // and no farther along any: every patch outside rings 0..r is at least r + 1 away.
+        for (int32_t ring = 0; ring < cellsPerAxis_; ++ring) {
+            if (static_cast<double>(ring) * ring >= nearest) {
+                break;
+            }
+            std::array<int32_t, 4> low{};
+            std::array<int32_t, 4> high{};
+            for (size_t axis = 0; axis < 4; ++axis) {
+                low[axis] = std::max(node[axis] - 1 - ring, 0);
+                high[axis] = std::min(node[axis] + ring, cellsPerAxis_ - 1);
+            }
+            std::array<int32_t, 4> cell = low;
+            while (true) {
+                int32_t gap = 0;
+                size_t index = 0;
+                for (size_t axis = 0; axis < 4; ++axis) {
+                    const int32_t b = cell[axis];
+                    gap = std::max(gap, b >= node[axis] ? b - node[axis] : node[axis] - 1 - b);
+                    index = index * static_cast<size_t>(cellsPerAxis_) + static_cast<size_t>(b);
+                }
+                if (gap == ring) {
+                    for (size_t i = start_[index]; i < start_[index + 1]; ++i) {
+                        const std::array<double, 4>& place = sorted_[i];
+                        double d = 0;
+                        for (size_t axis = 0; axis < 4 && d < nearest; ++axis) {
+                            d += (place[axis] - at[axis]) * (place[axis] - at[axis]);
+                        }
+                        nearest = std::min(nearest, d);
+                    }
+                }
+                size_t axis = 4;
+                while (axis-- > 0) {
+                    if (++cell[axis] <= high[axis]) {
+                        break;
+                    }
+                    cell[axis] = low[axis];
+                }
+                if (axis > 3) {
+                    break;
+                }
+            }
+        }
+        return nearest;
+    }
+
+  private:
+    int32_t CellOn(double coordinate) const {
+        return std::clamp(static_cast<int32_t>(std::floor(coordinate)), 0, cellsPerAxis_ - 1);
+    }
+
+    int32_t cellsPerAxis_;
+    double limit_;
+    std::vector<size_t> start_;  // the first patch of each cell in sorted_, and the end
+    std::vector<std::array<double, 4>> sorted_;
+};
+
 // The normal equations of the fit and their solution on the coarse grid.
 class CoarseFit {
   public:
@@ -73,25 +169,23 @@ class CoarseFit {
             }
         }
         const double density = static_cast<double>(stencils_.size()) / static_cast<double>(nodes_);
-        const size_t g = static_cast<size_t>(points);
+        const NearestPlaces nearestPlaces(points, places, parameters_.farReach);
+        std::array<int32_t, 4> node{};
         for (size_t j = 0; j < nodes_; ++j) {
-            const std::array<double, 4> node = {
-                static_cast<double>(j / (g * g * g)), static_cast<double>((j / (g * g)) % g),
-                static_cast<double>((j / g) % g), static_cast<double>(j % g)};
-            double nearest = parameters_.farReach * parameters_.farReach;
-            for (const auto& place : places) {
-                double d = 0;
-                for (size_t axis = 0; axis < 4 && d < nearest; ++axis) {
-                    d += (place[axis] - node[axis]) * (place[axis] - node[axis]);
-                }
-                nearest = std::min(nearest, d);
-            }
+            const double nearest = nearestPlaces.SquaredDistance(node);
             const double reach = std::clamp((std::sqrt(nearest) - parameters_.nearReach) /
                                                 (parameters_.farReach - parameters_.nearReach),
                                             0.0, 1.0);
             pull_[j] =
                 density * (parameters_.pullNearData + parameters_.pullAwayFromData * reach * reach);
             diagonal_[j] += pull_[j];
+            // The next node in grid order, K fastest.
+            for (size_t axis = 4; axis-- > 0;) {
+                if (++node[axis] < points) {
+                    break;
+                }
+                node[axis] = 0;
+            }
         }
         ForEachSecondDifference([this](size_t before, size_t centre, size_t after) {
             diagonal_[before] += smoothness_;
@@ -182,10 +276,19 @@ class CoarseFit {
         const size_t g = static_cast<size_t>(points_);
         size_t stride = 1;
         for (int axis = 0; axis < 4; ++axis, stride *= g) {
+            // along = (j / stride) % g, carried instead of divided: this runs in every step of
+            // the solver.
+            size_t within = 0;
+            size_t along = 0;
             for (size_t j = 0; j < nodes_; ++j) {
-                const size_t along = (j / stride) % g;
                 if (along >= 1 && along + 1 < g) {
                     visit(j - stride, j, j + stride);
+                }
+                if (++within == stride) {
+                    within = 0;
+                    if (++along == g) {
+                        along = 0;
+                    }
                 }
             }
         }
@@ -282,6 +385,7 @@ bool FitChartField(const AdjustWork& work, const LutSlot& slot, int32_t n,
     std::vector<ChartPatch> aimed;  // the usable patches, in the order of the stencils
     std::array<std::vector<double>, kNodeChannels> residuals;
     stencils.reserve(work.chartPatches.size());
+    weights.reserve(work.chartPatches.size());
     aimed.reserve(work.chartPatches.size());
     places.reserve(work.chartPatches.size());
     for (auto& channel : residuals) {

@@ -12,6 +12,7 @@
 
 #include "EngineTestSupport.h"
 #include "engine/AccurateAdjust.h"
+#include "engine/ChartAdjust.h"
 #include "engine/LutGrid.h"
 #include "engine/QuickAdjust.h"
 #include "engine/SpotAdjust.h"
@@ -258,6 +259,38 @@ TEST(NoAllocation, SeventeenPointLutAtoBTablesSizedAtLoad) {
         ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted});
     }
     EXPECT_EQ(scope.Count(), 0);
+}
+
+// The chart fit sizes its memory from the coarse grid and the chart before it corrects: a
+// chart ten times larger costs no more allocations, and a table takes a few dozen at most.
+TEST(NoAllocation, ChartFitAsOftenForAnyNumberOfPatches) {
+    std::array<long, 2> counts{};
+    for (const size_t patches : {150, 1500}) {
+        SCOPED_TRACE(patches);
+        auto work = PrinterWork(kModeChart);
+        work->currentTable = 0;
+        for (size_t i = 0; i < patches; ++i) {
+            ChartPatch patch;
+            // A spread of inks from a fixed walk, each colour drifting by its own amount.
+            for (size_t axis = 0; axis < 4; ++axis) {
+                patch.cmyk[axis] = static_cast<double>((i * (axis * 2 + 3) * 37) % 101);
+            }
+            patch.targetLab = TableLabAt(work->lutSlots[0], patch.cmyk);
+            patch.printerLab = {patch.targetLab[0] - 2.0 + 0.001 * static_cast<double>(i % 7),
+                                patch.targetLab[1] * 1.1, patch.targetLab[2] - 1.0};
+            work->chartPatches.push_back(patch);
+        }
+        long count = 0;
+        {
+            CountAllocations scope;
+            ASSERT_EQ(ChartAdjust(work.get()), 0);
+            count = scope.Count();
+        }
+        EXPECT_GT(count, 0);
+        EXPECT_LE(count, 40);
+        counts[patches == 150 ? 0 : 1] = count;
+    }
+    EXPECT_EQ(counts[0], counts[1]);
 }
 
 }  // namespace
