@@ -36,9 +36,9 @@ TEST(ProofInputsTest, MeasuredAimsArePairedWithTheProofsPatches) {
     std::ofstream(dir.File("proof.ti3")) << Ti3({"2 100 0 0 0 54 -36 -51", "1 0 0 0 0 94 1 -2"});
     std::vector<ProofPatch> patches;
     Failure failure;
-    ASSERT_EQ(
-        ProofPatchesFromFiles(dir.File("target.ti3"), dir.File("proof.ti3"), false, &patches,
-                              nullptr, &failure), 0)
+    ASSERT_EQ(ProofPatchesFromFiles(dir.File("target.ti3"), dir.File("proof.ti3"), false, &patches,
+                                    nullptr, &failure),
+              0)
         << failure.reason;
     ASSERT_EQ(patches.size(), 2u);
     EXPECT_EQ(patches[0].id, "1");
@@ -46,10 +46,9 @@ TEST(ProofInputsTest, MeasuredAimsArePairedWithTheProofsPatches) {
     EXPECT_DOUBLE_EQ(patches[0].proof.l, 94);
     EXPECT_DOUBLE_EQ(patches[1].proof.b, -51);
 
-    EXPECT_EQ(
-        ProofPatchesFromFiles(dir.File("target.ti3"), dir.File("missing.ti3"), false, &patches,
-                              nullptr, &failure),
-        30);
+    EXPECT_EQ(ProofPatchesFromFiles(dir.File("target.ti3"), dir.File("missing.ti3"), false,
+                                    &patches, nullptr, &failure),
+              30);
     EXPECT_NE(failure.reason.find("missing.ti3"), std::string::npos) << failure.reason;
 }
 
