@@ -1,8 +1,10 @@
 #include "instrument/InstrumentControl.h"
 
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
+#include "colour/ColourConversions.h"
 #include "instrument/InstrumentDriver.h"
 #include "instrument/TorvexLib.h"
 
@@ -105,6 +107,19 @@ int32_t InstrumentMeasure(MeasurementRecord* record) {
         return 0;
     }
     return 1;
+}
+
+std::optional<std::array<float, 3>> InstrumentMeasureLab(MeasurementRecord* record) {
+    const bool measured = InstrumentMeasure(record) == 1;
+    const float x = RecordFloat(*record, kRecordWordX);
+    const float y = RecordFloat(*record, kRecordWordY);
+    const float z = RecordFloat(*record, kRecordWordZ);
+    if (!measured || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+        return std::nullopt;
+    }
+    std::array<float, 3> lab{};
+    XyzToLab(x, y, z, &lab[0], &lab[1], &lab[2], kWhiteX, kWhiteY, kWhiteZ);
+    return lab;
 }
 
 int32_t InstrumentOpenForMeasuring() {

@@ -3,8 +3,10 @@
 // close, reflection, configuration, the measuring button, a measurement. Each returns 1 for
 // success and 0 for failure. Everything runs on the user-interface thread.
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "base/Failure.h"
@@ -49,6 +51,10 @@ int32_t InstrumentConfigure(int32_t mode, int32_t dataType, int32_t illuminant, 
 // 1 when the measuring button has been pressed; with beep 1 a press also sounds the beep.
 int32_t InstrumentButtonPressed(int32_t beep);
 int32_t InstrumentMeasure(MeasurementRecord* record);
+// One reading through InstrumentMeasure, as L*a*b* under D50; nothing when the measurement
+// failed or gave a value that is not a number, which must reach no correction and no verdict
+// (the cause: InstrumentLastFailure()).
+std::optional<std::array<float, 3>> InstrumentMeasureLab(MeasurementRecord* record);
 
 // Why the last instrument operation failed, as the driver (or the choice of driver) says: its
 // status and reason, the reason empty when there is nothing beyond the status. The faces show

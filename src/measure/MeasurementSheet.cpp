@@ -134,22 +134,16 @@ SheetAction MeasurementSheet::Tick() {
     if (calibration_ || !CellInGrid(cell) || InstrumentButtonPressed(1) != 1) {
         return action;
     }
-    const bool measured = InstrumentMeasure(&measurement_) == 1;
-    const float x = RecordFloat(measurement_, kRecordWordX);
-    const float y = RecordFloat(measurement_, kRecordWordY);
-    const float z = RecordFloat(measurement_, kRecordWordZ);
-    // A reading that is not a number is a failed measurement: it must not reach a correction.
-    if (!measured || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+    const std::optional<std::array<float, 3>> lab = InstrumentMeasureLab(&measurement_);
+    if (!lab) {
         action.message = kDeviceErrorMessage;
         action.detail = InstrumentLastFailure().reason;
         return action;
     }
-    std::array<float, 3> lab{};
-    XyzToLab(x, y, z, &lab[0], &lab[1], &lab[2], kWhiteX, kWhiteY, kWhiteZ);
 
     const int32_t column = cell / rows_;
     const int32_t row = cell % rows_;
-    StoreLab(column, row, lab);
+    StoreLab(column, row, *lab);
     *binding_.counts.at(static_cast<size_t>(column)) = row + 1;
     Flag(column, row) = 1;
 
@@ -163,7 +157,10 @@ SheetAction MeasurementSheet::Tick() {
 
     action.RepaintCell(cell);
     action.measuredCell = cell;
-    action.measuredColour = XyzToScreenColour(x, y, z);
+    // The patch is shown in the colour the instrument read.
+    action.measuredColour = XyzToScreenColour(RecordFloat(measurement_, kRecordWordX),
+                                              RecordFloat(measurement_, kRecordWordY),
+                                              RecordFloat(measurement_, kRecordWordZ));
     action.redrawFrames = true;
     return action;
 }

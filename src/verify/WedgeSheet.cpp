@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <utility>
 
-#include "colour/ColourConversions.h"
 #include "instrument/InstrumentControl.h"
 #include "work/AdjustWork.h"
 
@@ -52,19 +50,13 @@ WedgeAction WedgeSheet::Tick() {
     if (next_ < 0 || InstrumentButtonPressed(1) != 1) {
         return action;
     }
-    const bool measured = InstrumentMeasure(&record_) == 1;
-    const float x = RecordFloat(record_, kRecordWordX);
-    const float y = RecordFloat(record_, kRecordWordY);
-    const float z = RecordFloat(record_, kRecordWordZ);
-    // A reading that is not a number is a failed measurement: it must not reach a verdict.
-    if (!measured || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+    const std::optional<std::array<float, 3>> lab = InstrumentMeasureLab(&record_);
+    if (!lab) {
         action.message = kDeviceErrorMessage;
         action.detail = InstrumentLastFailure().reason;
         return action;
     }
-    std::array<float, 3> lab{};
-    XyzToLab(x, y, z, &lab[0], &lab[1], &lab[2], kWhiteX, kWhiteY, kWhiteZ);
-    action.measured = Store({lab[0], lab[1], lab[2]});
+    action.measured = Store({(*lab)[0], (*lab)[1], (*lab)[2]});
     return action;
 }
 
