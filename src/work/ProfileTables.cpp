@@ -403,35 +403,20 @@ inline bool NodeCodes(const NodeCodec& codec, const std::array<int32_t, 3>& befo
     return true;
 }
 
-// Rewrites in `out`, which holds the tag's own codes (it may be the tag's data itself), the
-// codes of every node whose colour changed. Each node's codes are read before they are written.
-bool EncodeInto(const AdjustWork& work, int table, const LutTag& layout, const NodeCodec& codec,
-                std::span<uint8_t> out) {
-    const LutSlot& slot = work.lutSlots[static_cast<size_t>(table)];
-    if (out.size() != layout.clutBytes) {
-        return false;
-    }
-    const std::span<const uint8_t> values(slot.clut);
-    const size_t nodes = NodeCount(layout.gridPoints);
-    WithWidths(layout.clutPrecision, slot.valueBytes, [&](auto precision, auto valueBytes) {
-        std::array<uint32_t, 3> codes{};
-        std::array<int32_t, 3> before{};
-        std::array<int32_t, 3> after{};
-        for (size_t node = 0; node < nodes; ++node) {
-            for (size_t ch = 0; ch < 3; ++ch) {
-                codes[ch] = LoadClutCode(out, node * 3 + ch, precision);
-                after[ch] = static_cast<int32_t>(LoadClutCode(values, node * 3 + ch, valueBytes));
-            }
-            codec.Decode(codes, &before);
-            if (NodeCodes(codec, before, after, &codes)) {
-                for (size_t ch = 0; ch < 3; ++ch) {
-                    StoreClutCode(out, node * 3 + ch, precision, codes[ch]);
-                }
-            }
-        }
-    });
-    return true;
-}
+// The first node whose encoding cannot carry the colour asked of it.
+struct Miss {
+    bool found = false;
+    size_t node = 0;
+    size_t channel = 0;
+    int32_t miss = 0;
+    int32_t tolerance = 0;
+};
+
+// The one pass over a table's nodes (below).
+template <typename Visit>
+Miss CodeNodes(const NodeCodec& coder, const LutTag& layout, int32_t slotValueBytes,
+               std::span<const uint8_t> original, std::span<const uint8_t> asked,
+               std::span<uint8_t> out, Visit&& visit);
 
 // The slot's node colours, as bytes.
 std::span<const uint8_t> SlotValues(const LutSlot& slot) {
@@ -500,10 +485,13 @@ int32_t StoreTable(AdjustWork* work, int table) {
         std::copy(loaded.begin(), loaded.end(), clut.begin());
     }
     stored = 0;
-    if (clut.size() != layout.clutBytes || !EncodeInto(*work, table, layout, *codec, clut)) {
+    if (clut.size() != layout.clutBytes) {
         return Fail(work, kProfileCannotWrite,
                     "the colour table of " + name + " does not fit its tag");
     }
+    // Misses of the encoding are weighed where the table's change is told, not here.
+    CodeNodes(*codec, layout, slot.valueBytes, clut, slot.clut, clut,
+              [](size_t, const auto&, const auto&, auto) {});
     return kOk;
 }
 
@@ -547,15 +535,6 @@ std::string MissText(size_t node, size_t channel, int32_t miss, int32_t toleranc
                   node, miss * unit, kChannels[channel], tolerance * unit);
     return text;
 }
-
-// The first node whose encoding cannot carry the colour asked of it.
-struct Miss {
-    bool found = false;
-    size_t node = 0;
-    size_t channel = 0;
-    int32_t miss = 0;
-    int32_t tolerance = 0;
-};
 
 // The one pass over a table's nodes: reads each node's codes from `original`, encodes the
 // colour `asked` of it as the store does, writes the codes that change into `out` (which holds
