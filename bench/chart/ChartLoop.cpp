@@ -16,6 +16,10 @@
 // (vellicor-cli chart, then refine), the floor (the proofer's round trip with no drift) and
 // the bound (the exact inverse of the drift applied after the target profile's A2B).
 //
+// Then a proofer whose gamut is smaller than the press's (made here from the press profile):
+// ours without and with --proofer, refine with it as its output device profile, judged on
+// every evaluation colour and on those the proofer reaches.
+//
 // With --fit, our passes run chart_fit (--fit-tool) with those chart fit parameters instead of
 // the command line, whose fit keeps its defaults.
 //
