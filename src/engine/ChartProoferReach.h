@@ -4,12 +4,12 @@
 // saturated blues). Asked for them, the fit can only bend the field around them, and the
 // reachable patches nearby pay for it. With the proofer's own profile at hand, each patch's
 // aim goes through it (to the proofer's device values and back, colorimetric, in the aim's
-// colorimetry): where the proofer misses the aim by more than its tables and the measuring
-// account for, the patch asks only for what the proofer reaches.
+// colorimetry): where the proofer misses the aim by more than its tables account for, the
+// patch lies beyond its reach.
 //
-// Such a patch asks what the proofer reaches (the part of its aim beyond the reach credited to
-// the printer's reading, so that the target stays what the table held and a later pass's
-// response weighting still measures how far the table moved from it) and counts less: where
+// Such a patch asks only for what the proofer reaches (the part of its aim beyond the reach
+// credited to the printer's reading, so that the target stays what the table held and a later
+// pass's response weighting still measures how far the table moved from it) and counts less: where
 // the proofer clips, a change of the table shows in no proof, so the patch cannot tell what
 // its neighbours need. This is preparation (before anything is corrected), so it may allocate.
 
@@ -42,7 +42,7 @@ int32_t BoundChartAims(std::span<const uint8_t> proofer, int32_t aim,
                        const std::array<double, 3>& mediaWhite, std::vector<ChartPatch>* patches);
 
 // With a proofer's profile in work->chartProofer, bounds work->chartPatches (as the aim made
-// them from the files) by it as BoundChartAims does and says in work->chartOutOfReach how many were
+// them from the files) as BoundChartAims does and says in work->chartOutOfReach how many were
 // out of reach; without one, leaves both alone. Called when a profile is loaded, after
 // AimChartPatches.
 void ReachChartPatches(AdjustWork* work);

@@ -3,9 +3,12 @@
 #include <lcms2.h>
 
 #include <array>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+
+#include "icc/IccProfile.h"
 
 namespace vellicor {
 namespace {
@@ -18,6 +21,9 @@ struct TransformCloser {
     void operator()(void* transform) const { cmsDeleteTransform(transform); }
 };
 using TransformHandle = std::unique_ptr<void, TransformCloser>;
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
 
 ProfileHandle Open(std::span<const uint8_t> bytes) {
     if (bytes.empty()) {
@@ -75,14 +81,16 @@ std::string ProoferProfileFault(std::span<const uint8_t> bytes) {
 
 int32_t ReadProoferProfile(const std::string& path, std::vector<uint8_t>* bytes, Failure* failure) {
     bytes->clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return Fail(failure, kProfileCannotOpen, path + ": the proofer's profile cannot be opened");
+    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        return Fail(failure, kProfileCannotOpen,
+                    path + ": the proofer's profile cannot be opened: " + std::strerror(errno));
     }
-    std::vector<uint8_t> read((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        return Fail(failure, kProfileCannotOpen, path + ": the proofer's profile cannot be read");
+    // Read as every profile is: the header checked, and no more than its size field gives.
+    std::vector<uint8_t> read;
+    Failure unread;
+    if (IccReadProfileBytes(file.get(), &read, &unread) != kOk) {
+        return Fail(failure, kProoferUnusable, path + ": no proofer's profile: " + unread.reason);
     }
     if (const std::string fault = ProoferProfileFault(read); !fault.empty()) {
         return Fail(failure, kProoferUnusable, path + ": no proofer's profile: " + fault);

@@ -19,9 +19,10 @@ namespace vellicor {
 // and B2A0 that stand in for them) from which LittleCMS makes its colorimetric transforms.
 std::string ProoferProfileFault(std::span<const uint8_t> bytes);
 
-// Reads the file at `path` into `bytes` and checks it. Returns 0, or kProfileCannotOpen (the
-// file cannot be read) or kProoferUnusable (ProoferProfileFault's cause), with `bytes` left
-// empty and the cause, naming the file, in `failure`.
+// Reads the file at `path` into `bytes` (as every profile is read: the header first, then no
+// more than its size field gives) and checks it. Returns 0, or kProfileCannotOpen (the file
+// cannot be opened) or kProoferUnusable (no profile, or ProoferProfileFault's cause), with
+// `bytes` left empty and the cause, naming the file, in `failure`.
 int32_t ReadProoferProfile(const std::string& path, std::vector<uint8_t>* bytes, Failure* failure);
 
 // Each L*a*b* (D50) as the proofer reproduces it: to its device values through its B2A and
