@@ -16,6 +16,10 @@
 // (vellicor-cli chart, then refine), the floor (the proofer's round trip with no drift) and
 // the bound (the exact inverse of the drift applied after the target profile's A2B).
 //
+// Then a proofer whose gamut is smaller than the press's (made here from the press profile):
+// ours without and with --proofer, refine with it as its output device profile, judged on
+// every evaluation colour and on those the proofer reaches.
+//
 // With --fit, our passes run chart_fit (--fit-tool) with those chart fit parameters instead of
 // the command line, whose fit keeps its defaults.
 //
@@ -371,6 +375,186 @@ void Row(const char* what, const Stats& s, double seconds = -1) {
     std::printf("\n");
 }
 
+// A proofer whose gamut is smaller than the press's, as a newspaper or an uncoated paper has
+// it: the press's colours with the distance from white and the chroma cut by a fifth (black
+// near L* 28), written as a CMYK output profile with the press's media white. Its B2A is the
+// press's B2A after the inverse cut, so that what it can reach it reaches as the press would.
+void WriteSmallGamutProofer(const std::string& press, const std::string& path) {
+    constexpr double kCut = 0.8;
+    struct Press {
+        cmsHTRANSFORM toLab;
+        cmsHTRANSFORM toCmyk;
+    };
+    cmsHPROFILE source = Loop::Open(press);
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    Press transforms{cmsCreateTransform(source, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL,
+                                        INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE),
+                     cmsCreateTransform(lab, TYPE_Lab_DBL, source, TYPE_CMYK_DBL,
+                                        INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE)};
+    const auto a2b = [](const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) {
+        const auto* t = static_cast<const Press*>(cargo);
+        const double cmyk[4] = {in[0] * 100.0 / 65535, in[1] * 100.0 / 65535, in[2] * 100.0 / 65535,
+                                in[3] * 100.0 / 65535};
+        cmsCIELab v;
+        cmsDoTransform(t->toLab, cmyk, &v, 1);
+        v = {100 - (100 - v.L) * kCut, v.a * kCut, v.b * kCut};
+        cmsFloat2LabEncodedV2(out, &v);
+        return 1;
+    };
+    const auto b2a = [](const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) {
+        const auto* t = static_cast<const Press*>(cargo);
+        cmsCIELab v;
+        cmsLabEncoded2FloatV2(&v, in);
+        v = {100 - (100 - v.L) / kCut, v.a / kCut, v.b / kCut};
+        double cmyk[4];
+        cmsDoTransform(t->toCmyk, &v, cmyk, 1);
+        for (int i = 0; i < 4; ++i) {
+            out[i] = static_cast<cmsUInt16Number>(
+                std::lround(std::clamp(cmyk[i], 0.0, 100.0) * 65535.0 / 100.0));
+        }
+        return 1;
+    };
+    cmsHPROFILE proofer = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(proofer, 2.1);  // refine reads version 2 only
+    cmsSetDeviceClass(proofer, cmsSigOutputClass);
+    cmsSetColorSpace(proofer, cmsSigCmykData);
+    cmsSetPCS(proofer, cmsSigLabData);
+    cmsPipeline* forward = cmsPipelineAlloc(nullptr, 4, 3);
+    cmsStage* forwardGrid = cmsStageAllocCLut16bit(nullptr, 17, 4, 3, nullptr);
+    cmsStageSampleCLut16bit(forwardGrid, a2b, &transforms, 0);
+    // Written as lut16 tables: a grid between identity curves, Lab in the version 2 encoding.
+    cmsPipelineInsertStage(forward, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
+    cmsPipelineInsertStage(forward, cmsAT_END, forwardGrid);
+    cmsPipelineInsertStage(forward, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsPipeline* backward = cmsPipelineAlloc(nullptr, 3, 4);
+    cmsStage* backwardGrid = cmsStageAllocCLut16bit(nullptr, 33, 3, 4, nullptr);
+    cmsStageSampleCLut16bit(backwardGrid, b2a, &transforms, 0);
+    cmsPipelineInsertStage(backward, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsPipelineInsertStage(backward, cmsAT_END, backwardGrid);
+    cmsPipelineInsertStage(backward, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
+    for (const cmsTagSignature tag : {cmsSigAToB0Tag, cmsSigAToB1Tag}) {
+        cmsWriteTag(proofer, tag, forward);
+    }
+    for (const cmsTagSignature tag : {cmsSigBToA0Tag, cmsSigBToA1Tag}) {
+        cmsWriteTag(proofer, tag, backward);
+    }
+    cmsWriteTag(proofer, cmsSigMediaWhitePointTag, cmsReadTag(source, cmsSigMediaWhitePointTag));
+    cmsMLU* description = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(description, "en", "US", "chart loop small-gamut proofer");
+    cmsWriteTag(proofer, cmsSigProfileDescriptionTag, description);
+    if (!cmsSaveProfileToFile(proofer, path.c_str())) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+    cmsMLUfree(description);
+    cmsPipelineFree(forward);
+    cmsPipelineFree(backward);
+    cmsCloseProfile(proofer);
+    cmsDeleteTransform(transforms.toLab);
+    cmsDeleteTransform(transforms.toCmyk);
+    cmsCloseProfile(lab);
+    cmsCloseProfile(source);
+}
+
+// The colours a proofer reaches: those its own round trip without drift gives back within
+// 1.5 dE00 (the tolerance chart mode takes for a patch within a proofer's reach).
+std::vector<size_t> Reachable(const std::vector<Lab>& want, const std::vector<Lab>& floor) {
+    std::vector<size_t> inside;
+    for (size_t i = 0; i < want.size(); ++i) {
+        const cmsCIELab a{want[i][0], want[i][1], want[i][2]};
+        const cmsCIELab b{floor[i][0], floor[i][1], floor[i][2]};
+        if (cmsCIE2000DeltaE(&a, &b, 1, 1, 1) <= 1.5) {
+            inside.push_back(i);
+        }
+    }
+    return inside;
+}
+
+std::vector<Lab> Subset(const std::vector<Lab>& all, const std::vector<size_t>& which) {
+    std::vector<Lab> out;
+    for (const size_t i : which) {
+        out.push_back(all[i]);
+    }
+    return out;
+}
+
+// A proofer with a smaller gamut than the press: chart mode without and with --proofer,
+// refine given the proofer's profile as its output device. Judged on every evaluation colour
+// and on those the proofer reaches, where unreachable patches bending their neighbours shows.
+void SmallGamutProoferCase(const std::string& cli, const std::string& press,
+                           const std::string& chartPath, const std::string& work, bool refine) {
+    const std::string proofer = work + "/small-gamut-proofer.icc";
+    WriteSmallGamutProofer(press, proofer);
+    const Loop loop(proofer);
+    const Chart chart = ReadChart(chartPath);
+    const std::vector<Cmyk> eval = EvaluationSet(2380);
+    const std::vector<Lab> pressChart = loop.ProfileLab(press, "", chart.cmyk);
+    const std::vector<Lab> pressEval = loop.ProfileLab(press, "", eval);
+    const Lab pressPaper = MediaWhite(press);
+    const Drift none{"none", Same, SameInk, SameInk};
+    const std::vector<size_t> inside = Reachable(pressEval, loop.Print(pressEval, none));
+    const std::vector<Lab> insideWant = Subset(pressEval, inside);
+    const std::string q = "'";
+    const std::string target = work + "/small-target.ti3";
+    const auto rows = [&](const char* what, const std::vector<Lab>& got, double seconds = -1) {
+        Row(what, Compare(pressEval, got), seconds);
+        std::printf("  %-18s", "");
+        const Stats s = Compare(insideWant, Subset(got, inside));
+        std::printf(" %6.2f %6.2f %6.2f   (within the proofer's reach)\n", s.mean, s.p95, s.max);
+    };
+    for (const Drift& drift : Drifts()) {
+        const std::string name = drift.name;
+        if (name != "global" && name.rfind("tone", 0) != 0) {
+            continue;
+        }
+        std::mt19937 random(15);
+        std::printf("\nsmall-gamut proofer, %s (%zu of %zu evaluation colours within its reach)\n",
+                    drift.name, inside.size(), eval.size());
+        WriteTi3(target, chart, OnPaper(Noisy(pressChart, &random), pressPaper));
+        rows("floor (no drift)", loop.Print(pressEval, none));
+        rows("bound (inverse)", loop.Print(pressEval, drift, true));
+        rows("before", loop.Print(pressEval, drift));
+        for (const bool withProofer : {false, true}) {
+            std::string profile = press;
+            for (int pass = 1; pass <= 2; ++pass) {
+                const std::string printer = work + "/small-printer" + std::to_string(pass) + ".ti3";
+                WriteTi3(printer, chart,
+                         OnPaper(Noisy(loop.Print(loop.ProfileLab(profile, "", chart.cmyk), drift),
+                                       &random),
+                                 pressPaper));
+                const std::string out = work + "/small-chart" + std::to_string(pass) + ".icc";
+                const double seconds = Run(
+                    q + cli + q + " chart --force --aim absolute" +
+                    (withProofer ? " --proofer " + q + proofer + q : std::string()) + " --target " +
+                    target + " --printer " + printer + " " + q + profile + q + " -o " + out);
+                profile = out;
+                const char* label = withProofer ? (pass == 1 ? "proofer pass 1" : "proofer pass 2")
+                                                : (pass == 1 ? "chart pass 1" : "chart pass 2");
+                rows(label, loop.Print(loop.ProfileLab(profile, "", eval), drift), seconds);
+            }
+        }
+        if (!refine) {
+            continue;
+        }
+        std::string abstract;
+        for (int pass = 1; pass <= 2; ++pass) {
+            const std::string printer = work + "/small-refine" + std::to_string(pass) + ".ti3";
+            WriteTi3(printer, chart,
+                     OnPaper(Noisy(loop.Print(loop.ProfileLab(press, abstract, chart.cmyk), drift),
+                                   &random),
+                             pressPaper));
+            const std::string out = work + "/small-abstract" + std::to_string(pass) + ".icc";
+            const std::string previous = abstract.empty() ? "" : " " + abstract;
+            const double seconds =
+                Run(std::string("refine") + (abstract.empty() ? " -c" : "") + " " + target + " " +
+                    printer + " " + q + proofer + q + previous + " " + out);
+            abstract = out;
+            rows(pass == 1 ? "refine pass 1" : "refine pass 2",
+                 loop.Print(loop.ProfileLab(press, abstract, eval), drift), seconds);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -491,7 +675,7 @@ int main(int argc, char** argv) {
                             loop.Print(loop.ProfileLab(profile, "", chart.cmyk), drift)));
             }
             if (pass == 1 && !large.empty()) {
-                const double big = correct(aim, printer, large, work + "/large.icc");
+                const double big = correct(aim, printer, large, work + "/large-chart.icc");
                 std::printf("  (33-point profile, same chart: %.2f s)\n", big);
             }
         }
@@ -516,6 +700,9 @@ int main(int argc, char** argv) {
                 Compare(pressEval, loop.Print(loop.ProfileLab(press, abstract, eval), drift)),
                 seconds);
         }
+    }
+    if (only == nullptr || std::string("small-gamut proofer").rfind(only, 0) == 0) {
+        SmallGamutProoferCase(cli, press, chartPath, work, refine);
     }
     return 0;
 }

@@ -21,6 +21,7 @@ inline constexpr int32_t kChartAimMissing = 34;
 inline constexpr int32_t kChartReadingFailed = 35;
 inline constexpr int32_t kChartTargetFailed = 36;
 inline constexpr int32_t kHelperCannotStart = 37;
+inline constexpr int32_t kProoferUnusable = 38;
 inline constexpr int32_t kProfileCannotOpen = 100;
 inline constexpr int32_t kProfileCannotCreate = 101;
 inline constexpr int32_t kProfileCannotRead = 102;
@@ -35,7 +36,7 @@ struct StatusRow {
     std::string_view meaning;
 };
 
-inline constexpr std::array<StatusRow, 19> kStatusTable = {{
+inline constexpr std::array<StatusRow, 20> kStatusTable = {{
     {kOk, "kOk", "success"},
     {kIccFailed, "kIccFailed", "the profile container failed, whatever the cause"},
     {kCorrectionRejected, "kCorrectionRejected",
@@ -56,6 +57,8 @@ inline constexpr std::array<StatusRow, 19> kStatusTable = {{
      "the chart could not be made: a request that cannot be met or a helper that failed"},
     {kHelperCannotStart, "kHelperCannotStart",
      "a helper program cannot be started: no pipe to it or no process for it"},
+    {kProoferUnusable, "kProoferUnusable",
+     "the proofer's profile is no output profile with tables LittleCMS can use both ways"},
     {kProfileCannotOpen, "kProfileCannotOpen", "the chosen profile cannot be opened for reading"},
     {kProfileCannotCreate, "kProfileCannotCreate", "the output file cannot be created"},
     {kProfileCannotRead, "kProfileCannotRead",

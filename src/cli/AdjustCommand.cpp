@@ -131,8 +131,9 @@ int RunAdjustment(const Options& o, const Console& io) {
         outputs.push_back({o.report, "the report"});
         messages.push_back(kGenerateErrorMessage);
     }
-    if (const int refused = CheckOutputs(
-            io, outputs, {input, o.data, o.target, o.printer, o.adjusted}, onExisting, messages);
+    if (const int refused =
+            CheckOutputs(io, outputs, {input, o.data, o.target, o.printer, o.adjusted, o.proofer},
+                         onExisting, messages);
         refused != 0) {
         return refused;
     }

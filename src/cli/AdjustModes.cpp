@@ -17,6 +17,7 @@
 #include "measure/MeasurementFile.h"
 #include "measure/MeasurementImport.h"
 #include "measure/SpotSheet.h"
+#include "work/ProoferProfile.h"
 #include "workflow/ModeTable.h"
 #include "workflow/QuickSettings.h"
 #include "workflow/SystemTexts.h"
@@ -219,6 +220,11 @@ void PrintChartChange(const Console& io, const char* name, const TableChange& ch
                      aim == kChartAimRelative ? "relative" : "absolute");
         PrintChartStatistics(io, "", change.chartBefore);
     }
+    if (change.chartOutOfReach >= 0) {
+        std::fprintf(io.out,
+                     "%s: %d patches out of the proofer's reach, aimed at what it reaches\n", name,
+                     change.chartOutOfReach);
+    }
     std::fprintf(io.out, "%s: at the patches, predicted", name);
     PrintChartStatistics(io, "", change.chartAfter);
     if (change.clampedNodes > 0) {
@@ -249,6 +255,12 @@ int PrepareSpot(const Options& o, AdjustSession* session, const Console& io) {
 }
 
 int PrepareChart(const Options& o, AdjustSession* session, const Console& io) {
+    if (!o.proofer.empty()) {
+        Failure failure;
+        if (ReadProoferProfile(o.proofer, &session->work.chartProofer, &failure) != 0) {
+            return Fail(io, kReadErrorMessage, failure.reason);
+        }
+    }
     return LoadChartMeasurements(o, &session->work, io);
 }
 
@@ -311,6 +323,16 @@ constexpr OptionRow kChartAimOption = {
         "when the papers differ",
     .store = [](Options& o, int v) { o.aim = v; }};
 
+constexpr OptionRow kProoferOption = {
+    .name = "--proofer",
+    .value = OptionValue::kText,
+    .argument = "PROFILE",
+    .help =
+        "the proofer's output profile: patches beyond its gamut are\n"
+        "aimed at what it reaches, so that they do not bend their\n"
+        "neighbours",
+    .text = &Options::proofer};
+
 constexpr auto kQuickOptions = Joined(
     std::array<OptionUse, 4>{{{&kAreaOption}, {&kHueOption}, {&kLevelOption}, {&kLightnessOption}}},
     kAdjustingOptions);
@@ -320,7 +342,8 @@ constexpr auto kSpotOptions =
     Joined(kMeasurementInputs, std::array<OptionUse, 2>{{{&kRowsOption}, {&kReduceStrongOption}}},
            kAdjustingOptions);
 constexpr auto kChartOptions =
-    Joined(kMeasurementInputs, std::array<OptionUse, 1>{{{&kChartAimOption}}}, kAdjustingOptions);
+    Joined(kMeasurementInputs, std::array<OptionUse, 2>{{{&kChartAimOption}, {&kProoferOption}}},
+           kAdjustingOptions);
 
 constexpr CommandRow Adjusting(std::string_view word, std::span<const OptionUse> options) {
     return {.word = word,

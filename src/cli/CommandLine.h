@@ -63,6 +63,8 @@ struct Options : MeasurementInputs, Preferences, OutputChoices {
     ReducePolicy reduceStrong = ReducePolicy::kUnset;
     // chart: the colorimetry the correction aims at (0 not chosen, 1 relative, 2 absolute).
     int aim = 0;
+    // chart: the proofer's profile, whose gamut bounds what the patches ask; empty: none.
+    std::string proofer;
     // Whether the B2A tables follow the corrected A2B tables or are carried over as they were.
     bool followB2A = false;
 

@@ -408,7 +408,7 @@ bool FitChartField(const AdjustWork& work, const LutSlot& slot, int32_t n,
         for (size_t ch = 0; ch < kNodeChannels; ++ch) {
             residuals[ch].push_back(patch.targetLab[ch] - patch.printerLab[ch]);
         }
-        weights.push_back(ResponseWeight(slot, patch, p));
+        weights.push_back(ResponseWeight(slot, patch, p) * patch.reach);
     }
     if (stencils.empty()) {
         return false;

@@ -20,7 +20,7 @@ namespace vellicor {
 namespace {
 
 constexpr int kWidthDlu = 300;
-constexpr int kHeightDlu = 216;
+constexpr int kHeightDlu = 233;
 
 struct FileRow {
     ChartFile file;
@@ -83,9 +83,29 @@ CChartModeDlg::CChartModeDlg(AdjustSession* session, ViewPrompts* prompts, QWidg
         y += 17;
     }
 
+    // The proofer's profile: optional, so that colours it cannot reach ask only what it gives.
+    auto* prooferLabel = new QLabel(QStringLiteral("Proofer profile :"), this);
+    prooferLabel->setObjectName(QStringLiteral("label1130"));
+    du.Place(prooferLabel, 7, y + 2, 68, 10);
+    proofer_ = new QLineEdit(this);
+    proofer_->setObjectName(QStringLiteral("edit1130"));
+    proofer_->setReadOnly(true);
+    proofer_->setPlaceholderText(QStringLiteral("optional"));
+    du.Place(proofer_, 76, y, 142, 13);
+    auto* browseProofer = new QPushButton(QStringLiteral("Browse..."), this);
+    browseProofer->setObjectName(QStringLiteral("button1131"));
+    browseProofer->setAutoDefault(false);
+    du.Place(browseProofer, 222, y, 40, 13);
+    auto* clearProofer = new QPushButton(QStringLiteral("Clear"), this);
+    clearProofer->setObjectName(QStringLiteral("button1132"));
+    clearProofer->setAutoDefault(false);
+    du.Place(clearProofer, 265, y, 28, 13);
+    connect(browseProofer, &QPushButton::clicked, this, &CChartModeDlg::BrowseProofer);
+    connect(clearProofer, &QPushButton::clicked, this, [this] { SetProofer({}); });
+
     auto* aimLabel = new QLabel(QStringLiteral("Aim :"), this);
     aimLabel->setObjectName(QStringLiteral("labelAim"));
-    du.Place(aimLabel, 7, 105, 68, 10);
+    du.Place(aimLabel, 7, 122, 68, 10);
     aim_ = new QComboBox(this);
     aim_->setObjectName(QStringLiteral("comboAim"));
     aim_->setPlaceholderText(QStringLiteral("Choose when the papers differ"));
@@ -93,7 +113,7 @@ CChartModeDlg::CChartModeDlg(AdjustSession* session, ViewPrompts* prompts, QWidg
     aim_->addItem(QStringLiteral("Absolute: the proof simulates the target's paper"),
                   kChartAimAbsolute);
     aim_->setCurrentIndex(-1);
-    du.Place(aim_, 76, 103, 217, 13);
+    du.Place(aim_, 76, 120, 217, 13);
     aimLabel->setBuddy(aim_);
     connect(aim_, &QComboBox::currentIndexChanged, this, &CChartModeDlg::ChooseAim);
 
@@ -103,15 +123,15 @@ CChartModeDlg::CChartModeDlg(AdjustSession* session, ViewPrompts* prompts, QWidg
     summary_->setWordWrap(true);
     summary_->setFrameStyle(QFrame::Box | QFrame::Sunken);
     summary_->setMargin(4);
-    du.Place(summary_, 7, 122, 286, 70);
+    du.Place(summary_, 7, 139, 286, 70);
     // Offered when the files were refused for their measurement conditions, as the command
     // line's --mixed-conditions; the summary then makes room for it.
     mixed_ = new QCheckBox(QString::fromUtf8(kMixedConditionsChoice), this);
     mixed_->setObjectName(QStringLiteral("checkMixedConditions"));
-    du.Place(mixed_, 7, 120, 286, 10);
+    du.Place(mixed_, 7, 137, 286, 10);
     mixed_->hide();
-    summaryWhole_ = du.Rect(7, 122, 286, 70);
-    summaryBelowChoice_ = du.Rect(7, 132, 286, 60);
+    summaryWhole_ = du.Rect(7, 139, 286, 70);
+    summaryBelowChoice_ = du.Rect(7, 149, 286, 60);
     connect(mixed_, &QCheckBox::toggled, this, [this](bool allowed) {
         sheet_.SetMixedConditions(allowed);
         Refresh();
@@ -120,11 +140,11 @@ CChartModeDlg::CChartModeDlg(AdjustSession* session, ViewPrompts* prompts, QWidg
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     ok_->setObjectName(QStringLiteral("button1"));
     ok_->setDefault(true);
-    du.Place(ok_, 91, 198, 50, 14);
+    du.Place(ok_, 91, 215, 50, 14);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("button2"));
     cancel->setAutoDefault(false);
-    du.Place(cancel, 158, 198, 50, 14);
+    du.Place(cancel, 158, 215, 50, 14);
     // The printer's measurements read here from a printed chart, in place of a file.
     auto* read = new QPushButton(QStringLiteral("Read Chart..."), this);
     read->setObjectName(QStringLiteral("buttonReadChart"));
@@ -132,7 +152,7 @@ CChartModeDlg::CChartModeDlg(AdjustSession* session, ViewPrompts* prompts, QWidg
     read->setToolTip(
         QStringLiteral("Read the printed chart (its .ti2) with chartread into the "
                        "printer's measurements"));
-    du.Place(read, 7, 198, 60, 14);
+    du.Place(read, 7, 215, 60, 14);
     connect(read, &QPushButton::clicked, this, &CChartModeDlg::ReadChart);
     connect(ok_, &QPushButton::clicked, this, &CChartModeDlg::OnOk);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -156,6 +176,21 @@ void CChartModeDlg::SetFile(ChartFile file, const QString& path) {
     sheet_.SetPath(file, LocalPath(path));
     fields_[static_cast<size_t>(file)]->setText(QFileInfo(path).fileName());
     fields_[static_cast<size_t>(file)]->setToolTip(path);
+    Refresh();
+}
+
+void CChartModeDlg::BrowseProofer() {
+    const QString path = prompts_->OpenFileName(
+        this, {QStringLiteral("Profiles (*.icc *.icm *.ICC *.ICM)"), QStringLiteral("*.* (*)")});
+    if (!path.isEmpty()) {
+        SetProofer(path);
+    }
+}
+
+void CChartModeDlg::SetProofer(const QString& path) {
+    sheet_.SetProofer(LocalPath(path));
+    proofer_->setText(path.isEmpty() ? QString() : QFileInfo(path).fileName());
+    proofer_->setToolTip(path);
     Refresh();
 }
 

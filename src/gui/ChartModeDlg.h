@@ -2,9 +2,9 @@
 // The chart dialog: a target file, a printer file and an optional adjusted-printer file (the
 // proof measured through the profile about to be chosen, for a second pass), what they pair
 // into, both papers and the delta E00 between them, and the colorimetry the correction aims at
-// (a choice the dialog insists on when the papers differ), over ChartSheet. The printer's file
-// can also be read here from the printed chart with chartread. OK puts the session in chart
-// mode.
+// (a choice the dialog insists on when the papers differ), and an optional proofer's profile
+// whose gamut bounds what the patches ask, over ChartSheet. The printer's file can also be read
+// here from the printed chart with chartread. OK puts the session in chart mode.
 
 #include <QDialog>
 #include <QRect>
@@ -39,6 +39,8 @@ class CChartModeDlg : public QDialog {
     // The printer's measurements from a chart read here.
     void ReadChart();
     void Clear(ChartFile file);
+    void BrowseProofer();
+    void SetProofer(const QString& path);
     void ChooseAim(int index);
     void Refresh();
     void OnOk();
@@ -47,6 +49,7 @@ class CChartModeDlg : public QDialog {
     ViewPrompts* prompts_;
     ChartSheet sheet_;
     std::array<QLineEdit*, kChartFiles> fields_{};
+    QLineEdit* proofer_ = nullptr;
     QComboBox* aim_ = nullptr;
     QLabel* summary_ = nullptr;
     QCheckBox* mixed_ = nullptr;

@@ -5,7 +5,9 @@
 
 #include "base/Status.h"
 #include "engine/ChartAdjustAim.h"
+#include "engine/ChartProoferReach.h"
 #include "measure/SheetInteraction.h"
+#include "work/ProoferProfile.h"
 
 namespace vellicor {
 namespace {
@@ -27,6 +29,34 @@ void ChartSheet::SetPath(ChartFile file, const std::string& path) {
 void ChartSheet::SetMixedConditions(bool allowed) {
     mixedConditions_ = allowed;
     Read();
+}
+
+void ChartSheet::SetProofer(const std::string& path) {
+    prooferPath_ = path;
+    proofer_.clear();
+    prooferFailure_ = Failure{};
+    if (!path.empty()) {
+        ReadProoferProfile(path, &proofer_, &prooferFailure_);
+    }
+}
+
+int32_t ChartSheet::OutOfReach() const {
+    if (!ready_ || proofer_.empty()) {
+        return -1;
+    }
+    // The patches as the aim will take them once a profile is loaded.
+    std::vector<ChartPatch> patches = report_.patches;
+    const std::array<double, 3> targetWhite = XyzOfLab(report_.papers.target);
+    const std::array<double, 3> printerWhite =
+        XyzOfLab(report_.withAdjusted ? report_.papers.adjusted : report_.papers.printer);
+    if (aim_ == kChartAimRelative || aim_ == kChartAimAbsolute) {
+        for (ChartPatch& patch : patches) {
+            patch.targetLab = LabRelativeTo(patch.targetLab, targetWhite);
+            patch.printerLab = LabRelativeTo(
+                patch.printerLab, aim_ == kChartAimRelative ? printerWhite : targetWhite);
+        }
+    }
+    return BoundChartAims(proofer_, aim_, targetWhite, &patches);
 }
 
 void ChartSheet::Read() {
@@ -88,20 +118,29 @@ std::vector<std::string> ChartSheet::Summary() const {
         lines.push_back(StatisticsLine("Target - Printer(Adjusted)", report_.adjusted));
         lines.push_back("The correction starts from Printer(Adjusted).");
     }
+    if (prooferFailure_.status != 0) {
+        lines.push_back("Proofer: " + prooferFailure_.reason);
+    } else if (const int32_t outside = OutOfReach(); outside >= 0) {
+        lines.push_back("Proofer: " + std::to_string(outside) + " of " +
+                        std::to_string(report_.patches.size()) +
+                        " patches out of its reach, aimed at what it reaches");
+    }
     return lines;
 }
 
 bool ChartSheet::CanCommit() const {
-    return ready_ && (!NeedsAim() || aim_ == kChartAimRelative || aim_ == kChartAimAbsolute);
+    return ready_ && prooferFailure_.status == 0 &&
+           (!NeedsAim() || aim_ == kChartAimRelative || aim_ == kChartAimAbsolute);
 }
 
 int32_t ChartSheet::Commit(AdjustWork* work) const {
-    if (!ready_) {
+    if (!ready_ || prooferFailure_.status != 0) {
         return kCorrectionRejected;
     }
     if (const int32_t stored = StoreChartPatches(work, report_, aim_); stored != 0) {
         return stored;
     }
+    work->chartProofer = proofer_;
     work->adjustMode = kModeChart;
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Failure.h"
 #include "measure/ChartImport.h"
 #include "work/AdjustWork.h"
 
@@ -37,6 +38,15 @@ class ChartSheet {
     // The papers differ, so that an aim must be chosen before OK.
     bool NeedsAim() const { return ready_ && report_.papers.differ; }
 
+    // The proofer's profile (empty: none), read and checked when chosen: the summary says how
+    // many patches lie beyond its reach, or why it cannot be used, and OK then waits.
+    void SetProofer(const std::string& path);
+    const std::string& ProoferPath() const { return prooferPath_; }
+    // Patches beyond the proofer's reach, with the aim chosen (the absolute aim judged on the
+    // target's paper, which the profile about to be chosen is expected to carry as its white);
+    // -1 without a usable proofer or before the files are read.
+    int32_t OutOfReach() const;
+
     // The files were read and paired.
     bool Ready() const { return ready_; }
     // Ready, and an aim chosen where the papers ask for one.
@@ -46,9 +56,9 @@ class ChartSheet {
     std::vector<std::string> Summary() const;
     const ChartImportReport& Report() const { return report_; }
 
-    // Puts the record in chart mode with the paired patches and the aim. Returns 0, 10 (less
-    // data) when the files have not been read and paired, or 34 when the papers differ and no
-    // aim was chosen.
+    // Puts the record in chart mode with the paired patches, the aim and the proofer's
+    // profile. Returns 0, 10 (less data) when the files have not been read and paired or the
+    // proofer's profile cannot be used, or 34 when the papers differ and no aim was chosen.
     int32_t Commit(AdjustWork* work) const;
 
   private:
@@ -60,6 +70,9 @@ class ChartSheet {
     int32_t aim_ = 0;
     int32_t status_ = 0;
     ChartImportReport report_;
+    std::string prooferPath_;
+    std::vector<uint8_t> proofer_;
+    Failure prooferFailure_;
 };
 
 }  // namespace vellicor

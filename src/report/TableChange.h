@@ -40,6 +40,8 @@ struct TableChange {
     int32_t clampedNodes = 0;
     Statistics chartBefore;
     Statistics chartAfter;
+    // Chart patches beyond the proofer's reach, aimed at what it reaches; -1 without a proofer.
+    int32_t chartOutOfReach = -1;
 };
 
 // Whether a comparison measures every changed node in CIEDE2000 too. The report shows those

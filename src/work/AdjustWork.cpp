@@ -30,6 +30,8 @@ int32_t InitAdjustWork(AdjustWork* work) {
     work->chartMeasured.clear();
     work->chartAim = 0;
     work->chartPapers = {};
+    work->chartProofer.clear();
+    work->chartOutOfReach = 0;
     return 0;
 }
 

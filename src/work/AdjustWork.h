@@ -99,6 +99,9 @@ struct ChartPatch {
     std::array<double, 4> cmyk{};  // percent, 0..100
     std::array<double, 3> targetLab{};
     std::array<double, 3> printerLab{};
+    // How much the patch counts in the fit for the proofer's reach: 1 within it, less for a
+    // colour the proofer cannot give (engine/ChartProoferReach.h).
+    double reach = 1.0;
 };
 
 using LabRows = std::array<std::array<float, 3>, kMeasurementRows>;
@@ -223,6 +226,10 @@ struct AdjustWork {
     std::vector<ChartPatch> chartMeasured;
     int32_t chartAim = 0;
     std::array<std::array<double, 3>, 2> chartPapers{};
+    // The proofer's profile (work/ProoferProfile.h; empty: none given), whose gamut bounds
+    // what the patches ask, and how many patches the last load found out of its reach.
+    std::vector<uint8_t> chartProofer;
+    int32_t chartOutOfReach = 0;
 
     // Tables and paths.
     int32_t currentTable = 0;

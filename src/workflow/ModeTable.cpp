@@ -7,6 +7,7 @@
 #include "engine/AccurateAdjust.h"
 #include "engine/ChartAdjust.h"
 #include "engine/ChartAdjustAim.h"
+#include "engine/ChartProoferReach.h"
 #include "engine/QuickAdjust.h"
 #include "engine/SpotAdjust.h"
 #include "workflow/CorrectionReport.h"
@@ -128,10 +129,11 @@ std::string ChartText(const AdjustWork& work) {
     return "Chart: " + CountText(work.chartPatches.size(), "patch", "patches");
 }
 
-// The chart's patches in the colorimetry of the aim: the absolute one needs the profile's
-// media white point, which the load has just read.
+// The chart's patches in the colorimetry of the aim (the absolute one needs the profile's
+// media white point, which the load has just read), then bounded by the proofer's gamut.
 std::function<void()> PrepareChart(AdjustSession* session) {
     AimChartPatches(&session->work);
+    ReachChartPatches(&session->work);
     return {};
 }
 
@@ -149,6 +151,7 @@ void TellChart(const AdjustWork& work, const SourceTable& before, const LutSlot&
                TableChange* change) {
     change->chartBefore = MeasuredChartDeltaE(work.chartPatches);
     change->chartAfter = PredictedChartDeltaE(work.chartPatches, before, written);
+    change->chartOutOfReach = work.chartProofer.empty() ? -1 : work.chartOutOfReach;
 }
 
 std::vector<MeasuredPatch> ChartPatches(const AdjustSession& session) {

@@ -14,6 +14,7 @@
 
 #include "engine/ChartAdjustAim.h"
 #include "fixtures/ProfileGenerator.h"
+#include "fixtures/ProoferProfiles.h"
 #include "fixtures/TempDir.h"
 #include "gui/ChartFiles.h"
 #include "gui/ChartModeDlg.h"
@@ -187,6 +188,69 @@ class ChartModeDlgTest : public QObject {
         QCOMPARE(prompts_.errors, QStringList());
         QCOMPARE(session_->work.adjustMode, kModeChart);
         QCOMPARE(session_->work.chartAim, kChartAimRelative);
+    }
+
+    // A proofer's profile: one that is no output profile keeps OK disabled with its cause; a
+    // usable one has the summary count the patches beyond its reach, and the profile written
+    // is the one the command line writes with --proofer.
+    void aProofersProfileBoundsWhatThePatchesAsk() {
+        const std::string scanner = dir_->File("scanner.icc");
+        QVERIFY(fixtures::WriteBytesToFile(
+            scanner,
+            fixtures::SmallGamutProofer(45.0, 200.0, fixtures::ProoferVariant::kInputClass)));
+        const std::string proofer = dir_->File("newsprint.icc");
+        QVERIFY(fixtures::WriteBytesToFile(proofer, fixtures::SmallGamutProofer(45.0)));
+        ModalAnswer<CChartModeDlg> chart([&](CChartModeDlg* dialog) {
+            auto* ok = Child<QPushButton>(dialog, "button1");
+            prompts_.openAnswers << QString::fromStdString(files_.target)
+                                 << QString::fromStdString(files_.printer)
+                                 << QString::fromStdString(scanner);
+            Click(dialog, "button1101");
+            Click(dialog, "button1111");
+            QVERIFY(ok->isEnabled());
+            QVERIFY(!Summary(dialog).contains(QStringLiteral("Proofer")));
+            Click(dialog, "button1131");
+            QCOMPARE(Child<QLineEdit>(dialog, "edit1130")->text(), QStringLiteral("scanner.icc"));
+            QVERIFY2(Summary(dialog).contains(QStringLiteral("it is no output (printer) profile")),
+                     qPrintable(Summary(dialog)));
+            QVERIFY(!ok->isEnabled());
+            Click(dialog, "button1132");
+            QVERIFY(Child<QLineEdit>(dialog, "edit1130")->text().isEmpty());
+            QVERIFY(ok->isEnabled());
+            prompts_.openAnswers << QString::fromStdString(proofer);
+            Click(dialog, "button1131");
+            QVERIFY(ok->isEnabled());
+            const int outside = dialog->Sheet().OutOfReach();
+            QVERIFY2(outside > 0 && outside < guitest::kChartPatches, qPrintable(Summary(dialog)));
+            QVERIFY2(Summary(dialog).contains(QStringLiteral("Proofer: %1 of %2 patches out of its "
+                                                             "reach")
+                                                  .arg(outside)
+                                                  .arg(guitest::kChartPatches)),
+                     qPrintable(Summary(dialog)));
+            Click(dialog, "button1");
+        });
+        Click(View(), "button1010");
+        QVERIFY(chart.Answered());
+        QCOMPARE(prompts_.errors, QStringList());
+        QVERIFY(!session_->work.chartProofer.empty());
+
+        prompts_.openAnswers << QString::fromStdString(profile_);
+        Click(View(), "button1003");
+        QCOMPARE(prompts_.errors, QStringList());
+        const std::string written = dir_->File("bounded.icm");
+        prompts_.saveAnswers << QString::fromStdString(written);
+        Click(View(), "button1007");
+        QCOMPARE(prompts_.errors, QStringList());
+
+        const QStringList files = {"--target", QString::fromStdString(files_.target), "--printer",
+                                   QString::fromStdString(files_.printer)};
+        const std::string bounded =
+            Cli(QStringList{"chart", "--proofer", QString::fromStdString(proofer)} + files,
+                "bounded.icm");
+        const std::string plain = Cli(QStringList{"chart"} + files, "plain.icm");
+        QVERIFY(!bounded.empty() && !plain.empty());
+        QCOMPARE(ProfileWithoutDate(written), ProfileWithoutDate(bounded));
+        QVERIFY(ProfileWithoutDate(written) != ProfileWithoutDate(plain));
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include "CliTestSupport.h"
 #include "cli/AdjustModes.h"
+#include "fixtures/ProoferProfiles.h"
 #include "workflow/ModeTable.h"
 
 namespace vellicor::clitest {
@@ -297,6 +298,88 @@ TEST(AdjustModesTest, ChartRemovesADriftAndASecondPassRefines) {
         EXPECT_EQ(run.status, r.status) << run.out;
         EXPECT_NE(run.err.find(r.says), std::string::npos) << run.err;
         EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
+// A proofer whose black is lighter than the press's: --proofer says how many patches it cannot
+// reach; a file that is no proofer's profile is refused with its cause and nothing written.
+TEST(AdjustModesTest, ChartTakesAProofersProfileAndRefusesOneThatIsNot) {
+    TempDir dir;
+    fixtures::GeneratorOptions options;
+    options.gridPoints = 11;
+    options.tableType = fixtures::TableType::kLut16;
+    const std::string profile = dir.File("press.icc");
+    ASSERT_TRUE(fixtures::WriteBytesToFile(profile, fixtures::GenerateProfile(options)));
+    const auto press = chart::FirstTable(profile);
+    const auto proof = [&](const auto& cmyk) {
+        std::array<double, 3> v = TableLabAt(*press, cmyk);
+        v[0] = std::max(v[0] - 1.0, 35.0);
+        return v;
+    };
+    const std::string target =
+        chart::Write(dir, "target.ti3", [&](const auto& cmyk) { return TableLabAt(*press, cmyk); });
+    const std::string printer = chart::Write(dir, "printer.ti3", proof);
+    const std::string proofer = dir.File("proofer.icc");
+    ASSERT_TRUE(fixtures::WriteBytesToFile(proofer, fixtures::SmallGamutProofer(35.0)));
+    // Beyond the reach: darker than the proofer's black by more than the tolerance, and no
+    // lighter patch.
+    size_t dark = 0;
+    size_t nearBlack = 0;
+    for (const auto& cmyk : chart::Chart()) {
+        dark += TableLabAt(*press, cmyk)[0] < 33.0 ? 1 : 0;
+        nearBlack += TableLabAt(*press, cmyk)[0] < 35.5 ? 1 : 0;
+    }
+    ASSERT_GT(dark, 20u);
+    ASSERT_LT(nearBlack, 1296u);
+
+    const std::string out = dir.File("bounded.icm");
+    const CliRun run = Cli({"chart", "--proofer", proofer, "--target", target, "--printer", printer,
+                            profile, "-o", out},
+                           dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const size_t at = run.out.find("A2B0: ");
+    const size_t said =
+        run.out.find(" patches out of the proofer's reach, aimed at what it reaches");
+    ASSERT_NE(said, std::string::npos) << run.out;
+    const int outside = std::stoi(run.out.substr(run.out.rfind(' ', said - 1) + 1));
+    EXPECT_GE(outside, static_cast<int>(dark)) << run.out;
+    EXPECT_LE(outside, static_cast<int>(nearBlack)) << run.out;
+    EXPECT_NE(at, std::string::npos);
+    // Without the proofer the summary has no such line.
+    const CliRun plain = Cli(
+        {"chart", "--target", target, "--printer", printer, profile, "-o", dir.File("plain.icm")},
+        dir);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out.find("proofer"), std::string::npos) << plain.out;
+
+    const std::string scanner = dir.File("scanner.icc");
+    ASSERT_TRUE(fixtures::WriteBytesToFile(
+        scanner, fixtures::SmallGamutProofer(35.0, 200.0, fixtures::ProoferVariant::kInputClass)));
+    const std::string oneWay = dir.File("one-way.icc");
+    ASSERT_TRUE(fixtures::WriteBytesToFile(
+        oneWay, fixtures::SmallGamutProofer(35.0, 200.0, fixtures::ProoferVariant::kNoB2A)));
+    const std::string text = dir.File("notes.icc");
+    WriteText(text, "not a profile\n");
+    struct Refusal {
+        std::string proofer;
+        std::string says;
+    };
+    const std::vector<Refusal> refusals = {
+        {dir.File("missing.icc"), "missing.icc: the proofer's profile cannot be opened"},
+        {text, "notes.icc: no proofer's profile: "},
+        {scanner, "scanner.icc: no proofer's profile: it is no output (printer) profile"},
+        {oneWay, "one-way.icc: no proofer's profile: it has no Lab-to-device table"},
+    };
+    const std::string refused = dir.File("refused.icm");
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.proofer);
+        const CliRun bad = Cli({"chart", "--proofer", r.proofer, "--target", target, "--printer",
+                                printer, profile, "-o", refused},
+                               dir);
+        EXPECT_EQ(bad.status, 1) << bad.out;
+        EXPECT_NE(bad.err.find(r.says), std::string::npos) << bad.err;
+        EXPECT_NE(bad.err.find("Error: Can not read the file."), std::string::npos) << bad.err;
+        EXPECT_FALSE(std::filesystem::exists(refused));
     }
 }
 

@@ -276,7 +276,8 @@ commands:
                 [--rows all|N]) [--reduce-strong yes|no|ask] [--b2a follow|keep] [PREFS] INPUT
                 [-o OUTPUT]
   chart         (--data FILE | --target FILE --printer FILE [--adjusted FILE] [--mixed-conditions])
-                [--aim relative|absolute] [--b2a follow|keep] [PREFS] INPUT [-o OUTPUT]
+                [--aim relative|absolute] [--proofer PROFILE] [--b2a follow|keep] [PREFS] INPUT
+                [-o OUTPUT]
   info          PROFILE
   compare       ORIGINAL ADJUSTED
   measurements  [--to cgats|data] [--column target|printer|adjusted] FILE [FILE] [-o OUTPUT]
@@ -328,8 +329,9 @@ output:
     EXPECT_EQ(CommandUsage(FindCommand("chart")),
               "usage: vellicor-cli chart (--data FILE | --target FILE --printer FILE\n"
               "       [--adjusted FILE] [--mixed-conditions]) [--aim relative|absolute]\n"
-              "       [--b2a follow|keep] [PREFS] INPUT [-o OUTPUT] [--report FILE]\n"
-              "       [--intent perceptual|relative|saturation|absolute] [--force]\n");
+              "       [--proofer PROFILE] [--b2a follow|keep] [PREFS] INPUT [-o OUTPUT]\n"
+              "       [--report FILE] [--intent perceptual|relative|saturation|absolute]\n"
+              "       [--force]\n");
     EXPECT_EQ(CommandUsage(FindCommand("measurements")),
               "usage: vellicor-cli measurements [--to cgats|data]\n"
               "       [--column target|printer|adjusted] FILE [FILE] [-o OUTPUT] [--force]\n");
