@@ -1,8 +1,9 @@
 #pragma once
 // The chart dialog: a target file, a printer file and an optional adjusted-printer file (the
 // proof measured through the profile about to be chosen, for a second pass), what they pair
-// into, both papers and the delta E00 between them, and the colorimetry the correction aims at
-// (a choice the dialog insists on when the papers differ), over ChartSheet. The printer's file
+// into, both papers and the delta E00 between them, the files' repeated readings and the
+// measuring noise they tell, and the colorimetry the correction aims at (a choice the dialog
+// insists on when the papers differ), over ChartSheet. The printer's file
 // can also be read here from the printed chart with chartread. OK puts the session in chart
 // mode.
 

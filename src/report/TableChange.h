@@ -10,6 +10,7 @@
 #include "base/Statistics.h"
 #include "engine/ChartAdjust.h"
 #include "engine/LutGrid.h"
+#include "measure/MeasuringNoise.h"
 #include "work/AdjustWork.h"
 #include "work/ProfileTables.h"
 #include "work/SourceTable.h"
@@ -40,6 +41,9 @@ struct TableChange {
     int32_t clampedNodes = 0;
     Statistics chartBefore;
     Statistics chartAfter;
+    // In chart mode, what the written table leaves at the patches judged against the
+    // measuring noise: within it, or the patches to measure again.
+    ChartVerdict chartVerdict;
 };
 
 // Whether a comparison measures every changed node in CIEDE2000 too. The report shows those

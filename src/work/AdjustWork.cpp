@@ -30,6 +30,9 @@ int32_t InitAdjustWork(AdjustWork* work) {
     work->chartMeasured.clear();
     work->chartAim = 0;
     work->chartPapers = {};
+    work->chartPatchNames.clear();
+    work->chartRepeatNoise = 0;
+    work->chartRepeatedPatches = 0;
     return 0;
 }
 
