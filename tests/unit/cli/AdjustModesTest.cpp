@@ -2,6 +2,7 @@
 // measurements, the spot colours' warning.
 
 #include <set>
+#include <sstream>
 
 #include "CliTestSupport.h"
 #include "cli/AdjustModes.h"
@@ -302,6 +303,125 @@ TEST(AdjustModesTest, ChartRemovesADriftAndASecondPassRefines) {
 
 // Colours read from XYZ name the scale they were read on in the adjusting commands' summary
 // too: a dark chart once went through on the wrong scale without a word.
+// A reading's noise: each of L*, a*, b* moved by up to `amplitude`, the same for the same
+// seed and patch on every machine.
+chart::Lab3 Noisy(const chart::Lab3& lab, uint32_t seed, uint32_t patch, double amplitude) {
+    chart::Lab3 noisy = lab;
+    uint32_t state = seed * 2654435761u + patch * 40503u + 12345u;
+    for (double& v : noisy) {
+        state = state * 1664525u + 1013904223u;
+        v += amplitude * (static_cast<double>(state >> 8) / static_cast<double>(1u << 24) * 2 - 1);
+    }
+    return noisy;
+}
+
+// The chart of chart::Write with `colourOf`'s colours read with noise, and, with `repeats`,
+// every 13th patch read a second time (ids R1 ...).
+template <typename ColourOf>
+std::string WriteReadings(const TempDir& dir, const std::string& name, uint32_t seed,
+                          double amplitude, bool repeats, ColourOf colourOf) {
+    CgatsExport content;
+    const auto cmyks = chart::Chart();
+    for (size_t i = 0; i < cmyks.size(); ++i) {
+        CgatsPatch patch;
+        patch.id = std::to_string(i + 1);
+        patch.cmyk = cmyks[i];
+        patch.lab = Noisy(colourOf(i, cmyks[i]), seed, static_cast<uint32_t>(i), amplitude);
+        content.patches.push_back(patch);
+    }
+    for (size_t i = 0; repeats && i < cmyks.size(); i += 13) {
+        CgatsPatch patch;
+        patch.id = "R" + std::to_string(i + 1);
+        patch.cmyk = cmyks[i];
+        patch.lab = Noisy(colourOf(i, cmyks[i]), seed + 7, static_cast<uint32_t>(i), amplitude);
+        content.patches.push_back(patch);
+    }
+    const std::string path = dir.File(name);
+    Failure failure;
+    EXPECT_EQ(WriteCgatsFile(path, content, &failure), 0) << failure.reason;
+    return path;
+}
+
+// After the pass the summary says whether what is left is within the measuring noise, from
+// the repeats or, without them, from what the correction leaves; where patches are left far
+// off from their neighbours (misread, as it were), it names the worst to measure again. The
+// drift leaves the paper alone, which the table's white keeps.
+TEST(AdjustModesTest, ChartSaysWhenAnotherPassWillNotHelpOrWhatToMeasureAgain) {
+    TempDir dir;
+    fixtures::GeneratorOptions options;
+    options.gridPoints = 11;
+    options.tableType = fixtures::TableType::kLut16;
+    const std::string profile = dir.File("press.icc");
+    ASSERT_TRUE(fixtures::WriteBytesToFile(profile, fixtures::GenerateProfile(options)));
+    const auto press = chart::FirstTable(profile);
+    // Every 10th patch read 4 L* lighter than its neighbours: no smooth correction follows.
+    const auto misread = [&](size_t i, const auto& cmyk) {
+        chart::Lab3 lab = chart::ShadowDrift(TableLabAt(*press, cmyk));
+        lab[0] += i % 10 == 4 ? 4.0 : 0.0;
+        return lab;
+    };
+    const auto drift = [&](size_t, const auto& cmyk) {
+        return chart::ShadowDrift(TableLabAt(*press, cmyk));
+    };
+    const auto asTarget = [&](size_t, const auto& cmyk) { return TableLabAt(*press, cmyk); };
+    struct Case {
+        const char* name;
+        double amplitude;
+        bool repeats;
+        bool misread;
+        const char* noise;  // the noise line's source
+    };
+    const std::vector<Case> cases = {
+        {"noise from repeats", 0.6, true, false, "from the files' repeated readings"},
+        {"no noise, from the residual", 0.0, false, false, "estimated from what the correction"},
+        {"misreads, repeats", 0.3, true, true, "from the files' repeated readings"},
+        {"misreads, no repeats", 0.0, false, true, "estimated from what the correction"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tag = std::to_string(n++);
+        const std::string target =
+            WriteReadings(dir, tag + "target.ti3", 1, c.amplitude, c.repeats, asTarget);
+        const std::string printer =
+            c.misread ? WriteReadings(dir, tag + "printer.ti3", 2, c.amplitude, c.repeats, misread)
+                      : WriteReadings(dir, tag + "printer.ti3", 2, c.amplitude, c.repeats, drift);
+        const CliRun run = Cli({"chart", "--aim", "absolute", "--target", target, "--printer",
+                                printer, profile, "-o", dir.File(tag + ".icm")},
+                               dir);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out.find("Repeated readings: target: ") != std::string::npos, c.repeats)
+            << run.out;
+        EXPECT_NE(run.out.find("A2B0: Measuring noise: "), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(c.noise), std::string::npos) << run.out;
+        const std::string stop =
+            "A2B0: the remaining difference is within the measuring noise: another pass will not "
+            "help\n";
+        const std::string again =
+            "A2B0: the remaining difference is more than the measuring "
+            "noise (95th percentile ";
+        EXPECT_EQ(run.out.find(stop) != std::string::npos, !c.misread) << run.out;
+        const size_t list = run.out.find(again);
+        ASSERT_EQ(list != std::string::npos, c.misread) << run.out;
+        if (!c.misread) {
+            continue;
+        }
+        // Five patches named, each one of the lighter ones (ids 5, 15, 25 ...), with what is
+        // left at it.
+        std::istringstream lines(run.out.substr(run.out.find('\n', list) + 1));
+        for (int i = 0; i < 5; ++i) {
+            std::string line;
+            ASSERT_TRUE(std::getline(lines, line));
+            ASSERT_EQ(line.rfind("A2B0:   ", 0), 0u) << line;
+            const int id = std::stoi(line.substr(8));
+            EXPECT_EQ(id % 10, 5) << line;
+            EXPECT_NE(line.find(" (C "), std::string::npos) << line;
+            const size_t colon = line.rfind(": ");
+            EXPECT_GT(std::stod(line.substr(colon + 2)), 2.0) << line;
+        }
+    }
+}
+
 TEST(AdjustModesTest, TheImportSummaryNamesTheXyzScale) {
     TempDir dir;
     const std::string input = Sample(dir);
