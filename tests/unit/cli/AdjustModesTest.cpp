@@ -145,7 +145,7 @@ TEST(AdjustModesTest, StrongSpotNeedsAnAnswerWhenNobodyCanBeAsked) {
               "0\t100\t100\t0\t52\t63\t40\t48\t60\t44\t50\t62\t43\n");
     const std::string output = dir.File("spot.icm");
     const CliRun refused = Cli({"spot", "--data", data, input, "-o", output}, dir);
-    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.status, 1) << refused.err;
     EXPECT_NE(refused.err.find("--reduce-strong"), std::string::npos) << refused.err;
     EXPECT_FALSE(std::filesystem::exists(output));
 
@@ -420,6 +420,38 @@ TEST(AdjustModesTest, ChartSaysWhenAnotherPassWillNotHelpOrWhatToMeasureAgain) {
             EXPECT_GT(std::stod(line.substr(colon + 2)), 2.0) << line;
         }
     }
+
+    // A patch read a second time 5 L* lighter: refused, naming both readings and their lines,
+    // and nothing written.
+    const std::string target = WriteReadings(dir, "far target.ti3", 1, 0.0, false, asTarget);
+    const std::string out = dir.File("far.icm");
+    CgatsExport lighter;
+    const auto cmyks = chart::Chart();
+    for (size_t i = 0; i < cmyks.size(); ++i) {
+        CgatsPatch patch;
+        patch.id = std::to_string(i + 1);
+        patch.cmyk = cmyks[i];
+        patch.lab = drift(i, cmyks[i]);
+        lighter.patches.push_back(patch);
+    }
+    CgatsPatch again = lighter.patches[26];
+    again.id = "again";
+    again.lab[0] += 5.0;
+    lighter.patches.push_back(again);
+    const std::string twice = dir.File("misread.ti3");
+    ASSERT_EQ(WriteCgatsFile(twice, lighter), 0);
+    const CliRun refused = Cli({"chart", "--aim", "absolute", "--target", target, "--printer",
+                                twice, profile, "-o", out},
+                               dir);
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_NE(refused.err.find("misread.ti3: C 0 M 0 Y 80 K 40 is read 2 times, far apart: L* "),
+              std::string::npos)
+        << refused.err;
+    const size_t first = refused.err.find(" (line ");
+    ASSERT_NE(first, std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find(") and L* ", first), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find(" (line ", first + 1), std::string::npos) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 TEST(AdjustModesTest, TheImportSummaryNamesTheXyzScale) {
