@@ -3,8 +3,10 @@
 // chart that repeats patches, tells the measuring noise, against which a correction's
 // remaining differences are judged. Readings of one patch far apart are not noise but a
 // misread patch, and are refused rather than averaged. A chart without repeats tells its
-// noise through what the correction leaves at its patches: the smooth correction cannot
-// follow noise, so noise is what remains where the fit is good.
+// noise through what the correction leaves at its patches. That estimate cannot tell a misfit
+// spread evenly over the chart from noise, and runs low where the correction follows part of
+// the noise (a field with about as many nodes as the chart has patches): repeats tell it
+// better.
 
 #include <array>
 #include <cstdint>
