@@ -440,9 +440,9 @@ TEST(AdjustModesTest, ChartSaysWhenAnotherPassWillNotHelpOrWhatToMeasureAgain) {
     lighter.patches.push_back(again);
     const std::string twice = dir.File("misread.ti3");
     ASSERT_EQ(WriteCgatsFile(twice, lighter), 0);
-    const CliRun refused = Cli({"chart", "--aim", "absolute", "--target", target, "--printer",
-                                twice, profile, "-o", out},
-                               dir);
+    const CliRun refused = Cli(
+        {"chart", "--aim", "absolute", "--target", target, "--printer", twice, profile, "-o", out},
+        dir);
     EXPECT_EQ(refused.status, 1) << refused.err;
     EXPECT_NE(refused.err.find("misread.ti3: C 0 M 0 Y 80 K 40 is read 2 times, far apart: L* "),
               std::string::npos)
