@@ -235,8 +235,9 @@ ChartVerdict JudgeRemaining(const ChartNoise& repeats, std::span<const double> r
         }
     }
     // The worst first; among equals, the chart's order.
-    std::stable_sort(beyond.begin(), beyond.end(),
-                     [&](size_t a, size_t b) { return remaining[a] > remaining[b]; });
+    std::sort(beyond.begin(), beyond.end(), [&](size_t a, size_t b) {
+        return remaining[a] != remaining[b] ? remaining[a] > remaining[b] : a < b;
+    });
     beyond.resize(std::min(beyond.size(), kWorstPatchesNamed));
     for (const size_t i : beyond) {
         RemainingPatch worst;
