@@ -16,6 +16,7 @@
 #include "measure/ChartImport.h"
 #include "measure/MeasurementFile.h"
 #include "measure/MeasurementImport.h"
+#include "measure/MeasuringNoise.h"
 #include "measure/SpotSheet.h"
 #include "work/ProoferProfile.h"
 #include "workflow/ModeTable.h"
@@ -169,6 +170,21 @@ void PrintChartPapers(const Console& io, const ChartImportReport& report) {
     }
 }
 
+// Each file's repeated readings and the measuring noise they tell.
+void PrintChartRepeats(const Console& io, const ChartImportReport& report) {
+    for (const std::string& line : ChartRepeatLines(report)) {
+        std::fprintf(io.out, "%s\n", Printable(line).c_str());
+    }
+}
+
+// After the pass: whether what the table leaves is within the measuring noise, or the
+// patches to measure again.
+void PrintChartVerdict(const Console& io, const char* name, const TableChange& change) {
+    for (const std::string& line : ChartVerdictLines(change.chartVerdict)) {
+        std::fprintf(io.out, "%s: %s\n", name, Printable(line).c_str());
+    }
+}
+
 // Chart mode: every pair of the target and printer files (or every spot row of a data file)
 // becomes a patch of the correction.
 int LoadChartMeasurements(const Options& o, AdjustWork* work, const Console& io) {
@@ -208,6 +224,7 @@ int LoadChartMeasurements(const Options& o, AdjustWork* work, const Console& io)
     if (report.withAdjusted) {
         PrintChartStatistics(io, "target - adjusted printer at the patches:", report.adjusted);
     }
+    PrintChartRepeats(io, report);
     return 0;
 }
 
@@ -231,6 +248,7 @@ void PrintChartChange(const Console& io, const char* name, const TableChange& ch
         std::fprintf(io.out, "%s: %d nodes clamped to what the table encodes\n", name,
                      change.clampedNodes);
     }
+    PrintChartVerdict(io, name, change);
 }
 
 int PrepareQuick(const Options& o, AdjustSession* session, const Console&) {

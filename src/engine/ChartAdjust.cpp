@@ -102,6 +102,13 @@ Statistics PredictedChartDeltaE(std::span<const ChartPatch> patches, const LutSl
 
 Statistics PredictedChartDeltaE(std::span<const ChartPatch> patches, const SourceTable& before,
                                 const LutSlot& after) {
+    std::vector<double> values = PredictedChartDifferences(patches, before, after);
+    std::erase_if(values, [](double v) { return v < 0; });
+    return StatisticsOf(values);
+}
+
+std::vector<double> PredictedChartDifferences(std::span<const ChartPatch> patches,
+                                              const SourceTable& before, const LutSlot& after) {
     const int32_t n = before.GridPoints();
     if (n == 0 || n != LutTableView(&after).GridPoints()) {
         return {};
@@ -116,6 +123,7 @@ Statistics PredictedChartDeltaE(std::span<const ChartPatch> patches, const Sourc
     values.reserve(patches.size());
     for (const ChartPatch& patch : patches) {
         if (!ChartPatchUsable(patch)) {
+            values.push_back(-1);
             continue;
         }
         const std::array<double, 3> was = LabAt(after, n, patch.cmyk, wasColour);
@@ -126,7 +134,7 @@ Statistics PredictedChartDeltaE(std::span<const ChartPatch> patches, const Sourc
         }
         values.push_back(DeltaE2000(Lab(patch.targetLab), Lab(expected)));
     }
-    return StatisticsOf(values);
+    return values;
 }
 
 }  // namespace vellicor

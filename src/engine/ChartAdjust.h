@@ -32,6 +32,10 @@ Statistics PredictedChartDeltaE(std::span<const ChartPatch> patches, const LutSl
 // The same with the table as the source profile holds it for `before`.
 Statistics PredictedChartDeltaE(std::span<const ChartPatch> patches, const SourceTable& before,
                                 const LutSlot& after);
+// Its values patch by patch, in the patches' order, -1 for a patch not usable; none when the
+// tables differ in their grid.
+std::vector<double> PredictedChartDifferences(std::span<const ChartPatch> patches,
+                                              const SourceTable& before, const LutSlot& after);
 
 // The table's colour at a CMYK in percent, multilinear between nodes, as L*, a*, b*.
 std::array<double, 3> TableLabAt(const LutSlot& slot, const std::array<double, 4>& cmyk);

@@ -20,7 +20,7 @@ namespace vellicor {
 namespace {
 
 constexpr int kWidthDlu = 300;
-constexpr int kHeightDlu = 233;
+constexpr int kHeightDlu = 263;
 
 struct FileRow {
     ChartFile file;
@@ -123,15 +123,15 @@ CChartModeDlg::CChartModeDlg(AdjustSession* session, ViewPrompts* prompts, QWidg
     summary_->setWordWrap(true);
     summary_->setFrameStyle(QFrame::Box | QFrame::Sunken);
     summary_->setMargin(4);
-    du.Place(summary_, 7, 139, 286, 70);
+    du.Place(summary_, 7, 139, 286, 100);
     // Offered when the files were refused for their measurement conditions, as the command
     // line's --mixed-conditions; the summary then makes room for it.
     mixed_ = new QCheckBox(QString::fromUtf8(kMixedConditionsChoice), this);
     mixed_->setObjectName(QStringLiteral("checkMixedConditions"));
     du.Place(mixed_, 7, 137, 286, 10);
     mixed_->hide();
-    summaryWhole_ = du.Rect(7, 139, 286, 70);
-    summaryBelowChoice_ = du.Rect(7, 149, 286, 60);
+    summaryWhole_ = du.Rect(7, 139, 286, 100);
+    summaryBelowChoice_ = du.Rect(7, 149, 286, 90);
     connect(mixed_, &QCheckBox::toggled, this, [this](bool allowed) {
         sheet_.SetMixedConditions(allowed);
         Refresh();
@@ -140,11 +140,11 @@ CChartModeDlg::CChartModeDlg(AdjustSession* session, ViewPrompts* prompts, QWidg
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     ok_->setObjectName(QStringLiteral("button1"));
     ok_->setDefault(true);
-    du.Place(ok_, 91, 215, 50, 14);
+    du.Place(ok_, 91, 245, 50, 14);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("button2"));
     cancel->setAutoDefault(false);
-    du.Place(cancel, 158, 215, 50, 14);
+    du.Place(cancel, 158, 245, 50, 14);
     // The printer's measurements read here from a printed chart, in place of a file.
     auto* read = new QPushButton(QStringLiteral("Read Chart..."), this);
     read->setObjectName(QStringLiteral("buttonReadChart"));
@@ -152,7 +152,7 @@ CChartModeDlg::CChartModeDlg(AdjustSession* session, ViewPrompts* prompts, QWidg
     read->setToolTip(
         QStringLiteral("Read the printed chart (its .ti2) with chartread into the "
                        "printer's measurements"));
-    du.Place(read, 7, 215, 60, 14);
+    du.Place(read, 7, 245, 60, 14);
     connect(read, &QPushButton::clicked, this, &CChartModeDlg::ReadChart);
     connect(ok_, &QPushButton::clicked, this, &CChartModeDlg::OnOk);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -1,10 +1,11 @@
 #pragma once
 // The chart dialog: a target file, a printer file and an optional adjusted-printer file (the
 // proof measured through the profile about to be chosen, for a second pass), what they pair
-// into, both papers and the delta E00 between them, and the colorimetry the correction aims at
-// (a choice the dialog insists on when the papers differ), and an optional proofer's profile
-// whose gamut bounds what the patches ask, over ChartSheet. The printer's file can also be read
-// here from the printed chart with chartread. OK puts the session in chart mode.
+// into, both papers and the delta E00 between them, the files' repeated readings and the
+// measuring noise they tell, the colorimetry the correction aims at (a choice the dialog
+// insists on when the papers differ), and an optional proofer's profile whose gamut bounds what
+// the patches ask, over ChartSheet. The printer's file can also be read here from the printed
+// chart with chartread. OK puts the session in chart mode.
 
 #include <QDialog>
 #include <QRect>

@@ -43,6 +43,11 @@ CReportPreview::CReportPreview(AdjustSession* session, QWidget* parent)
     b2aNote_->setObjectName(QStringLiteral("previewB2ANote"));
     b2aNote_->setWordWrap(true);
     b2aNote_->hide();
+    chartPass_ = new QLabel(this);
+    chartPass_->setObjectName(QStringLiteral("previewChartPass"));
+    chartPass_->setWordWrap(true);
+    chartPass_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    chartPass_->hide();
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("previewProgress"));
     progress_->setRange(0, 0);  // busy: the report gives no steps
@@ -68,6 +73,7 @@ CReportPreview::CReportPreview(AdjustSession* session, QWidget* parent)
     outer->addWidget(title);
     outer->addWidget(summary_);
     outer->addWidget(b2aNote_);
+    outer->addWidget(chartPass_);
     outer->addWidget(progress_);
     outer->addWidget(scroll, 1);
 
@@ -114,6 +120,8 @@ void CReportPreview::Clear() {
     shown_.reset();
     b2aNote_->clear();
     b2aNote_->hide();
+    chartPass_->clear();
+    chartPass_->hide();
     progress_->hide();
     swatches_->hide();
     maps_->hide();
@@ -128,6 +136,13 @@ void CReportPreview::OnCorrectionChanged(const ChooseProfileResult& chosen) {
     b2aNote_->hide();
     summary_->setText(QStringLiteral("Preparing the preview..."));
     progress_->show();
+    // Told by the correction itself, so shown at once, while the report is being made.
+    QStringList pass;
+    for (const std::string& line : ChartPassText(chosen)) {
+        pass << QString::fromStdString(line);
+    }
+    chartPass_->setText(pass.join(QLatin1Char('\n')));
+    chartPass_->setVisible(!pass.isEmpty());
     // The worker reads its own copy: the record stays the window's, which may change it
     // (or generate from it) meanwhile.
     auto work = std::make_shared<AdjustWork>(session_->work);

@@ -67,6 +67,7 @@ class CReportPreview : public QWidget {
     AdjustSession* session_;
     QLabel* summary_ = nullptr;
     QLabel* b2aNote_ = nullptr;
+    QLabel* chartPass_ = nullptr;  // after a chart correction: the noise and what to do next
     QProgressBar* progress_ = nullptr;
     QSvgWidget* swatches_ = nullptr;
     QSvgWidget* maps_ = nullptr;

@@ -25,8 +25,10 @@ LabColour Colour(const Lab3& v) {
 
 // The papers of the target, printer and adjusted colours of the patches (the adjusted ones
 // one per patch, or none).
-ChartPapers FindPapers(const std::vector<ChartPatch>& patches, const std::vector<Lab3>& adjusted) {
+ChartPapers FindPapers(const std::vector<ChartPatch>& patches, const std::vector<Lab3>& adjusted,
+                       double tolerance) {
     ChartPapers papers;
+    papers.tolerance = tolerance;
     std::vector<size_t> chosen;
     for (size_t i = 0; i < patches.size(); ++i) {
         if (IsPaper(patches[i].cmyk)) {
@@ -58,7 +60,7 @@ ChartPapers FindPapers(const std::vector<ChartPatch>& patches, const std::vector
     }
     const Lab3& startsFrom = adjusted.empty() ? papers.printer : papers.adjusted;
     papers.difference = DeltaE2000(Colour(papers.target), Colour(startsFrom));
-    papers.differ = papers.difference > kPaperTolerance;
+    papers.differ = papers.difference > tolerance;
     return papers;
 }
 
@@ -68,7 +70,7 @@ void KeepPatches(std::vector<ChartPatch> asPrinted, const std::vector<Lab3>& adj
                  ChartImportReport* report) {
     report->withAdjusted = !adjusted.empty();
     report->printer = MeasuredChartDeltaE(asPrinted);
-    report->papers = FindPapers(asPrinted, adjusted);
+    report->papers = FindPapers(asPrinted, adjusted, PaperTolerance(report->noise));
     if (report->withAdjusted) {
         for (size_t i = 0; i < asPrinted.size(); ++i) {
             asPrinted[i].printerLab = adjusted[i];
@@ -85,6 +87,13 @@ std::string LabText(const Lab3& v) {
 }
 
 }  // namespace
+
+double PaperTolerance(const ChartNoise& noise) {
+    if (noise.source != NoiseSource::kRepeats) {
+        return kPaperTolerance;
+    }
+    return std::max(kPaperTolerance, kWithinNoise * noise.deltaE);
+}
 
 std::string ChartAimExplanation(const ChartPapers& papers) {
     char difference[32];
@@ -104,6 +113,15 @@ int32_t StoreChartPatches(AdjustWork* work, const ChartImportReport& report, int
     work->chartAim = aim;
     work->chartPapers = {report.papers.target,
                          report.withAdjusted ? report.papers.adjusted : report.papers.printer};
+    work->chartPatchNames.clear();
+    if (report.import.paired.size() == report.patches.size()) {
+        for (const MeasurementPair& pair : report.import.paired) {
+            work->chartPatchNames.push_back(PairLabel(pair));
+        }
+    }
+    const bool fromRepeats = report.noise.source == NoiseSource::kRepeats;
+    work->chartRepeatNoise = fromRepeats ? report.noise.deltaE : 0;
+    work->chartRepeatedPatches = fromRepeats ? report.noise.repeatedPatches : 0;
     return 0;
 }
 
@@ -149,6 +167,19 @@ int32_t ReadChartPatches(const MeasurementImport& request, ChartImportReport* re
     if (status != 0) {
         return status;
     }
+    // Readings of one patch far apart are a misread, not noise: neither they nor their
+    // average may steer the correction.
+    const std::array<const std::string*, kPairedFiles> paths = {
+        &request.targetPath, &request.printerPath, &request.adjustedPath};
+    for (size_t f = 0; f < paths.size(); ++f) {
+        if (!report->import.repeats[f].disagreements.empty()) {
+            report->import.failedPath = *paths[f];
+            report->import.reason = RepeatDisagreementReason(*paths[f], report->import.repeats[f]);
+            report->import.status = kPatchPairingRefused;
+            return kPatchPairingRefused;
+        }
+    }
+    report->noise = NoiseOfRepeats(report->import.repeats);
     std::vector<ChartPatch> patches;
     std::vector<Lab3> adjusted;
     patches.reserve(report->import.paired.size());
@@ -180,7 +211,36 @@ std::vector<std::string> ChartPaperLines(const ChartImportReport& report) {
     char difference[96];
     std::snprintf(difference, sizeof difference, "; they differ by %.2f dE00%s", papers.difference,
                   papers.differ ? "" : ", within the measuring noise");
-    return {line + difference};
+    line += difference;
+    // A tolerance the repeats widened is said, so that a reader sees why papers this far apart
+    // still count as one.
+    if (papers.tolerance > kPaperTolerance) {
+        std::snprintf(difference, sizeof difference, " (up to %.2f dE00, from the repeats)",
+                      papers.tolerance);
+        line += difference;
+    }
+    return {line};
+}
+
+std::vector<std::string> ChartRepeatLines(const ChartImportReport& report) {
+    if (report.patches.empty()) {
+        return {};
+    }
+    static constexpr std::array<const char*, kPairedFiles> kFiles = {"target", "printer",
+                                                                     "adjusted printer"};
+    std::string spread;
+    for (size_t f = 0; f < kFiles.size(); ++f) {
+        const std::string text = RepeatSpreadText(kFiles[f], report.import.repeats[f]);
+        if (!text.empty()) {
+            spread += (spread.empty() ? "Repeated readings: " : "; ") + text;
+        }
+    }
+    std::vector<std::string> lines;
+    if (!spread.empty()) {
+        lines.push_back(spread);
+    }
+    lines.push_back(ChartNoiseLine(report.noise));
+    return lines;
 }
 
 }  // namespace vellicor

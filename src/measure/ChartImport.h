@@ -13,6 +13,7 @@
 #include "base/Status.h"
 #include "engine/ChartAdjust.h"
 #include "measure/MeasurementImport.h"
+#include "measure/MeasuringNoise.h"
 #include "work/AdjustWork.h"
 
 namespace vellicor {
@@ -27,14 +28,20 @@ struct ChartPapers {
     // dE00 between the target's paper and that of the file the correction starts from (the
     // adjusted printer's when there is one).
     double difference = 0;
-    // The papers differ by more than the measuring noise: relative and absolute colorimetry
-    // ask different corrections, and one must be chosen.
+    // The papers differ by more than the measuring noise (`tolerance`, dE00): relative and
+    // absolute colorimetry ask different corrections, and one must be chosen.
     bool differ = false;
+    double tolerance = 0;
 };
 
 // Papers closer than this (dE00) are one paper measured twice: a few times what repeated
-// readings of one patch scatter by.
+// readings of one patch scatter by. Files whose repeats tell a larger noise widen it
+// (PaperTolerance); files without repeats, and noise-free ones, keep it.
 inline constexpr double kPaperTolerance = 1.0;
+
+// The papers' tolerance with the files' measuring noise: what noise alone leaves a
+// difference within (kWithinNoise times it), never less than kPaperTolerance.
+double PaperTolerance(const ChartNoise& noise);
 
 // Why an aim must be chosen, and what each one means.
 std::string ChartAimExplanation(const ChartPapers& papers);
@@ -46,13 +53,20 @@ struct ChartImportReport {
     bool withAdjusted = false;
     std::vector<ChartPatch> patches;  // as measured, the adjusted printer's in the printer's place
     ChartPapers papers;
+    // The measuring noise the files' repeated readings tell (import.repeats), kNone without.
+    ChartNoise noise;
 };
+
+// What the summaries say of the files' repeated readings: each file's spread, and the
+// measuring noise they tell (or that what the correction leaves will tell it).
+std::vector<std::string> ChartRepeatLines(const ChartImportReport& report);
 
 // What the summaries say of the papers: each file's, and how far apart they are.
 std::vector<std::string> ChartPaperLines(const ChartImportReport& report);
 
 // Reads and pairs the files of `request` into the report's patches, leaving the record to
-// whoever decides to use them. Returns 0, 30, 31 or 32 as ReadMeasurementPairs.
+// whoever decides to use them. Returns 0, 30, 31 or 32 as ReadMeasurementPairs; 32 too when a
+// file's repeated readings of one CMYK are farther apart than kRepeatAgreement, naming both.
 int32_t ReadChartPatches(const MeasurementImport& request, ChartImportReport* report);
 
 // Stores the report's patches in the record for a correction aiming at `aim` (a

@@ -114,6 +114,9 @@ std::vector<std::string> ChartSheet::Summary() const {
         lines.push_back(why + ".");
     }
     lines.push_back(StatisticsLine("Target - Printer", report_.printer));
+    for (std::string& line : ChartRepeatLines(report_)) {
+        lines.push_back(std::move(line));
+    }
     if (report_.withAdjusted) {
         lines.push_back(StatisticsLine("Target - Printer(Adjusted)", report_.adjusted));
         lines.push_back("The correction starts from Printer(Adjusted).");

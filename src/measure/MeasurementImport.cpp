@@ -96,6 +96,13 @@ int32_t ReadPairs(const MeasurementImport& request, MeasurementImportReport* rep
                                         (data->xyzUnitScale ? "1" : "100"));
         }
     }
+    const std::array<const CgatsData*, kPairedFiles> files{&target, &printer,
+                                                           withAdjusted ? &adjusted : nullptr};
+    for (size_t f = 0; f < files.size(); ++f) {
+        if (files[f] != nullptr && files[f]->hasCmyk) {
+            report->repeats[f] = RepeatSpread(*files[f]);
+        }
+    }
     status = PairPatches(target, printer, withAdjusted ? &adjusted : nullptr, request.key,
                          &report->paired, &report->pairing);
     if (status != 0) {

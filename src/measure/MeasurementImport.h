@@ -3,12 +3,14 @@
 // pass) to the record's measurement rows, in place of a data file: read, pair, choose rows,
 // store. The faces call this one function and explain its report.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "measure/CgatsFile.h"
 #include "measure/MeasurementFile.h"
+#include "measure/MeasuringNoise.h"
 #include "measure/PatchPairing.h"
 #include "measure/PatchSelection.h"
 #include "work/AdjustWork.h"
@@ -47,6 +49,9 @@ struct MeasurementImportReport : Failure {
     // Why the files' measurement conditions differ (MixedConditionsReason), empty when they
     // agree: the cause of the refusal, or what the user chose to use together.
     std::string mixedConditions;
+    // Each file's repeated readings of one CMYK (target, printer, adjusted; none for a file
+    // without CMYK or not given).
+    std::array<MeasuringNoise, kPairedFiles> repeats;
 };
 
 // Returns 0; 30 or 31 for a file that cannot be read or is refused, 32 when the files do not

@@ -32,11 +32,6 @@ double CmykDistance(const std::array<double, 4>& a, const std::array<double, 4>&
     return d;
 }
 
-std::string CmykText(const std::array<double, 4>& cmyk) {
-    return "C " + ShortText(cmyk[0]) + " M " + ShortText(cmyk[1]) + " Y " + ShortText(cmyk[2]) +
-           " K " + ShortText(cmyk[3]);
-}
-
 std::string PatchPlace(const CgatsPatch& patch) {
     return patch.line > 0 ? " (line " + std::to_string(patch.line) + ")" : "";
 }
@@ -207,9 +202,9 @@ class Pairing {
                 const CgatsPatch& other = files_[f]->patches[static_cast<size_t>(at->second)];
                 if (sameCmyk && !SameCmyk(target.cmyk, other.cmyk)) {
                     if (disagreements++ == 0) {
-                        first = "SAMPLE_ID '" + target.id + "' is " + CmykText(target.cmyk) +
+                        first = "SAMPLE_ID '" + target.id + "' is " + CmykName(target.cmyk) +
                                 " in the target file" + PatchPlace(target) + " and " +
-                                CmykText(other.cmyk) + " in the " + kFileNames[f] + " file" +
+                                CmykName(other.cmyk) + " in the " + kFileNames[f] + " file" +
                                 PatchPlace(other);
                     }
                     complete = false;
@@ -265,7 +260,7 @@ class Pairing {
             for (const auto& group : groups[f]->Groups()) {
                 if (group.patches.size() > 1) {
                     report_->duplicates.push_back(
-                        {f, "CMYK " + CmykText(group.cmyk), group.patches});
+                        {f, "CMYK " + CmykName(group.cmyk), group.patches});
                 }
             }
         }
@@ -340,6 +335,11 @@ class Pairing {
 
 }  // namespace
 
+std::string CmykName(const std::array<double, 4>& cmyk) {
+    return "C " + ShortText(cmyk[0]) + " M " + ShortText(cmyk[1]) + " Y " + ShortText(cmyk[2]) +
+           " K " + ShortText(cmyk[3]);
+}
+
 namespace {
 
 int32_t Pair(const CgatsData& target, const CgatsData& printer, const CgatsData* adjusted,
@@ -399,6 +399,16 @@ int32_t PairPatches(const CgatsData& target, const CgatsData& printer, const Cga
         report->status = status;
     }
     return status;
+}
+
+std::vector<std::vector<int32_t>> PatchesByCmyk(const CgatsData& data) {
+    const CmykGroups groups(data);
+    std::vector<std::vector<int32_t>> patches;
+    patches.reserve(groups.Groups().size());
+    for (const CmykGroups::Group& group : groups.Groups()) {
+        patches.push_back(group.patches);
+    }
+    return patches;
 }
 
 }  // namespace vellicor

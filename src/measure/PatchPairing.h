@@ -61,4 +61,11 @@ struct PairingReport : Failure {
 int32_t PairPatches(const CgatsData& target, const CgatsData& printer, const CgatsData* adjusted,
                     PairingKey key, std::vector<MeasurementPair>* pairs, PairingReport* report);
 
+// A CMYK as messages write it: "C 10 M 0 Y 40 K 0".
+std::string CmykName(const std::array<double, 4>& cmyk);
+
+// The patches of `data` that name one CMYK, as the pairing by CMYK averages them: each group's
+// patch indexes, the groups in the order of their first patch.
+std::vector<std::vector<int32_t>> PatchesByCmyk(const CgatsData& data);
+
 }  // namespace vellicor

@@ -10,6 +10,7 @@
 #include "base/Statistics.h"
 #include "engine/ChartAdjust.h"
 #include "engine/LutGrid.h"
+#include "measure/MeasuringNoise.h"
 #include "work/AdjustWork.h"
 #include "work/ProfileTables.h"
 #include "work/SourceTable.h"
@@ -42,6 +43,9 @@ struct TableChange {
     Statistics chartAfter;
     // Chart patches beyond the proofer's reach, aimed at what it reaches; -1 without a proofer.
     int32_t chartOutOfReach = -1;
+    // In chart mode, what the written table leaves at the patches judged against the
+    // measuring noise: within it, or the patches to measure again.
+    ChartVerdict chartVerdict;
 };
 
 // Whether a comparison measures every changed node in CIEDE2000 too. The report shows those

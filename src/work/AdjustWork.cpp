@@ -32,6 +32,9 @@ int32_t InitAdjustWork(AdjustWork* work) {
     work->chartPapers = {};
     work->chartProofer.clear();
     work->chartOutOfReach = 0;
+    work->chartPatchNames.clear();
+    work->chartRepeatNoise = 0;
+    work->chartRepeatedPatches = 0;
     return 0;
 }
 

@@ -230,6 +230,13 @@ struct AdjustWork {
     // what the patches ask, and how many patches the last load found out of its reach.
     std::vector<uint8_t> chartProofer;
     int32_t chartOutOfReach = 0;
+    // What the summaries name each patch of chartMeasured by (its id, name or CMYK; none for
+    // patches from a data file's rows), and the measuring noise the files' repeated readings
+    // tell (root mean square dE00 between two readings of one colour; 0 when no file repeats a
+    // patch) over how many repeated patches: a pass's remaining differences are judged by it.
+    std::vector<std::string> chartPatchNames;
+    double chartRepeatNoise = 0;
+    int32_t chartRepeatedPatches = 0;
 
     // Tables and paths.
     int32_t currentTable = 0;

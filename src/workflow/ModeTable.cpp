@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "engine/AccurateAdjust.h"
 #include "engine/ChartAdjust.h"
@@ -10,6 +13,7 @@
 #include "engine/ChartProoferReach.h"
 #include "engine/QuickAdjust.h"
 #include "engine/SpotAdjust.h"
+#include "measure/MeasuringNoise.h"
 #include "workflow/CorrectionReport.h"
 #include "workflow/ProfileWorkflow.h"
 #include "workflow/QuickSettings.h"
@@ -146,12 +150,32 @@ SmoothingFilter ChartSmoothing(const AdjustWork&) {
     return SmoothingFilter::kNone;
 }
 
+// What the written table leaves at each patch, against the noise the files' repeats tell or,
+// without repeats, the noise that what is left tells itself.
+void JudgeChart(const AdjustWork& work, const SourceTable& before, const LutSlot& written,
+                TableChange* change) {
+    ChartNoise repeats;
+    if (work.chartRepeatedPatches > 0) {
+        repeats.source = NoiseSource::kRepeats;
+        repeats.deltaE = work.chartRepeatNoise;
+        repeats.repeatedPatches = work.chartRepeatedPatches;
+    }
+    const std::vector<double> remaining =
+        PredictedChartDifferences(work.chartPatches, before, written);
+    const std::span<const std::string> names =
+        work.chartPatchNames.size() == work.chartPatches.size()
+            ? std::span<const std::string>(work.chartPatchNames)
+            : std::span<const std::string>();
+    change->chartVerdict = JudgeRemaining(repeats, remaining, work.chartPatches, names);
+}
+
 // The chart's patches as measured and as the written table predicts them.
 void TellChart(const AdjustWork& work, const SourceTable& before, const LutSlot& written,
                TableChange* change) {
     change->chartBefore = MeasuredChartDeltaE(work.chartPatches);
     change->chartAfter = PredictedChartDeltaE(work.chartPatches, before, written);
     change->chartOutOfReach = work.chartProofer.empty() ? -1 : work.chartOutOfReach;
+    JudgeChart(work, before, written, change);
 }
 
 std::vector<MeasuredPatch> ChartPatches(const AdjustSession& session) {

@@ -1,6 +1,7 @@
 #include "workflow/ProfileWorkflow.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -179,6 +180,31 @@ std::string KeptTablesText(const ChooseProfileResult& result) {
         }
     }
     return text;
+}
+
+std::vector<std::string> ChartPassText(const ChooseProfileResult& result) {
+    // The chart's measurements are colorimetric: the colorimetric table is judged first.
+    for (const int32_t table : {1, 0, 2}) {
+        const TableChange* change = &result.tables[static_cast<size_t>(table)];
+        if (change->sharedWith >= 0 && change->sharedWith < kTableCount) {
+            change = &result.tables[static_cast<size_t>(change->sharedWith)];
+        }
+        if (!change->chartVerdict.judged) {
+            continue;
+        }
+        const Statistics& after = change->chartAfter;
+        char figures[160];
+        std::snprintf(figures, sizeof figures,
+                      "%s at the patches, predicted: dE00 mean %.2f, 95th percentile %.2f, max "
+                      "%.2f",
+                      TableName(table), after.mean, after.p95, after.max);
+        std::vector<std::string> lines = {figures};
+        for (std::string& line : ChartVerdictLines(change->chartVerdict)) {
+            lines.push_back(std::move(line));
+        }
+        return lines;
+    }
+    return {};
 }
 
 int32_t GenerateProfile(AdjustWork* work, std::string_view path, OnExisting onExisting) {

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/Failure.h"
 #include "engine/B2AFollow.h"
@@ -56,6 +57,11 @@ ChooseProfileResult ChooseProfile(AdjustSession* session, std::string_view path,
 // The tables a loaded profile carries over unchanged and why ("A2B2 kept unchanged: output
 // curve 1 is not monotone"), or empty when every table is adjusted.
 std::string KeptTablesText(const ChooseProfileResult& result);
+
+// After a chart correction, for a face that shows one table's: what the colorimetric table
+// (or the first one corrected) leaves at the patches, the measuring noise, and whether another
+// pass would help or which patches to measure again. Empty for the other modes.
+std::vector<std::string> ChartPassText(const ChooseProfileResult& result);
 
 // The name Generate Profile proposes for the chosen profile on a date.
 std::string ProposedProfileName(const AdjustWork& work, const std::tm& date);

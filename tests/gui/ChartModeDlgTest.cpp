@@ -20,6 +20,7 @@
 #include "gui/ChartModeDlg.h"
 #include "gui/GuiTestSupport.h"
 #include "gui/MainFrm.h"
+#include "gui/ReportPreview.h"
 #include "gui/VellicorApp.h"
 #include "gui/VellicorView.h"
 #include "workflow/AdjustSession.h"
@@ -154,6 +155,67 @@ class ChartModeDlgTest : public QObject {
         QVERIFY(!Button("button1003")->isEnabled());
         QCOMPARE(Child<QLineEdit>(View(), "edit1004")->text(), QString());
         QVERIFY(session_->work.chartPatches.empty());
+    }
+
+    // Repeated readings in the dialog's summary, refused there when far apart; after Choose
+    // Profile the window says what the pass leaves against the noise the repeats tell.
+    void repeatsInTheDialogAndTheVerdictInTheWindow() {
+        // Patches A2 .. A7 read twice, 1.2 L* apart around their colour (about 1 dE00).
+        const auto withRepeats = [](double drift, double apart) {
+            CgatsExport chart = guitest::Chart(drift);
+            for (size_t i = 1; i <= 6; ++i) {
+                CgatsPatch again = chart.patches[i];
+                chart.patches[i].lab[0] -= apart / 2;
+                again.lab[0] += apart / 2;
+                chart.patches.push_back(again);
+            }
+            return chart;
+        };
+        const std::string target = dir_->File("target repeats.ti3");
+        const std::string printer = dir_->File("printer repeats.ti3");
+        const std::string far = dir_->File("far apart.ti3");
+        QCOMPARE(WriteCgatsFile(target, withRepeats(0.0, 1.2)), 0);
+        QCOMPARE(WriteCgatsFile(printer, withRepeats(2.5, 1.2)), 0);
+        QCOMPARE(WriteCgatsFile(far, withRepeats(2.5, 6.0)), 0);
+        ModalAnswer<CChartModeDlg> chart([&](CChartModeDlg* dialog) {
+            auto* ok = Child<QPushButton>(dialog, "button1");
+            prompts_.openAnswers << QString::fromStdString(target) << QString::fromStdString(far);
+            Click(dialog, "button1101");
+            Click(dialog, "button1111");
+            QVERIFY(!ok->isEnabled());
+            QVERIFY2(Summary(dialog).contains(QStringLiteral("is read 2 times, far apart: L* ")),
+                     qPrintable(Summary(dialog)));
+            QVERIFY(Summary(dialog).contains(QStringLiteral(" (line ")));
+            prompts_.openAnswers << QString::fromStdString(printer);
+            Click(dialog, "button1111");
+            QVERIFY(ok->isEnabled());
+            QVERIFY2(Summary(dialog).contains(QStringLiteral(
+                         "Repeated readings: target: 6 patches read more than once (12 readings)")),
+                     qPrintable(Summary(dialog)));
+            QVERIFY(Summary(dialog).contains(QStringLiteral("; printer: 6 patches")));
+            QVERIFY(Summary(dialog).contains(QStringLiteral(
+                "dE00 between two readings of one colour, from the files' repeated readings")));
+            Click(dialog, "button1");
+        });
+        Click(View(), "button1010");
+        QVERIFY(chart.Answered());
+        QCOMPARE(prompts_.errors, QStringList());
+        QCOMPARE(session_->work.chartPatches.size(), size_t{24});
+        auto* pass = Child<QLabel>(app_->MainFrame()->Preview(), "previewChartPass");
+        QVERIFY(pass->isHidden());
+
+        prompts_.openAnswers << QString::fromStdString(profile_);
+        Click(View(), "button1003");
+        QCOMPARE(prompts_.errors, QStringList());
+        QVERIFY(!pass->isHidden());
+        QVERIFY2(
+            pass->text().startsWith(QStringLiteral("A2B1 at the patches, predicted: dE00 mean ")),
+            qPrintable(pass->text()));
+        QVERIFY(pass->text().contains(QStringLiteral("\nMeasuring noise: ")));
+        QVERIFY2(
+            pass->text().endsWith(QStringLiteral("\nthe remaining difference is within the "
+                                                 "measuring noise: another pass will not help")),
+            qPrintable(pass->text()));
     }
 
     // A printer on a darker paper: both papers are shown, OK waits for an aim, and the aim

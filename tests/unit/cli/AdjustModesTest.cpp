@@ -2,6 +2,7 @@
 // measurements, the spot colours' warning.
 
 #include <set>
+#include <sstream>
 
 #include "CliTestSupport.h"
 #include "cli/AdjustModes.h"
@@ -145,7 +146,7 @@ TEST(AdjustModesTest, StrongSpotNeedsAnAnswerWhenNobodyCanBeAsked) {
               "0\t100\t100\t0\t52\t63\t40\t48\t60\t44\t50\t62\t43\n");
     const std::string output = dir.File("spot.icm");
     const CliRun refused = Cli({"spot", "--data", data, input, "-o", output}, dir);
-    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.status, 1) << refused.err;
     EXPECT_NE(refused.err.find("--reduce-strong"), std::string::npos) << refused.err;
     EXPECT_FALSE(std::filesystem::exists(output));
 
@@ -385,6 +386,157 @@ TEST(AdjustModesTest, ChartTakesAProofersProfileAndRefusesOneThatIsNot) {
 
 // Colours read from XYZ name the scale they were read on in the adjusting commands' summary
 // too: a dark chart once went through on the wrong scale without a word.
+// A reading's noise: each of L*, a*, b* moved by up to `amplitude`, the same for the same
+// seed and patch on every machine.
+chart::Lab3 Noisy(const chart::Lab3& lab, uint32_t seed, uint32_t patch, double amplitude) {
+    chart::Lab3 noisy = lab;
+    uint32_t state = seed * 2654435761u + patch * 40503u + 12345u;
+    for (double& v : noisy) {
+        state = state * 1664525u + 1013904223u;
+        v += amplitude * (static_cast<double>(state >> 8) / static_cast<double>(1u << 24) * 2 - 1);
+    }
+    return noisy;
+}
+
+// The chart of chart::Write with `colourOf`'s colours read with noise, and, with `repeats`,
+// every 13th patch read a second time (ids R1 ...).
+template <typename ColourOf>
+std::string WriteReadings(const TempDir& dir, const std::string& name, uint32_t seed,
+                          double amplitude, bool repeats, ColourOf colourOf) {
+    CgatsExport content;
+    const auto cmyks = chart::Chart();
+    for (size_t i = 0; i < cmyks.size(); ++i) {
+        CgatsPatch patch;
+        patch.id = std::to_string(i + 1);
+        patch.cmyk = cmyks[i];
+        patch.lab = Noisy(colourOf(i, cmyks[i]), seed, static_cast<uint32_t>(i), amplitude);
+        content.patches.push_back(patch);
+    }
+    for (size_t i = 0; repeats && i < cmyks.size(); i += 13) {
+        CgatsPatch patch;
+        patch.id = "R" + std::to_string(i + 1);
+        patch.cmyk = cmyks[i];
+        patch.lab = Noisy(colourOf(i, cmyks[i]), seed + 7, static_cast<uint32_t>(i), amplitude);
+        content.patches.push_back(patch);
+    }
+    const std::string path = dir.File(name);
+    Failure failure;
+    EXPECT_EQ(WriteCgatsFile(path, content, &failure), 0) << failure.reason;
+    return path;
+}
+
+// After the pass the summary says whether what is left is within the measuring noise, from
+// the repeats or, without them, from what the correction leaves; where patches are left far
+// off from their neighbours (misread, as it were), it names the worst to measure again. The
+// drift leaves the paper alone, which the table's white keeps.
+TEST(AdjustModesTest, ChartSaysWhenAnotherPassWillNotHelpOrWhatToMeasureAgain) {
+    TempDir dir;
+    fixtures::GeneratorOptions options;
+    options.gridPoints = 11;
+    options.tableType = fixtures::TableType::kLut16;
+    const std::string profile = dir.File("press.icc");
+    ASSERT_TRUE(fixtures::WriteBytesToFile(profile, fixtures::GenerateProfile(options)));
+    const auto press = chart::FirstTable(profile);
+    // Every 10th patch read 4 L* lighter than its neighbours: no smooth correction follows.
+    const auto misread = [&](size_t i, const auto& cmyk) {
+        chart::Lab3 lab = chart::ShadowDrift(TableLabAt(*press, cmyk));
+        lab[0] += i % 10 == 4 ? 4.0 : 0.0;
+        return lab;
+    };
+    const auto drift = [&](size_t, const auto& cmyk) {
+        return chart::ShadowDrift(TableLabAt(*press, cmyk));
+    };
+    const auto asTarget = [&](size_t, const auto& cmyk) { return TableLabAt(*press, cmyk); };
+    struct Case {
+        const char* name;
+        double amplitude;
+        bool repeats;
+        bool misread;
+        const char* noise;  // the noise line's source
+    };
+    const std::vector<Case> cases = {
+        {"noise from repeats", 0.6, true, false, "from the files' repeated readings"},
+        {"no noise, from the residual", 0.0, false, false, "estimated from what the correction"},
+        {"misreads, repeats", 0.3, true, true, "from the files' repeated readings"},
+        {"misreads, no repeats", 0.0, false, true, "estimated from what the correction"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tag = std::to_string(n++);
+        const std::string target =
+            WriteReadings(dir, tag + "target.ti3", 1, c.amplitude, c.repeats, asTarget);
+        const std::string printer =
+            c.misread ? WriteReadings(dir, tag + "printer.ti3", 2, c.amplitude, c.repeats, misread)
+                      : WriteReadings(dir, tag + "printer.ti3", 2, c.amplitude, c.repeats, drift);
+        const CliRun run = Cli({"chart", "--aim", "absolute", "--target", target, "--printer",
+                                printer, profile, "-o", dir.File(tag + ".icm")},
+                               dir);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out.find("Repeated readings: target: ") != std::string::npos, c.repeats)
+            << run.out;
+        EXPECT_NE(run.out.find("A2B0: Measuring noise: "), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(c.noise), std::string::npos) << run.out;
+        const std::string stop =
+            "A2B0: the remaining difference is within the measuring noise: another pass will not "
+            "help\n";
+        const std::string again =
+            "A2B0: the remaining difference is more than the measuring "
+            "noise (95th percentile ";
+        EXPECT_EQ(run.out.find(stop) != std::string::npos, !c.misread) << run.out;
+        const size_t list = run.out.find(again);
+        ASSERT_EQ(list != std::string::npos, c.misread) << run.out;
+        if (!c.misread) {
+            continue;
+        }
+        // Five patches named, each one of the lighter ones (ids 5, 15, 25 ...), with what is
+        // left at it.
+        std::istringstream lines(run.out.substr(run.out.find('\n', list) + 1));
+        for (int i = 0; i < 5; ++i) {
+            std::string line;
+            ASSERT_TRUE(std::getline(lines, line));
+            ASSERT_EQ(line.rfind("A2B0:   ", 0), 0u) << line;
+            const int id = std::stoi(line.substr(8));
+            EXPECT_EQ(id % 10, 5) << line;
+            EXPECT_NE(line.find(" (C "), std::string::npos) << line;
+            const size_t colon = line.rfind(": ");
+            EXPECT_GT(std::stod(line.substr(colon + 2)), 2.0) << line;
+        }
+    }
+
+    // A patch read a second time 5 L* lighter: refused, naming both readings and their lines,
+    // and nothing written.
+    const std::string target = WriteReadings(dir, "far target.ti3", 1, 0.0, false, asTarget);
+    const std::string out = dir.File("far.icm");
+    CgatsExport lighter;
+    const auto cmyks = chart::Chart();
+    for (size_t i = 0; i < cmyks.size(); ++i) {
+        CgatsPatch patch;
+        patch.id = std::to_string(i + 1);
+        patch.cmyk = cmyks[i];
+        patch.lab = drift(i, cmyks[i]);
+        lighter.patches.push_back(patch);
+    }
+    CgatsPatch again = lighter.patches[26];
+    again.id = "again";
+    again.lab[0] += 5.0;
+    lighter.patches.push_back(again);
+    const std::string twice = dir.File("misread.ti3");
+    ASSERT_EQ(WriteCgatsFile(twice, lighter), 0);
+    const CliRun refused = Cli(
+        {"chart", "--aim", "absolute", "--target", target, "--printer", twice, profile, "-o", out},
+        dir);
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_NE(refused.err.find("misread.ti3: C 0 M 0 Y 80 K 40 is read 2 times, far apart: L* "),
+              std::string::npos)
+        << refused.err;
+    const size_t first = refused.err.find(" (line ");
+    ASSERT_NE(first, std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find(") and L* ", first), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find(" (line ", first + 1), std::string::npos) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
 TEST(AdjustModesTest, TheImportSummaryNamesTheXyzScale) {
     TempDir dir;
     const std::string input = Sample(dir);
