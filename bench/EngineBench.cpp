@@ -42,10 +42,10 @@ struct Profile {
         work->adjustMode = mode;
         work->applySmoothing = 1;
         for (int32_t t = 0; t < kTableCount; ++t) {
+            // Sized as a load sizes it, with the record's deltas and smoothing space.
+            SizeTableSlot(work.get(), t, kPoints, 1);
             LutSlot& slot = loaded[static_cast<size_t>(t)];
-            slot.inputChannels = 4;
-            slot.outputChannels = 3;
-            slot.gridPoints = kPoints;
+            slot = work->lutSlots[static_cast<size_t>(t)];
             SetIdentityInputTables(&slot);
             LutTableEditor table(&slot);
             ForEachNode(kPoints, [&](const GridNode& n) {

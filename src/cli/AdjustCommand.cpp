@@ -8,7 +8,6 @@
 #include <array>
 #include <cstdio>
 #include <ctime>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,12 +54,17 @@ class CliStrongPrompt : public StrongAdjustPrompt {
                      kStrongAdjustCaption, q.spotNumber, q.cmyk[0], q.cmyk[1], q.cmyk[2], q.cmyk[3],
                      kStrongAdjustQuestion);
         std::fflush(io_.err);
-        std::string answer;
-        if (!std::getline(std::cin, answer)) {
+        // The first letter of the line decides; stdio rather than a C++ stream, whose set-up
+        // every run of the command line would otherwise pay for at its start.
+        int first = std::getc(stdin);
+        if (first == EOF) {
             unanswered_ = true;
             return false;
         }
-        return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
+        for (int c = first; c != '\n' && c != EOF;) {
+            c = std::getc(stdin);
+        }
+        return first == 'y' || first == 'Y';
     }
 
     // A question came while nobody could answer it.

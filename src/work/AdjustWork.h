@@ -26,10 +26,10 @@ inline constexpr int32_t kModeQuick = 2;
 inline constexpr int32_t kModeSpot = 4;
 inline constexpr int32_t kModeChart = 8;
 
-// Capacities of a record before any profile is loaded; a load grows them to what its
-// tables need.
-inline constexpr int kMaxGridPoints = 11;       // grid points per axis a fresh slot holds
-inline constexpr int kClutCapacity = 45764;     // bytes of a fresh slot's CLUT
+// Sizes of a small 8-bit table, the largest whose CLUT smoothing filters as a whole. A fresh
+// slot holds no nodes: a load sizes its CLUT and the working spaces to what its tables need.
+inline constexpr int kMaxGridPoints = 11;       // grid points per axis of a small table
+inline constexpr int kClutCapacity = 45764;     // bytes of a small table's CLUT
 inline constexpr int kInputTableEntries = 256;  // entries of a fresh slot's input curves
 // The largest grid a table may have, whatever its file holds: 128 points per axis are 268
 // million nodes, the most that 32-bit node offsets walk.
@@ -57,8 +57,9 @@ struct LutSlot {
     // The node colours in CLUT order, in the engine's units: `valueBytes` 1 holds the 8-bit
     // Lab encoding (L 0..255, a and b + 128), for a lut8 table with identity output tables
     // exactly its file bytes; `valueBytes` 2 holds big-endian values 256 times finer, for
-    // tables of 16-bit precision. Sized at load; a fresh slot holds an 11-point 8-bit table.
-    std::vector<uint8_t> clut = std::vector<uint8_t>(kClutCapacity);
+    // tables of 16-bit precision. Sized at load (SizeTableSlot); a fresh slot holds none, for
+    // zeroing room for tables that a profile may not have costs every run its pages.
+    std::vector<uint8_t> clut;
     int32_t valueBytes = 1;
     // What the table can encode, per node channel, in the units of `clut`: a change is
     // clamped to it.
@@ -254,8 +255,7 @@ struct AdjustWork {
     std::array<std::string, kTableCount> keptTables{};
     // The smoothing pass's working space: kSmoothingArrays values per node of a C slice of the
     // largest table the record holds. Sized with the slots, so that smoothing allocates nothing.
-    std::vector<int32_t> smoothingScratch =
-        std::vector<int32_t>(kSmoothingArrays * kMaxGridPoints * kMaxGridPoints * kMaxGridPoints);
+    std::vector<int32_t> smoothingScratch;
     std::array<char, kPathCapacity> outputPath{};
     std::array<char, kPathCapacity> inputPath{};
 

@@ -1,8 +1,8 @@
 #pragma once
 // One adjustment session: the work record, what the measuring dialogs keep beside it, and who
 // answers the question the correction may ask on the way. The application owns one and passes
-// it to whatever needs it; tests make their own. The record is several megabytes, so a session
-// is only ever made on the heap.
+// it to whatever needs it; tests make their own. The record is tens of kilobytes before a
+// profile is loaded and megabytes after, so a session is only ever made on the heap.
 
 #include <memory>
 

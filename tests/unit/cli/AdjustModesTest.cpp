@@ -1,6 +1,11 @@
 // What each correction mode reads and says on the command line: the sheets' and the chart's
 // measurements, the spot colours' warning.
 
+#include <fcntl.h>
+#include <pty.h>
+#include <spawn.h>
+
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -160,6 +165,96 @@ TEST(AdjustModesTest, StrongSpotNeedsAnAnswerWhenNobodyCanBeAsked) {
     const auto reduced = fixtures::LoadedTables(output);
     EXPECT_NE(full, reduced);
     EXPECT_NE(full, fixtures::LoadedTables(input));
+}
+
+// Runs the command line with a terminal for its standard input, on which `typed` was typed
+// before it started; its output and errors go to files.
+CliRun CliOnTerminal(const std::vector<std::string>& args, const std::string& typed,
+                     const TempDir& dir) {
+    CliRun run;
+    int terminal = -1;
+    int keyboard = -1;
+    if (openpty(&keyboard, &terminal, nullptr, nullptr, nullptr) != 0) {
+        ADD_FAILURE() << "no terminal to run on";
+        return run;
+    }
+    const std::string outFile = dir.File("terminal-out.txt");
+    const std::string errFile = dir.File("terminal-err.txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, terminal, STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addclose(&actions, keyboard);
+    std::vector<std::string> words = {VELLICOR_CLI};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    // The terminal keeps what was typed until the program reads it.
+    EXPECT_EQ(::write(keyboard, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(terminal);
+    int status = 0;
+    if (spawned == 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+        run.status = WEXITSTATUS(status);
+    }
+    ::close(keyboard);
+    std::ifstream out(outFile);
+    run.out.assign(std::istreambuf_iterator<char>(out), {});
+    std::ifstream err(errFile);
+    run.err.assign(std::istreambuf_iterator<char>(err), {});
+    return run;
+}
+
+// With a terminal to ask on, the first letter of the answer decides, and the end of input
+// (Ctrl-D) answers nothing: the profile is then not written.
+TEST(AdjustModesTest, AStrongSpotIsAskedOnATerminal) {
+    TempDir dir;
+    const std::string input = Sample(dir, 11);
+    const std::string data = dir.File("spots.txt");
+    WriteText(data,
+              "% VARNO Vellicor Ver 1.0\n% labRev\t1\t0\n% pointRev\t2\t1\n"
+              "0\t100\t100\t0\t52\t63\t40\t48\t60\t44\t50\t62\t43\n");
+    const std::string output = dir.File("spot.icm");
+    std::map<std::string, fixtures::TableBytes> answered;
+    for (const char* policy : {"yes", "no"}) {
+        const CliRun run =
+            Cli({"spot", "--data", data, "--reduce-strong", policy, "--force", input, "-o", output},
+                dir);
+        ASSERT_EQ(run.status, 0) << run.err;
+        answered[policy] = fixtures::LoadedTables(output);
+    }
+    ASSERT_NE(answered["yes"], answered["no"]);
+    const struct {
+        const char* typed;
+        const char* means;
+    } cases[] = {{"y\n", "yes"},
+                 {"Yes, reduce it\n", "yes"},
+                 {"n\n", "no"},
+                 {"\n", "no"},
+                 {"maybe\n", "no"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::filesystem::remove(output);
+        const CliRun run =
+            CliOnTerminal({"spot", "--data", data, input, "-o", output}, c.typed, dir);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find("[y/n]"), std::string::npos) << run.err;
+        EXPECT_EQ(fixtures::LoadedTables(output), answered[c.means]);
+    }
+    std::filesystem::remove(output);
+    const CliRun unanswered =
+        CliOnTerminal({"spot", "--data", data, input, "-o", output}, "\x04", dir);
+    EXPECT_EQ(unanswered.status, 1);
+    EXPECT_NE(unanswered.err.find("--reduce-strong"), std::string::npos) << unanswered.err;
+    EXPECT_FALSE(std::filesystem::exists(output));
 }
 
 // Target and proof on different papers, the proof printed without paper simulation: the

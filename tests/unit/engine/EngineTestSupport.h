@@ -9,11 +9,16 @@
 
 namespace vellicor::test {
 
-// A fresh record with deltas for a table as large as a fresh slot holds, as a load would size
-// them, so that tables filled in place can be corrected.
+// A fresh record whose slots, deltas and smoothing space have room for an 11-point 8-bit table
+// each, as a load would size them, so that tables filled in place can be corrected.
 inline std::unique_ptr<AdjustWork> NewWork() {
     auto work = std::make_unique<AdjustWork>();
     InitAdjustWork(work.get());
+    for (LutSlot& slot : work->lutSlots) {
+        slot.clut.resize(kClutCapacity);
+    }
+    work->smoothingScratch.resize(kSmoothingArrays * kMaxGridPoints * kMaxGridPoints *
+                                  kMaxGridPoints);
     work->deltaGrid.Reserve(kMaxGridPoints);
     return work;
 }

@@ -41,6 +41,8 @@ TEST(Md5Test, DigestsOfKnownMessagesWholeAndInPieces) {
         {std::string(55, 'x'), "04364420e25c512fd958a70738aa8f72"},
         {std::string(56, 'x'), "668a72d5ba17f08e62dabcafad6db14b"},
         {std::string(64, 'x'), "c1bb4f81d892b2d57947682aeb252456"},
+        // Many blocks, as a profile's: every step's constant and shift is used over and over.
+        {std::string(1000000, 'a'), "7707d6ae4e027c70eea2a935c2296f21"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message.size());

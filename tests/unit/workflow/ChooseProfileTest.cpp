@@ -115,6 +115,27 @@ TEST(ChooseProfileTest, ChoosingAgainDoesNotAccumulate) {
     EXPECT_EQ(LoadedTables(dir.File("first.icm")), LoadedTables(dir.File("third.icm")));
 }
 
+// Room for tables is made when a profile shows what they need: a fresh session zeroes none, and
+// a load gives each of its tables exactly its nodes and the slots it does not use nothing.
+TEST(ChooseProfileTest, TablesGetRoomOnlyWhenLoaded) {
+    auto session = NewSession();
+    AdjustWork* work = &session->work;
+    for (const LutSlot& slot : work->lutSlots) {
+        EXPECT_EQ(slot.clut.capacity(), 0u);
+    }
+    EXPECT_EQ(work->smoothingScratch.capacity(), 0u);
+    TempDir dir;
+    SetQuick(work, 0.0f, 100.0f, 220.0f, 1.2f, 0.8f);
+    ASSERT_TRUE(ChooseProfile(session.get(), Generated(dir, 9)).Succeeded());
+    for (size_t t = 0; t < work->lutSlots.size(); ++t) {
+        SCOPED_TRACE(t);
+        const LutSlot& slot = work->lutSlots[t];
+        const size_t bytes = t < kTableCount ? 9u * 9 * 9 * 9 * 3 * slot.valueBytes : 0u;
+        EXPECT_EQ(slot.clut.size(), bytes);
+        EXPECT_EQ(slot.clut.capacity(), bytes);
+    }
+}
+
 void SetSpotRow(AdjustWork* work, SpotSheetState* sheet, size_t row, std::array<int32_t, 4> cmyk,
                 std::array<double, 3> target, std::array<double, 3> printer) {
     work->spotEntries[row].cmyk = cmyk;
