@@ -133,6 +133,23 @@ ChooseProfileResult ChooseProfile(AdjustSession* session, std::string_view path,
     TableWorkers workers;
     workers.Prepare(work, tables, threads);
     workers.Run(work, tables, CorrectTable, &pass, TableWorkers::Lending::kSlots);
+    // The grids are done with: their pages go back before the working profile is given a block
+    // of its own to store the tables in, so that the two are never held at once.
+    work->deltaGrid.Forget();
+    workers.ForgetGrids();
+    // Telling writes each table into the working profile, which shares the source's block until
+    // then: it is made its own once here, not by the first of several threads. A mode that
+    // weighs a copy of each written table tells on as many threads as its grids allowed; the
+    // others hold nothing per table and tell on as many as the tables repay.
+    const bool owned = IccOwnData(&work->workProfile) == kOk;
+    const bool weighsWritten = mode != nullptr && mode->tellChange != nullptr;
+    const int32_t tellThreads = !owned                ? 1
+                                : options.threads > 0 ? options.threads
+                                : weighsWritten       ? workers.Threads()
+                                                      : TableThreads(*work);
+    if (tellThreads != workers.Threads()) {
+        workers.Prepare(work, tables, tellThreads, TableWorkers::Lending::kNone);
+    }
     workers.Run(work, tables, TellTable, &pass, TableWorkers::Lending::kNone);
     if (count > 0) {
         work->clampedNodes = pass.clampedNodes[static_cast<size_t>(distinct[count - 1])];
