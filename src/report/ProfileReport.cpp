@@ -44,6 +44,10 @@ class LabLookup {
                       IntentName(intent) + " intent";
             return false;
         }
+        // The transform holds the table it evaluates: the profile, a copy of the whole file
+        // in LittleCMS's memory, is not kept beside it.
+        profile_.reset();
+        lab_.reset();
         return true;
     }
 
@@ -358,6 +362,11 @@ int32_t BuildProfileReport(const ReportRequest& request, ProfileReport* report, 
     r.intent = request.intent;
     r.totalInkLimit = request.totalInkLimit;
 
+    // Each opens the profiles again: measured before the pair is opened, so that the
+    // profiles are not held by both at once.
+    r.roundTripsBefore = MeasureRoundTrips(request.original);
+    r.roundTripsAfter = MeasureRoundTrips(request.adjusted, 9, &r.roundTripsBefore);
+
     LookupPair pair;
     if (!pair.Open(request, request.intent, &reason)) {
         return Fail(failure, kReportCannotEvaluate, std::move(reason));
@@ -376,9 +385,6 @@ int32_t BuildProfileReport(const ReportRequest& request, ProfileReport* report, 
             return Fail(failure, kReportCannotEvaluate, std::move(reason));
         }
     }
-
-    r.roundTripsBefore = MeasureRoundTrips(request.original);
-    r.roundTripsAfter = MeasureRoundTrips(request.adjusted, 9, &r.roundTripsBefore);
 
     for (const SwatchRow& row : kStandardSwatches) {
         r.swatches.push_back(MakeSwatch(pair, row.group, row.name, row.cmyk));

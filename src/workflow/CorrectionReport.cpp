@@ -1,5 +1,7 @@
 #include "workflow/CorrectionReport.h"
 
+#include <malloc.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include <utility>
 
 #include "work/ProfileTables.h"
+#include "work/SourceTable.h"
 #include "workflow/ModeTable.h"
 
 namespace vellicor {
@@ -169,33 +172,46 @@ int32_t ReportProfileFiles(std::span<const uint8_t> originalBytes, const std::st
     if (const int32_t status = ReadProfile(adjustedPath, &adjustedBytes, failure); status != kOk) {
         return status;
     }
-    const auto original = std::make_unique<AdjustWork>();
-    const auto adjusted = std::make_unique<AdjustWork>();
-    if (const int32_t status = LoadStored(originalBytes, originalName, original.get(), failure);
-        status != 0) {
-        return status;
-    }
-    if (const int32_t status = LoadStored(adjustedBytes, adjustedPath, adjusted.get(), failure);
-        status != 0) {
-        return status;
-    }
     ReportRequest request;
-    for (int table = 0; table < kTableCount; ++table) {
-        const size_t t = static_cast<size_t>(table);
-        const LutSlot& before = original->lutSlots[t];
-        const LutSlot& after = adjusted->lutSlots[t];
-        if (before.sharedWith != after.sharedWith || before.gridPoints != after.gridPoints) {
-            return Fail(failure, kReportTablesDiffer,
-                        std::string(TableName(table)) + " is not the same table in both profiles");
+    // The records serve the tables' comparison alone and go before LittleCMS reads the files.
+    // The original's tables are read where its profile holds them, so its slots' values go as
+    // soon as it is loaded: the two profiles' tables are held as values once, the adjusted's.
+    {
+        const auto original = std::make_unique<AdjustWork>();
+        if (const int32_t status = LoadStored(originalBytes, originalName, original.get(), failure);
+            status != 0) {
+            return status;
         }
-        if (before.sharedWith >= 0) {
-            request.tables[t] = request.tables[static_cast<size_t>(before.sharedWith)];
-            request.tables[t].sharedWith = before.sharedWith;
-            continue;
+        for (int table = 0; table < kTableCount; ++table) {
+            std::vector<uint8_t>().swap(original->lutSlots[static_cast<size_t>(table)].clut);
         }
-        request.tables[t] = CompareTables(before, after);
-        request.tables[t].reason = original->keptTables[t];
+        const auto adjusted = std::make_unique<AdjustWork>();
+        if (const int32_t status = LoadStored(adjustedBytes, adjustedPath, adjusted.get(), failure);
+            status != 0) {
+            return status;
+        }
+        for (int table = 0; table < kTableCount; ++table) {
+            const size_t t = static_cast<size_t>(table);
+            const LutSlot& before = original->lutSlots[t];
+            const LutSlot& after = adjusted->lutSlots[t];
+            if (before.sharedWith != after.sharedWith || before.gridPoints != after.gridPoints) {
+                return Fail(
+                    failure, kReportTablesDiffer,
+                    std::string(TableName(table)) + " is not the same table in both profiles");
+            }
+            if (before.sharedWith >= 0) {
+                request.tables[t] = request.tables[static_cast<size_t>(before.sharedWith)];
+                request.tables[t].sharedWith = before.sharedWith;
+                continue;
+            }
+            request.tables[t] = CompareTables(SourceTable(*original, table), after);
+            request.tables[t].reason = original->keptTables[t];
+        }
     }
+    // Freed blocks this large are the heap's, not mapped ones of their own (the allocator
+    // raises its mapping threshold as they are freed): they are given back to the system here,
+    // or they would stay resident beside LittleCMS's copies of the files.
+    malloc_trim(0);
     request.original = originalBytes;
     request.adjusted = adjustedBytes;
     request.originalName = FileName(originalName);
