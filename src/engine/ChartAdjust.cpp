@@ -129,4 +129,33 @@ Statistics PredictedChartDeltaE(std::span<const ChartPatch> patches, const Sourc
     return StatisticsOf(values);
 }
 
+Statistics PredictedChartDeltaE(std::span<const ChartPatch> patches, const SourceTable& before,
+                                const SourceTable& written, const LutSlot& slot) {
+    const int32_t n = before.GridPoints();
+    if (n == 0 || n != written.GridPoints() || n != LutTableView(&slot).GridPoints()) {
+        return {};
+    }
+    const auto colourOf = [](const SourceTable& table) {
+        return [&table, scale = static_cast<double>(table.Scale())](size_t node) {
+            const std::array<int32_t, 3> v = table.Stored(node);
+            return std::array<double, 3>{v[0] / scale, v[1] / scale, v[2] / scale};
+        };
+    };
+    std::vector<double> values;
+    values.reserve(patches.size());
+    for (const ChartPatch& patch : patches) {
+        if (!ChartPatchUsable(patch)) {
+            continue;
+        }
+        const std::array<double, 3> was = LabAt(slot, n, patch.cmyk, colourOf(before));
+        const std::array<double, 3> now = LabAt(slot, n, patch.cmyk, colourOf(written));
+        std::array<double, 3> expected{};
+        for (size_t ch = 0; ch < 3; ++ch) {
+            expected[ch] = patch.printerLab[ch] + now[ch] - was[ch];
+        }
+        values.push_back(DeltaE2000(Lab(patch.targetLab), Lab(expected)));
+    }
+    return StatisticsOf(values);
+}
+
 }  // namespace vellicor

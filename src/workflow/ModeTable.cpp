@@ -145,10 +145,10 @@ SmoothingFilter ChartSmoothing(const AdjustWork&) {
 }
 
 // The chart's patches as measured and as the written table predicts them.
-void TellChart(const AdjustWork& work, const SourceTable& before, const LutSlot& written,
-               TableChange* change) {
+void TellChart(const AdjustWork& work, const LutSlot& slot, const SourceTable& before,
+               const SourceTable& written, TableChange* change) {
     change->chartBefore = MeasuredChartDeltaE(work.chartPatches);
-    change->chartAfter = PredictedChartDeltaE(work.chartPatches, before, written);
+    change->chartAfter = PredictedChartDeltaE(work.chartPatches, before, written, slot);
 }
 
 std::vector<MeasuredPatch> ChartPatches(const AdjustSession& session) {
