@@ -169,7 +169,12 @@ inline constexpr size_t kSmoothingArrays = 8;
 struct AdjustWork {
     // Head and preferences.
     int32_t adjustMode = 0;
+    // The profile to be written: a copy of sourceProfile that shares its block (IccBlock) until
+    // a tag is first changed, which for a correction is when its tables are told and stored;
+    // from then on a block of its own.
     IccProfile workProfile;
+    // The profile as read, whole, until the record is loaded again or written: what a table
+    // was (SourceTable), the original of a report and the B2A tables' following read it.
     IccProfile sourceProfile;
     int32_t keepPaperWhite = 0;
     int32_t keepLightness = 0;
