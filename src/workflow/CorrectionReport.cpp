@@ -164,18 +164,31 @@ int32_t ReportChosenProfile(AdjustSession* session, const ChooseProfileResult& c
                         intent);
 }
 
-int32_t ReportProfileFiles(std::span<const uint8_t> originalBytes, const std::string& originalName,
-                           const std::string& adjustedPath,
-                           const std::vector<MeasuredPatch>& patches, ProfileReport* report,
-                           Failure* failure, int intent) {
+namespace {
+
+// Lets a file's bytes go once a record's profile holds them: they are assembled again from the
+// record for LittleCMS.
+void LetGo(std::vector<uint8_t>* bytes) {
+    std::vector<uint8_t>().swap(*bytes);
+}
+
+// The report of two profiles whose original is `originalBytes`; when `ownedOriginal` holds
+// those bytes, they go once the original is loaded, as the adjusted file's do.
+int32_t ReportOfFiles(std::span<const uint8_t> originalBytes, std::vector<uint8_t>* ownedOriginal,
+                      const std::string& originalName, const std::string& adjustedPath,
+                      const std::vector<MeasuredPatch>& patches, ProfileReport* report,
+                      Failure* failure, int intent) {
     std::vector<uint8_t> adjustedBytes;
     if (const int32_t status = ReadProfile(adjustedPath, &adjustedBytes, failure); status != kOk) {
         return status;
     }
     ReportRequest request;
+    std::vector<uint8_t> originalAgain;
     // The records serve the tables' comparison alone and go before LittleCMS reads the files.
-    // The original's tables are read where its profile holds them, so its slots' values go as
-    // soon as it is loaded: the two profiles' tables are held as values once, the adjusted's.
+    // Each file is held once: a record's profile holds its bytes, which are assembled from it
+    // again for LittleCMS once its record is done with. The original's tables are read where
+    // its profile holds them, so its slots' values go as soon as it is loaded: the two
+    // profiles' tables are held as values once, the adjusted's.
     {
         const auto original = std::make_unique<AdjustWork>();
         if (const int32_t status = LoadStored(originalBytes, originalName, original.get(), failure);
@@ -185,11 +198,15 @@ int32_t ReportProfileFiles(std::span<const uint8_t> originalBytes, const std::st
         for (int table = 0; table < kTableCount; ++table) {
             std::vector<uint8_t>().swap(original->lutSlots[static_cast<size_t>(table)].clut);
         }
+        if (ownedOriginal != nullptr) {
+            LetGo(ownedOriginal);
+        }
         const auto adjusted = std::make_unique<AdjustWork>();
         if (const int32_t status = LoadStored(adjustedBytes, adjustedPath, adjusted.get(), failure);
             status != 0) {
             return status;
         }
+        LetGo(&adjustedBytes);
         for (int table = 0; table < kTableCount; ++table) {
             const size_t t = static_cast<size_t>(table);
             const LutSlot& before = original->lutSlots[t];
@@ -207,6 +224,24 @@ int32_t ReportProfileFiles(std::span<const uint8_t> originalBytes, const std::st
             request.tables[t] = CompareTables(SourceTable(*original, table), after);
             request.tables[t].reason = original->keptTables[t];
         }
+        for (int table = 0; table < kTableCount; ++table) {
+            std::vector<uint8_t>().swap(adjusted->lutSlots[static_cast<size_t>(table)].clut);
+        }
+        adjustedBytes = IccSerializeProfile(adjusted->sourceProfile);
+        if (adjustedBytes.empty()) {
+            return Fail(failure, kProfileCannotRead,
+                        adjustedPath + ": the profile cannot be assembled again");
+        }
+        IccFreeProfile(&adjusted->sourceProfile);
+        IccFreeProfile(&adjusted->workProfile);
+        if (ownedOriginal != nullptr) {
+            originalAgain = IccSerializeProfile(original->sourceProfile);
+            if (originalAgain.empty()) {
+                return Fail(failure, kProfileCannotRead,
+                            originalName + ": the profile cannot be assembled again");
+            }
+            originalBytes = originalAgain;
+        }
     }
     // Freed blocks this large are the heap's, not mapped ones of their own (the allocator
     // raises its mapping threshold as they are freed): they are given back to the system here,
@@ -221,6 +256,16 @@ int32_t ReportProfileFiles(std::span<const uint8_t> originalBytes, const std::st
     return BuildProfileReport(request, report, failure);
 }
 
+}  // namespace
+
+int32_t ReportProfileFiles(std::span<const uint8_t> originalBytes, const std::string& originalName,
+                           const std::string& adjustedPath,
+                           const std::vector<MeasuredPatch>& patches, ProfileReport* report,
+                           Failure* failure, int intent) {
+    return ReportOfFiles(originalBytes, nullptr, originalName, adjustedPath, patches, report,
+                         failure, intent);
+}
+
 int32_t ReportProfileFiles(const std::string& originalPath, const std::string& adjustedPath,
                            const std::vector<MeasuredPatch>& patches, ProfileReport* report,
                            Failure* failure, int intent) {
@@ -228,8 +273,8 @@ int32_t ReportProfileFiles(const std::string& originalPath, const std::string& a
     if (const int32_t status = ReadProfile(originalPath, &originalBytes, failure); status != kOk) {
         return status;
     }
-    return ReportProfileFiles(originalBytes, originalPath, adjustedPath, patches, report, failure,
-                              intent);
+    return ReportOfFiles(originalBytes, &originalBytes, originalPath, adjustedPath, patches, report,
+                         failure, intent);
 }
 
 }  // namespace vellicor
