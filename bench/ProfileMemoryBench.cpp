@@ -1,6 +1,6 @@
 // The memory a large profile costs: its peak resident size while it is read (IccReadProfile),
-// while it is chosen (LoadProfileTables: the profile as read and its working copy, the tables'
-// slots, the record's correction and smoothing grids) and while it is chosen and written back
+// while it is chosen (LoadProfileTables: the profile as read, whose block the working copy
+// shares until it is written, the tables' slots, the record's correction and smoothing grids) and while it is chosen and written back
 // unchanged (WriteAdjustedProfile), and the whole road of a correction (chosen, corrected in
 // quick mode with smoothing, table after table, and written), each in a process of its own,
 // against the file's size. The
@@ -75,6 +75,8 @@ int Measure(const std::string& what, const std::string& path) {
                 RunQuickAdjustment(work.get());
                 ApplyDeltas(work.get(), {.smoothing = SmoothingFilter::kWeighted});
             }
+            // As Choose Profile does: the grid's pages go back before the tables are stored.
+            work->deltaGrid.Forget();
         }
         if (!loaded || (what != "load" && WriteAdjustedProfileTo(work.get(), path + ".out",
                                                                  OnExisting::kReplace) != kOk)) {

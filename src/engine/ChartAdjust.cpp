@@ -77,48 +77,12 @@ Statistics MeasuredChartDeltaE(std::span<const ChartPatch> patches) {
     return StatisticsOf(values);
 }
 
-Statistics PredictedChartDeltaE(std::span<const ChartPatch> patches, const LutSlot& before,
-                                const LutSlot& after) {
-    const int32_t n = LutTableView(&before).GridPoints();
-    if (n == 0 || n != LutTableView(&after).GridPoints()) {
-        return {};
-    }
-    std::vector<double> values;
-    values.reserve(patches.size());
-    for (const ChartPatch& patch : patches) {
-        if (!ChartPatchUsable(patch)) {
-            continue;
-        }
-        const std::array<double, 3> was = TableLabAt(before, patch.cmyk);
-        const std::array<double, 3> now = TableLabAt(after, patch.cmyk);
-        std::array<double, 3> expected{};
-        for (size_t ch = 0; ch < 3; ++ch) {
-            expected[ch] = patch.printerLab[ch] + now[ch] - was[ch];
-        }
-        values.push_back(DeltaE2000(Lab(patch.targetLab), Lab(expected)));
-    }
-    return StatisticsOf(values);
-}
+namespace {
 
-Statistics PredictedChartDeltaE(std::span<const ChartPatch> patches, const SourceTable& before,
-                                const LutSlot& after) {
-    std::vector<double> values = PredictedChartDifferences(patches, before, after);
-    std::erase_if(values, [](double v) { return v < 0; });
-    return StatisticsOf(values);
-}
-
-std::vector<double> PredictedChartDifferences(std::span<const ChartPatch> patches,
-                                              const SourceTable& before, const LutSlot& after) {
-    const int32_t n = before.GridPoints();
-    if (n == 0 || n != LutTableView(&after).GridPoints()) {
-        return {};
-    }
-    // The correction leaves a table's input curves as they were: `after` places both.
-    const double scale = before.Scale();
-    const auto wasColour = [&](size_t node) {
-        const std::array<int32_t, 3> v = before.Stored(node);
-        return std::array<double, 3>{v[0] / scale, v[1] / scale, v[2] / scale};
-    };
+// What each patch is expected to read once printed through `now`, where it read printerLab
+// through `was`, against its target: -1 for a patch not usable.
+template <typename Was, typename Now>
+std::vector<double> ExpectedDifferences(std::span<const ChartPatch> patches, Was was, Now now) {
     std::vector<double> values;
     values.reserve(patches.size());
     for (const ChartPatch& patch : patches) {
@@ -126,15 +90,70 @@ std::vector<double> PredictedChartDifferences(std::span<const ChartPatch> patche
             values.push_back(-1);
             continue;
         }
-        const std::array<double, 3> was = LabAt(after, n, patch.cmyk, wasColour);
-        const std::array<double, 3> now = TableLabAt(after, patch.cmyk);
+        const std::array<double, 3> from = was(patch.cmyk);
+        const std::array<double, 3> to = now(patch.cmyk);
         std::array<double, 3> expected{};
         for (size_t ch = 0; ch < 3; ++ch) {
-            expected[ch] = patch.printerLab[ch] + now[ch] - was[ch];
+            expected[ch] = patch.printerLab[ch] + to[ch] - from[ch];
         }
         values.push_back(DeltaE2000(Lab(patch.targetLab), Lab(expected)));
     }
     return values;
+}
+
+// A table as the profile holds it, as the colour of each node.
+auto StoredColour(const SourceTable& table) {
+    return [&table, scale = static_cast<double>(table.Scale())](size_t node) {
+        const std::array<int32_t, 3> v = table.Stored(node);
+        return std::array<double, 3>{v[0] / scale, v[1] / scale, v[2] / scale};
+    };
+}
+
+Statistics OfUsable(std::vector<double> values) {
+    std::erase_if(values, [](double v) { return v < 0; });
+    return StatisticsOf(values);
+}
+
+}  // namespace
+
+Statistics PredictedChartDeltaE(std::span<const ChartPatch> patches, const LutSlot& before,
+                                const LutSlot& after) {
+    const int32_t n = LutTableView(&before).GridPoints();
+    if (n == 0 || n != LutTableView(&after).GridPoints()) {
+        return {};
+    }
+    return OfUsable(ExpectedDifferences(
+        patches, [&](const auto& cmyk) { return TableLabAt(before, cmyk); },
+        [&](const auto& cmyk) { return TableLabAt(after, cmyk); }));
+}
+
+Statistics PredictedChartDeltaE(std::span<const ChartPatch> patches, const SourceTable& before,
+                                const LutSlot& after) {
+    const int32_t n = before.GridPoints();
+    if (n == 0 || n != LutTableView(&after).GridPoints()) {
+        return {};
+    }
+    // The correction leaves a table's input curves as they were: `after` places both.
+    return OfUsable(ExpectedDifferences(
+        patches, [&](const auto& cmyk) { return LabAt(after, n, cmyk, StoredColour(before)); },
+        [&](const auto& cmyk) { return TableLabAt(after, cmyk); }));
+}
+
+std::vector<double> PredictedChartDifferences(std::span<const ChartPatch> patches,
+                                              const SourceTable& before, const SourceTable& written,
+                                              const LutSlot& slot) {
+    const int32_t n = before.GridPoints();
+    if (n == 0 || n != written.GridPoints() || n != LutTableView(&slot).GridPoints()) {
+        return {};
+    }
+    return ExpectedDifferences(
+        patches, [&](const auto& cmyk) { return LabAt(slot, n, cmyk, StoredColour(before)); },
+        [&](const auto& cmyk) { return LabAt(slot, n, cmyk, StoredColour(written)); });
+}
+
+Statistics PredictedChartDeltaE(std::span<const ChartPatch> patches, const SourceTable& before,
+                                const SourceTable& written, const LutSlot& slot) {
+    return OfUsable(PredictedChartDifferences(patches, before, written, slot));
 }
 
 }  // namespace vellicor

@@ -32,10 +32,15 @@ Statistics PredictedChartDeltaE(std::span<const ChartPatch> patches, const LutSl
 // The same with the table as the source profile holds it for `before`.
 Statistics PredictedChartDeltaE(std::span<const ChartPatch> patches, const SourceTable& before,
                                 const LutSlot& after);
+// The same with the table as written read where the working profile holds it, placed through
+// the input curves of `slot` (the table's, which the correction leaves as they were).
+Statistics PredictedChartDeltaE(std::span<const ChartPatch> patches, const SourceTable& before,
+                                const SourceTable& written, const LutSlot& slot);
 // Its values patch by patch, in the patches' order, -1 for a patch not usable; none when the
 // tables differ in their grid.
 std::vector<double> PredictedChartDifferences(std::span<const ChartPatch> patches,
-                                              const SourceTable& before, const LutSlot& after);
+                                              const SourceTable& before, const SourceTable& written,
+                                              const LutSlot& slot);
 
 // The table's colour at a CMYK in percent, multilinear between nodes, as L*, a*, b*.
 std::array<double, 3> TableLabAt(const LutSlot& slot, const std::array<double, 4>& cmyk);

@@ -75,7 +75,7 @@ void CopySettings(AdjustWork* work, AdjustWork* record) {
 
 }  // namespace
 
-int32_t CorrectionThreads(const AdjustWork& work) {
+int32_t TableThreads(const AdjustWork& work) {
     int32_t tables = 0;
     size_t nodes = 0;
     for (int32_t table = 0; table < kTableCount; ++table) {
@@ -89,6 +89,29 @@ int32_t CorrectionThreads(const AdjustWork& work) {
         return 1;
     }
     return std::min(tables, Cores());
+}
+
+int32_t CorrectionThreads(const AdjustWork& work) {
+    size_t values = 0;
+    size_t largestGrid = 0;
+    for (int32_t table = 0; table < kTableCount; ++table) {
+        const LutSlot& slot = work.lutSlots[static_cast<size_t>(table)];
+        if (HoldsNodes(slot)) {
+            values += NodesOf(slot) * 3 * static_cast<size_t>(slot.valueBytes);
+            largestGrid = std::max(largestGrid, NodesOf(slot) * sizeof(NodeDelta));
+        }
+    }
+    const size_t grids = largestGrid > 0 ? values / largestGrid : 1;
+    return std::clamp(static_cast<int32_t>(std::min<size_t>(grids, kTableCount)), 1,
+                      TableThreads(work));
+}
+
+void TableWorkers::ForgetGrids() {
+    for (Worker& worker : workers_) {
+        if (worker.record) {
+            worker.record->deltaGrid.Forget();
+        }
+    }
 }
 
 TableWorkers::~TableWorkers() {
@@ -110,7 +133,8 @@ void TableWorkers::Stop() {
     stopping_ = false;
 }
 
-void TableWorkers::Prepare(AdjustWork* work, std::span<const int32_t> tables, int32_t threads) {
+void TableWorkers::Prepare(AdjustWork* work, std::span<const int32_t> tables, int32_t threads,
+                           Lending lending) {
     Stop();
     const int32_t extra = std::min({threads, kTableCount, static_cast<int32_t>(tables.size())}) - 1;
     if (extra <= 0) {
@@ -135,6 +159,10 @@ void TableWorkers::Prepare(AdjustWork* work, std::span<const int32_t> tables, in
     try {
         workers_.reserve(static_cast<size_t>(extra));
         for (int32_t i = 0; i < extra; ++i) {
+            if (lending == Lending::kNone) {
+                workers_.push_back(Worker{nullptr, std::thread()});
+                continue;
+            }
             auto record = std::make_unique<AdjustWork>();
             CopySettings(work, record.get());
             const int32_t largest = largestFor(static_cast<size_t>(i) + 1);
@@ -182,7 +210,7 @@ void TableWorkers::RunShare(size_t index) {
     for (size_t i = index; i < tables_.size(); i += threads) {
         const int32_t table = tables_[i];
         AdjustWork* record = work_;
-        if (index > 0 && lending_ == Lending::kSlots) {
+        if (index > 0 && lending_ == Lending::kSlots && workers_[index - 1].record) {
             record = workers_[index - 1].record.get();
         }
         const bool lend = record != work_;
@@ -190,7 +218,7 @@ void TableWorkers::RunShare(size_t index) {
         if (lend) {
             std::swap(record->lutSlots[static_cast<size_t>(table)], slot);
             record->currentTable = table;
-        } else if (lending_ == Lending::kSlots) {
+        } else if (lending_ == Lending::kSlots && index == 0) {
             work_->currentTable = table;
         }
         try {

@@ -19,9 +19,16 @@
 
 namespace vellicor {
 
-// Threads worth giving the correction of the record's loaded tables: 1 (no thread) when fewer
-// than two distinct tables are loaded or their nodes are too few to repay starting a thread;
-// otherwise one per distinct table, never more than the processors this process may run on.
+// Threads worth giving a pass over the record's loaded tables that holds nothing of its own per
+// table: 1 (no thread) when fewer than two distinct tables are loaded or their nodes are too
+// few to repay starting a thread; otherwise one per distinct table, never more than the
+// processors this process may run on.
+int32_t TableThreads(const AdjustWork& work);
+// Threads worth giving the correction of the record's loaded tables: as TableThreads, but no
+// more than the memory allows. Each thread holds a delta grid of 12 bytes a node of its table,
+// twice what a 16-bit table's values take: the grids together may hold no more than the slots'
+// node values do, so that the correction's peak stays within about three times the profile
+// (the profile once, its tables' values once, and the grids).
 int32_t CorrectionThreads(const AdjustWork& work);
 
 class TableWorkers {
@@ -35,22 +42,28 @@ class TableWorkers {
     TableWorkers(const TableWorkers&) = delete;
     TableWorkers& operator=(const TableWorkers&) = delete;
 
-    // Readies `threads` - 1 threads beside the caller's (at most one per table of `tables`),
-    // each with a record holding `work`'s settings, and deltaGrid and smoothing space for the
-    // largest of the tables it will be given when Run is given the same `tables`. The settings
-    // are those of the moment: prepare again after changing them. Allocates; when the memory
-    // or a thread cannot be had, fewer are readied (at worst none: Run then works on the
-    // caller's thread alone).
-    void Prepare(AdjustWork* work, std::span<const int32_t> tables, int32_t threads);
-    // The threads Run works on, the caller's included.
-    int32_t Threads() const { return static_cast<int32_t>(workers_.size()) + 1; }
-
     // Whether Run lends each table's slot to the record the table is worked on.
     enum class Lending { kSlots, kNone };
+
+    // Readies `threads` - 1 threads beside the caller's (at most one per table of `tables`),
+    // with kSlots each with a record holding `work`'s settings, and deltaGrid and smoothing
+    // space for the largest of the tables it will be given when Run is given the same `tables`
+    // (with kNone the threads alone, for runs that lend nothing). The settings are those of the
+    // moment: prepare again after changing them. Allocates; when the memory or a thread cannot
+    // be had, fewer are readied (at worst none: Run then works on the caller's thread alone).
+    void Prepare(AdjustWork* work, std::span<const int32_t> tables, int32_t threads,
+                 Lending lending = Lending::kSlots);
+    // The threads Run works on, the caller's included.
+    int32_t Threads() const { return static_cast<int32_t>(workers_.size()) + 1; }
+    // Gives the workers' delta grids' pages back (DeltaGrid::Forget) once the correction is
+    // done with them; they are given fresh zero pages when they are written again.
+    void ForgetGrids();
+
     // Runs `task` once for each of `tables` and returns when all are done: table i of the list
     // on thread i modulo Threads(), the caller's thread with `work` itself. With kSlots a
     // worker's record holds the table's slot while its task runs; with kNone every task is
-    // given `work` (each task then touches only its own table). An exception a task throws is
+    // given `work` (each task then touches only its own table); workers prepared with kNone
+    // are run as with kNone. An exception a task throws is
     // thrown here once all are done. Allocates nothing.
     void Run(AdjustWork* work, std::span<const int32_t> tables, Task task, void* context,
              Lending lending);

@@ -173,6 +173,13 @@ uint64_t SerializedLength(const IccProfile& profile) {
     return length;
 }
 
+// The block to be changed, the profile's own: a block shared with a copy is copied with the
+// room a working copy is made for (a new description and the alignment padding), so that
+// neither has to move a large block to a second buffer.
+std::vector<uint8_t>& OwnData(IccProfile* profile) {
+    return profile->data.Own(kIccCopySlack + 3 * profile->tags.size());
+}
+
 // Whether any other tag's data lies, wholly or in part, in this tag's.
 bool SharesData(const IccProfile& profile, const IccTagEntry& entry) {
     for (const IccTagEntry& other : profile.tags) {
@@ -191,9 +198,11 @@ int32_t GiveOwnData(IccProfile* profile, IccTagEntry* entry, uint32_t newSize, c
     if (offset + newSize > 0xFFFFFFFF) {
         return kIccFailed;
     }
+    std::vector<uint8_t>* data = nullptr;
     try {
+        data = &OwnData(profile);
         const auto* bytes = static_cast<const uint8_t*>(source);
-        profile->data.insert(profile->data.end(), bytes, bytes + newSize);
+        data->insert(data->end(), bytes, bytes + newSize);
     } catch (const std::bad_alloc&) {
         return kIccFailed;
     }
@@ -202,7 +211,7 @@ int32_t GiveOwnData(IccProfile* profile, IccTagEntry* entry, uint32_t newSize, c
     // A tag that began the block leaves bytes before the next tag that no tag uses any more:
     // the block starts at its first tag.
     const uint32_t unused = IccDataBlockStart(*profile) - start;
-    profile->data.erase(profile->data.begin(), profile->data.begin() + unused);
+    data->erase(data->begin(), data->begin() + unused);
     return kOk;
 }
 
@@ -285,8 +294,9 @@ int32_t ParseProfile(std::span<const uint8_t> bytes, IccProfile* profile, std::s
         return kIccFailed;
     }
     try {
-        parsed.data.assign(whole.begin() + static_cast<std::ptrdiff_t>(start),
-                           whole.begin() + static_cast<std::ptrdiff_t>(start + blockSize));
+        parsed.data =
+            std::vector<uint8_t>(whole.begin() + static_cast<std::ptrdiff_t>(start),
+                                 whole.begin() + static_cast<std::ptrdiff_t>(start + blockSize));
     } catch (const std::bad_alloc&) {
         SetReason(reason, "out of memory for the tag data");
         return kIccFailed;
@@ -520,11 +530,18 @@ int32_t IccCopyProfile(IccProfile* destination, const IccProfile& source) {
         DecodeHeader(header, &copy);
         copy.tagCount = source.tagCount;
         copy.tags = source.tags;
-        // Room for what a copy is made for: a new description and the alignment padding, so
-        // that neither has to move a large block to a second buffer.
-        copy.data.reserve(source.data.size() + kIccCopySlack + 3 * source.tags.size());
-        copy.data.insert(copy.data.end(), source.data.begin(), source.data.end());
+        // Shared until either changes it (IccBlock::Own copies it then, with room to grow).
+        copy.data = source.data;
         *destination = std::move(copy);
+    } catch (const std::bad_alloc&) {
+        return kIccFailed;
+    }
+    return kOk;
+}
+
+int32_t IccOwnData(IccProfile* profile) {
+    try {
+        OwnData(profile);
     } catch (const std::bad_alloc&) {
         return kIccFailed;
     }
@@ -533,7 +550,7 @@ int32_t IccCopyProfile(IccProfile* destination, const IccProfile& source) {
 
 int32_t IccFreeProfile(IccProfile* profile) {
     std::vector<IccTagEntry>().swap(profile->tags);
-    std::vector<uint8_t>().swap(profile->data);
+    profile->data = IccBlock();
     profile->tagCount = 0;
     return kOk;
 }
@@ -567,7 +584,11 @@ std::span<uint8_t> IccTagDataInPlace(IccProfile* profile, uint32_t signature) {
     if (entry == nullptr || !TagRange(*profile, *entry, &begin)) {
         return {};
     }
-    return std::span<uint8_t>(profile->data).subspan(begin, entry->size);
+    try {
+        return std::span<uint8_t>(OwnData(profile)).subspan(begin, entry->size);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
 }
 
 int32_t IccGetTagBytes(const IccProfile& profile, uint32_t signature, uint64_t position,
@@ -591,8 +612,12 @@ int32_t IccSetTagBytes(IccProfile* profile, uint32_t signature, uint64_t positio
         count > entry->size - position) {
         return kIccFailed;
     }
-    std::copy_n(static_cast<const uint8_t*>(source), count,
-                profile->data.begin() + static_cast<long>(begin + position));
+    try {
+        std::copy_n(static_cast<const uint8_t*>(source), count,
+                    OwnData(profile).begin() + static_cast<long>(begin + position));
+    } catch (const std::bad_alloc&) {
+        return kIccFailed;
+    }
     return kOk;
 }
 
@@ -601,6 +626,12 @@ int32_t IccRemoveTag(IccProfile* profile, uint32_t signature) {
         profile->tags.begin(), profile->tags.end(),
         [signature](const IccTagEntry& entry) { return entry.signature == signature; });
     if (found == profile->tags.end()) {
+        return kIccFailed;
+    }
+    std::vector<uint8_t>* own = nullptr;
+    try {
+        own = &OwnData(profile);
+    } catch (const std::bad_alloc&) {
         return kIccFailed;
     }
     // Emptied in place first, so the tags after it close up; shared data stays for the others.
@@ -616,15 +647,16 @@ int32_t IccRemoveTag(IccProfile* profile, uint32_t signature) {
     profile->tagCount = static_cast<uint32_t>(profile->tags.size());
     // The block starts at its first tag: bytes before it now belong to no tag.
     const uint32_t newStart = IccDataBlockStart(*profile);
+    // Made the profile's own before the first change below, which cannot then fail.
+    std::vector<uint8_t>& data = *own;
     if (!profile->tags.empty() && newStart > blockStart) {
-        const size_t unused = std::min<size_t>(newStart - blockStart, profile->data.size());
-        profile->data.erase(profile->data.begin(),
-                            profile->data.begin() + static_cast<long>(unused));
+        const size_t unused = std::min<size_t>(newStart - blockStart, data.size());
+        data.erase(data.begin(), data.begin() + static_cast<long>(unused));
     }
     // Nor do bytes after the last tag (its padding, when the last tag went).
     const uint64_t blockSize = IccDataBlockSize(*profile);
-    if (blockSize < profile->data.size()) {
-        profile->data.resize(static_cast<size_t>(blockSize));
+    if (blockSize < data.size()) {
+        data.resize(static_cast<size_t>(blockSize));
     }
     return kOk;
 }
@@ -645,6 +677,12 @@ int32_t IccReplaceTag(IccProfile* profile, uint32_t signature, uint32_t newSize,
     if (SharesData(*profile, *entry)) {
         return GiveOwnData(profile, entry, newSize, source);
     }
+    std::vector<uint8_t>* own = nullptr;
+    try {
+        own = &OwnData(profile);
+    } catch (const std::bad_alloc&) {
+        return kIccFailed;
+    }
     const uint32_t oldSize = entry->size;
     const uint32_t offset = entry->offset;
     if (newSize != oldSize) {
@@ -656,7 +694,7 @@ int32_t IccReplaceTag(IccProfile* profile, uint32_t signature, uint32_t newSize,
         }
         // Moved inside the block's own buffer: a large profile is never held twice. The copy
         // made for the work leaves room for this, so the buffer does not move either.
-        std::vector<uint8_t>& data = profile->data;
+        std::vector<uint8_t>& data = *own;
         const size_t tailBegin = static_cast<size_t>(begin) + oldSize;
         const size_t tailSize = data.size() - tailBegin;
         if (newSize > oldSize) {
@@ -682,7 +720,7 @@ int32_t IccReplaceTag(IccProfile* profile, uint32_t signature, uint32_t newSize,
         entry->size = newSize;
     }
     std::copy_n(static_cast<const uint8_t*>(source), newSize,
-                profile->data.begin() + static_cast<long>(begin));
+                own->begin() + static_cast<long>(begin));
     return kOk;
 }
 
@@ -729,15 +767,17 @@ int32_t IccAlignTags(IccProfile* profile) {
         moved[i] = static_cast<uint32_t>(offsets[i] + shift);
         blockShift[i] = inserted;
     }
-    std::vector<uint8_t>& data = profile->data;
-    const size_t oldSize = data.size();
+    const size_t oldSize = profile->data.size();
     if (inserted > 0) {
+        std::vector<uint8_t>* own = nullptr;
         try {
-            data.reserve(oldSize + static_cast<size_t>(inserted));
-            data.resize(oldSize + static_cast<size_t>(inserted));
+            own = &OwnData(profile);
+            own->reserve(oldSize + static_cast<size_t>(inserted));
+            own->resize(oldSize + static_cast<size_t>(inserted));
         } catch (const std::bad_alloc&) {
             return kIccFailed;
         }
+        std::vector<uint8_t>& data = *own;
         // Segment i runs from its tag's old place to the next distinct offset (the last to
         // the block's end) and moves by the padding inserted up to it; the bytes it leaves
         // before it are that padding.
@@ -804,6 +844,18 @@ std::vector<int32_t> IccEarlierSharers(const IccProfile& profile, std::span<cons
         }
     }
     return sharers;
+}
+
+std::vector<uint8_t>& IccBlock::Own(size_t room) {
+    if (!bytes_) {
+        bytes_ = std::make_shared<std::vector<uint8_t>>();
+    } else if (bytes_.use_count() > 1) {
+        auto copy = std::make_shared<std::vector<uint8_t>>();
+        copy->reserve(bytes_->size() + room);
+        copy->assign(bytes_->begin(), bytes_->end());
+        bytes_ = std::move(copy);
+    }
+    return *bytes_;
 }
 
 }  // namespace vellicor

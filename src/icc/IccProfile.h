@@ -2,9 +2,11 @@
 // One ICC profile in memory: the decoded header, the decoded tag table and the
 // raw tag data as one block of file bytes. The container knows no tag types.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,6 +37,40 @@ struct IccTagEntry {
     uint32_t size = 0;
 };
 
+// A profile's tag data block. Copies of a profile share one block until one of them is
+// changed: the working copy a correction makes of the profile it read costs nothing until a
+// table is stored into it, and then one copy of the block, made once. Reading is free; every
+// change goes through Own(), which makes the block this profile's alone first.
+class IccBlock {
+  public:
+    IccBlock() = default;
+    // The bytes become the block, moved, never copied.
+    IccBlock(std::vector<uint8_t>&& bytes)  // NOLINT(google-explicit-constructor)
+        : bytes_(std::make_shared<std::vector<uint8_t>>(std::move(bytes))) {}
+
+    size_t size() const { return bytes_ ? bytes_->size() : 0; }
+    // The bytes the block's buffer holds, room to grow included.
+    size_t capacity() const { return bytes_ ? bytes_->capacity() : 0; }
+    bool empty() const { return size() == 0; }
+    const uint8_t* data() const { return bytes_ ? bytes_->data() : nullptr; }
+    const uint8_t* begin() const { return data(); }
+    const uint8_t* end() const { return data() + size(); }
+    uint8_t operator[](size_t at) const { return (*bytes_)[at]; }
+    bool operator==(const std::vector<uint8_t>& bytes) const {
+        return std::equal(begin(), end(), bytes.begin(), bytes.end());
+    }
+    // Whether another profile holds the same block.
+    bool Shared() const { return bytes_ && bytes_.use_count() > 1; }
+
+    // The block as this profile's own, to be changed: copied first, with `room` bytes to grow
+    // by, when another profile shares it. A span of it stays valid until the profile is
+    // changed or copied. Throws std::bad_alloc when the copy cannot be had.
+    std::vector<uint8_t>& Own(size_t room = 0);
+
+  private:
+    std::shared_ptr<std::vector<uint8_t>> bytes_;
+};
+
 struct IccProfile {
     uint32_t size = 0;
     uint32_t cmmType = 0;
@@ -56,7 +92,7 @@ struct IccProfile {
     std::array<uint8_t, 16> profileId{};
     uint32_t tagCount = 0;
     std::vector<IccTagEntry> tags;
-    std::vector<uint8_t> data;
+    IccBlock data;
 };
 
 // Statuses: 0 success, 1 failure, unless said otherwise.
@@ -119,7 +155,12 @@ void IccSetProfileId(IccFileImage* image, const std::array<uint8_t, 16>& id);
 // move a large block.
 inline constexpr size_t kIccCopySlack = 1024;
 
+// A copy of `source` sharing its data block until either is changed.
 int32_t IccCopyProfile(IccProfile* destination, const IccProfile& source);
+// Makes the profile's block its own now (a copy when it shares one, with kIccCopySlack to grow
+// by), so that tags can then be changed in place from several threads at once, each touching
+// its own. Fails only for want of memory, leaving the profile as it was.
+int32_t IccOwnData(IccProfile* profile);
 int32_t IccFreeProfile(IccProfile* profile);
 
 bool IccFindTag(const IccProfile& profile, uint32_t signature, uint32_t* size, uint32_t* offset);
@@ -135,7 +176,8 @@ std::vector<int32_t> IccEarlierSharers(const IccProfile& profile, std::span<cons
 // A tag's data in place; empty when the tag is absent or lies outside the block. Valid until
 // the profile changes.
 std::span<const uint8_t> IccTagData(const IccProfile& profile, uint32_t signature);
-// The same bytes, to be overwritten in place.
+// The same bytes, to be overwritten in place (the block made the profile's own first: empty
+// when that copy cannot be had). Valid until the profile changes or is copied.
 std::span<uint8_t> IccTagDataInPlace(IccProfile* profile, uint32_t signature);
 int32_t IccGetTagBytes(const IccProfile& profile, uint32_t signature, uint64_t position,
                        uint64_t count, void* destination);

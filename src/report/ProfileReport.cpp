@@ -44,6 +44,10 @@ class LabLookup {
                       IntentName(intent) + " intent";
             return false;
         }
+        // The transform holds the table it evaluates: the profile, a copy of the whole file
+        // in LittleCMS's memory, is not kept beside it.
+        profile_.reset();
+        lab_.reset();
         return true;
     }
 
@@ -358,10 +362,18 @@ int32_t BuildProfileReport(const ReportRequest& request, ProfileReport* report, 
     r.intent = request.intent;
     r.totalInkLimit = request.totalInkLimit;
 
+    // Each table is evaluated through a pair of its own intent: the pair of the report's intent
+    // is opened once first, to refuse a profile LittleCMS cannot evaluate before anything else,
+    // and again once the round trips and the tables are done, so that the tables of two pairs,
+    // or of a pair and a round trip, are never held at once.
     LookupPair pair;
     if (!pair.Open(request, request.intent, &reason)) {
         return Fail(failure, kReportCannotEvaluate, std::move(reason));
     }
+    pair = LookupPair();
+    // The round trips open the profiles again, each in turn.
+    r.roundTripsBefore = MeasureRoundTrips(request.original);
+    r.roundTripsAfter = MeasureRoundTrips(request.adjusted, 9, &r.roundTripsBefore);
     for (int table = 0; table < kTableCount; ++table) {
         TableReport& t = r.tables[static_cast<size_t>(table)];
         const int32_t shared = request.tables[static_cast<size_t>(table)].sharedWith;
@@ -376,9 +388,9 @@ int32_t BuildProfileReport(const ReportRequest& request, ProfileReport* report, 
             return Fail(failure, kReportCannotEvaluate, std::move(reason));
         }
     }
-
-    r.roundTripsBefore = MeasureRoundTrips(request.original);
-    r.roundTripsAfter = MeasureRoundTrips(request.adjusted, 9, &r.roundTripsBefore);
+    if (!pair.Open(request, request.intent, &reason)) {
+        return Fail(failure, kReportCannotEvaluate, std::move(reason));
+    }
 
     for (const SwatchRow& row : kStandardSwatches) {
         r.swatches.push_back(MakeSwatch(pair, row.group, row.name, row.cmyk));

@@ -103,9 +103,10 @@ ProfileRoundTrips MeasureRoundTrips(std::span<const uint8_t> bytes, int steps,
     ProfileRoundTrips result;
     // A table this program cannot read (a curve that means nothing, such as a gamma of zero
     // or below) gives LittleCMS's lookups no meaning either: its pair is not measured.
+    // Read in a copy of its own, let go before LittleCMS takes its copy of the file.
+    std::array<std::string, kTableCount> unreadable;
     IccProfile parsed;
     const bool readable = IccParseProfile(bytes, &parsed) == kOk;
-    std::array<std::string, kTableCount> unreadable;
     for (int table = 0; readable && table < kTableCount; ++table) {
         const std::string index = std::to_string(table);
         for (const std::string& name : {"A2B" + index, "B2A" + index}) {
@@ -121,6 +122,7 @@ ProfileRoundTrips MeasureRoundTrips(std::span<const uint8_t> bytes, int steps,
             }
         }
     }
+    IccFreeProfile(&parsed);
     const ProfileHandle profile(cmsOpenProfileFromMem(
         bytes.data(), static_cast<cmsUInt32Number>(std::min<size_t>(bytes.size(), UINT32_MAX))));
     const ProfileHandle lab(cmsCreateLab4Profile(nullptr));

@@ -1,5 +1,7 @@
 #include "work/AdjustWork.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
@@ -47,14 +49,30 @@ size_t FourthPower(int32_t points) {
 
 }  // namespace
 
+void DeltaGrid::Free::operator()(NodeDelta* nodes) const {
+    ::munmap(nodes, bytes);
+}
+
 std::unique_ptr<NodeDelta[], DeltaGrid::Free> DeltaGrid::Zeroed(size_t nodes) {
     static_assert(std::is_trivially_copyable_v<NodeDelta> && std::is_aggregate_v<NodeDelta>,
-                  "calloc's zero bytes must be NodeDelta{} and its block an array of them");
-    void* block = std::calloc(nodes, sizeof(NodeDelta));
-    if (block == nullptr) {
+                  "zero pages must be NodeDelta{} and the block an array of them");
+    if (nodes > SIZE_MAX / sizeof(NodeDelta)) {
         throw std::bad_alloc();
     }
-    return std::unique_ptr<NodeDelta[], Free>(static_cast<NodeDelta*>(block));
+    const size_t bytes = std::max<size_t>(nodes, 1) * sizeof(NodeDelta);
+    void* block =
+        ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    return std::unique_ptr<NodeDelta[], Free>(static_cast<NodeDelta*>(block), Free{bytes});
+}
+
+void DeltaGrid::Forget() {
+    if (nodes_) {
+        // Private anonymous pages read as zeros again once dropped.
+        ::madvise(nodes_.get(), nodes_.get_deleter().bytes, MADV_DONTNEED);
+    }
 }
 
 DeltaGrid::DeltaGrid(const DeltaGrid& other) : points_(other.nodes_ ? other.points_ : 0) {

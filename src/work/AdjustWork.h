@@ -131,6 +131,12 @@ class DeltaGrid {
     // never while correcting.
     void Reserve(int32_t points);
 
+    // Gives the grid's pages back to the system once a correction is done with it: the grid
+    // keeps its points and reads as zeros, and the next correction that writes it is given
+    // fresh zero pages, as a fresh grid is (page faults, no allocation). A large table's grid
+    // is then not held beside the tables while they are written.
+    void Forget();
+
     NodeDelta& At(int32_t c, int32_t m, int32_t y, int32_t k) { return nodes_[Index(c, m, y, k)]; }
     const NodeDelta& At(int32_t c, int32_t m, int32_t y, int32_t k) const {
         return nodes_[Index(c, m, y, k)];
@@ -144,11 +150,15 @@ class DeltaGrid {
                static_cast<size_t>(k);
     }
 
-    // Zeroed memory from calloc: a fresh block's pages are the system's zero pages until a
-    // correction writes them, so a record that is only read (a report's) keeps none resident
-    // and a correction does not zero what it overwrites anyway.
+    // Zeroed memory mapped from the system: a fresh block's pages are the system's zero pages
+    // until a correction writes them, so a record that is only read (a report's) keeps none
+    // resident and a correction does not zero what it overwrites anyway; and its pages can be
+    // given back whole (Forget).
     struct Free {
-        void operator()(NodeDelta* nodes) const { std::free(nodes); }
+        constexpr Free() noexcept : bytes(0) {}
+        constexpr explicit Free(size_t size) noexcept : bytes(size) {}
+        void operator()(NodeDelta* nodes) const;
+        size_t bytes;
     };
     static std::unique_ptr<NodeDelta[], Free> Zeroed(size_t nodes);
 
@@ -163,7 +173,12 @@ inline constexpr size_t kSmoothingArrays = 8;
 struct AdjustWork {
     // Head and preferences.
     int32_t adjustMode = 0;
+    // The profile to be written: a copy of sourceProfile that shares its block (IccBlock) until
+    // a tag is first changed, which for a correction is when its tables are told and stored;
+    // from then on a block of its own.
     IccProfile workProfile;
+    // The profile as read, whole, until the record is loaded again or written: what a table
+    // was (SourceTable), the original of a report and the B2A tables' following read it.
     IccProfile sourceProfile;
     int32_t keepPaperWhite = 0;
     int32_t keepLightness = 0;

@@ -8,7 +8,10 @@
 
 namespace vellicor {
 
-SourceTable::SourceTable(const AdjustWork& work, int table) {
+SourceTable::SourceTable(const AdjustWork& work, int table)
+    : SourceTable(work, table, work.sourceProfile) {}
+
+SourceTable::SourceTable(const AdjustWork& work, int table, const IccProfile& profile) {
     if (table < 0 || table >= kTableCount) {
         return;
     }
@@ -19,7 +22,7 @@ SourceTable::SourceTable(const AdjustWork& work, int table) {
         return;
     }
     const uint32_t signature = TableSignature(table);
-    const std::span<const uint8_t> tag = IccTagData(work.sourceProfile, signature);
+    const std::span<const uint8_t> tag = IccTagData(profile, signature);
     LutTag layout;
     std::string reason;
     if (!ParseLutTag(tag, signature, &layout, &reason) || layout.gridPoints != slot.gridPoints) {

@@ -21,6 +21,9 @@ class SourceTable {
     // its slot has. Allocates (the tag's layout is read); valid while the record's source
     // profile and codecs stay as they are.
     SourceTable(const AdjustWork& work, int table);
+    // The same table as `profile` holds it, through the record's codec: the working profile's,
+    // once the table is written there, is the table as written, read where it lies.
+    SourceTable(const AdjustWork& work, int table, const IccProfile& profile);
 
     int32_t GridPoints() const { return points_; }
     int32_t NodeCount() const { return points_ * points_ * points_ * points_; }

@@ -1,5 +1,7 @@
 #include "workflow/CorrectionReport.h"
 
+#include <malloc.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include <utility>
 
 #include "work/ProfileTables.h"
+#include "work/SourceTable.h"
 #include "workflow/ModeTable.h"
 
 namespace vellicor {
@@ -161,41 +164,89 @@ int32_t ReportChosenProfile(AdjustSession* session, const ChooseProfileResult& c
                         intent);
 }
 
-int32_t ReportProfileFiles(std::span<const uint8_t> originalBytes, const std::string& originalName,
-                           const std::string& adjustedPath,
-                           const std::vector<MeasuredPatch>& patches, ProfileReport* report,
-                           Failure* failure, int intent) {
+namespace {
+
+// Lets a file's bytes go once a record's profile holds them: they are assembled again from the
+// record for LittleCMS.
+void LetGo(std::vector<uint8_t>* bytes) {
+    std::vector<uint8_t>().swap(*bytes);
+}
+
+// The report of two profiles whose original is `originalBytes`; when `ownedOriginal` holds
+// those bytes, they go once the original is loaded, as the adjusted file's do.
+int32_t ReportOfFiles(std::span<const uint8_t> originalBytes, std::vector<uint8_t>* ownedOriginal,
+                      const std::string& originalName, const std::string& adjustedPath,
+                      const std::vector<MeasuredPatch>& patches, ProfileReport* report,
+                      Failure* failure, int intent) {
     std::vector<uint8_t> adjustedBytes;
     if (const int32_t status = ReadProfile(adjustedPath, &adjustedBytes, failure); status != kOk) {
         return status;
     }
-    const auto original = std::make_unique<AdjustWork>();
-    const auto adjusted = std::make_unique<AdjustWork>();
-    if (const int32_t status = LoadStored(originalBytes, originalName, original.get(), failure);
-        status != 0) {
-        return status;
-    }
-    if (const int32_t status = LoadStored(adjustedBytes, adjustedPath, adjusted.get(), failure);
-        status != 0) {
-        return status;
-    }
     ReportRequest request;
-    for (int table = 0; table < kTableCount; ++table) {
-        const size_t t = static_cast<size_t>(table);
-        const LutSlot& before = original->lutSlots[t];
-        const LutSlot& after = adjusted->lutSlots[t];
-        if (before.sharedWith != after.sharedWith || before.gridPoints != after.gridPoints) {
-            return Fail(failure, kReportTablesDiffer,
-                        std::string(TableName(table)) + " is not the same table in both profiles");
+    std::vector<uint8_t> originalAgain;
+    // The records serve the tables' comparison alone and go before LittleCMS reads the files.
+    // Each file is held once: a record's profile holds its bytes, which are assembled from it
+    // again for LittleCMS once its record is done with. The original's tables are read where
+    // its profile holds them, so its slots' values go as soon as it is loaded: the two
+    // profiles' tables are held as values once, the adjusted's.
+    {
+        const auto original = std::make_unique<AdjustWork>();
+        if (const int32_t status = LoadStored(originalBytes, originalName, original.get(), failure);
+            status != 0) {
+            return status;
         }
-        if (before.sharedWith >= 0) {
-            request.tables[t] = request.tables[static_cast<size_t>(before.sharedWith)];
-            request.tables[t].sharedWith = before.sharedWith;
-            continue;
+        for (int table = 0; table < kTableCount; ++table) {
+            std::vector<uint8_t>().swap(original->lutSlots[static_cast<size_t>(table)].clut);
         }
-        request.tables[t] = CompareTables(before, after);
-        request.tables[t].reason = original->keptTables[t];
+        if (ownedOriginal != nullptr) {
+            LetGo(ownedOriginal);
+        }
+        const auto adjusted = std::make_unique<AdjustWork>();
+        if (const int32_t status = LoadStored(adjustedBytes, adjustedPath, adjusted.get(), failure);
+            status != 0) {
+            return status;
+        }
+        LetGo(&adjustedBytes);
+        for (int table = 0; table < kTableCount; ++table) {
+            const size_t t = static_cast<size_t>(table);
+            const LutSlot& before = original->lutSlots[t];
+            const LutSlot& after = adjusted->lutSlots[t];
+            if (before.sharedWith != after.sharedWith || before.gridPoints != after.gridPoints) {
+                return Fail(
+                    failure, kReportTablesDiffer,
+                    std::string(TableName(table)) + " is not the same table in both profiles");
+            }
+            if (before.sharedWith >= 0) {
+                request.tables[t] = request.tables[static_cast<size_t>(before.sharedWith)];
+                request.tables[t].sharedWith = before.sharedWith;
+                continue;
+            }
+            request.tables[t] = CompareTables(SourceTable(*original, table), after);
+            request.tables[t].reason = original->keptTables[t];
+        }
+        for (int table = 0; table < kTableCount; ++table) {
+            std::vector<uint8_t>().swap(adjusted->lutSlots[static_cast<size_t>(table)].clut);
+        }
+        adjustedBytes = IccSerializeProfile(adjusted->sourceProfile);
+        if (adjustedBytes.empty()) {
+            return Fail(failure, kProfileCannotRead,
+                        adjustedPath + ": the profile cannot be assembled again");
+        }
+        IccFreeProfile(&adjusted->sourceProfile);
+        IccFreeProfile(&adjusted->workProfile);
+        if (ownedOriginal != nullptr) {
+            originalAgain = IccSerializeProfile(original->sourceProfile);
+            if (originalAgain.empty()) {
+                return Fail(failure, kProfileCannotRead,
+                            originalName + ": the profile cannot be assembled again");
+            }
+            originalBytes = originalAgain;
+        }
     }
+    // Freed blocks this large are the heap's, not mapped ones of their own (the allocator
+    // raises its mapping threshold as they are freed): they are given back to the system here,
+    // or they would stay resident beside LittleCMS's copies of the files.
+    malloc_trim(0);
     request.original = originalBytes;
     request.adjusted = adjustedBytes;
     request.originalName = FileName(originalName);
@@ -205,6 +256,16 @@ int32_t ReportProfileFiles(std::span<const uint8_t> originalBytes, const std::st
     return BuildProfileReport(request, report, failure);
 }
 
+}  // namespace
+
+int32_t ReportProfileFiles(std::span<const uint8_t> originalBytes, const std::string& originalName,
+                           const std::string& adjustedPath,
+                           const std::vector<MeasuredPatch>& patches, ProfileReport* report,
+                           Failure* failure, int intent) {
+    return ReportOfFiles(originalBytes, nullptr, originalName, adjustedPath, patches, report,
+                         failure, intent);
+}
+
 int32_t ReportProfileFiles(const std::string& originalPath, const std::string& adjustedPath,
                            const std::vector<MeasuredPatch>& patches, ProfileReport* report,
                            Failure* failure, int intent) {
@@ -212,8 +273,8 @@ int32_t ReportProfileFiles(const std::string& originalPath, const std::string& a
     if (const int32_t status = ReadProfile(originalPath, &originalBytes, failure); status != kOk) {
         return status;
     }
-    return ReportProfileFiles(originalBytes, originalPath, adjustedPath, patches, report, failure,
-                              intent);
+    return ReportOfFiles(originalBytes, &originalBytes, originalPath, adjustedPath, patches, report,
+                         failure, intent);
 }
 
 }  // namespace vellicor

@@ -54,8 +54,9 @@ std::string B2ADisagreementNote(const ProfileReport& report, bool b2aFollows);
 // The report of an adjusted profile file against its original, with the changes of their
 // tables read from both files. Returns 0; 100 or 102 when a file cannot be read (as
 // LoadProfileTables); 111 when the two do not have the same tables; 110 (BuildProfileReport).
-// Each file is read once, no further than its header's size, and its bytes serve both the
-// tables and LittleCMS.
+// Each file is read once, no further than its header's size, and held once: its bytes are loaded
+// for the tables and let go, and LittleCMS reads the profile as its record assembles it again
+// (the same header, tag table and tag data).
 int32_t ReportProfileFiles(const std::string& originalPath, const std::string& adjustedPath,
                            const std::vector<MeasuredPatch>& patches, ProfileReport* report,
                            Failure* failure, int intent = 1);

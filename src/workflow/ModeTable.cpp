@@ -152,8 +152,8 @@ SmoothingFilter ChartSmoothing(const AdjustWork&) {
 
 // What the written table leaves at each patch, against the noise the files' repeats tell or,
 // without repeats, the noise that what is left tells itself.
-void JudgeChart(const AdjustWork& work, const SourceTable& before, const LutSlot& written,
-                TableChange* change) {
+void JudgeChart(const AdjustWork& work, const LutSlot& slot, const SourceTable& before,
+                const SourceTable& written, TableChange* change) {
     ChartNoise repeats;
     if (work.chartRepeatedPatches > 0) {
         repeats.source = NoiseSource::kRepeats;
@@ -161,7 +161,7 @@ void JudgeChart(const AdjustWork& work, const SourceTable& before, const LutSlot
         repeats.repeatedPatches = work.chartRepeatedPatches;
     }
     const std::vector<double> remaining =
-        PredictedChartDifferences(work.chartPatches, before, written);
+        PredictedChartDifferences(work.chartPatches, before, written, slot);
     const std::span<const std::string> names =
         work.chartPatchNames.size() == work.chartPatches.size()
             ? std::span<const std::string>(work.chartPatchNames)
@@ -170,12 +170,12 @@ void JudgeChart(const AdjustWork& work, const SourceTable& before, const LutSlot
 }
 
 // The chart's patches as measured and as the written table predicts them.
-void TellChart(const AdjustWork& work, const SourceTable& before, const LutSlot& written,
-               TableChange* change) {
+void TellChart(const AdjustWork& work, const LutSlot& slot, const SourceTable& before,
+               const SourceTable& written, TableChange* change) {
     change->chartBefore = MeasuredChartDeltaE(work.chartPatches);
-    change->chartAfter = PredictedChartDeltaE(work.chartPatches, before, written);
+    change->chartAfter = PredictedChartDeltaE(work.chartPatches, before, written, slot);
     change->chartOutOfReach = work.chartProofer.empty() ? -1 : work.chartOutOfReach;
-    JudgeChart(work, before, written, change);
+    JudgeChart(work, slot, before, written, change);
 }
 
 std::vector<MeasuredPatch> ChartPatches(const AdjustSession& session) {

@@ -44,9 +44,10 @@ struct ModeRow {
     SmoothingFilter (*smoothing)(const AdjustWork& work) = nullptr;
 
     // What a table's change tells beyond its nodes, from the table before the correction (as
-    // the source profile holds it) and as written. Null: nothing more.
-    void (*tellChange)(const AdjustWork& work, const SourceTable& before, const LutSlot& written,
-                       TableChange* change) = nullptr;
+    // the source profile holds it) and as written (as the working profile holds it), both of
+    // the shape of `slot`, the table's. Null: nothing more.
+    void (*tellChange)(const AdjustWork& work, const LutSlot& slot, const SourceTable& before,
+                       const SourceTable& written, TableChange* change) = nullptr;
     // The measured patches the report shows beside the tables. Null: none.
     std::vector<MeasuredPatch> (*reportPatches)(const AdjustSession& session) = nullptr;
     // Once the adjusted profile is saved, the window offers to verify the next proof (made

@@ -60,13 +60,9 @@ void TellTable(AdjustWork*, int32_t table, void* context) {
     // The table as it was is read from the source profile, which the correction leaves alone.
     const SourceTable before(*work, table);
     TableChange& change = (*pass.changes)[t];
-    // A mode that weighs the written table as a whole is given it; the others need no copy.
-    const bool weighsWritten = pass.mode != nullptr && pass.mode->tellChange != nullptr;
-    std::unique_ptr<LutSlot> written = weighsWritten ? std::make_unique<LutSlot>() : nullptr;
     TableChangeTally tally(work->lutSlots[t], pass.statistics);
     std::string reason;
-    const int32_t status =
-        WriteTableTelling(work, table, TallyNodes, &tally, written.get(), &reason);
+    const int32_t status = WriteTableTelling(work, table, TallyNodes, &tally, nullptr, &reason);
     if (status != kOk) {
         LutSlot& slot = work->lutSlots[t];
         before.Restore(&slot);
@@ -78,8 +74,12 @@ void TellTable(AdjustWork*, int32_t table, void* context) {
     change = tally.Finish();
     change.status = pass.status[t];
     change.clampedNodes = pass.clampedNodes[t];
-    if (weighsWritten) {
-        pass.mode->tellChange(*work, before, *written, &change);
+    // A mode that weighs the written table as a whole reads it where it was written: the
+    // working profile, whose table held the codes of the load (Choose Profile has just loaded
+    // it), so the pass wrote it in place.
+    if (pass.mode != nullptr && pass.mode->tellChange != nullptr) {
+        const SourceTable written(*work, table, work->workProfile);
+        pass.mode->tellChange(*work, work->lutSlots[t], before, written, &change);
     }
 }
 
@@ -134,6 +134,20 @@ ChooseProfileResult ChooseProfile(AdjustSession* session, std::string_view path,
     TableWorkers workers;
     workers.Prepare(work, tables, threads);
     workers.Run(work, tables, CorrectTable, &pass, TableWorkers::Lending::kSlots);
+    // The grids are done with: their pages go back before the working profile is given a block
+    // of its own to store the tables in, so that the two are never held at once.
+    work->deltaGrid.Forget();
+    workers.ForgetGrids();
+    // Telling writes each table into the working profile, which shares the source's block until
+    // then: it is made its own once here, not by the first of several threads. Telling holds
+    // nothing per table, so it takes as many threads as the tables repay.
+    const bool owned = IccOwnData(&work->workProfile) == kOk;
+    const int32_t tellThreads = !owned                ? 1
+                                : options.threads > 0 ? options.threads
+                                                      : TableThreads(*work);
+    if (tellThreads != workers.Threads()) {
+        workers.Prepare(work, tables, tellThreads, TableWorkers::Lending::kNone);
+    }
     workers.Run(work, tables, TellTable, &pass, TableWorkers::Lending::kNone);
     if (count > 0) {
         work->clampedNodes = pass.clampedNodes[static_cast<size_t>(distinct[count - 1])];

@@ -154,6 +154,31 @@ TEST(DeltaGrid, SizedForTheLargestTableAlone) {
     EXPECT_EQ(copied.Points(), 13);
 }
 
+// A grid whose pages went back keeps its size, reads as zeros and takes new changes; a copy made
+// before keeps its own.
+TEST(DeltaGrid, ForgottenGridReadsZeroAndTakesChangesAgain) {
+    auto work = std::make_unique<AdjustWork>();
+    ASSERT_TRUE(SizeTableSlot(work.get(), 0, 9, 2));
+    ForEachNode(9, [&](const GridNode& node) {
+        DeltaAt(work.get(), node) = NodeDelta{node.c + 1, -node.k - 1, 1 << 20};
+    });
+    const DeltaGrid copied = work->deltaGrid;
+    work->deltaGrid.Forget();
+    EXPECT_EQ(work->deltaGrid.Points(), 9);
+    int32_t nonZero = 0;
+    int32_t copiedChanges = 0;
+    ForEachNode(9, [&](const GridNode& node) {
+        const NodeDelta& d = DeltaAt(work.get(), node);
+        nonZero += (d.dL | d.da | d.db) != 0 ? 1 : 0;
+        const NodeDelta& kept = copied.At(node.c, node.m, node.y, node.k);
+        copiedChanges += kept.dL == node.c + 1 && kept.da == -node.k - 1 ? 1 : 0;
+    });
+    EXPECT_EQ(nonZero, 0);
+    EXPECT_EQ(copiedChanges, 9 * 9 * 9 * 9);
+    work->deltaGrid.At(8, 8, 8, 8) = NodeDelta{3, 4, 5};
+    EXPECT_EQ(work->deltaGrid.At(8, 8, 8, 8).db, 5);
+}
+
 TEST(ClearLightnessDeltas, KeepsTheChromaChanges) {
     auto work = NewWork();
     FillUniformTable(work.get(), 0, 3, {100, 128, 128});

@@ -225,8 +225,18 @@ TEST(TableWorkers, ThreadsOnlyForSeveralLargeDistinctTables) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(CorrectionThreads(*TablesOf(c.grid, c.shared)), c.threads);
+        EXPECT_EQ(TableThreads(*TablesOf(c.grid, c.shared)), c.threads);
     }
+}
+
+// A thread's delta grid holds 12 bytes a node, twice a 16-bit table's values: a second grid
+// beside three such tables would take the correction past three times the profile, so the
+// correction keeps to one thread where a pass that holds nothing per table takes three.
+TEST(TableWorkers, CorrectionThreadsHoldNoMoreGridsThanTheTablesValues) {
+    const auto work = TablesOf(27, false);
+    EXPECT_EQ(TableThreads(*work), std::min(3, AllowedProcessors()));
+    EXPECT_EQ(CorrectionThreads(*work), 1);
+    EXPECT_EQ(CorrectionThreads(*TablesOf(11, false)), 1);
 }
 
 // A process held to fewer processors than the machine has (taskset, a container's CPU set)
@@ -243,7 +253,7 @@ TEST(TableWorkers, NoMoreThreadsThanTheProcessorsAllowed) {
     CPU_ZERO(&one);
     CPU_SET(first, &one);
     ASSERT_EQ(::sched_setaffinity(0, sizeof(one), &one), 0);
-    const int32_t threads = CorrectionThreads(*TablesOf(27, false));
+    const int32_t threads = TableThreads(*TablesOf(27, false));
     ASSERT_EQ(::sched_setaffinity(0, sizeof(before), &before), 0);
     EXPECT_EQ(threads, 1);
 }

@@ -329,6 +329,60 @@ TEST(IccProfileTest, TagBytesAreBoundToTheirTag) {
 namespace vellicor {
 namespace {
 
+// A copy shares its original's block until one of them changes: each way of changing a tag
+// gives the changed profile a block of its own and leaves the other's bytes as they were.
+TEST(IccProfileTest, CopiesShareTheBlockUntilOneChanges) {
+    IccProfile original;
+    ASSERT_EQ(IccParseProfile(fixtures::GenerateProfile({}), &original), kOk);
+    const std::vector<uint8_t> asRead(original.data.begin(), original.data.end());
+    const uint32_t desc = IccSignature("desc");
+    const uint32_t a2b0 = IccSignature("A2B0");
+    const uint8_t ones[4] = {1, 1, 1, 1};
+    const struct {
+        const char* name;
+        bool (*change)(IccProfile*, const uint8_t*);
+    } cases[] = {
+        {"set bytes",
+         [](IccProfile* p, const uint8_t* b) {
+             return IccSetTagBytes(p, IccSignature("desc"), 0, 4, b) == kOk;
+         }},
+        {"in place",
+         [](IccProfile* p, const uint8_t* b) {
+             const auto bytes = IccTagDataInPlace(p, IccSignature("A2B0"));
+             std::copy_n(b, 4, bytes.begin());
+             return bytes.size() >= 4;
+         }},
+        {"replace",
+         [](IccProfile* p, const uint8_t* b) {
+             return IccReplaceTag(p, IccSignature("desc"), 4, b) == kOk;
+         }},
+        {"remove", [](IccProfile* p,
+                      const uint8_t*) { return IccRemoveTag(p, IccSignature("A2B0")) == kOk; }},
+        {"own", [](IccProfile* p, const uint8_t*) { return IccOwnData(p) == kOk; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IccProfile copy;
+        ASSERT_EQ(IccCopyProfile(&copy, original), kOk);
+        EXPECT_TRUE(copy.data.Shared());
+        EXPECT_EQ(copy.data.data(), original.data.data());
+        ASSERT_TRUE(c.change(&copy, ones));
+        EXPECT_FALSE(copy.data.Shared());
+        EXPECT_NE(copy.data.data(), original.data.data());
+        EXPECT_EQ(original.data, asRead);
+        EXPECT_TRUE(IccFindTag(original, a2b0, nullptr, nullptr));
+        EXPECT_FALSE(IccTagData(original, desc).empty());
+    }
+    // Changed alone, a profile changes its block where it lies.
+    IccProfile alone;
+    ASSERT_EQ(IccCopyProfile(&alone, original), kOk);
+    IccFreeProfile(&original);
+    EXPECT_FALSE(alone.data.Shared());
+    const uint8_t* const block = alone.data.data();
+    ASSERT_EQ(IccSetTagBytes(&alone, desc, 0, 4, ones), kOk);
+    EXPECT_EQ(alone.data.data(), block);
+}
+
 // Whichever tag goes, first, in the middle or last in the data, every other tag keeps its
 // bytes and the profile reads again.
 TEST(IccProfileTest, EveryOtherTagKeepsItsBytes) {

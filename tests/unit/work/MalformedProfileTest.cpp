@@ -328,8 +328,8 @@ TEST(MalformedProfileTest, TheHeaderIsCheckedBeforeTheRest) {
 }
 
 // The file's bytes are held once while they are read, in one buffer sized from the header
-// that becomes the tag data; a load holds them once more, for the working copy, and nothing
-// besides.
+// that becomes the tag data; a load holds them no more often: the working copy shares them
+// until a table is stored into it, and is then copied once.
 TEST(MalformedProfileTest, ReadingHoldsTheFileOnce) {
     GeneratorOptions options;
     options.gridPoints = 23;  // three lut16 tables of 1.7 MB: the record's grids keep their size
@@ -357,21 +357,28 @@ TEST(MalformedProfileTest, ReadingHoldsTheFileOnce) {
     // The tables' decoding aids are small beside a second copy of the file.
     EXPECT_LE(watch.Peak() - watch.Held(), size / 4);
     EXPECT_LE(work->sourceProfile.data.capacity(), bytes.size());
-    // The working copy keeps a little room for the new description and the alignment.
-    EXPECT_LE(work->workProfile.data.capacity(),
-              bytes.size() + kIccCopySlack + 3 * work->workProfile.tags.size());
+    EXPECT_TRUE(work->workProfile.data.Shared());
+    EXPECT_EQ(work->workProfile.data.data(), work->sourceProfile.data.data());
 
-    // Writing it back: a new description, the tables encoded one at a time, the tags aligned
-    // and the file written from the profile's own block. A copy of the whole profile at any
-    // step (a new block for the description or the padding, the file assembled in memory)
-    // would show here.
+    // Writing it back: the working copy's own block, made once with a little room for the new
+    // description and the alignment, the tables encoded one at a time, the tags aligned and
+    // the file written from that block. A second copy of the whole profile at any step (a new
+    // block for the description or the padding, the file assembled in memory) would show here.
     uint32_t tableSize = 0;
     ASSERT_TRUE(IccFindTag(work->workProfile, IccSignature("A2B0"), &tableSize, nullptr));
+    const int64_t room = int64_t{kIccCopySlack} + 3 * int64_t(work->workProfile.tags.size());
+    {
+        IccProfile working;
+        ASSERT_EQ(IccCopyProfile(&working, work->workProfile), kOk);
+        ASSERT_EQ(IccOwnData(&working), kOk);
+        EXPECT_FALSE(working.data.Shared());
+        EXPECT_LE(working.data.capacity(), bytes.size() + static_cast<size_t>(room));
+    }
     WatchAllocations writing;
     ASSERT_EQ(WriteAdjustedProfileTo(work.get(), dir.File("out.icc")), kOk) << work->lastError;
-    // One table's codes at a time, and the encoder's lookup tables, whose size does not depend
-    // on the file's.
-    EXPECT_LE(writing.Peak(), int64_t{tableSize} + 2 * 1024 * 1024);
+    // The block once, one table's codes at a time, and the encoder's lookup tables, whose size
+    // does not depend on the file's.
+    EXPECT_LE(writing.Peak(), size + room + int64_t{tableSize} + 2 * 1024 * 1024);
     IccProfile original;
     IccProfile written;
     ASSERT_EQ(IccParseProfile(bytes, &original), kOk);

@@ -78,6 +78,64 @@ TEST(SourceTable, GivesTheLoadedValuesAfterTheSlotAndTheWorkingProfileChange) {
     }
 }
 
+// Read from the working profile once the one pass has written a table there, it gives the values
+// the pass's read-back gives, so a table as written need not be copied to be weighed.
+TEST(SourceTable, FromTheWorkingProfileGivesTheTableAsWritten) {
+    const GeneratorOptions kinds[] = {
+        {},
+        {.tableType = TableType::kLut16, .shapedInputCurves = true, .shapedOutputCurves = true},
+        {.tableType = TableType::kLutAtoB, .mCurvesAndMatrix = true},
+        {.tableType = TableType::kLut16, .pcs = IccSignature("XYZ ")},
+    };
+    for (size_t kind = 0; kind < std::size(kinds); ++kind) {
+        SCOPED_TRACE(kind);
+        fixtures::TempDir dir;
+        const std::string path = dir.File("in.icc");
+        ASSERT_TRUE(fixtures::WriteBytesToFile(path, fixtures::GenerateProfile(kinds[kind])));
+        auto work = fixtures::FreshWork();
+        ASSERT_EQ(fixtures::LoadFrom(work.get(), path), kOk);
+        for (int table = 0; table < kTableCount; ++table) {
+            // Most nodes moved by up to five node units a channel, within what the table holds.
+            LutSlot& slot = work->lutSlots[static_cast<size_t>(table)];
+            const int32_t unit = slot.valueBytes == 2 ? 256 : 1;
+            const size_t values = slot.clut.size() / static_cast<size_t>(slot.valueBytes);
+            for (size_t at = 0; at < values && slot.sharedWith < 0; ++at) {
+                const size_t ch = at % 3;
+                const auto by = static_cast<int32_t>((at * 7) % 11) - 5;
+                const auto was = static_cast<int32_t>(LoadClutCode(slot.clut, at, slot.valueBytes));
+                const int32_t now =
+                    std::clamp(was + by * unit, slot.valueMin[ch], slot.valueMax[ch]);
+                StoreClutCode(slot.clut, at, slot.valueBytes, static_cast<uint32_t>(now));
+            }
+            LutSlot written;
+            std::string reason;
+            ASSERT_EQ(WriteTableTelling(
+                          work.get(), table, [](void*, auto) {}, nullptr, &written, &reason),
+                      kOk)
+                << reason;
+            const SourceTable asWritten(*work, table, work->workProfile);
+            ASSERT_EQ(asWritten.GridPoints(), written.gridPoints) << table;
+            size_t differing = 0;
+            size_t moved = 0;
+            const SourceTable asLoaded(*work, table);
+            for (size_t node = 0; node < static_cast<size_t>(asWritten.NodeCount()); ++node) {
+                const std::array<int32_t, 3> values = asWritten.Stored(node);
+                moved += values != asLoaded.Stored(node) ? 1 : 0;
+                for (size_t ch = 0; ch < 3; ++ch) {
+                    differing += values[ch] != static_cast<int32_t>(LoadClutCode(
+                                                   written.clut, node * 3 + ch, written.valueBytes))
+                                     ? 1
+                                     : 0;
+                }
+            }
+            EXPECT_EQ(differing, 0u) << table;
+            if (slot.sharedWith < 0) {
+                EXPECT_GT(moved, 0u) << table;
+            }
+        }
+    }
+}
+
 TEST(SourceTable, NoNodesForATableNotLoaded) {
     auto work = fixtures::FreshWork();
     for (const int table : {-1, 0, 2, 3}) {
