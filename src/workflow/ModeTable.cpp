@@ -160,8 +160,17 @@ void JudgeChart(const AdjustWork& work, const LutSlot& slot, const SourceTable& 
         repeats.deltaE = work.chartRepeatNoise;
         repeats.repeatedPatches = work.chartRepeatedPatches;
     }
-    const std::vector<double> remaining =
+    std::vector<double> remaining =
         PredictedChartDifferences(work.chartPatches, before, written, slot);
+    // What Keep Paper White holds and what the proofer cannot give stay whatever a pass does:
+    // measuring them again would not help, so they are neither judged nor named.
+    for (size_t i = 0; i < remaining.size() && i < work.chartPatches.size(); ++i) {
+        const ChartPatch& patch = work.chartPatches[i];
+        const bool paper = patch.cmyk == std::array<double, 4>{};
+        if (patch.reach < 1.0 || (work.keepPaperWhite != 0 && paper)) {
+            remaining[i] = -1;
+        }
+    }
     const std::span<const std::string> names =
         work.chartPatchNames.size() == work.chartPatches.size()
             ? std::span<const std::string>(work.chartPatchNames)

@@ -632,6 +632,38 @@ TEST(AdjustModesTest, ChartSaysWhenAnotherPassWillNotHelpOrWhatToMeasureAgain) {
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
+// A proof on a darker paper, aimed at absolutely with Keep Paper White: the paper's difference
+// stays whatever a pass does, so the patches to measure again are the misread ones, never the
+// paper.
+TEST(AdjustModesTest, ChartNamesNoPatchThatKeepPaperWhiteHolds) {
+    TempDir dir;
+    fixtures::GeneratorOptions options;
+    options.gridPoints = 11;
+    options.tableType = fixtures::TableType::kLut16;
+    const std::string profile = dir.File("press.icc");
+    ASSERT_TRUE(fixtures::WriteBytesToFile(profile, fixtures::GenerateProfile(options)));
+    const auto press = chart::FirstTable(profile);
+    const auto asTarget = [&](size_t, const auto& cmyk) { return TableLabAt(*press, cmyk); };
+    const auto darkerPaper = [&](size_t i, const auto& cmyk) {
+        chart::Lab3 lab = chart::ShadowDrift(TableLabAt(*press, cmyk));
+        lab[0] -= i == 0 ? 6.0 : 0.0;
+        lab[0] += i % 10 == 4 ? 4.0 : 0.0;
+        return lab;
+    };
+    const std::string target = WriteReadings(dir, "target.ti3", 1, 0.0, false, asTarget);
+    const std::string printer = WriteReadings(dir, "printer.ti3", 2, 0.0, false, darkerPaper);
+    const CliRun run = Cli({"chart", "--aim", "absolute", "--keep-paper-white", "--target", target,
+                            "--printer", printer, profile, "-o", dir.File("out.icm")},
+                           dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const size_t list = run.out.find("A2B0: the remaining difference is more than the measuring");
+    ASSERT_NE(list, std::string::npos) << run.out;
+    std::istringstream lines(run.out.substr(run.out.find('\n', list) + 1));
+    for (std::string line; std::getline(lines, line) && line.rfind("A2B0:   ", 0) == 0;) {
+        EXPECT_EQ(std::stoi(line.substr(8)) % 10, 5) << line;
+    }
+}
+
 TEST(AdjustModesTest, TheImportSummaryNamesTheXyzScale) {
     TempDir dir;
     const std::string input = Sample(dir);
