@@ -491,7 +491,7 @@ int main(int argc, char** argv) {
                             loop.Print(loop.ProfileLab(profile, "", chart.cmyk), drift)));
             }
             if (pass == 1 && !large.empty()) {
-                const double big = correct(aim, printer, large, work + "/large.icc");
+                const double big = correct(aim, printer, large, work + "/large-corrected.icc");
                 std::printf("  (33-point profile, same chart: %.2f s)\n", big);
             }
         }

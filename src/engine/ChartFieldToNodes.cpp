@@ -1,5 +1,6 @@
 #include "engine/ChartFieldToNodes.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "work/TableEvaluator.h"
@@ -9,9 +10,21 @@ namespace {
 
 int32_t ToFine(double nodeUnits) {
     const double bound = static_cast<double>(kNodeValueMax) * kFineDeltaScale;
-    // Plain rounding to the nearest step: the fit's value has no decimal digit to honour.
-    return static_cast<int32_t>(
-        std::lround(std::clamp(nodeUnits * kFineDeltaScale, -bound, bound)));
+    // Plain rounding to the nearest step, halves away from zero: the fit's value has no decimal
+    // digit to honour. Done here rather than by the library's call, which costs more than the
+    // rest of a node's work; x - trunc(x) is exact, so the result is the library's.
+    const double x = std::clamp(nodeUnits * kFineDeltaScale, -bound, bound);
+    if (!(x == x)) {
+        return static_cast<int32_t>(std::lround(x));
+    }
+    int32_t whole = static_cast<int32_t>(x);
+    const double rest = x - static_cast<double>(whole);
+    if (rest >= 0.5) {
+        ++whole;
+    } else if (rest <= -0.5) {
+        --whole;
+    }
+    return whole;
 }
 
 }  // namespace
@@ -21,14 +34,25 @@ void BringFieldToNodes(AdjustWork* work, const ChartField& coarse) {
     const int32_t n = table.GridPoints();
     const int32_t g = coarse.points;
     const double toCoarse = coarse.toCoarse;
-    const std::array<std::vector<double>, kNodeChannels>& field = coarse.values;
+    const std::vector<std::array<double, kNodeChannels>>& field = coarse.values;
     // Every node of the table from the coarse field. The weights of the C, M and Y corners are
-    // shared by a row of K nodes.
+    // shared by a row of K nodes; the K places by every row.
     std::array<AxisPlace, kEngineMaxGridPoints> at{};
     for (int32_t i = 0; i < n; ++i) {
         at[static_cast<size_t>(i)] = PlaceOnAxis(i * toCoarse, g);
     }
     const int32_t upper = g > 1 ? 1 : 0;
+    struct KPlace {
+        size_t low = 0;
+        size_t high = 0;
+        double lowShare = 0;
+        double highShare = 0;
+    };
+    std::array<KPlace, kEngineMaxGridPoints> kAt{};
+    for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
+        kAt[i] = KPlace{static_cast<size_t>(at[i].cell), static_cast<size_t>(at[i].cell + upper),
+                        1.0 - at[i].fraction, at[i].fraction};
+    }
     GridNode node;
     for (node.c = 0; node.c < n; ++node.c) {
         for (node.m = 0; node.m < n; ++node.m) {
@@ -51,20 +75,22 @@ void BringFieldToNodes(AdjustWork* work, const ChartField& coarse) {
                     base[corner] = index * static_cast<size_t>(g);
                     weight[corner] = w;
                 }
-                for (node.k = 0; node.k < n; ++node.k, ++node.index) {
-                    const AxisPlace k = at[static_cast<size_t>(node.k)];
-                    const size_t kLow = static_cast<size_t>(k.cell);
-                    const size_t kHigh = static_cast<size_t>(k.cell + upper);
+                NodeDelta* row = &work->deltaGrid.At(node.c, node.m, node.y, 0);
+                for (size_t k = 0; k < static_cast<size_t>(n); ++k) {
+                    const KPlace& place = kAt[k];
                     std::array<double, kNodeChannels> value{};
                     for (size_t corner = 0; corner < 8; ++corner) {
-                        const double low = weight[corner] * (1.0 - k.fraction);
-                        const double high = weight[corner] * k.fraction;
+                        const double low = weight[corner] * place.lowShare;
+                        const double high = weight[corner] * place.highShare;
+                        const std::array<double, kNodeChannels>& below =
+                            field[base[corner] + place.low];
+                        const std::array<double, kNodeChannels>& above =
+                            field[base[corner] + place.high];
                         for (size_t ch = 0; ch < kNodeChannels; ++ch) {
-                            value[ch] += low * field[ch][base[corner] + kLow] +
-                                         high * field[ch][base[corner] + kHigh];
+                            value[ch] += low * below[ch] + high * above[ch];
                         }
                     }
-                    NodeDelta& delta = DeltaAt(work, node);
+                    NodeDelta& delta = row[k];
                     delta.dL = ToFine(value[0]);
                     delta.da = ToFine(value[1]);
                     delta.db = ToFine(value[2]);

@@ -16,6 +16,7 @@
 
 #include "icc/IccProfile.h"
 #include "work/ChartFitParameters.h"
+#include "work/ChartFitWorkspace.h"
 
 namespace vellicor {
 
@@ -223,6 +224,8 @@ struct AdjustWork {
     std::vector<ChartPatch> chartMeasured;
     int32_t chartAim = 0;
     std::array<std::array<double, 3>, 2> chartPapers{};
+    // The chart fit's working memory, sized for chartPatches before correcting (SizeChartFit).
+    ChartFitWorkspace chartWorkspace;
 
     // Tables and paths.
     int32_t currentTable = 0;

@@ -7,6 +7,7 @@
 #include "engine/AccurateAdjust.h"
 #include "engine/ChartAdjust.h"
 #include "engine/ChartAdjustAim.h"
+#include "engine/ChartFieldFit.h"
 #include "engine/QuickAdjust.h"
 #include "engine/SpotAdjust.h"
 #include "workflow/CorrectionReport.h"
@@ -129,9 +130,11 @@ std::string ChartText(const AdjustWork& work) {
 }
 
 // The chart's patches in the colorimetry of the aim: the absolute one needs the profile's
-// media white point, which the load has just read.
+// media white point, which the load has just read. The fit's memory is sized for them before
+// correcting.
 std::function<void()> PrepareChart(AdjustSession* session) {
     AimChartPatches(&session->work);
+    SizeChartFit(&session->work);
     return {};
 }
 

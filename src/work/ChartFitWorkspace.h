@@ -1,0 +1,58 @@
+#pragma once
+// The chart fit's working memory (engine/ChartFieldFit.cpp tells the fit): arrays per patch of
+// the chart and per node of the coarse grid. Sized before a correction starts, so that fitting a
+// table and bringing its field to the nodes allocate nothing; a record's copy (a worker's) is a
+// workspace of its own.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "work/TableEvaluator.h"
+
+namespace vellicor {
+
+// The fitted field: `points` coarse points per axis, each coarse node's change of L, a and b
+// (L in L bytes, a and b in node units) in grid order; a table grid coordinate times `toCoarse`
+// is a coarse one.
+struct ChartField {
+    int32_t points = 0;
+    double toCoarse = 0;
+    std::vector<std::array<double, 3>> values;
+};
+
+struct ChartFitWorkspace {
+    // One per usable patch, in the chart's order.
+    std::vector<size_t> patches;  // the patch's index in the record's chart
+    std::vector<CellCorners> stencils;
+    std::vector<std::array<double, 4>> places;  // on the coarse grid
+    std::vector<double> weights;
+    std::vector<std::array<double, 3>> residuals;
+    std::vector<std::array<double, 3>> atPatches;  // the field at each patch, while solving
+    // The patches' corners by coarse node: node j's are cornerPatch and cornerWeight from
+    // cornerStart[j] to cornerStart[j + 1], in the order of the patches and their corners.
+    std::vector<size_t> cornerStart;
+    std::vector<uint32_t> cornerPatch;
+    std::vector<double> cornerWeight;
+    // The patches sorted into the coarse cells that hold them.
+    std::vector<size_t> cellOf;
+    std::vector<size_t> cellStart;  // one per coarse cell, and the end
+    std::vector<size_t> cellNext;
+    std::vector<std::array<double, 4>> sortedPlaces;
+    // One per coarse node: the normal equations and the solver's vectors, L, a and b side by side.
+    std::vector<double> pull;
+    std::vector<double> diagonal;
+    std::vector<std::array<double, 3>> r;
+    std::vector<std::array<double, 3>> z;
+    std::vector<std::array<double, 3>> p;
+    std::vector<std::array<double, 3>> q;
+    std::vector<std::array<double, 3>> bends;  // second differences, along each of the 4 axes
+    ChartField field;
+};
+
+// Gives every array of `space` room for `patches` patches on a grid of `coarsePoints` per axis:
+// a fit of no more then allocates nothing. Allocates.
+void SizeChartFitWorkspace(ChartFitWorkspace* space, size_t patches, int32_t coarsePoints);
+
+}  // namespace vellicor
