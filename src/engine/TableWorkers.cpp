@@ -12,6 +12,10 @@ namespace {
 // Below this many nodes over the distinct tables, a table is corrected in a few milliseconds:
 // less than a thread and its record cost to set up.
 constexpr size_t kParallelNodes = 500000;
+// A chart correction fits its field for each table on the same coarse grid whatever the table's
+// size, in about 8 us per patch: from this many patches a table's fit outlasts a worker's set-up
+// (under 2 ms), however small the table.
+constexpr size_t kParallelChartPatches = 300;
 
 size_t NodesOf(const LutSlot& slot) {
     const size_t n = static_cast<size_t>(slot.gridPoints);
@@ -85,7 +89,9 @@ int32_t CorrectionThreads(const AdjustWork& work) {
             nodes += NodesOf(slot);
         }
     }
-    if (tables < 2 || nodes < kParallelNodes) {
+    const bool longFits =
+        work.adjustMode == kModeChart && work.chartPatches.size() >= kParallelChartPatches;
+    if (tables < 2 || (nodes < kParallelNodes && !longFits)) {
         return 1;
     }
     return std::min(tables, Cores());

@@ -20,8 +20,9 @@
 namespace vellicor {
 
 // Threads worth giving the correction of the record's loaded tables: 1 (no thread) when fewer
-// than two distinct tables are loaded or their nodes are too few to repay starting a thread;
-// otherwise one per distinct table, never more than the processors this process may run on.
+// than two distinct tables are loaded or their work (their nodes, or in chart mode a chart of
+// a few hundred patches to fit for each) is too little to repay starting a thread; otherwise one
+// per distinct table, never more than the processors this process may run on.
 int32_t CorrectionThreads(const AdjustWork& work);
 
 class TableWorkers {
