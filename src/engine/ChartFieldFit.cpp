@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "colour/DeltaE.h"
@@ -147,7 +148,10 @@ class NearestPlaces {
     std::vector<std::array<double, 4>>& sorted_;
 };
 
-using Channels = std::array<double, kNodeChannels>;
+using Channels = FitChannels;
+// The lanes of a Channels: the node channels and the zero lane, which every loop that can carry
+// it computes too (it stays zero, or holds what no channel reads).
+constexpr size_t kLanes = std::tuple_size_v<Channels>;
 
 // The normal equations of the fit and their solution on the coarse grid. The three channels
 // share the equations and are solved side by side, each exactly as it would be alone: one walk
@@ -277,14 +281,14 @@ class CoarseFit {
             const CellCorners& s = stencils[i];
             for (size_t c = 0; c < CellCorners::kCount; ++c) {
                 Channels& to = r[static_cast<size_t>(s.index[c])];
-                for (size_t ch = 0; ch < kNodeChannels; ++ch) {
+                for (size_t ch = 0; ch < kLanes; ++ch) {
                     to[ch] += weights[i] * s.weight[c] * residuals[i][ch];
                 }
             }
         }
         const Channels rr0 = Dot(r, r);
         Channels goal{};
-        std::array<bool, kNodeChannels> solving{};
+        std::array<bool, kLanes> solving{};
         for (size_t ch = 0; ch < kNodeChannels; ++ch) {
             goal[ch] = parameters_.tolerance * parameters_.tolerance * rr0[ch];
             solving[ch] = goal[ch] != 0.0;
@@ -293,7 +297,7 @@ class CoarseFit {
             return;
         }
         for (size_t j = 0; j < nodes_; ++j) {
-            for (size_t ch = 0; ch < kNodeChannels; ++ch) {
+            for (size_t ch = 0; ch < kLanes; ++ch) {
                 z[j][ch] = r[j][ch] / diagonal[j];
             }
         }
@@ -302,15 +306,27 @@ class CoarseFit {
         for (int32_t iteration = 0; iteration < parameters_.maxIterations; ++iteration) {
             Apply(p, &q);
             const Channels pq = Dot(p, q);
+            // A channel that has stopped, and the zero lane, take no step: their x and r stay
+            // as they are.
+            const bool all = All(solving);
             Channels alpha{};
             for (size_t ch = 0; ch < kNodeChannels; ++ch) {
                 alpha[ch] = solving[ch] ? rz[ch] / pq[ch] : 0.0;
             }
-            for (size_t j = 0; j < nodes_; ++j) {
-                for (size_t ch = 0; ch < kNodeChannels; ++ch) {
-                    if (solving[ch]) {
+            if (all) {
+                for (size_t j = 0; j < nodes_; ++j) {
+                    for (size_t ch = 0; ch < kLanes; ++ch) {
                         x[j][ch] += alpha[ch] * p[j][ch];
                         r[j][ch] -= alpha[ch] * q[j][ch];
+                    }
+                }
+            } else {
+                for (size_t ch = 0; ch < kNodeChannels; ++ch) {
+                    if (solving[ch]) {
+                        for (size_t j = 0; j < nodes_; ++j) {
+                            x[j][ch] += alpha[ch] * p[j][ch];
+                            r[j][ch] -= alpha[ch] * q[j][ch];
+                        }
                     }
                 }
             }
@@ -322,17 +338,30 @@ class CoarseFit {
                 break;
             }
             for (size_t j = 0; j < nodes_; ++j) {
-                for (size_t ch = 0; ch < kNodeChannels; ++ch) {
+                for (size_t ch = 0; ch < kLanes; ++ch) {
                     z[j][ch] = r[j][ch] / diagonal[j];
                 }
             }
             const Channels next = Dot(r, z);
+            Channels beta{};
             for (size_t ch = 0; ch < kNodeChannels; ++ch) {
                 if (solving[ch]) {
-                    const double beta = next[ch] / rz[ch];
+                    beta[ch] = next[ch] / rz[ch];
                     rz[ch] = next[ch];
-                    for (size_t j = 0; j < nodes_; ++j) {
-                        p[j][ch] = z[j][ch] + beta * p[j][ch];
+                }
+            }
+            if (All(solving)) {
+                for (size_t j = 0; j < nodes_; ++j) {
+                    for (size_t ch = 0; ch < kLanes; ++ch) {
+                        p[j][ch] = z[j][ch] + beta[ch] * p[j][ch];
+                    }
+                }
+            } else {
+                for (size_t ch = 0; ch < kNodeChannels; ++ch) {
+                    if (solving[ch]) {
+                        for (size_t j = 0; j < nodes_; ++j) {
+                            p[j][ch] = z[j][ch] + beta[ch] * p[j][ch];
+                        }
                     }
                 }
             }
@@ -340,15 +369,18 @@ class CoarseFit {
     }
 
   private:
-    static bool Any(const std::array<bool, kNodeChannels>& flags) {
+    static bool Any(const std::array<bool, kLanes>& flags) {
         return flags[0] || flags[1] || flags[2];
+    }
+    static bool All(const std::array<bool, kLanes>& flags) {
+        return flags[0] && flags[1] && flags[2];
     }
 
     // Per channel, the sum over the nodes in their order.
     Channels Dot(const std::vector<Channels>& a, const std::vector<Channels>& b) const {
         Channels sum{};
         for (size_t j = 0; j < nodes_; ++j) {
-            for (size_t ch = 0; ch < kNodeChannels; ++ch) {
+            for (size_t ch = 0; ch < kLanes; ++ch) {
                 sum[ch] += a[j][ch] * b[j][ch];
             }
         }
@@ -406,11 +438,11 @@ class CoarseFit {
             Channels v{};
             for (size_t c = 0; c < CellCorners::kCount; ++c) {
                 const Channels& from = x[static_cast<size_t>(s.index[c])];
-                for (size_t ch = 0; ch < kNodeChannels; ++ch) {
+                for (size_t ch = 0; ch < kLanes; ++ch) {
                     v[ch] += s.weight[c] * from[ch];
                 }
             }
-            for (size_t ch = 0; ch < kNodeChannels; ++ch) {
+            for (size_t ch = 0; ch < kLanes; ++ch) {
                 at[i][ch] = v[ch] * weights[i];
             }
         }
@@ -418,7 +450,7 @@ class CoarseFit {
         for (size_t axis = 0; axis < 4; ++axis) {
             Channels* bend = &bends[axis * nodes_];
             ForEachSecondDifference(axis, [&](size_t before, size_t centre, size_t after) {
-                for (size_t ch = 0; ch < kNodeChannels; ++ch) {
+                for (size_t ch = 0; ch < kLanes; ++ch) {
                     bend[centre][ch] =
                         smoothness_ * (x[before][ch] - 2.0 * x[centre][ch] + x[after][ch]);
                 }
@@ -428,13 +460,13 @@ class CoarseFit {
         std::array<int32_t, 4> along{};  // the node's place on each axis, axis 0 fastest
         for (size_t j = 0; j < nodes_; ++j) {
             Channels sum;
-            for (size_t ch = 0; ch < kNodeChannels; ++ch) {
+            for (size_t ch = 0; ch < kLanes; ++ch) {
                 sum[ch] = pull[j] * x[j][ch];
             }
             for (size_t e = start[j]; e < start[j + 1]; ++e) {
                 const Channels& v = at[cornerPatch[e]];
                 const double w = cornerWeight[e];
-                for (size_t ch = 0; ch < kNodeChannels; ++ch) {
+                for (size_t ch = 0; ch < kLanes; ++ch) {
                     sum[ch] += w * v[ch];
                 }
             }
@@ -445,17 +477,17 @@ class CoarseFit {
                 // As the node after the centre before it, as a centre, as the node before the
                 // centre after it.
                 if (a >= 2) {
-                    for (size_t ch = 0; ch < kNodeChannels; ++ch) {
+                    for (size_t ch = 0; ch < kLanes; ++ch) {
                         sum[ch] += bend[j - stride][ch];
                     }
                 }
                 if (a >= 1 && a + 2 <= g) {
-                    for (size_t ch = 0; ch < kNodeChannels; ++ch) {
+                    for (size_t ch = 0; ch < kLanes; ++ch) {
                         sum[ch] -= 2.0 * bend[j][ch];
                     }
                 }
                 if (a + 3 <= g) {
-                    for (size_t ch = 0; ch < kNodeChannels; ++ch) {
+                    for (size_t ch = 0; ch < kLanes; ++ch) {
                         sum[ch] += bend[j + stride][ch];
                     }
                 }
@@ -560,9 +592,11 @@ bool FitChartField(const AdjustWork& work, const LutSlot& slot, int32_t n,
         space->stencils[usable] = MultilinearCorners(place, g);
         space->places[usable] = coordinates;
         space->patches[usable] = index;
+        Channels& residual = space->residuals[usable];
         for (size_t ch = 0; ch < kNodeChannels; ++ch) {
-            space->residuals[usable][ch] = patch.targetLab[ch] - patch.printerLab[ch];
+            residual[ch] = patch.targetLab[ch] - patch.printerLab[ch];
         }
+        residual[kNodeChannels] = 0.0;
         space->weights[usable] = ResponseWeight(slot, patch, p);
         ++usable;
     }

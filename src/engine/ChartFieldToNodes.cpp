@@ -34,7 +34,7 @@ void BringFieldToNodes(AdjustWork* work, const ChartField& coarse) {
     const int32_t n = table.GridPoints();
     const int32_t g = coarse.points;
     const double toCoarse = coarse.toCoarse;
-    const std::vector<std::array<double, kNodeChannels>>& field = coarse.values;
+    const std::vector<FitChannels>& field = coarse.values;
     // Every node of the table from the coarse field. The weights of the C, M and Y corners are
     // shared by a row of K nodes; the K places by every row.
     std::array<AxisPlace, kEngineMaxGridPoints> at{};
@@ -78,15 +78,14 @@ void BringFieldToNodes(AdjustWork* work, const ChartField& coarse) {
                 NodeDelta* row = &work->deltaGrid.At(node.c, node.m, node.y, 0);
                 for (size_t k = 0; k < static_cast<size_t>(n); ++k) {
                     const KPlace& place = kAt[k];
-                    std::array<double, kNodeChannels> value{};
+                    // The zero lane is summed with the channels: the sums vectorise.
+                    FitChannels value{};
                     for (size_t corner = 0; corner < 8; ++corner) {
                         const double low = weight[corner] * place.lowShare;
                         const double high = weight[corner] * place.highShare;
-                        const std::array<double, kNodeChannels>& below =
-                            field[base[corner] + place.low];
-                        const std::array<double, kNodeChannels>& above =
-                            field[base[corner] + place.high];
-                        for (size_t ch = 0; ch < kNodeChannels; ++ch) {
+                        const FitChannels& below = field[base[corner] + place.low];
+                        const FitChannels& above = field[base[corner] + place.high];
+                        for (size_t ch = 0; ch < value.size(); ++ch) {
                             value[ch] += low * below[ch] + high * above[ch];
                         }
                     }

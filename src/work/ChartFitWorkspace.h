@@ -13,13 +13,17 @@
 
 namespace vellicor {
 
+// L, a and b of a node or a patch, and a fourth lane that stays zero, so that the three fill two
+// SIMD registers and the loops over them vectorise.
+using FitChannels = std::array<double, 4>;
+
 // The fitted field: `points` coarse points per axis, each coarse node's change of L, a and b
-// (L in L bytes, a and b in node units) in grid order; a table grid coordinate times `toCoarse`
-// is a coarse one.
+// (L in L bytes, a and b in node units, and the zero lane) in grid order; a table grid coordinate
+// times `toCoarse` is a coarse one.
 struct ChartField {
     int32_t points = 0;
     double toCoarse = 0;
-    std::vector<std::array<double, 3>> values;
+    std::vector<FitChannels> values;
 };
 
 struct ChartFitWorkspace {
@@ -28,8 +32,8 @@ struct ChartFitWorkspace {
     std::vector<CellCorners> stencils;
     std::vector<std::array<double, 4>> places;  // on the coarse grid
     std::vector<double> weights;
-    std::vector<std::array<double, 3>> residuals;
-    std::vector<std::array<double, 3>> atPatches;  // the field at each patch, while solving
+    std::vector<FitChannels> residuals;
+    std::vector<FitChannels> atPatches;  // the field at each patch, while solving
     // The patches' corners by coarse node: node j's are cornerPatch and cornerWeight from
     // cornerStart[j] to cornerStart[j + 1], in the order of the patches and their corners.
     std::vector<size_t> cornerStart;
@@ -43,11 +47,11 @@ struct ChartFitWorkspace {
     // One per coarse node: the normal equations and the solver's vectors, L, a and b side by side.
     std::vector<double> pull;
     std::vector<double> diagonal;
-    std::vector<std::array<double, 3>> r;
-    std::vector<std::array<double, 3>> z;
-    std::vector<std::array<double, 3>> p;
-    std::vector<std::array<double, 3>> q;
-    std::vector<std::array<double, 3>> bends;  // second differences, along each of the 4 axes
+    std::vector<FitChannels> r;
+    std::vector<FitChannels> z;
+    std::vector<FitChannels> p;
+    std::vector<FitChannels> q;
+    std::vector<FitChannels> bends;  // second differences, along each of the 4 axes
     ChartField field;
 };
 
