@@ -4,6 +4,15 @@
 
 namespace vellicor {
 
+bool FitWideLanes() {
+#if VELLICOR_FIT_WIDE_LANES
+    static const bool wide = __builtin_cpu_supports("avx2") != 0;
+    return wide;
+#else
+    return false;
+#endif
+}
+
 void SizeChartFitWorkspace(ChartFitWorkspace* space, size_t patches, int32_t coarsePoints) {
     const size_t g = static_cast<size_t>(std::max(coarsePoints, 1));
     const size_t nodes = g * g * g * g;

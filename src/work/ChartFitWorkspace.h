@@ -17,6 +17,26 @@ namespace vellicor {
 // SIMD registers and the loops over them vectorise.
 using FitChannels = std::array<double, 4>;
 
+// A FitChannels as one vector value (copied in and out with memcpy: no function takes or returns
+// one, whose registers would differ between the portable and the wide code), for the loops that
+// carry a node's four lanes at once: the compiler gives them one 256-bit register where the
+// machine has one (FitWideLanes), two 128-bit ones otherwise. Each lane's arithmetic is the
+// scalar arithmetic, IEEE operation for operation, so either way gives the same bits.
+using FitLanes = double __attribute__((vector_size(sizeof(FitChannels))));
+
+// Whether this machine runs 256-bit vector code (x86-64 with AVX2): a loop compiled for it is
+// then chosen over the portable one. False elsewhere.
+bool FitWideLanes();
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define VELLICOR_FIT_WIDE_LANES 1
+// Compiles a function for 256-bit registers; the call is chosen by FitWideLanes().
+#define VELLICOR_FIT_WIDE [[gnu::target("avx2")]]
+#else
+#define VELLICOR_FIT_WIDE_LANES 0
+#define VELLICOR_FIT_WIDE
+#endif
+
 // The fitted field: `points` coarse points per axis, each coarse node's change of L, a and b
 // (L in L bytes, a and b in node units, and the zero lane) in grid order; a table grid coordinate
 // times `toCoarse` is a coarse one.
