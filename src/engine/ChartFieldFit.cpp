@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <tuple>
 #include <vector>
 
@@ -152,6 +153,112 @@ using Channels = FitChannels;
 // The lanes of a Channels: the node channels and the zero lane, which every loop that can carry
 // it computes too (it stays zero, or holds what no channel reads).
 constexpr size_t kLanes = std::tuple_size_v<Channels>;
+
+// out = (data + smoothness + pull) x for the fit on `points` per axis (`nodes` coarse nodes)
+// whose patches, weights and pull `space` holds, every lane at once. Each node's sum is the one a
+// walk over the pull, the patches in their order and the second differences along each axis in
+// turn would add to it, term by term; gathered here node by node, with no node's sum waiting for
+// another's. Inlined into a portable caller and into one compiled for wide registers.
+[[gnu::always_inline]] inline void ApplyFit(ChartFitWorkspace& space, size_t nodes, int32_t points,
+                                            double smoothness, const std::vector<FitChannels>& x,
+                                            std::vector<FitChannels>* out) {
+    const std::vector<CellCorners>& stencils = space.stencils;
+    const std::vector<double>& weights = space.weights;
+    const std::vector<double>& pull = space.pull;
+    const std::vector<size_t>& start = space.cornerStart;
+    const std::vector<uint32_t>& cornerPatch = space.cornerPatch;
+    const std::vector<double>& cornerWeight = space.cornerWeight;
+    FitChannels* at = space.atPatches.data();
+    FitChannels* bends = space.bends.data();
+    const FitChannels* from = x.data();
+    FitChannels* y = out->data();
+    constexpr size_t kBytes = sizeof(FitLanes);
+    // The field at every patch, times the patch's weight.
+    const size_t patches = stencils.size();
+    for (size_t i = 0; i < patches; ++i) {
+        const CellCorners& s = stencils[i];
+        FitLanes v{};
+        for (size_t c = 0; c < CellCorners::kCount; ++c) {
+            FitLanes corner;
+            std::memcpy(&corner, from[static_cast<size_t>(s.index[c])].data(), kBytes);
+            v += s.weight[c] * corner;
+        }
+        v = v * weights[i];
+        std::memcpy(at[i].data(), &v, kBytes);
+    }
+    // The second difference centred on each node along each axis, where it has one: the centres
+    // j = block + along * stride + within, 1 <= along < g - 1.
+    const size_t g = static_cast<size_t>(points);
+    size_t stride = 1;
+    for (size_t axis = 0; axis < 4; ++axis, stride *= g) {
+        if (g < 3) {
+            break;
+        }
+        FitChannels* bend = bends + axis * nodes;
+        const size_t span = stride * g;
+        for (size_t block = 0; block < nodes; block += span) {
+            for (size_t j = block + stride; j < block + span - stride; ++j) {
+                FitLanes before;
+                FitLanes centre;
+                FitLanes after;
+                std::memcpy(&before, from[j - stride].data(), kBytes);
+                std::memcpy(&centre, from[j].data(), kBytes);
+                std::memcpy(&after, from[j + stride].data(), kBytes);
+                const FitLanes d = smoothness * (before - 2.0 * centre + after);
+                std::memcpy(bend[j].data(), &d, kBytes);
+            }
+        }
+    }
+    std::array<int32_t, 4> along{};  // the node's place on each axis, axis 0 fastest
+    for (size_t j = 0; j < nodes; ++j) {
+        FitLanes sum;
+        std::memcpy(&sum, from[j].data(), kBytes);
+        sum = pull[j] * sum;
+        for (size_t e = start[j]; e < start[j + 1]; ++e) {
+            FitLanes v;
+            std::memcpy(&v, at[cornerPatch[e]].data(), kBytes);
+            sum += cornerWeight[e] * v;
+        }
+        size_t axisStride = 1;
+        for (size_t axis = 0; axis < 4; ++axis, axisStride *= g) {
+            const FitChannels* bend = bends + axis * nodes;
+            const int32_t a = along[axis];
+            // As the node after the centre before it, as a centre, as the node before the centre
+            // after it.
+            FitLanes d;
+            if (a >= 2) {
+                std::memcpy(&d, bend[j - axisStride].data(), kBytes);
+                sum += d;
+            }
+            if (a >= 1 && a + 2 <= points) {
+                std::memcpy(&d, bend[j].data(), kBytes);
+                sum -= 2.0 * d;
+            }
+            if (a + 3 <= points) {
+                std::memcpy(&d, bend[j + axisStride].data(), kBytes);
+                sum += d;
+            }
+        }
+        std::memcpy(y[j].data(), &sum, kBytes);
+        for (size_t axis = 0; axis < 4; ++axis) {
+            if (++along[axis] < points) {
+                break;
+            }
+            along[axis] = 0;
+        }
+    }
+}
+
+void ApplyFitPortable(ChartFitWorkspace& space, size_t nodes, int32_t points, double smoothness,
+                      const std::vector<FitChannels>& x, std::vector<FitChannels>* out) {
+    ApplyFit(space, nodes, points, smoothness, x, out);
+}
+
+VELLICOR_FIT_WIDE void ApplyFitWide(ChartFitWorkspace& space, size_t nodes, int32_t points,
+                                    double smoothness, const std::vector<FitChannels>& x,
+                                    std::vector<FitChannels>* out) {
+    ApplyFit(space, nodes, points, smoothness, x, out);
+}
 
 // The normal equations of the fit and their solution on the coarse grid. The three channels
 // share the equations and are solved side by side, each exactly as it would be alone: one walk
@@ -417,88 +524,12 @@ class CoarseFit {
         }
     }
 
-    // out = (data + smoothness + pull) x, for every channel. Each node's sum is the one a walk
-    // over the pull, the patches in their order and the second differences along each axis in
-    // turn would add to it, term by term; gathered here node by node, with no node's sum waiting
-    // for another's.
+    // out = (data + smoothness + pull) x, for every channel (ApplyFit).
     void Apply(const std::vector<Channels>& x, std::vector<Channels>* out) const {
-        const std::vector<CellCorners>& stencils = space_.stencils;
-        const std::vector<double>& weights = space_.weights;
-        const std::vector<double>& pull = space_.pull;
-        const std::vector<size_t>& start = space_.cornerStart;
-        const std::vector<uint32_t>& cornerPatch = space_.cornerPatch;
-        const std::vector<double>& cornerWeight = space_.cornerWeight;
-        std::vector<Channels>& at = space_.atPatches;
-        std::vector<Channels>& bends = space_.bends;
-        std::vector<Channels>& y = *out;
-        // The field at every patch, times the patch's weight.
-        const size_t patches = stencils.size();
-        for (size_t i = 0; i < patches; ++i) {
-            const CellCorners& s = stencils[i];
-            Channels v{};
-            for (size_t c = 0; c < CellCorners::kCount; ++c) {
-                const Channels& from = x[static_cast<size_t>(s.index[c])];
-                for (size_t ch = 0; ch < kLanes; ++ch) {
-                    v[ch] += s.weight[c] * from[ch];
-                }
-            }
-            for (size_t ch = 0; ch < kLanes; ++ch) {
-                at[i][ch] = v[ch] * weights[i];
-            }
-        }
-        // The second difference centred on each node along each axis, where it has one.
-        for (size_t axis = 0; axis < 4; ++axis) {
-            Channels* bend = &bends[axis * nodes_];
-            ForEachSecondDifference(axis, [&](size_t before, size_t centre, size_t after) {
-                for (size_t ch = 0; ch < kLanes; ++ch) {
-                    bend[centre][ch] =
-                        smoothness_ * (x[before][ch] - 2.0 * x[centre][ch] + x[after][ch]);
-                }
-            });
-        }
-        const int32_t g = points_;
-        std::array<int32_t, 4> along{};  // the node's place on each axis, axis 0 fastest
-        for (size_t j = 0; j < nodes_; ++j) {
-            Channels sum;
-            for (size_t ch = 0; ch < kLanes; ++ch) {
-                sum[ch] = pull[j] * x[j][ch];
-            }
-            for (size_t e = start[j]; e < start[j + 1]; ++e) {
-                const Channels& v = at[cornerPatch[e]];
-                const double w = cornerWeight[e];
-                for (size_t ch = 0; ch < kLanes; ++ch) {
-                    sum[ch] += w * v[ch];
-                }
-            }
-            size_t stride = 1;
-            for (size_t axis = 0; axis < 4; ++axis, stride *= static_cast<size_t>(g)) {
-                const Channels* bend = &bends[axis * nodes_];
-                const int32_t a = along[axis];
-                // As the node after the centre before it, as a centre, as the node before the
-                // centre after it.
-                if (a >= 2) {
-                    for (size_t ch = 0; ch < kLanes; ++ch) {
-                        sum[ch] += bend[j - stride][ch];
-                    }
-                }
-                if (a >= 1 && a + 2 <= g) {
-                    for (size_t ch = 0; ch < kLanes; ++ch) {
-                        sum[ch] -= 2.0 * bend[j][ch];
-                    }
-                }
-                if (a + 3 <= g) {
-                    for (size_t ch = 0; ch < kLanes; ++ch) {
-                        sum[ch] += bend[j + stride][ch];
-                    }
-                }
-            }
-            y[j] = sum;
-            for (size_t axis = 0; axis < 4; ++axis) {
-                if (++along[axis] < g) {
-                    break;
-                }
-                along[axis] = 0;
-            }
+        if (FitWideLanes()) {
+            ApplyFitWide(space_, nodes_, points_, smoothness_, x, out);
+        } else {
+            ApplyFitPortable(space_, nodes_, points_, smoothness_, x, out);
         }
     }
 
