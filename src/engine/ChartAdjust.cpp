@@ -27,13 +27,13 @@ int32_t ChartAdjust(AdjustWork* work) {
         return 0;
     }
     const LutSlot& slot = work->lutSlots[static_cast<size_t>(work->currentTable)];
-    ChartField field;
+    ChartFitWorkspace* space = &work->chartWorkspace;
     if (!ChartFitParametersFault(work->chartFit).empty() ||
-        !FitChartField(*work, slot, n, work->chartFit, &field)) {
+        !FitChartField(*work, slot, n, work->chartFit, space)) {
         ClearDeltas(work, n);
         return kCorrectionRejected;
     }
-    BringFieldToNodes(work, field);
+    BringFieldToNodes(work, space->field);
     return 0;
 }
 

@@ -18,8 +18,8 @@ namespace vellicor {
 
 // Fills deltaGrid for the current table from work->chartPatches, in steps of 1 /
 // kFineDeltaScale node unit (DeltaUnit::kFine for ApplyDeltas); smoothing makes the fit
-// stiffer. Returns 0, or 10 with deltaGrid cleared when no patch is usable. Allocates the fit's
-// working arrays once per call, nothing per node.
+// stiffer. Returns 0, or 10 with deltaGrid cleared when no patch is usable. Works in
+// work->chartWorkspace: allocates nothing once SizeChartFit (engine/ChartFieldFit.h) sized it.
 int32_t ChartAdjust(AdjustWork* work);
 
 // CIEDE2000 over the usable patches: target against printer, as measured.

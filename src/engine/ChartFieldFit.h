@@ -9,21 +9,20 @@
 #include "engine/LutGrid.h"
 #include "work/AdjustWork.h"
 #include "work/ChartFitParameters.h"
+#include "work/ChartFitWorkspace.h"
 
 namespace vellicor {
 
-// The fitted field: `points` coarse points per axis, each coarse node's change (L in L bytes,
-// a and b in node units) in grid order; a table grid coordinate times `toCoarse` is a coarse one.
-struct ChartField {
-    int32_t points = 0;
-    double toCoarse = 0;
-    std::array<std::vector<double>, kNodeChannels> values;
-};
+// Sizes work->chartWorkspace for the record's chart and for the coarse grid of the largest table
+// it holds, with its chartFit: fitting any of its tables then allocates nothing. Allocates; a
+// record with chartFit parameters that ChartFitParametersFault refuses is left as it is.
+void SizeChartFit(AdjustWork* work);
 
 // Fits the field of `slot` (n grid points per axis) to work.chartPatches with `parameters`,
-// which ChartFitParametersFault accepts. False when no patch is usable.
+// which ChartFitParametersFault accepts, into space->field, working in `space` (which grows if
+// it was not sized for this chart). False when no patch is usable.
 bool FitChartField(const AdjustWork& work, const LutSlot& slot, int32_t n,
-                   const ChartFitParameters& parameters, ChartField* field);
+                   const ChartFitParameters& parameters, ChartFitWorkspace* space);
 
 // An ink percentage through the table's input curve, as a grid coordinate 0..n-1. Unlike the
 // integer placing of spots, fractions of a percent are kept: charts have them.

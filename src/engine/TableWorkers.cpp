@@ -12,6 +12,13 @@ namespace {
 // Below this many nodes over the distinct tables, a table is corrected in a few milliseconds:
 // less than a thread and its record cost to set up.
 constexpr size_t kParallelNodes = 500000;
+// A chart correction fits its field for each table on the same coarse grid whatever the table's
+// size, in about 8 us per patch: from this many patches a table's fit outlasts a worker's set-up
+// (under 2 ms), however small the table.
+constexpr size_t kParallelChartPatches = 300;
+// Delta grids together this small take less than the process's own start-up memory: a thread
+// for each table costs nothing worth counting against the profile's size.
+constexpr size_t kAffordableGrids = size_t{4} << 20;
 
 size_t NodesOf(const LutSlot& slot) {
     const size_t n = static_cast<size_t>(slot.gridPoints);
@@ -85,13 +92,16 @@ int32_t TableThreads(const AdjustWork& work) {
             nodes += NodesOf(slot);
         }
     }
-    if (tables < 2 || nodes < kParallelNodes) {
+    const bool longFits =
+        work.adjustMode == kModeChart && work.chartPatches.size() >= kParallelChartPatches;
+    if (tables < 2 || (nodes < kParallelNodes && !longFits)) {
         return 1;
     }
     return std::min(tables, Cores());
 }
 
 int32_t CorrectionThreads(const AdjustWork& work) {
+    const int32_t threads = TableThreads(work);
     size_t values = 0;
     size_t largestGrid = 0;
     for (int32_t table = 0; table < kTableCount; ++table) {
@@ -101,9 +111,11 @@ int32_t CorrectionThreads(const AdjustWork& work) {
             largestGrid = std::max(largestGrid, NodesOf(slot) * sizeof(NodeDelta));
         }
     }
-    const size_t grids = largestGrid > 0 ? values / largestGrid : 1;
-    return std::clamp(static_cast<int32_t>(std::min<size_t>(grids, kTableCount)), 1,
-                      TableThreads(work));
+    if (largestGrid * static_cast<size_t>(threads) <= kAffordableGrids) {
+        return threads;
+    }
+    const size_t grids = values / largestGrid;
+    return std::clamp(static_cast<int32_t>(std::min<size_t>(grids, kTableCount)), 1, threads);
 }
 
 void TableWorkers::ForgetGrids() {

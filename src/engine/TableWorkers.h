@@ -20,15 +20,17 @@
 namespace vellicor {
 
 // Threads worth giving a pass over the record's loaded tables that holds nothing of its own per
-// table: 1 (no thread) when fewer than two distinct tables are loaded or their nodes are too
-// few to repay starting a thread; otherwise one per distinct table, never more than the
-// processors this process may run on.
+// table: 1 (no thread) when fewer than two distinct tables are loaded or their work (their
+// nodes, or in chart mode a chart of a few hundred patches to fit for each) is too little to
+// repay starting a thread; otherwise one per distinct table, never more than the processors
+// this process may run on.
 int32_t TableThreads(const AdjustWork& work);
 // Threads worth giving the correction of the record's loaded tables: as TableThreads, but no
 // more than the memory allows. Each thread holds a delta grid of 12 bytes a node of its table,
-// twice what a 16-bit table's values take: the grids together may hold no more than the slots'
-// node values do, so that the correction's peak stays within about three times the profile
-// (the profile once, its tables' values once, and the grids).
+// twice what a 16-bit table's values take: where the grids are larger than the process's own
+// start-up memory, together they may hold no more than the slots' node values do, so that the
+// correction's peak stays within about three times the profile (the profile once, its tables'
+// values once, and the grids).
 int32_t CorrectionThreads(const AdjustWork& work);
 
 class TableWorkers {

@@ -16,6 +16,7 @@
 
 #include "icc/IccProfile.h"
 #include "work/ChartFitParameters.h"
+#include "work/ChartFitWorkspace.h"
 
 namespace vellicor {
 
@@ -253,6 +254,8 @@ struct AdjustWork {
     std::vector<std::string> chartPatchNames;
     double chartRepeatNoise = 0;
     int32_t chartRepeatedPatches = 0;
+    // The chart fit's working memory, sized for chartPatches before correcting (SizeChartFit).
+    ChartFitWorkspace chartWorkspace;
 
     // Tables and paths.
     int32_t currentTable = 0;

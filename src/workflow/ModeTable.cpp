@@ -10,6 +10,7 @@
 #include "engine/AccurateAdjust.h"
 #include "engine/ChartAdjust.h"
 #include "engine/ChartAdjustAim.h"
+#include "engine/ChartFieldFit.h"
 #include "engine/ChartProoferReach.h"
 #include "engine/QuickAdjust.h"
 #include "engine/SpotAdjust.h"
@@ -134,10 +135,12 @@ std::string ChartText(const AdjustWork& work) {
 }
 
 // The chart's patches in the colorimetry of the aim (the absolute one needs the profile's
-// media white point, which the load has just read), then bounded by the proofer's gamut.
+// media white point, which the load has just read), then bounded by the proofer's gamut. The
+// fit's memory is sized for them before correcting.
 std::function<void()> PrepareChart(AdjustSession* session) {
     AimChartPatches(&session->work);
     ReachChartPatches(&session->work);
+    SizeChartFit(&session->work);
     return {};
 }
 

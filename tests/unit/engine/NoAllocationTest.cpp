@@ -8,11 +8,14 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
 #include <thread>
+#include <tuple>
 
 #include "EngineTestSupport.h"
 #include "engine/AccurateAdjust.h"
 #include "engine/ChartAdjust.h"
+#include "engine/ChartFieldFit.h"
 #include "engine/LutGrid.h"
 #include "engine/QuickAdjust.h"
 #include "engine/SpotAdjust.h"
@@ -261,36 +264,154 @@ TEST(NoAllocation, SeventeenPointLutAtoBTablesSizedAtLoad) {
     EXPECT_EQ(scope.Count(), 0);
 }
 
-// The chart fit sizes its memory from the coarse grid and the chart before it corrects: a
-// chart ten times larger costs no more allocations, and a table takes a few dozen at most.
-TEST(NoAllocation, ChartFitAsOftenForAnyNumberOfPatches) {
-    std::array<long, 2> counts{};
-    for (const size_t patches : {150, 1500}) {
-        SCOPED_TRACE(patches);
-        auto work = PrinterWork(kModeChart);
-        work->currentTable = 0;
-        for (size_t i = 0; i < patches; ++i) {
-            ChartPatch patch;
-            // A spread of inks from a fixed walk, each colour drifting by its own amount.
-            for (size_t axis = 0; axis < 4; ++axis) {
-                patch.cmyk[axis] = static_cast<double>((i * (axis * 2 + 3) * 37) % 101);
-            }
-            patch.targetLab = TableLabAt(work->lutSlots[0], patch.cmyk);
-            patch.printerLab = {patch.targetLab[0] - 2.0 + 0.001 * static_cast<double>(i % 7),
-                                patch.targetLab[1] * 1.1, patch.targetLab[2] - 1.0};
-            work->chartPatches.push_back(patch);
+// Every mode's first pass (no "Printer(Adjusted)" yet) without smoothing, and quick mode with
+// smoothing off: the roads the smoothing tests above do not take.
+TEST(NoAllocation, EveryModeWithoutSmoothing) {
+    struct Case {
+        const char* name;
+        int32_t mode;
+    };
+    for (const Case& c :
+         {Case{"quick", kModeQuick}, Case{"accurate", kModeAccurate}, Case{"spot", kModeSpot}}) {
+        SCOPED_TRACE(c.name);
+        auto work = PrinterWork(c.mode);
+        work->applySmoothing = 0;
+        work->quickHueAngle = 300;
+        work->quickLevel = 2.5f;
+        work->quickLightnessGamma = 0.8f;
+        work->quickChromaBandHigh = work->quickLightBandHigh = 100;
+        work->quickChromaBandLow = work->quickLightBandLow = 0;
+        AccurateSheetState accurate;
+        for (size_t i = 0; i < 3; ++i) {
+            accurate.accurateTargetMeasured[i] = 1;
+            accurate.accuratePrinterMeasured[i] = 1;
+            work->accurateTargetLab[i] = {40.0f + 10 * i, 6, -8};
+            work->accuratePrinterLab[i] = {38.0f + 10 * i, 9, -5};
         }
+        work->accuratePatchCount = 3;
+        SpotSheetState spot;
+        work->spotCount = 4;
+        for (int32_t i = 0; i < 4; ++i) {
+            SpotEntry& e = work->spotEntries[static_cast<size_t>(i)];
+            e.cmyk = {i * 25, 30, 100 - i * 25, i * 10};
+            const NodeLab at = test::PrinterLikeColour(11, i * 2, 3, 10 - i * 2, i);
+            e.printerLab = {at.l * 100.0 / 255, at.a - 128.0, at.b - 128.0};
+            e.targetLab = {e.printerLab[0] - 1, e.printerLab[1] + 2, e.printerLab[2] + 1};
+        }
+        AlwaysYes prompt;
+        std::array<int32_t, 3> statuses{};
         long count = 0;
         {
             CountAllocations scope;
-            ASSERT_EQ(ChartAdjust(work.get()), 0);
+            for (int32_t table = 0; table < 3; ++table) {
+                work->currentTable = table;
+                int32_t& status = statuses[static_cast<size_t>(table)];
+                if (c.mode == kModeQuick) {
+                    status = RunQuickAdjustment(work.get());
+                } else if (c.mode == kModeAccurate) {
+                    status = AccurateAdjust(work.get(), accurate);
+                } else {
+                    status = SpotAdjust(work.get(), spot, &prompt);
+                }
+                ApplyDeltas(work.get(), {});
+            }
             count = scope.Count();
         }
-        EXPECT_GT(count, 0);
-        EXPECT_LE(count, 40);
-        counts[patches == 150 ? 0 : 1] = count;
+        EXPECT_EQ(statuses, (std::array<int32_t, 3>{}));
+        EXPECT_EQ(count, 0);
     }
-    EXPECT_EQ(counts[0], counts[1]);
+}
+
+// A chart of `patches` patches spread over the inks by a fixed walk, each colour drifting by its
+// own amount, on 11-point tables.
+std::unique_ptr<AdjustWork> ChartWork(size_t patches) {
+    auto work = PrinterWork(kModeChart);
+    for (size_t i = 0; i < patches; ++i) {
+        ChartPatch patch;
+        for (size_t axis = 0; axis < 4; ++axis) {
+            patch.cmyk[axis] = static_cast<double>((i * (axis * 2 + 3) * 37) % 101);
+        }
+        patch.targetLab = TableLabAt(work->lutSlots[0], patch.cmyk);
+        patch.printerLab = {patch.targetLab[0] - 2.0 + 0.001 * static_cast<double>(i % 7),
+                            patch.targetLab[1] * 1.1, patch.targetLab[2] - 1.0};
+        work->chartPatches.push_back(patch);
+    }
+    return work;
+}
+
+// Sized for its chart and tables before correcting, the chart correction fits, brings the field
+// to the nodes and applies it without one allocation, for a small chart and a large one, with
+// the stiffer field of smoothing and without, table after table.
+TEST(NoAllocation, ChartModeSizedBeforeCorrecting) {
+    for (const size_t patches : {150, 1500}) {
+        for (const int32_t smoothing : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << patches << " patches, smoothing " << smoothing);
+            auto work = ChartWork(patches);
+            work->applySmoothing = smoothing;
+            SizeChartFit(work.get());
+            const auto untouched = work->lutSlots[2].clut;
+            long count = 0;
+            {
+                CountAllocations scope;
+                for (int32_t table = 0; table < 3; ++table) {
+                    work->currentTable = table;
+                    ASSERT_EQ(ChartAdjust(work.get()), 0);
+                    ApplyDeltas(work.get(), {.unit = DeltaUnit::kFine});
+                }
+                count = scope.Count();
+            }
+            EXPECT_EQ(count, 0);
+            EXPECT_NE(work->lutSlots[2].clut, untouched);
+        }
+    }
+}
+
+// A record not sized for its chart still corrects it: the fit grows its memory, and what it
+// writes is what a sized record writes.
+TEST(NoAllocation, ChartFitGrowsWhereNotSized) {
+    auto sized = ChartWork(400);
+    auto grown = ChartWork(400);
+    SizeChartFit(sized.get());
+    ASSERT_EQ(ChartAdjust(sized.get()), 0);
+    long count = 0;
+    {
+        CountAllocations scope;
+        ASSERT_EQ(ChartAdjust(grown.get()), 0);
+        count = scope.Count();
+    }
+    EXPECT_GT(count, 0);
+    for (int32_t c = 0; c < 11; ++c) {
+        for (int32_t m = 0; m < 11; ++m) {
+            for (int32_t y = 0; y < 11; ++y) {
+                for (int32_t k = 0; k < 11; ++k) {
+                    const NodeDelta& a = sized->deltaGrid.At(c, m, y, k);
+                    const NodeDelta& b = grown->deltaGrid.At(c, m, y, k);
+                    ASSERT_EQ(std::tie(a.dL, a.da, a.db), std::tie(b.dL, b.da, b.db));
+                }
+            }
+        }
+    }
+}
+
+// The chart correction on worker threads: the workers' records carry the sized workspace.
+TEST(NoAllocation, ChartModeOnWorkerThreads) {
+    auto work = ChartWork(600);
+    SizeChartFit(work.get());
+    const std::array<int32_t, 3> tables{0, 1, 2};
+    TableWorkers workers;
+    workers.Prepare(work.get(), tables, 3);
+    ASSERT_EQ(workers.Threads(), 3);
+    const auto correct = [](AdjustWork* record, int32_t, void*) {
+        if (ChartAdjust(record) != 0) {
+            throw std::runtime_error("chart correction rejected");
+        }
+        ApplyDeltas(record, {.unit = DeltaUnit::kFine});
+    };
+    const auto untouched = work->lutSlots[1].clut;
+    CountAllocations scope;
+    workers.Run(work.get(), tables, correct, nullptr, TableWorkers::Lending::kSlots);
+    EXPECT_EQ(scope.Count(), 0);
+    EXPECT_NE(work->lutSlots[1].clut, untouched);
 }
 
 }  // namespace

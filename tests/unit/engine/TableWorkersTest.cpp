@@ -199,8 +199,11 @@ int32_t AllowedProcessors() {
     return CPU_COUNT(&allowed);
 }
 
-std::unique_ptr<AdjustWork> TablesOf(int32_t grid, bool shared) {
+std::unique_ptr<AdjustWork> TablesOf(int32_t grid, bool shared, int32_t mode = kModeQuick,
+                                     size_t patches = 0) {
     auto work = test::NewWork();
+    work->adjustMode = mode;
+    work->chartPatches.resize(patches);
     for (int table = 0; table < 3; ++table) {
         EXPECT_TRUE(SizeTableSlot(work.get(), table, grid, 2));
         if (shared && table > 0) {
@@ -217,15 +220,23 @@ TEST(TableWorkers, ThreadsOnlyForSeveralLargeDistinctTables) {
         int32_t grid;
         bool shared;  // tables 1 and 2 share table 0's data
         int32_t threads;
+        int32_t mode = kModeQuick;
+        size_t patches = 0;
     };
     const Case cases[] = {
         {"three small tables", 11, false, 1},
         {"three 27-point tables", 27, false, std::min(3, cores)},
         {"one 27-point table shared by all three", 27, true, 1},
+        // Each table's chart fit costs the same whatever its size.
+        {"three small tables, a chart of 1500 patches", 11, false, std::min(3, cores), kModeChart,
+         1500},
+        {"three small tables, a chart of 100 patches", 11, false, 1, kModeChart, 100},
+        {"one small table shared by all three, a large chart", 11, true, 1, kModeChart, 1500},
+        {"three small tables, patches left from chart mode", 11, false, 1, kModeQuick, 1500},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(TableThreads(*TablesOf(c.grid, c.shared)), c.threads);
+        EXPECT_EQ(TableThreads(*TablesOf(c.grid, c.shared, c.mode, c.patches)), c.threads);
     }
 }
 
@@ -237,6 +248,9 @@ TEST(TableWorkers, CorrectionThreadsHoldNoMoreGridsThanTheTablesValues) {
     EXPECT_EQ(TableThreads(*work), std::min(3, AllowedProcessors()));
     EXPECT_EQ(CorrectionThreads(*work), 1);
     EXPECT_EQ(CorrectionThreads(*TablesOf(11, false)), 1);
+    // Small tables' grids are cheap: a large chart's fits still run side by side.
+    EXPECT_EQ(CorrectionThreads(*TablesOf(11, false, kModeChart, 1500)),
+              std::min(3, AllowedProcessors()));
 }
 
 // A process held to fewer processors than the machine has (taskset, a container's CPU set)
