@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <type_traits>
 
 #include "engine/Smoothing.h"
@@ -94,6 +95,58 @@ class LutTable {
             slot_->clut[2 * i + 1] = static_cast<uint8_t>(v);
         } else {
             slot_->clut[i] = static_cast<uint8_t>(v);
+        }
+    }
+
+    // `out.size()` values of one channel, from node `first` on: the row form of Stored, for
+    // the passes that walk a table a row at a time.
+    void LoadStored(int32_t first, int32_t channel, std::span<int32_t> out) const {
+        const size_t count = out.size();
+        if (wide_) {
+            const uint8_t* at =
+                slot_->clut.data() + 2 * static_cast<size_t>(first * kNodeChannels + channel);
+            for (size_t i = 0; i < count; ++i, at += 2 * kNodeChannels) {
+                out[i] = (int32_t{at[0]} << 8) | at[1];
+            }
+            return;
+        }
+        const uint8_t* at =
+            slot_->clut.data() + static_cast<size_t>(first * kNodeChannels + channel);
+        for (size_t i = 0; i < count; ++i, at += kNodeChannels) {
+            out[i] = at[0];
+        }
+    }
+    // The row form of SetStored: for the `count` nodes from `first` on, `next(i, stored, &value)`
+    // is told the node's stored value of `channel` and returns whether it sets `value` (clamped
+    // as SetStored clamps) in its place.
+    template <typename Next>
+    void UpdateStored(int32_t first, int32_t channel, int32_t count,
+                      Next&& next) requires(!std::is_const_v<Slot>) {
+        // Held in locals: the byte stores below may alias anything, the members included.
+        const int64_t low = slot_->valueMin[static_cast<size_t>(channel)];
+        const int64_t high = slot_->valueMax[static_cast<size_t>(channel)];
+        const auto clamp = [low, high](int64_t v) {
+            return static_cast<int32_t>(v < low ? low : (v > high ? high : v));
+        };
+        if (wide_) {
+            uint8_t* at =
+                slot_->clut.data() + 2 * static_cast<size_t>(first * kNodeChannels + channel);
+            for (int32_t i = 0; i < count; ++i, at += 2 * kNodeChannels) {
+                int64_t value = 0;
+                if (next(i, (int32_t{at[0]} << 8) | at[1], &value)) {
+                    const int32_t v = clamp(value);
+                    at[0] = static_cast<uint8_t>(v >> 8);
+                    at[1] = static_cast<uint8_t>(v);
+                }
+            }
+            return;
+        }
+        uint8_t* at = slot_->clut.data() + static_cast<size_t>(first * kNodeChannels + channel);
+        for (int32_t i = 0; i < count; ++i, at += kNodeChannels) {
+            int64_t value = 0;
+            if (next(i, int32_t{at[0]}, &value)) {
+                at[0] = static_cast<uint8_t>(clamp(value));
+            }
         }
     }
 
