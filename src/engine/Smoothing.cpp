@@ -39,7 +39,7 @@ using Channel = std::span<int32_t>;
 using Filter = SmoothingFilter;
 
 // The working arrays, laid in the record's smoothing space (kSmoothingArrays values per node of
-// a slice, of which this takes two slices and ten planes: enough from two points up).
+// a slice, of which this takes two slices and eleven planes: enough from two points up).
 struct Scratch {
     Scratch(std::vector<int32_t>& space, int32_t n) {
         const size_t slice =
@@ -64,6 +64,8 @@ struct Scratch {
         }
         boxK = take(plane);
         spanning = take(plane);
+        zero = take(plane);
+        std::fill(zero.begin(), zero.end(), 0);
     }
     Channel partial;
     Channel span;
@@ -72,6 +74,7 @@ struct Scratch {
     std::array<Channel, 3> heldYK;  // bK + bY, by plane index modulo 3
     Channel boxK;                   // also the results of the plane being written
     Channel spanning;
+    Channel zero;  // the sums of the planes and rows beyond the grid
 };
 
 // Points of the block along one axis at index a: itself and the neighbours inside the grid.
@@ -96,17 +99,17 @@ void BoxK(const int32_t* in, int32_t* out, int32_t n) {
     }
 }
 
-// out = box sum of in along Y of one n x n plane, plus `add` when given.
-void BoxY(const int32_t* in, int32_t* out, const int32_t* add, int32_t n) {
+// out = box sum of in along Y of one n x n plane, plus `add` (`zero` for nothing); `zero` holds
+// a row of zeros for the rows beyond the plane.
+void BoxY(const int32_t* in, int32_t* out, const int32_t* add, const int32_t* zero, int32_t n) {
     for (int32_t y = 0; y < n; ++y) {
         const int32_t* r = in + y * n;
-        const int32_t* before = y > 0 ? r - n : nullptr;
-        const int32_t* after = y < n - 1 ? r + n : nullptr;
-        const int32_t* plus = add != nullptr ? add + y * n : nullptr;
+        const int32_t* before = y > 0 ? r - n : zero;
+        const int32_t* after = y < n - 1 ? r + n : zero;
+        const int32_t* plus = add == zero ? zero : add + y * n;
         int32_t* o = out + y * n;
         for (int32_t k = 0; k < n; ++k) {
-            o[k] = r[k] + (before != nullptr ? before[k] : 0) + (after != nullptr ? after[k] : 0) +
-                   (plus != nullptr ? plus[k] : 0);
+            o[k] = r[k] + before[k] + after[k] + plus[k];
         }
     }
 }
@@ -130,6 +133,11 @@ class TableField {
         table_.LoadStored(table_.NodeIndex(c, m, 0, 0), channel,
                           value.first(static_cast<size_t>(n * n)));
     }
+    void LoadPlaneAndBoxK(int32_t channel, int32_t c, int32_t m, Channel value,
+                          Channel boxK) const {
+        LoadPlane(channel, c, m, value);
+        BoxK(value.data(), boxK.data(), table_.GridPoints());
+    }
     void StorePlane(int32_t channel, int32_t first, std::span<const int32_t> results) const {
         table_.UpdateStored(first, channel, static_cast<int32_t>(results.size()),
                             [&](int32_t i, int32_t, int64_t* value) {
@@ -148,14 +156,37 @@ class ChangeField {
     ChangeField(const AdjustWork* work, LutTableEditor& table, bool keepPaper)
         : work_(work), table_(table), keepPaper_(keepPaper) {}
     void LoadPlane(int32_t channel, int32_t c, int32_t m, Channel value) const {
-        const int32_t n = table_.GridPoints();
-        size_t i = 0;
-        for (int32_t y = 0; y < n; ++y) {
-            const NodeDelta* row = &work_->deltaGrid.At(c, m, y, 0);
-            for (int32_t k = 0; k < n; ++k, ++i) {
-                value[i] = Component(row[k], channel);
+        WithComponent(channel, [&](auto component) {
+            int32_t* out = value.data();
+            for (int32_t y = 0; y < GridPoints(); ++y, out += GridPoints()) {
+                const NodeDelta* row = &work_->deltaGrid.At(c, m, y, 0);
+                for (int32_t k = 0; k < GridPoints(); ++k) {
+                    out[k] = component(row[k]);
+                }
             }
-        }
+        });
+    }
+    // The plane and its box sums along K in one sweep: each value is read once, in a scalar
+    // loop (gathered into vectors, the 12-byte strides cost more than the sums).
+    void LoadPlaneAndBoxK(int32_t channel, int32_t c, int32_t m, Channel value,
+                          Channel boxK) const {
+        const int32_t n = GridPoints();
+        WithComponent(channel, [&](auto component) {
+            for (int32_t y = 0; y < n; ++y) {
+                const NodeDelta* row = &work_->deltaGrid.At(c, m, y, 0);
+                int32_t* out = value.data() + y * n;
+                int32_t* box = boxK.data() + y * n;
+                int32_t before = 0;
+                int32_t own = component(row[0]);
+                for (int32_t k = 0; k < n; ++k) {
+                    const int32_t after = k + 1 < n ? component(row[k + 1]) : 0;
+                    out[k] = own;
+                    box[k] = before + own + after;
+                    before = own;
+                    own = after;
+                }
+            }
+        });
     }
     // The table still holds its colours before the correction: the change is added to them.
     void StorePlane(int32_t channel, int32_t first, std::span<const int32_t> changes) const {
@@ -169,8 +200,16 @@ class ChangeField {
     }
 
   private:
-    static int32_t Component(const NodeDelta& delta, int32_t channel) {
-        return channel == 0 ? delta.dL : (channel == 1 ? delta.da : delta.db);
+    int32_t GridPoints() const { return table_.GridPoints(); }
+    template <typename Load>
+    static void WithComponent(int32_t channel, Load&& load) {
+        if (channel == 0) {
+            load([](const NodeDelta& d) { return d.dL; });
+        } else if (channel == 1) {
+            load([](const NodeDelta& d) { return d.da; });
+        } else {
+            load([](const NodeDelta& d) { return d.db; });
+        }
     }
 
     const AdjustWork* work_;
@@ -230,41 +269,41 @@ template <Filter kFilter, typename Field>
 void FinishPlane(const AdjustWork* work, const Field& field, int32_t n, int32_t channel, int32_t c,
                  int32_t m, Scratch& s) {
     const size_t plane = static_cast<size_t>(n) * static_cast<size_t>(n);
-    const int32_t* before = m > 0 ? s.boxKY[static_cast<size_t>((m + 2) % 3)].data() : nullptr;
-    const int32_t* after = m < n - 1 ? s.boxKY[static_cast<size_t>((m + 1) % 3)].data() : nullptr;
+    const int32_t* zero = s.zero.data();
     const int32_t* own = s.boxKY[static_cast<size_t>(m % 3)].data();
-    const int32_t* heldBefore = m > 0 ? s.heldYK[static_cast<size_t>((m + 2) % 3)].data() : nullptr;
-    const int32_t* heldAfter =
-        m < n - 1 ? s.heldYK[static_cast<size_t>((m + 1) % 3)].data() : nullptr;
+    const int32_t* before = m > 0 ? s.boxKY[static_cast<size_t>((m + 2) % 3)].data() : zero;
+    const int32_t* after = m < n - 1 ? s.boxKY[static_cast<size_t>((m + 1) % 3)].data() : zero;
     const int32_t* heldOwn = s.heldYK[static_cast<size_t>(m % 3)].data();
+    const int32_t* heldBefore = m > 0 ? s.heldYK[static_cast<size_t>((m + 2) % 3)].data() : zero;
+    const int32_t* heldAfter = m < n - 1 ? s.heldYK[static_cast<size_t>((m + 1) % 3)].data() : zero;
     const int32_t* value = s.value[static_cast<size_t>(m % 2)].data();
     int32_t* partial = s.partial.data() + static_cast<size_t>(m) * plane;
     int32_t* span = s.span.data() + static_cast<size_t>(m) * plane;
+    // The C-spanning sums of the slice before, none for the first.
+    const int32_t* previous = c > 0 ? span : zero;
     int32_t* spanning = s.spanning.data();
     for (size_t i = 0; i < plane; ++i) {
-        const int32_t boxM =
-            own[i] + (before != nullptr ? before[i] : 0) + (after != nullptr ? after[i] : 0);
         if constexpr (kFilter == Filter::kWeighted) {
-            spanning[i] = own[i] + heldOwn[i] + (heldBefore != nullptr ? heldBefore[i] : 0) +
-                          (heldAfter != nullptr ? heldAfter[i] : 0);
+            spanning[i] = own[i] + heldOwn[i] + heldBefore[i] + heldAfter[i];
         } else {
-            spanning[i] = boxM;
+            spanning[i] = own[i] + before[i] + after[i];
         }
     }
     if (c > 0) {
         // Plane m of the slice before is complete with this slice's C-spanning sums.
+        int32_t* sums = s.boxK.data();
         for (size_t i = 0; i < plane; ++i) {
-            s.boxK[i] = partial[i] + spanning[i];
+            sums[i] = partial[i] + spanning[i];
         }
-        WritePlane<kFilter>(work, field, n, channel, c - 1, m, s.boxK.data(), s.boxK);
+        WritePlane<kFilter>(work, field, n, channel, c - 1, m, sums, s.boxK);
     }
     for (size_t i = 0; i < plane; ++i) {
-        int32_t local = 0;
         if constexpr (kFilter == Filter::kWeighted) {
-            local = kCentreExtraWeight * value[i] + own[i] + (before != nullptr ? before[i] : 0) +
-                    (after != nullptr ? after[i] : 0);
+            partial[i] = kCentreExtraWeight * value[i] + own[i] + before[i] + after[i] +
+                         spanning[i] + previous[i];
+        } else {
+            partial[i] = spanning[i] + previous[i];
         }
-        partial[i] = local + spanning[i] + (c > 0 ? span[i] : 0);
         span[i] = spanning[i];
     }
 }
@@ -275,12 +314,12 @@ void FilterChannel(const AdjustWork* work, const Field& field, int32_t n, int32_
     for (int32_t c = 0; c < n; ++c) {
         for (int32_t m = 0; m < n; ++m) {
             const Channel value = s.value[static_cast<size_t>(m % 2)];
-            field.LoadPlane(channel, c, m, value);
-            BoxK(value.data(), s.boxK.data(), n);
+            field.LoadPlaneAndBoxK(channel, c, m, value, s.boxK);
             Channel boxKY = s.boxKY[static_cast<size_t>(m % 3)];
-            BoxY(s.boxK.data(), boxKY.data(), nullptr, n);
+            BoxY(s.boxK.data(), boxKY.data(), s.zero.data(), s.zero.data(), n);
             if constexpr (kFilter == Filter::kWeighted) {
-                BoxY(value.data(), s.heldYK[static_cast<size_t>(m % 3)].data(), s.boxK.data(), n);
+                BoxY(value.data(), s.heldYK[static_cast<size_t>(m % 3)].data(), s.boxK.data(),
+                     s.zero.data(), n);
             }
             if (m > 0) {
                 FinishPlane<kFilter>(work, field, n, channel, c, m - 1, s);
