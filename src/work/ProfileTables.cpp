@@ -541,10 +541,101 @@ std::string MissText(size_t node, size_t channel, int32_t miss, int32_t toleranc
 // the same codes as `original` where it does not change them), decodes what was encoded and
 // weighs it against the colour asked for. `visit(node, colour, written)` sees every node's
 // colour before and as its written codes decode.
+// Whether every channel of a node landed within one of its colour: every tolerance is at least
+// one, so such a node needs none weighed.
+inline bool LandsNear(const std::array<int32_t, 3>& decoded, const std::array<int32_t, 3>& wanted) {
+    bool near = true;
+    for (size_t ch = 0; ch < 3; ++ch) {
+        near = near && std::abs(decoded[ch] - wanted[ch]) <= 1;
+    }
+    return near;
+}
+
+// The first miss of a changed node that did not land near, as CodeNodes weighs it. Out of line
+// and given copies: the common path keeps the node's values in registers.
+[[gnu::noinline]] Miss WeighMiss(const NodeCodec& coder, size_t node,
+                                 const std::array<uint32_t, 3> codes,
+                                 const std::array<int32_t, 3> wanted,
+                                 const std::array<int32_t, 3> decoded) {
+    // A colour the connection space cannot hold is written as the nearest it holds, as a Lab
+    // table's range is: the summary tells what was written.
+    if (!coder.Encodable(wanted)) {
+        return Miss{};
+    }
+    const std::array<int32_t, 3> tolerance = coder.Tolerance(codes);
+    for (size_t ch = 0; ch < 3; ++ch) {
+        const int32_t miss = std::abs(decoded[ch] - wanted[ch]);
+        if (miss > tolerance[ch]) {
+            return Miss{true, node, ch, miss, tolerance[ch]};
+        }
+    }
+    return Miss{};
+}
+
+// CodeNodes for a table whose channels are coded apart through prepared tables: the same codes
+// and colours, with the tables and the node's values in locals rather than behind the codec's
+// calls, which the byte stores would otherwise make the compiler reload for every channel.
+template <typename Visit>
+Miss CodeSeparableNodes(const NodeCodec& coder, const LutTag& layout, int32_t slotValueBytes,
+                        std::span<const uint8_t> original, std::span<const uint8_t> asked,
+                        std::span<uint8_t> out, Visit&& visit) {
+    Miss first;
+    const size_t nodes = NodeCount(layout.gridPoints);
+    const std::array<NodeCodec::ChannelCoding, 3> channels = coder.Channels();
+    const uint32_t codeMax = coder.CodeMax();
+    const int32_t top = coder.ValueBytes() == 2 ? 0xFFFF : 0xFF;
+    const auto decode = [&](size_t ch, uint32_t code) {
+        const uint32_t c = std::min(code, codeMax);
+        return channels[ch].decoded == nullptr ? static_cast<int32_t>(c)
+                                               : int32_t{channels[ch].decoded[c]};
+    };
+    const auto encode = [&](size_t ch, int32_t value) {
+        const int32_t v = std::clamp(value, 0, top);
+        return channels[ch].encoded == nullptr ? static_cast<uint32_t>(v)
+                                               : uint32_t{channels[ch].encoded[v]};
+    };
+    WithWidths(layout.clutPrecision, slotValueBytes, [&](auto precision, auto valueBytes) {
+        const std::span<const uint8_t> from = original;
+        const std::span<const uint8_t> colours = asked;
+        const std::span<uint8_t> to = out;
+        for (size_t node = 0; node < nodes; ++node) {
+            std::array<uint32_t, 3> codes{};
+            std::array<int32_t, 3> colour{};
+            std::array<int32_t, 3> wanted{};
+            for (size_t ch = 0; ch < 3; ++ch) {
+                codes[ch] = LoadClutCode(from, node * 3 + ch, precision);
+                colour[ch] = decode(ch, codes[ch]);
+                wanted[ch] = static_cast<int32_t>(LoadClutCode(colours, node * 3 + ch, valueBytes));
+            }
+            if (SameColour(colour, wanted)) {
+                visit(node, colour, colour, valueBytes);
+                continue;
+            }
+            // Only the channels that changed are encoded anew.
+            std::array<int32_t, 3> decoded{};
+            for (size_t ch = 0; ch < 3; ++ch) {
+                if (colour[ch] != wanted[ch]) {
+                    codes[ch] = encode(ch, wanted[ch]);
+                }
+                StoreClutCode(to, node * 3 + ch, precision, codes[ch]);
+                decoded[ch] = decode(ch, codes[ch]);
+            }
+            visit(node, colour, decoded, valueBytes);
+            if (!first.found && !LandsNear(decoded, wanted)) {
+                first = WeighMiss(coder, node, codes, wanted, decoded);
+            }
+        }
+    });
+    return first;
+}
+
 template <typename Visit>
 Miss CodeNodes(const NodeCodec& coder, const LutTag& layout, int32_t slotValueBytes,
                std::span<const uint8_t> original, std::span<const uint8_t> asked,
                std::span<uint8_t> out, Visit&& visit) {
+    if (coder.Tabulated()) {
+        return CodeSeparableNodes(coder, layout, slotValueBytes, original, asked, out, visit);
+    }
     Miss first;
     const size_t nodes = NodeCount(layout.gridPoints);
     WithWidths(layout.clutPrecision, slotValueBytes, [&](auto precision, auto valueBytes) {
@@ -566,26 +657,8 @@ Miss CodeNodes(const NodeCodec& coder, const LutTag& layout, int32_t slotValueBy
                 coder.Decode(codes, &decoded);
             }
             visit(node, colour, changed ? decoded : colour, valueBytes);
-            // A colour the connection space cannot hold is written as the nearest it
-            // holds, as a Lab table's range is: the summary tells what was written.
-            if (!changed || first.found || !coder.Encodable(wanted)) {
-                continue;
-            }
-            // Every tolerance is at least one: a node that lands that near needs none.
-            bool near = true;
-            for (size_t ch = 0; ch < 3; ++ch) {
-                near = near && std::abs(decoded[ch] - wanted[ch]) <= 1;
-            }
-            if (near) {
-                continue;
-            }
-            const std::array<int32_t, 3> tolerance = coder.Tolerance(codes);
-            for (size_t ch = 0; ch < 3; ++ch) {
-                const int32_t miss = std::abs(decoded[ch] - wanted[ch]);
-                if (miss > tolerance[ch]) {
-                    first = Miss{true, node, ch, miss, tolerance[ch]};
-                    break;
-                }
+            if (changed && !first.found && !LandsNear(decoded, wanted)) {
+                first = WeighMiss(coder, node, codes, wanted, decoded);
             }
         }
     });
