@@ -86,6 +86,13 @@ class LutTable {
         const int64_t high = slot_->valueMax[c];
         return static_cast<int32_t>(value < low ? low : (value > high ? high : value));
     }
+    // What the table encodes of a channel, in stored units.
+    int32_t ValueMin(int32_t channel) const {
+        return slot_->valueMin[static_cast<size_t>(channel)];
+    }
+    int32_t ValueMax(int32_t channel) const {
+        return slot_->valueMax[static_cast<size_t>(channel)];
+    }
     // Values outside what the table encodes are clamped, never wrapped.
     void SetStored(int32_t node, int32_t channel, int64_t value) requires(!std::is_const_v<Slot>) {
         const int32_t v = Clamped(channel, value);

@@ -607,21 +607,20 @@ Miss CodeSeparableNodes(const NodeCodec& coder, const LutTag& layout, int32_t sl
                 colour[ch] = decode(ch, codes[ch]);
                 wanted[ch] = static_cast<int32_t>(LoadClutCode(colours, node * 3 + ch, valueBytes));
             }
-            if (SameColour(colour, wanted)) {
-                visit(node, colour, colour, valueBytes);
-                continue;
-            }
-            // Only the channels that changed are encoded anew.
-            std::array<int32_t, 3> decoded{};
-            for (size_t ch = 0; ch < 3; ++ch) {
-                if (colour[ch] != wanted[ch]) {
-                    codes[ch] = encode(ch, wanted[ch]);
+            // Only the channels that changed are encoded anew; an unchanged node keeps its codes.
+            const bool changed = !SameColour(colour, wanted);
+            std::array<int32_t, 3> decoded = colour;
+            if (changed) {
+                for (size_t ch = 0; ch < 3; ++ch) {
+                    if (colour[ch] != wanted[ch]) {
+                        codes[ch] = encode(ch, wanted[ch]);
+                    }
+                    StoreClutCode(to, node * 3 + ch, precision, codes[ch]);
+                    decoded[ch] = decode(ch, codes[ch]);
                 }
-                StoreClutCode(to, node * 3 + ch, precision, codes[ch]);
-                decoded[ch] = decode(ch, codes[ch]);
             }
             visit(node, colour, decoded, valueBytes);
-            if (!first.found && !LandsNear(decoded, wanted)) {
+            if (changed && !first.found && !LandsNear(decoded, wanted)) {
                 first = WeighMiss(coder, node, codes, wanted, decoded);
             }
         }
