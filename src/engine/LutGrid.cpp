@@ -113,18 +113,30 @@ void BandSweep(AdjustWork* work, const BandParameters& band) {
         curve[static_cast<size_t>(lb)] = LightnessCurveDelta(high, low, lb, band.gamma);
     }
 
-    ForEachNode(table.GridPoints(), [&](const GridNode& node) {
-        const int32_t lb = table.Value(node.index, 0);
-        NodeDelta delta;
-        if (band.chromaLow <= lb && lb <= band.chromaHigh) {
-            delta.da = da;
-            delta.db = db;
+    // A row of L bytes at a time.
+    const int32_t n = table.GridPoints();
+    std::array<int32_t, kEngineMaxGridPoints> lightness{};
+    const std::span<int32_t> row(lightness.data(), static_cast<size_t>(n));
+    for (int32_t c = 0; c < n; ++c) {
+        for (int32_t m = 0; m < n; ++m) {
+            for (int32_t y = 0; y < n; ++y) {
+                table.LoadValues(table.NodeIndex(c, m, y, 0), 0, row);
+                NodeDelta* deltas = &work->deltaGrid.At(c, m, y, 0);
+                for (size_t k = 0; k < row.size(); ++k) {
+                    const int32_t lb = row[k];
+                    NodeDelta delta;
+                    if (band.chromaLow <= lb && lb <= band.chromaHigh) {
+                        delta.da = da;
+                        delta.db = db;
+                    }
+                    if (band.lightLow <= lb && lb <= band.lightHigh) {
+                        delta.dL = curve[static_cast<size_t>(lb)];
+                    }
+                    deltas[k] = delta;
+                }
+            }
         }
-        if (band.lightLow <= lb && lb <= band.lightHigh) {
-            delta.dL = curve[static_cast<size_t>(lb)];
-        }
-        DeltaAt(work, node) = delta;
-    });
+    }
 }
 
 int32_t ApplyDeltas(AdjustWork* work, const DeltaRules& rules) {

@@ -9,6 +9,7 @@
 // (L byte 0..255, a and b bytes = a*, b* + 128); the loader has already turned each table's
 // own encoding and output curves into these units, and turns them back when it stores.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -164,6 +165,16 @@ class LutTable {
         }
         const int32_t v = (Stored(node, channel) + kWideValueScale / 2) / kWideValueScale;
         return v > kNodeValueMax ? kNodeValueMax : v;
+    }
+    // The row form of Value.
+    void LoadValues(int32_t first, int32_t channel, std::span<int32_t> out) const {
+        LoadStored(first, channel, out);
+        if (!wide_) {
+            return;
+        }
+        for (int32_t& v : out) {
+            v = std::min((v + kWideValueScale / 2) / kWideValueScale, kNodeValueMax);
+        }
     }
     NodeLab Node(int32_t node) const {
         return NodeLab{Value(node, 0), Value(node, 1), Value(node, 2)};
