@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdlib>
 #include <random>
-#include <tuple>
 #include <vector>
 
 #include "EngineTestSupport.h"
@@ -234,10 +233,17 @@ TEST(ApplyDeltas, TablesOutsideTheSmallWorldSmoothTheirChangeAlone) {
     std::uniform_int_distribution<int32_t> step(-40, 40);
     std::bernoulli_distribution corrected(0.2);
     // Grids from one point up: the smallest have no interior, or no plane between two others.
-    const std::tuple<int32_t, bool, int32_t> cases[] = {
-        {5, true, 0}, {5, true, 1},  {5, false, 0}, {5, false, 1}, {1, true, 0}, {1, false, 0},
-        {2, true, 1}, {2, false, 0}, {3, true, 0},  {4, false, 1}, {6, true, 1}};
-    for (const auto& [n, weighted, keepPaper] : cases) {
+    const struct {
+        int32_t n;
+        bool weighted;
+        int32_t keepPaper;
+    } cases[] = {{5, true, 0}, {5, true, 1},  {5, false, 0}, {5, false, 1},
+                 {1, true, 0}, {1, false, 0}, {2, true, 1},  {2, false, 0},
+                 {3, true, 0}, {4, false, 1}, {6, true, 1}};
+    for (const auto& c : cases) {
+        const int32_t n = c.n;
+        const bool weighted = c.weighted;
+        const int32_t keepPaper = c.keepPaper;
         SCOPED_TRACE(testing::Message()
                      << "n " << n << (weighted ? " weighted" : " mean") << " paper " << keepPaper);
         auto work = NewWork();
