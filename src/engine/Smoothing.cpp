@@ -281,30 +281,24 @@ void FinishPlane(const AdjustWork* work, const Field& field, int32_t n, int32_t 
     int32_t* span = s.span.data() + static_cast<size_t>(m) * plane;
     // The C-spanning sums of the slice before, none for the first.
     const int32_t* previous = c > 0 ? span : zero;
-    int32_t* spanning = s.spanning.data();
+    // Plane m of the slice before is complete with this slice's C-spanning sums; the first
+    // slice's sums go to a plane nobody reads.
+    int32_t* sums = c > 0 ? s.boxK.data() : s.spanning.data();
     for (size_t i = 0; i < plane; ++i) {
+        int32_t spanning = 0;
+        int32_t local = 0;
         if constexpr (kFilter == Filter::kWeighted) {
-            spanning[i] = own[i] + heldOwn[i] + heldBefore[i] + heldAfter[i];
+            spanning = own[i] + heldOwn[i] + heldBefore[i] + heldAfter[i];
+            local = kCentreExtraWeight * value[i] + own[i] + before[i] + after[i];
         } else {
-            spanning[i] = own[i] + before[i] + after[i];
+            spanning = own[i] + before[i] + after[i];
         }
+        sums[i] = partial[i] + spanning;
+        partial[i] = local + spanning + previous[i];
+        span[i] = spanning;
     }
     if (c > 0) {
-        // Plane m of the slice before is complete with this slice's C-spanning sums.
-        int32_t* sums = s.boxK.data();
-        for (size_t i = 0; i < plane; ++i) {
-            sums[i] = partial[i] + spanning[i];
-        }
         WritePlane<kFilter>(work, field, n, channel, c - 1, m, sums, s.boxK);
-    }
-    for (size_t i = 0; i < plane; ++i) {
-        if constexpr (kFilter == Filter::kWeighted) {
-            partial[i] = kCentreExtraWeight * value[i] + own[i] + before[i] + after[i] +
-                         spanning[i] + previous[i];
-        } else {
-            partial[i] = spanning[i] + previous[i];
-        }
-        span[i] = spanning[i];
     }
 }
 
