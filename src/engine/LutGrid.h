@@ -124,6 +124,24 @@ class LutTable {
             out[i] = at[0];
         }
     }
+    // `visit(i, stored)` for the `count` nodes from `first` on, in order: the row form of Stored
+    // for passes that carry state from node to node.
+    template <typename Visit>
+    void VisitStored(int32_t first, int32_t channel, int32_t count, Visit&& visit) const {
+        if (wide_) {
+            const uint8_t* at =
+                slot_->clut.data() + 2 * static_cast<size_t>(first * kNodeChannels + channel);
+            for (int32_t i = 0; i < count; ++i, at += 2 * kNodeChannels) {
+                visit(i, (int32_t{at[0]} << 8) | at[1]);
+            }
+            return;
+        }
+        const uint8_t* at =
+            slot_->clut.data() + static_cast<size_t>(first * kNodeChannels + channel);
+        for (int32_t i = 0; i < count; ++i, at += kNodeChannels) {
+            visit(i, int32_t{at[0]});
+        }
+    }
     // The row form of SetStored: for the `count` nodes from `first` on, `next(i, stored, &value)`
     // is told the node's stored value of `channel` and returns whether it sets `value` (clamped
     // as SetStored clamps) in its place.

@@ -82,23 +82,6 @@ int32_t BlockSpan(int32_t a, int32_t n) {
     return 1 + (a > 0 ? 1 : 0) + (a < n - 1 ? 1 : 0);
 }
 
-// out = box sum of in along K (within each row of n) of one n x n plane.
-void BoxK(const int32_t* in, int32_t* out, int32_t n) {
-    for (int32_t row = 0; row < n * n; row += n) {
-        const int32_t* r = in + row;
-        int32_t* o = out + row;
-        if (n == 1) {
-            o[0] = r[0];
-            continue;
-        }
-        o[0] = r[0] + r[1];
-        for (int32_t k = 1; k < n - 1; ++k) {
-            o[k] = r[k - 1] + r[k] + r[k + 1];
-        }
-        o[n - 1] = r[n - 2] + r[n - 1];
-    }
-}
-
 // out = box sum of in along Y of one n x n plane, plus `add` (`zero` for nothing); `zero` holds
 // a row of zeros for the rows beyond the plane.
 void BoxY(const int32_t* in, int32_t* out, const int32_t* add, const int32_t* zero, int32_t n) {
@@ -133,10 +116,26 @@ class TableField {
         table_.LoadStored(table_.NodeIndex(c, m, 0, 0), channel,
                           value.first(static_cast<size_t>(n * n)));
     }
+    // The plane and its box sums along K in one sweep, as ChangeField's.
     void LoadPlaneAndBoxK(int32_t channel, int32_t c, int32_t m, Channel value,
                           Channel boxK) const {
-        LoadPlane(channel, c, m, value);
-        BoxK(value.data(), boxK.data(), table_.GridPoints());
+        const int32_t n = table_.GridPoints();
+        for (int32_t y = 0; y < n; ++y) {
+            int32_t* out = value.data() + y * n;
+            int32_t* box = boxK.data() + y * n;
+            int32_t before = 0;
+            int32_t own = 0;
+            // Each value completes the box sum of the node before it.
+            table_.VisitStored(table_.NodeIndex(c, m, y, 0), channel, n, [&](int32_t k, int32_t v) {
+                out[k] = v;
+                if (k > 0) {
+                    box[k - 1] = before + own + v;
+                }
+                before = own;
+                own = v;
+            });
+            box[n - 1] = before + own;
+        }
     }
     void StorePlane(int32_t channel, int32_t first, std::span<const int32_t> results) const {
         table_.UpdateStored(first, channel, static_cast<int32_t>(results.size()),
