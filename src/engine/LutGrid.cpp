@@ -170,9 +170,7 @@ int32_t ApplyDeltas(AdjustWork* work, const DeltaRules& rules) {
     const int32_t n = table.GridPoints();
     // A row of nodes at a time, one channel after another, with the table's range in locals.
     std::array<bool, kEngineMaxGridPoints> reachesPast{};
-    std::array<int32_t, kEngineMaxGridPoints> old{};
     const std::span<bool> past(reachesPast.data(), static_cast<size_t>(n));
-    const std::span<int32_t> oldRow(old.data(), static_cast<size_t>(n));
     for (int32_t c = 0; c < n; ++c) {
         for (int32_t m = 0; m < n; ++m) {
             for (int32_t y = 0; y < n; ++y) {
@@ -186,15 +184,14 @@ int32_t ApplyDeltas(AdjustWork* work, const DeltaRules& rules) {
                     const int64_t low = table.ValueMin(channel);
                     const int64_t high = table.ValueMax(channel);
                     if (changeAlone) {
-                        table.LoadStored(first, channel, oldRow);
-                        for (size_t k = 0; k < oldRow.size(); ++k) {
-                            const int64_t was = oldRow[k];
+                        table.VisitStored(first, channel, n, [&](int32_t k, int32_t was) {
                             int32_t& delta = row[k].*component;
                             const int64_t asked = was + stored(delta);
                             const int64_t taken = asked < low ? low : (asked > high ? high : asked);
-                            past[k] = past[k] || taken != asked;
+                            past[static_cast<size_t>(k)] =
+                                past[static_cast<size_t>(k)] || taken != asked;
                             delta = static_cast<int32_t>(taken - was);
-                        }
+                        });
                         continue;
                     }
                     table.UpdateStored(
