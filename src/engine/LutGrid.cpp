@@ -163,37 +163,48 @@ int32_t ApplyDeltas(AdjustWork* work, const DeltaRules& rules) {
         work->lutSlots[static_cast<size_t>(work->currentTable)].smoothWholeTable;
     // The nodes whose change reaches past what the table encodes, before any smoothing.
     int32_t clamped = 0;
-    // Where smoothing filters the change alone, the change each node can take, in stored units,
-    // replaces its delta, and the table keeps its colours until the filtered change is added to
-    // them; otherwise the table takes the change now.
-    const bool changeAlone = work->applySmoothing == 1 && !wholeTable;
+    if (work->applySmoothing == 1 && !wholeTable) {
+        // The change each node can take, in stored units, replaces its delta; the table keeps
+        // its colours until the filtered change is added to them. Nothing is stored in the
+        // table here, so node by node the compiler keeps the view's fields in registers.
+        ForEachNode(table.GridPoints(), [&](const GridNode& node) {
+            NodeDelta& delta = DeltaAt(work, node);
+            bool reachesPast = false;
+            const auto change = [&](int32_t channel, int32_t d) {
+                const int64_t old = table.Stored(node.index, channel);
+                const int64_t asked = old + stored(d);
+                const int32_t taken = table.Clamped(channel, asked);
+                reachesPast = reachesPast || taken != asked;
+                return static_cast<int32_t>(taken - old);
+            };
+            delta.dL = change(0, delta.dL);
+            delta.da = change(1, delta.da);
+            delta.db = change(2, delta.db);
+            clamped += reachesPast ? 1 : 0;
+        });
+        work->clampedNodes = clamped;
+        SmoothCorrection(work, rules.smoothing, keepPaperWhite);
+        return 0;
+    }
+    // The table takes the change a row of nodes and a channel at a time: its bytes are stored,
+    // which node by node would make the compiler reload the view's fields for every channel,
+    // so the range is held in locals and whether a node reached past it kept per node of the
+    // row.
     const int32_t n = table.GridPoints();
-    // A row of nodes at a time, one channel after another, with the table's range in locals.
     std::array<bool, kEngineMaxGridPoints> reachesPast{};
     const std::span<bool> past(reachesPast.data(), static_cast<size_t>(n));
     for (int32_t c = 0; c < n; ++c) {
         for (int32_t m = 0; m < n; ++m) {
             for (int32_t y = 0; y < n; ++y) {
-                NodeDelta* row = &work->deltaGrid.At(c, m, y, 0);
+                const NodeDelta* row = &work->deltaGrid.At(c, m, y, 0);
                 const int32_t first = table.NodeIndex(c, m, y, 0);
                 std::fill(past.begin(), past.end(), false);
                 for (int32_t channel = 0; channel < kNodeChannels; ++channel) {
-                    int32_t NodeDelta::*const component =
+                    const int32_t NodeDelta::*const component =
                         channel == 0 ? &NodeDelta::dL
                                      : (channel == 1 ? &NodeDelta::da : &NodeDelta::db);
                     const int64_t low = table.ValueMin(channel);
                     const int64_t high = table.ValueMax(channel);
-                    if (changeAlone) {
-                        table.VisitStored(first, channel, n, [&](int32_t k, int32_t was) {
-                            int32_t& delta = row[k].*component;
-                            const int64_t asked = was + stored(delta);
-                            const int64_t taken = asked < low ? low : (asked > high ? high : asked);
-                            past[static_cast<size_t>(k)] =
-                                past[static_cast<size_t>(k)] || taken != asked;
-                            delta = static_cast<int32_t>(taken - was);
-                        });
-                        continue;
-                    }
                     table.UpdateStored(
                         first, channel, n, [&](int32_t k, int32_t was, int64_t* value) {
                             // Summed in 64 bits: a delta near the int32 limits must clamp, not
@@ -208,11 +219,6 @@ int32_t ApplyDeltas(AdjustWork* work, const DeltaRules& rules) {
                 clamped += static_cast<int32_t>(std::count(past.begin(), past.end(), true));
             }
         }
-    }
-    if (changeAlone) {
-        work->clampedNodes = clamped;
-        SmoothCorrection(work, rules.smoothing, keepPaperWhite);
-        return 0;
     }
     work->clampedNodes = clamped;
     if (work->applySmoothing == 1) {
