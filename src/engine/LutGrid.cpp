@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "colour/ColourConversions.h"
 #include "engine/Smoothing.h"
@@ -112,18 +113,30 @@ void BandSweep(AdjustWork* work, const BandParameters& band) {
         curve[static_cast<size_t>(lb)] = LightnessCurveDelta(high, low, lb, band.gamma);
     }
 
-    ForEachNode(table.GridPoints(), [&](const GridNode& node) {
-        const int32_t lb = table.Value(node.index, 0);
-        NodeDelta delta;
-        if (band.chromaLow <= lb && lb <= band.chromaHigh) {
-            delta.da = da;
-            delta.db = db;
+    // A row of L bytes at a time.
+    const int32_t n = table.GridPoints();
+    std::array<int32_t, kEngineMaxGridPoints> lightness{};
+    const std::span<int32_t> row(lightness.data(), static_cast<size_t>(n));
+    for (int32_t c = 0; c < n; ++c) {
+        for (int32_t m = 0; m < n; ++m) {
+            for (int32_t y = 0; y < n; ++y) {
+                table.LoadValues(table.NodeIndex(c, m, y, 0), 0, row);
+                NodeDelta* deltas = &work->deltaGrid.At(c, m, y, 0);
+                for (size_t k = 0; k < row.size(); ++k) {
+                    const int32_t lb = row[k];
+                    NodeDelta delta;
+                    if (band.chromaLow <= lb && lb <= band.chromaHigh) {
+                        delta.da = da;
+                        delta.db = db;
+                    }
+                    if (band.lightLow <= lb && lb <= band.lightHigh) {
+                        delta.dL = curve[static_cast<size_t>(lb)];
+                    }
+                    deltas[k] = delta;
+                }
+            }
         }
-        if (band.lightLow <= lb && lb <= band.lightHigh) {
-            delta.dL = curve[static_cast<size_t>(lb)];
-        }
-        DeltaAt(work, node) = delta;
-    });
+    }
 }
 
 int32_t ApplyDeltas(AdjustWork* work, const DeltaRules& rules) {
@@ -152,7 +165,8 @@ int32_t ApplyDeltas(AdjustWork* work, const DeltaRules& rules) {
     int32_t clamped = 0;
     if (work->applySmoothing == 1 && !wholeTable) {
         // The change each node can take, in stored units, replaces its delta; the table keeps
-        // its colours until the filtered change is added to them.
+        // its colours until the filtered change is added to them. Nothing is stored in the
+        // table here, so node by node the compiler keeps the view's fields in registers.
         ForEachNode(table.GridPoints(), [&](const GridNode& node) {
             NodeDelta& delta = DeltaAt(work, node);
             bool reachesPast = false;
@@ -172,20 +186,40 @@ int32_t ApplyDeltas(AdjustWork* work, const DeltaRules& rules) {
         SmoothCorrection(work, rules.smoothing, keepPaperWhite);
         return 0;
     }
-    ForEachNode(table.GridPoints(), [&](const GridNode& node) {
-        const NodeDelta& delta = DeltaAt(work, node);
-        bool reachesPast = false;
-        const auto add = [&](int32_t channel, int32_t d) {
-            // Summed in 64 bits: a delta near the int32 limits must clamp, not wrap.
-            const int64_t asked = table.Stored(node.index, channel) + stored(d);
-            reachesPast = reachesPast || table.Clamped(channel, asked) != asked;
-            table.SetStored(node.index, channel, asked);
-        };
-        add(0, delta.dL);
-        add(1, delta.da);
-        add(2, delta.db);
-        clamped += reachesPast ? 1 : 0;
-    });
+    // The table takes the change a row of nodes and a channel at a time: its bytes are stored,
+    // which node by node would make the compiler reload the view's fields for every channel,
+    // so the range is held in locals and whether a node reached past it kept per node of the
+    // row.
+    const int32_t n = table.GridPoints();
+    std::array<bool, kEngineMaxGridPoints> reachesPast{};
+    const std::span<bool> past(reachesPast.data(), static_cast<size_t>(n));
+    for (int32_t c = 0; c < n; ++c) {
+        for (int32_t m = 0; m < n; ++m) {
+            for (int32_t y = 0; y < n; ++y) {
+                const NodeDelta* row = &work->deltaGrid.At(c, m, y, 0);
+                const int32_t first = table.NodeIndex(c, m, y, 0);
+                std::fill(past.begin(), past.end(), false);
+                for (int32_t channel = 0; channel < kNodeChannels; ++channel) {
+                    const int32_t NodeDelta::*const component =
+                        channel == 0 ? &NodeDelta::dL
+                                     : (channel == 1 ? &NodeDelta::da : &NodeDelta::db);
+                    const int64_t low = table.ValueMin(channel);
+                    const int64_t high = table.ValueMax(channel);
+                    table.UpdateStored(
+                        first, channel, n, [&](int32_t k, int32_t was, int64_t* value) {
+                            // Summed in 64 bits: a delta near the int32 limits must clamp, not
+                            // wrap.
+                            const int64_t asked = was + stored(row[k].*component);
+                            past[static_cast<size_t>(k)] =
+                                past[static_cast<size_t>(k)] || asked < low || asked > high;
+                            *value = asked;
+                            return true;
+                        });
+                }
+                clamped += static_cast<int32_t>(std::count(past.begin(), past.end(), true));
+            }
+        }
+    }
     work->clampedNodes = clamped;
     if (work->applySmoothing == 1) {
         SmoothTable(work, rules.smoothing);

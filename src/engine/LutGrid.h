@@ -9,8 +9,10 @@
 // (L byte 0..255, a and b bytes = a*, b* + 128); the loader has already turned each table's
 // own encoding and output curves into these units, and turns them back when it stores.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <type_traits>
 
 #include "engine/Smoothing.h"
@@ -85,6 +87,13 @@ class LutTable {
         const int64_t high = slot_->valueMax[c];
         return static_cast<int32_t>(value < low ? low : (value > high ? high : value));
     }
+    // What the table encodes of a channel, in stored units.
+    int32_t ValueMin(int32_t channel) const {
+        return slot_->valueMin[static_cast<size_t>(channel)];
+    }
+    int32_t ValueMax(int32_t channel) const {
+        return slot_->valueMax[static_cast<size_t>(channel)];
+    }
     // Values outside what the table encodes are clamped, never wrapped.
     void SetStored(int32_t node, int32_t channel, int64_t value) requires(!std::is_const_v<Slot>) {
         const int32_t v = Clamped(channel, value);
@@ -97,6 +106,76 @@ class LutTable {
         }
     }
 
+    // `out.size()` values of one channel, from node `first` on: the row form of Stored, for
+    // the passes that walk a table a row at a time.
+    void LoadStored(int32_t first, int32_t channel, std::span<int32_t> out) const {
+        const size_t count = out.size();
+        if (wide_) {
+            const uint8_t* at =
+                slot_->clut.data() + 2 * static_cast<size_t>(first * kNodeChannels + channel);
+            for (size_t i = 0; i < count; ++i, at += 2 * kNodeChannels) {
+                out[i] = (int32_t{at[0]} << 8) | at[1];
+            }
+            return;
+        }
+        const uint8_t* at =
+            slot_->clut.data() + static_cast<size_t>(first * kNodeChannels + channel);
+        for (size_t i = 0; i < count; ++i, at += kNodeChannels) {
+            out[i] = at[0];
+        }
+    }
+    // `visit(i, stored)` for the `count` nodes from `first` on, in order: the row form of Stored
+    // for passes that carry state from node to node.
+    template <typename Visit>
+    void VisitStored(int32_t first, int32_t channel, int32_t count, Visit&& visit) const {
+        if (wide_) {
+            const uint8_t* at =
+                slot_->clut.data() + 2 * static_cast<size_t>(first * kNodeChannels + channel);
+            for (int32_t i = 0; i < count; ++i, at += 2 * kNodeChannels) {
+                visit(i, (int32_t{at[0]} << 8) | at[1]);
+            }
+            return;
+        }
+        const uint8_t* at =
+            slot_->clut.data() + static_cast<size_t>(first * kNodeChannels + channel);
+        for (int32_t i = 0; i < count; ++i, at += kNodeChannels) {
+            visit(i, int32_t{at[0]});
+        }
+    }
+    // The row form of SetStored: for the `count` nodes from `first` on, `next(i, stored, &value)`
+    // is told the node's stored value of `channel` and returns whether it sets `value` (clamped
+    // as SetStored clamps) in its place.
+    template <typename Next>
+    void UpdateStored(int32_t first, int32_t channel, int32_t count,
+                      Next&& next) requires(!std::is_const_v<Slot>) {
+        // Held in locals: the byte stores below may alias anything, the members included.
+        const int64_t low = slot_->valueMin[static_cast<size_t>(channel)];
+        const int64_t high = slot_->valueMax[static_cast<size_t>(channel)];
+        const auto clamp = [low, high](int64_t v) {
+            return static_cast<int32_t>(v < low ? low : (v > high ? high : v));
+        };
+        if (wide_) {
+            uint8_t* at =
+                slot_->clut.data() + 2 * static_cast<size_t>(first * kNodeChannels + channel);
+            for (int32_t i = 0; i < count; ++i, at += 2 * kNodeChannels) {
+                int64_t value = 0;
+                if (next(i, (int32_t{at[0]} << 8) | at[1], &value)) {
+                    const int32_t v = clamp(value);
+                    at[0] = static_cast<uint8_t>(v >> 8);
+                    at[1] = static_cast<uint8_t>(v);
+                }
+            }
+            return;
+        }
+        uint8_t* at = slot_->clut.data() + static_cast<size_t>(first * kNodeChannels + channel);
+        for (int32_t i = 0; i < count; ++i, at += kNodeChannels) {
+            int64_t value = 0;
+            if (next(i, int32_t{at[0]}, &value)) {
+                at[0] = static_cast<uint8_t>(clamp(value));
+            }
+        }
+    }
+
     // The value in node units, rounded to the nearest: what an 8-bit table would hold.
     int32_t Value(int32_t node, int32_t channel) const {
         if (!wide_) {
@@ -104,6 +183,16 @@ class LutTable {
         }
         const int32_t v = (Stored(node, channel) + kWideValueScale / 2) / kWideValueScale;
         return v > kNodeValueMax ? kNodeValueMax : v;
+    }
+    // The row form of Value.
+    void LoadValues(int32_t first, int32_t channel, std::span<int32_t> out) const {
+        LoadStored(first, channel, out);
+        if (!wide_) {
+            return;
+        }
+        for (int32_t& v : out) {
+            v = std::min((v + kWideValueScale / 2) / kWideValueScale, kNodeValueMax);
+        }
     }
     NodeLab Node(int32_t node) const {
         return NodeLab{Value(node, 0), Value(node, 1), Value(node, 2)};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <span>
 
 #include "engine/LutGrid.h"
@@ -11,84 +12,97 @@ namespace {
 
 // The filters sum over the 3 x 3 x 3 x 3 block around a node. Both are built from box sums
 // along one axis at a time, which are exact integer sums like the direct 81-term form but
-// cost a few passes over the grid instead of 81 reads per node.
+// cost a few passes over small arrays instead of 81 reads per node. Integer sums do not depend
+// on their order: the results are those of the direct form.
 //
 // Weighted filter: the node weighs 32, a neighbour 4 minus its number of non-zero offsets.
 // Since 4 minus that number is the number of axes on which the neighbour's offset is 0,
 //   S = sum over the four axes of (3-D block sum with that axis held) + 28 x node value,
-// and W likewise from the block sizes.
+// and W likewise from the block sizes. With box sums bK, bY along K and Y of one M plane
+// (the nodes of one cyan and one magenta index) and bKY = box_Y(bK):
+//   C held: box_M(bKY), M held: bKY, Y and K held: box_M(bK + bY),
+// the last three summed again across C.
 //
-// The grid is walked one C slice (all nodes of one cyan index) at a time. Every sum that spans
-// C is a sum of per-slice sums of the slices c - 1, c, c + 1, so three slices' worth of them
-// is all the pass holds: the working space is a few slices, not a few tables. A slice is
-// written back only after the sums of the slice after it were taken, so every value read is
-// still the table as it was when the pass began. Integer sums do not depend on their order:
-// the results are those of summing over the whole grid at once.
+// The grid is walked one M plane at a time, C slowest. A plane's sums along M need the planes
+// either side, so a plane is finished one plane late, from rings of three planes. Two arrays
+// of one C slice carry the rest across C: `span` the C-spanning sums of the slice before, and
+// `partial` that slice's sums without the slice after. Plane (c, m) is written once plane
+// (c + 1, m) is finished: every value read is then still the table as it was when the pass
+// began, and the working space is two slices and a few planes, small enough to stay in cache.
 constexpr int32_t kCentreExtraWeight = 28;
 
+// A result that leaves its value as it is (the plain mean's unchanged nodes); no sum divided
+// by a block's weight reaches it.
+constexpr int32_t kLeave = INT32_MIN;
+
 using Channel = std::span<int32_t>;
-
-// The slice arrays, laid in the record's smoothing space: the slice's values, two arrays for
-// box sums in progress, the C-spanning sums of three slices and the slice-local sums of two.
-struct Scratch {
-    Scratch(std::vector<int32_t>& space, size_t sliceNodes) {
-        static_assert(kSmoothingArrays == 8);
-        size_t at = 0;
-        const auto take = [&]() {
-            Channel array(space.data() + at, sliceNodes);
-            at += sliceNodes;
-            return array;
-        };
-        value = take();
-        first = take();
-        second = take();
-        for (Channel& ring : spanning) {
-            ring = take();
-        }
-        for (Channel& ring : local) {
-            ring = take();
-        }
-    }
-    Channel value;
-    Channel first;
-    Channel second;
-    std::array<Channel, 3> spanning;  // by slice index modulo 3
-    std::array<Channel, 2> local;     // by slice index modulo 2
-};
-
 using Filter = SmoothingFilter;
 
-// out (or out +=) the sum of in over offsets -1, 0, 1 along the axis whose index step is
-// `stride` inside one slice of n x n x n nodes, leaving out neighbours beyond the grid.
-template <bool kAccumulate>
-void BoxAlongAxis(Channel in, Channel out, int32_t n, int32_t stride) {
-    const int32_t count = n * n * n;
-    const int32_t block = stride * n;
-    for (int32_t base = 0; base < count; base += block) {
-        for (int32_t a = 0; a < n; ++a) {
-            const int32_t row = base + a * stride;
-            for (int32_t j = 0; j < stride; ++j) {
-                const size_t i = static_cast<size_t>(row + j);
-                int32_t s = in[i];
-                if (a > 0) {
-                    s += in[i - static_cast<size_t>(stride)];
-                }
-                if (a < n - 1) {
-                    s += in[i + static_cast<size_t>(stride)];
-                }
-                if constexpr (kAccumulate) {
-                    out[i] += s;
-                } else {
-                    out[i] = s;
-                }
-            }
+// The working arrays, laid in the record's smoothing space (kSmoothingArrays values per node of
+// a slice, of which this takes two slices and eleven planes: enough from two points up).
+struct Scratch {
+    Scratch(std::vector<int32_t>& space, int32_t n) {
+        const size_t slice =
+            static_cast<size_t>(n) * static_cast<size_t>(n) * static_cast<size_t>(n);
+        const size_t plane = static_cast<size_t>(n) * static_cast<size_t>(n);
+        size_t at = 0;
+        const auto take = [&](size_t size) {
+            Channel array(space.data() + at, size);
+            at += size;
+            return array;
+        };
+        partial = take(slice);
+        span = take(slice);
+        for (Channel& ring : value) {
+            ring = take(plane);
         }
+        for (Channel& ring : boxKY) {
+            ring = take(plane);
+        }
+        for (Channel& ring : heldYK) {
+            ring = take(plane);
+        }
+        boxK = take(plane);
+        spanning = take(plane);
+        zero = take(plane);
+        std::fill(zero.begin(), zero.end(), 0);
     }
-}
+    Channel partial;
+    Channel span;
+    std::array<Channel, 2> value;   // by plane index modulo 2
+    std::array<Channel, 3> boxKY;   // by plane index modulo 3
+    std::array<Channel, 3> heldYK;  // bK + bY, by plane index modulo 3
+    Channel boxK;                   // also the results of the plane being written
+    Channel spanning;
+    Channel zero;  // the sums of the planes and rows beyond the grid
+};
 
 // Points of the block along one axis at index a: itself and the neighbours inside the grid.
 int32_t BlockSpan(int32_t a, int32_t n) {
     return 1 + (a > 0 ? 1 : 0) + (a < n - 1 ? 1 : 0);
+}
+
+// out = box sum of in along Y of one n x n plane, plus `add` (`zero` for nothing); `zero` holds
+// a row of zeros for the rows beyond the plane.
+void BoxY(const int32_t* in, int32_t* out, const int32_t* add, const int32_t* zero, int32_t n) {
+    for (int32_t y = 0; y < n; ++y) {
+        const int32_t* r = in + y * n;
+        const int32_t* before = y > 0 ? r - n : zero;
+        const int32_t* after = y < n - 1 ? r + n : zero;
+        const int32_t* plus = add == zero ? zero : add + y * n;
+        int32_t* o = out + y * n;
+        for (int32_t k = 0; k < n; ++k) {
+            o[k] = r[k] + before[k] + after[k] + plus[k];
+        }
+    }
+}
+
+// sum / weight, truncated toward zero as integer division is, computed in double: both are
+// exact there, the quotient is correctly rounded, and a quotient that is not whole lies at
+// least 1 / weight from the next whole number, far more than that rounding moves it (the sums
+// stay below 2^31, the weights below 2^8). Unlike an integer division it runs in vectors.
+inline int32_t Divide(int32_t sum, double weight) {
+    return static_cast<int32_t>(static_cast<double>(sum) / weight);
 }
 
 // What a filter reads and where its result goes. TableField filters the table itself;
@@ -97,15 +111,39 @@ int32_t BlockSpan(int32_t a, int32_t n) {
 class TableField {
   public:
     explicit TableField(LutTableEditor& table) : table_(table) {}
-    void LoadSlice(int32_t channel, int32_t c, Channel value) const {
-        const int32_t sliceNodes = static_cast<int32_t>(value.size());
-        const int32_t base = c * sliceNodes;
-        for (int32_t i = 0; i < sliceNodes; ++i) {
-            value[static_cast<size_t>(i)] = table_.Stored(base + i, channel);
+    void LoadPlane(int32_t channel, int32_t c, int32_t m, Channel value) const {
+        const int32_t n = table_.GridPoints();
+        table_.LoadStored(table_.NodeIndex(c, m, 0, 0), channel,
+                          value.first(static_cast<size_t>(n * n)));
+    }
+    // The plane and its box sums along K in one sweep, as ChangeField's.
+    void LoadPlaneAndBoxK(int32_t channel, int32_t c, int32_t m, Channel value,
+                          Channel boxK) const {
+        const int32_t n = table_.GridPoints();
+        for (int32_t y = 0; y < n; ++y) {
+            int32_t* out = value.data() + y * n;
+            int32_t* box = boxK.data() + y * n;
+            int32_t before = 0;
+            int32_t own = 0;
+            // Each value completes the box sum of the node before it.
+            table_.VisitStored(table_.NodeIndex(c, m, y, 0), channel, n, [&](int32_t k, int32_t v) {
+                out[k] = v;
+                if (k > 0) {
+                    box[k - 1] = before + own + v;
+                }
+                before = own;
+                own = v;
+            });
+            box[n - 1] = before + own;
         }
     }
-    void Write(int32_t node, int32_t channel, int32_t value) const {
-        table_.SetStored(node, channel, value);
+    void StorePlane(int32_t channel, int32_t first, std::span<const int32_t> results) const {
+        table_.UpdateStored(first, channel, static_cast<int32_t>(results.size()),
+                            [&](int32_t i, int32_t, int64_t* value) {
+                                const int32_t r = results[static_cast<size_t>(i)];
+                                *value = r;
+                                return r != kLeave;
+                            });
     }
 
   private:
@@ -116,28 +154,61 @@ class ChangeField {
   public:
     ChangeField(const AdjustWork* work, LutTableEditor& table, bool keepPaper)
         : work_(work), table_(table), keepPaper_(keepPaper) {}
-    void LoadSlice(int32_t channel, int32_t c, Channel value) const {
-        const int32_t n = table_.GridPoints();
-        size_t i = 0;
-        for (int32_t m = 0; m < n; ++m) {
-            for (int32_t y = 0; y < n; ++y) {
-                for (int32_t k = 0; k < n; ++k, ++i) {
-                    value[i] = Component(work_->deltaGrid.At(c, m, y, k), channel);
+    void LoadPlane(int32_t channel, int32_t c, int32_t m, Channel value) const {
+        WithComponent(channel, [&](auto component) {
+            int32_t* out = value.data();
+            for (int32_t y = 0; y < GridPoints(); ++y, out += GridPoints()) {
+                const NodeDelta* row = &work_->deltaGrid.At(c, m, y, 0);
+                for (int32_t k = 0; k < GridPoints(); ++k) {
+                    out[k] = component(row[k]);
                 }
             }
-        }
+        });
+    }
+    // The plane and its box sums along K in one sweep: each value is read once, in a scalar
+    // loop (gathered into vectors, the 12-byte strides cost more than the sums).
+    void LoadPlaneAndBoxK(int32_t channel, int32_t c, int32_t m, Channel value,
+                          Channel boxK) const {
+        const int32_t n = GridPoints();
+        WithComponent(channel, [&](auto component) {
+            for (int32_t y = 0; y < n; ++y) {
+                const NodeDelta* row = &work_->deltaGrid.At(c, m, y, 0);
+                int32_t* out = value.data() + y * n;
+                int32_t* box = boxK.data() + y * n;
+                int32_t before = 0;
+                int32_t own = component(row[0]);
+                for (int32_t k = 0; k < n; ++k) {
+                    const int32_t after = k + 1 < n ? component(row[k + 1]) : 0;
+                    out[k] = own;
+                    box[k] = before + own + after;
+                    before = own;
+                    own = after;
+                }
+            }
+        });
     }
     // The table still holds its colours before the correction: the change is added to them.
-    void Write(int32_t node, int32_t channel, int32_t change) const {
-        if (change == 0 || (keepPaper_ && node == 0)) {
-            return;
-        }
-        table_.SetStored(node, channel, int64_t{table_.Stored(node, channel)} + change);
+    void StorePlane(int32_t channel, int32_t first, std::span<const int32_t> changes) const {
+        const bool keepPaper = keepPaper_ && first == 0;
+        table_.UpdateStored(first, channel, static_cast<int32_t>(changes.size()),
+                            [&](int32_t i, int32_t stored, int64_t* value) {
+                                const int32_t change = changes[static_cast<size_t>(i)];
+                                *value = int64_t{stored} + change;
+                                return change != 0 && change != kLeave && !(keepPaper && i == 0);
+                            });
     }
 
   private:
-    static int32_t Component(const NodeDelta& delta, int32_t channel) {
-        return channel == 0 ? delta.dL : (channel == 1 ? delta.da : delta.db);
+    int32_t GridPoints() const { return table_.GridPoints(); }
+    template <typename Load>
+    static void WithComponent(int32_t channel, Load&& load) {
+        if (channel == 0) {
+            load([](const NodeDelta& d) { return d.dL; });
+        } else if (channel == 1) {
+            load([](const NodeDelta& d) { return d.da; });
+        } else {
+            load([](const NodeDelta& d) { return d.db; });
+        }
     }
 
     const AdjustWork* work_;
@@ -145,113 +216,141 @@ class ChangeField {
     bool keepPaper_;
 };
 
-// Sum over the slices c - 1, c, c + 1 (those inside the grid) of the per-slice sums.
-int32_t AcrossC(const Scratch& s, size_t i, int32_t c, int32_t n) {
-    int32_t sum = s.spanning[static_cast<size_t>(c % 3)][i];
+// Whether the plain mean replaces a node: the correction changed it.
+bool Corrected(const NodeDelta& delta) {
+    return delta.dL != 0 || delta.da != 0 || delta.db != 0;
+}
+
+// Divides the block sums of plane (c, m) by their weights into `results` and stores them.
+template <Filter kFilter, typename Field>
+void WritePlane(const AdjustWork* work, const Field& field, int32_t n, int32_t channel, int32_t c,
+                int32_t m, const int32_t* sums, Channel results) {
+    const int32_t sc = BlockSpan(c, n);
+    const int32_t sm = BlockSpan(m, n);
+    for (int32_t y = 0; y < n; ++y) {
+        const int32_t sy = BlockSpan(y, n);
+        // The weight of a row's nodes: one for its two ends, one for the nodes between.
+        const auto weightOf = [&](int32_t sk) {
+            if constexpr (kFilter == Filter::kWeighted) {
+                return static_cast<double>(sm * sy * sk + sc * sy * sk + sc * sm * sk +
+                                           sc * sm * sy + kCentreExtraWeight);
+            } else {
+                return static_cast<double>(sc * sm * sy * sk);
+            }
+        };
+        const double end = weightOf(BlockSpan(0, n));
+        const double between = weightOf(3);
+        const int32_t* s = sums + y * n;
+        int32_t* r = results.data() + y * n;
+        r[0] = Divide(s[0], end);
+        for (int32_t k = 1; k < n - 1; ++k) {
+            r[k] = Divide(s[k], between);
+        }
+        if (n > 1) {
+            r[n - 1] = Divide(s[n - 1], end);
+        }
+        if constexpr (kFilter == Filter::kPlainMean) {
+            const NodeDelta* deltas = &work->deltaGrid.At(c, m, y, 0);
+            for (int32_t k = 0; k < n; ++k) {
+                r[k] = Corrected(deltas[k]) ? r[k] : kLeave;
+            }
+        }
+    }
+    const int32_t plane = n * n;
+    field.StorePlane(channel, (c * n + m) * plane,
+                     std::span<const int32_t>(results.data(), static_cast<size_t>(plane)));
+}
+
+// Plane m of slice c has its box sums along K and Y: the C-spanning sums of plane m - 1 (the
+// planes either side now known), the partial sums of its slice, and the write of plane m - 1 of
+// the slice before.
+template <Filter kFilter, typename Field>
+void FinishPlane(const AdjustWork* work, const Field& field, int32_t n, int32_t channel, int32_t c,
+                 int32_t m, Scratch& s) {
+    const size_t plane = static_cast<size_t>(n) * static_cast<size_t>(n);
+    const int32_t* zero = s.zero.data();
+    const int32_t* own = s.boxKY[static_cast<size_t>(m % 3)].data();
+    const int32_t* before = m > 0 ? s.boxKY[static_cast<size_t>((m + 2) % 3)].data() : zero;
+    const int32_t* after = m < n - 1 ? s.boxKY[static_cast<size_t>((m + 1) % 3)].data() : zero;
+    const int32_t* heldOwn = s.heldYK[static_cast<size_t>(m % 3)].data();
+    const int32_t* heldBefore = m > 0 ? s.heldYK[static_cast<size_t>((m + 2) % 3)].data() : zero;
+    const int32_t* heldAfter = m < n - 1 ? s.heldYK[static_cast<size_t>((m + 1) % 3)].data() : zero;
+    const int32_t* value = s.value[static_cast<size_t>(m % 2)].data();
+    int32_t* partial = s.partial.data() + static_cast<size_t>(m) * plane;
+    int32_t* span = s.span.data() + static_cast<size_t>(m) * plane;
+    // The C-spanning sums of the slice before, none for the first.
+    const int32_t* previous = c > 0 ? span : zero;
+    // Plane m of the slice before is complete with this slice's C-spanning sums; the first
+    // slice's sums go to a plane nobody reads.
+    int32_t* sums = c > 0 ? s.boxK.data() : s.spanning.data();
+    for (size_t i = 0; i < plane; ++i) {
+        int32_t spanning = 0;
+        int32_t local = 0;
+        if constexpr (kFilter == Filter::kWeighted) {
+            spanning = own[i] + heldOwn[i] + heldBefore[i] + heldAfter[i];
+            local = kCentreExtraWeight * value[i] + own[i] + before[i] + after[i];
+        } else {
+            spanning = own[i] + before[i] + after[i];
+        }
+        sums[i] = partial[i] + spanning;
+        partial[i] = local + spanning + previous[i];
+        span[i] = spanning;
+    }
     if (c > 0) {
-        sum += s.spanning[static_cast<size_t>((c + 2) % 3)][i];
+        WritePlane<kFilter>(work, field, n, channel, c - 1, m, sums, s.boxK);
     }
-    if (c < n - 1) {
-        sum += s.spanning[static_cast<size_t>((c + 1) % 3)][i];
-    }
-    return sum;
 }
 
-// Within slice c: the block sums with C held (and the centre's extra weight), and the sum of
-// the three 3-D sums with M, Y or K held before their C sum.
-template <typename Field>
-void PrepareWeightedSlice(const Field& field, int32_t n, int32_t channel, int32_t c, Scratch& s) {
-    const int32_t strideK = 1;
-    const int32_t strideY = n;
-    const int32_t strideM = n * n;
-    Channel local = s.local[static_cast<size_t>(c % 2)];
-    Channel spanning = s.spanning[static_cast<size_t>(c % 3)];
-    field.LoadSlice(channel, c, s.value);
-    for (size_t i = 0; i < s.value.size(); ++i) {
-        local[i] = kCentreExtraWeight * s.value[i];
-    }
-    BoxAlongAxis<false>(s.value, s.first, n, strideK);
-    BoxAlongAxis<false>(s.first, s.second, n, strideY);
-    BoxAlongAxis<true>(s.second, local, n, strideM);                // C held
-    std::copy(s.second.begin(), s.second.end(), spanning.begin());  // M held
-    BoxAlongAxis<true>(s.first, spanning, n, strideM);              // Y held
-    BoxAlongAxis<false>(s.value, s.first, n, strideY);
-    BoxAlongAxis<true>(s.first, spanning, n, strideM);  // K held
-}
-
-template <typename Field>
-void WeightedChannel(const Field& field, int32_t n, int32_t channel, Scratch& s) {
-    const int32_t sliceNodes = n * n * n;
-    PrepareWeightedSlice(field, n, channel, 0, s);
+template <Filter kFilter, typename Field>
+void FilterChannel(const AdjustWork* work, const Field& field, int32_t n, int32_t channel,
+                   Scratch& s) {
     for (int32_t c = 0; c < n; ++c) {
-        if (c + 1 < n) {
-            PrepareWeightedSlice(field, n, channel, c + 1, s);
-        }
-        const Channel local = s.local[static_cast<size_t>(c % 2)];
-        const int32_t sc = BlockSpan(c, n);
-        size_t i = 0;
         for (int32_t m = 0; m < n; ++m) {
-            const int32_t sm = BlockSpan(m, n);
-            for (int32_t y = 0; y < n; ++y) {
-                const int32_t sy = BlockSpan(y, n);
-                for (int32_t k = 0; k < n; ++k, ++i) {
-                    const int32_t sk = BlockSpan(k, n);
-                    const int32_t weight = sm * sy * sk + sc * sy * sk + sc * sm * sk +
-                                           sc * sm * sy + kCentreExtraWeight;
-                    const int32_t sum = local[i] + AcrossC(s, i, c, n);
-                    field.Write(c * sliceNodes + static_cast<int32_t>(i), channel, sum / weight);
-                }
+            const Channel value = s.value[static_cast<size_t>(m % 2)];
+            field.LoadPlaneAndBoxK(channel, c, m, value, s.boxK);
+            Channel boxKY = s.boxKY[static_cast<size_t>(m % 3)];
+            BoxY(s.boxK.data(), boxKY.data(), s.zero.data(), s.zero.data(), n);
+            if constexpr (kFilter == Filter::kWeighted) {
+                BoxY(value.data(), s.heldYK[static_cast<size_t>(m % 3)].data(), s.boxK.data(),
+                     s.zero.data(), n);
+            }
+            if (m > 0) {
+                FinishPlane<kFilter>(work, field, n, channel, c, m - 1, s);
             }
         }
+        FinishPlane<kFilter>(work, field, n, channel, c, n - 1, s);
     }
-}
-
-template <typename Field>
-void PlainMeanChannel(const AdjustWork* work, const Field& field, int32_t n, int32_t channel,
-                      Scratch& s) {
-    const int32_t sliceNodes = n * n * n;
-    const auto prepare = [&](int32_t c) {
-        field.LoadSlice(channel, c, s.value);
-        BoxAlongAxis<false>(s.value, s.first, n, 1);
-        BoxAlongAxis<false>(s.first, s.second, n, n);
-        BoxAlongAxis<false>(s.second, s.spanning[static_cast<size_t>(c % 3)], n, n * n);
-    };
-    prepare(0);
-    GridNode node;
-    for (node.c = 0; node.c < n; ++node.c) {
-        if (node.c + 1 < n) {
-            prepare(node.c + 1);
-        }
-        size_t i = 0;
-        for (node.m = 0; node.m < n; ++node.m) {
-            for (node.y = 0; node.y < n; ++node.y) {
-                for (node.k = 0; node.k < n; ++node.k, ++i) {
-                    node.index = node.c * sliceNodes + static_cast<int32_t>(i);
-                    const NodeDelta& delta = DeltaAt(work, node);
-                    if (delta.dL == 0 && delta.da == 0 && delta.db == 0) {
-                        continue;
-                    }
-                    const int32_t size = BlockSpan(node.c, n) * BlockSpan(node.m, n) *
-                                         BlockSpan(node.y, n) * BlockSpan(node.k, n);
-                    field.Write(node.index, channel, AcrossC(s, i, node.c, n) / size);
-                }
-            }
-        }
+    // The last slice has no slice after it.
+    const size_t plane = static_cast<size_t>(n) * static_cast<size_t>(n);
+    for (int32_t m = 0; m < n; ++m) {
+        const int32_t* partial = s.partial.data() + static_cast<size_t>(m) * plane;
+        WritePlane<kFilter>(work, field, n, channel, n - 1, m, partial, s.boxK);
     }
 }
 
 template <typename Field>
 void FilterChannels(AdjustWork* work, Filter filter, const Field& field, int32_t n) {
+    // A one-point grid's block is its node alone: either filter gives every value back.
+    if (n == 1) {
+        for (int32_t channel = 0; channel < kNodeChannels; ++channel) {
+            std::array<int32_t, 1> value{};
+            field.LoadPlane(channel, 0, 0, value);
+            if (filter == Filter::kPlainMean && !Corrected(work->deltaGrid.At(0, 0, 0, 0))) {
+                value[0] = kLeave;
+            }
+            field.StorePlane(channel, 0, value);
+        }
+        return;
+    }
     // The record's working space, sized when the table was loaded: nothing is allocated.
     // Each channel's result depends on that channel alone, so the channels are done one by
     // one.
-    const size_t points = static_cast<size_t>(n);
-    Scratch scratch(work->smoothingScratch, points * points * points);
+    Scratch scratch(work->smoothingScratch, n);
     for (int32_t channel = 0; channel < kNodeChannels; ++channel) {
         if (filter == Filter::kWeighted) {
-            WeightedChannel(field, n, channel, scratch);
+            FilterChannel<Filter::kWeighted>(work, field, n, channel, scratch);
         } else {
-            PlainMeanChannel(work, field, n, channel, scratch);
+            FilterChannel<Filter::kPlainMean>(work, field, n, channel, scratch);
         }
     }
 }
@@ -277,12 +376,17 @@ void SmoothCorrection(AdjustWork* work, SmoothingFilter filter, bool keepPaperNo
         FilterChannels(work, filter, field, n);
         return;
     }
-    ForEachNode(n, [&](const GridNode& node) {
-        const NodeDelta& change = DeltaAt(work, node);
-        field.Write(node.index, 0, change.dL);
-        field.Write(node.index, 1, change.da);
-        field.Write(node.index, 2, change.db);
-    });
+    // The change as it is, a plane at a time.
+    const Channel plane(work->smoothingScratch.data(),
+                        static_cast<size_t>(n) * static_cast<size_t>(n));
+    for (int32_t c = 0; c < n; ++c) {
+        for (int32_t m = 0; m < n; ++m) {
+            for (int32_t channel = 0; channel < kNodeChannels; ++channel) {
+                field.LoadPlane(channel, c, m, plane);
+                field.StorePlane(channel, (c * n + m) * n * n, plane);
+            }
+        }
+    }
 }
 
 }  // namespace vellicor

@@ -67,6 +67,24 @@ class NodeCodec {
         }
         EncodeUntabulated(values, codes);
     }
+    // One channel's tables of a separable table whose encoding was prepared, for passes that
+    // keep them in locals: a null table means the value is the code.
+    struct ChannelCoding {
+        const uint16_t* decoded = nullptr;  // the value of every code up to CodeMax()
+        const uint16_t* encoded = nullptr;  // the code of every value up to the values' top
+    };
+    // Whether Channels() may be used: the table is separable and its encoding prepared.
+    bool Tabulated() const { return separable_ && prepared_; }
+    std::array<ChannelCoding, 3> Channels() const {
+        std::array<ChannelCoding, 3> channels{};
+        for (size_t ch = 0; ch < 3; ++ch) {
+            if (!direct_[ch]) {
+                channels[ch] = ChannelCoding{decoded_[ch].data(), encoded_[ch].data()};
+            }
+        }
+        return channels;
+    }
+
     // How far, per channel in stored values, a colour encoded as `codes` may lie from what the
     // codes decode to and still be carried faithfully: what one step of each code moves the
     // decoded colour, summed over the codes, plus one for the curves' rounding.

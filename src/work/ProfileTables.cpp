@@ -251,6 +251,19 @@ bool SameParts(const LutTag& a, const LutTag& b) {
            SameCurves(a.outputCurves, b.outputCurves);
 }
 
+// Calls `kernel` with the widths of the colour table's codes and of the slot's values as
+// compile-time constants, so that the per-node loops it runs carry no width tests.
+template <typename Kernel>
+void WithWidths(int32_t precision, int32_t valueBytes, Kernel&& kernel) {
+    using One = std::integral_constant<int32_t, 1>;
+    using Two = std::integral_constant<int32_t, 2>;
+    if (precision == 1) {
+        valueBytes == 1 ? kernel(One{}, One{}) : kernel(One{}, Two{});
+    } else {
+        valueBytes == 1 ? kernel(Two{}, One{}) : kernel(Two{}, Two{});
+    }
+}
+
 int32_t LoadTable(AdjustWork* work, int table) {
     const IccProfile& profile = work->sourceProfile;
     LutSlot& slot = work->lutSlots[static_cast<size_t>(table)];
@@ -321,6 +334,33 @@ int32_t LoadTable(AdjustWork* work, int table) {
         IccTagData(profile, TableSignature(table)).subspan(layout.clutOffset, layout.clutBytes);
     const std::span<uint8_t> values(slot.clut);
     const size_t nodes = NodeCount(layout.gridPoints);
+    const std::array<NodeCodec::ChannelCoding, 3> channels = codec.Channels();
+    if (codec.Tabulated() && layout.clutPrecision == slot.valueBytes &&
+        std::all_of(channels.begin(), channels.end(),
+                    [](const auto& c) { return c.decoded == nullptr; })) {
+        // Every value is its code, in codes as wide as the values: the bytes are the values.
+        const size_t bytes = nodes * 3 * static_cast<size_t>(slot.valueBytes);
+        std::copy(clut.begin(), clut.begin() + static_cast<std::ptrdiff_t>(bytes), values.begin());
+        return kOk;
+    }
+    if (codec.Tabulated()) {
+        // Channel by channel through the codec's tables, held in locals.
+        const uint32_t codeMax = codec.CodeMax();
+        WithWidths(layout.clutPrecision, slot.valueBytes, [&](auto precision, auto valueBytes) {
+            const std::span<const uint8_t> codes = clut;
+            const std::span<uint8_t> to = values;
+            for (size_t node = 0; node < nodes; ++node) {
+                for (size_t ch = 0; ch < 3; ++ch) {
+                    const uint16_t* decoded = channels[ch].decoded;
+                    const uint32_t code =
+                        std::min(LoadClutCode(codes, node * 3 + ch, precision), codeMax);
+                    StoreClutCode(to, node * 3 + ch, valueBytes,
+                                  decoded == nullptr ? code : uint32_t{decoded[code]});
+                }
+            }
+        });
+        return kOk;
+    }
     std::array<uint32_t, 3> codes{};
     std::array<int32_t, 3> decoded{};
     for (size_t node = 0; node < nodes; ++node) {
@@ -364,19 +404,6 @@ bool PrepareEncoding(const AdjustWork& work, int table, LutTag* layout,
         return false;
     }
     return true;
-}
-
-// Calls `kernel` with the widths of the colour table's codes and of the slot's values as
-// compile-time constants, so that the per-node loops it runs carry no width tests.
-template <typename Kernel>
-void WithWidths(int32_t precision, int32_t valueBytes, Kernel&& kernel) {
-    using One = std::integral_constant<int32_t, 1>;
-    using Two = std::integral_constant<int32_t, 2>;
-    if (precision == 1) {
-        valueBytes == 1 ? kernel(One{}, One{}) : kernel(One{}, Two{});
-    } else {
-        valueBytes == 1 ? kernel(Two{}, One{}) : kernel(Two{}, Two{});
-    }
 }
 
 // Channel by channel: compared as a whole, the three values just stored one by one are read
@@ -541,10 +568,107 @@ std::string MissText(size_t node, size_t channel, int32_t miss, int32_t toleranc
 // the same codes as `original` where it does not change them), decodes what was encoded and
 // weighs it against the colour asked for. `visit(node, colour, written)` sees every node's
 // colour before and as its written codes decode.
+// Whether every channel of a node landed within one of its colour: every tolerance is at least
+// one, so such a node needs none weighed.
+inline bool LandsNear(const std::array<int32_t, 3>& decoded, const std::array<int32_t, 3>& wanted) {
+    bool near = true;
+    for (size_t ch = 0; ch < 3; ++ch) {
+        near = near && std::abs(decoded[ch] - wanted[ch]) <= 1;
+    }
+    return near;
+}
+
+// The first miss of a changed node that did not land near, as CodeNodes weighs it. Out of line
+// and given copies: the common path keeps the node's values in registers.
+[[gnu::noinline]] Miss WeighMiss(const NodeCodec& coder, size_t node,
+                                 const std::array<uint32_t, 3> codes,
+                                 const std::array<int32_t, 3> wanted,
+                                 const std::array<int32_t, 3> decoded) {
+    // A colour the connection space cannot hold is written as the nearest it holds, as a Lab
+    // table's range is: the summary tells what was written.
+    if (!coder.Encodable(wanted)) {
+        return Miss{};
+    }
+    const std::array<int32_t, 3> tolerance = coder.Tolerance(codes);
+    for (size_t ch = 0; ch < 3; ++ch) {
+        const int32_t miss = std::abs(decoded[ch] - wanted[ch]);
+        if (miss > tolerance[ch]) {
+            return Miss{true, node, ch, miss, tolerance[ch]};
+        }
+    }
+    return Miss{};
+}
+
+// CodeNodes for a table whose channels are coded apart through prepared tables: the same codes
+// and colours, with the tables and the node's values in locals rather than behind the codec's
+// calls, which the byte stores would otherwise make the compiler reload for every channel.
+// kDirect: every channel's value is its code (identity curves), so no table is looked up.
+template <bool kDirect, typename Visit>
+Miss CodeSeparableNodes(const NodeCodec& coder, const LutTag& layout, int32_t slotValueBytes,
+                        std::span<const uint8_t> original, std::span<const uint8_t> asked,
+                        std::span<uint8_t> out, Visit&& visit) {
+    Miss first;
+    const size_t nodes = NodeCount(layout.gridPoints);
+    const std::array<NodeCodec::ChannelCoding, 3> channels = coder.Channels();
+    const uint32_t codeMax = coder.CodeMax();
+    const int32_t top = coder.ValueBytes() == 2 ? 0xFFFF : 0xFF;
+    const auto decode = [&](size_t ch, uint32_t code) {
+        const uint32_t c = std::min(code, codeMax);
+        return kDirect || channels[ch].decoded == nullptr ? static_cast<int32_t>(c)
+                                                          : int32_t{channels[ch].decoded[c]};
+    };
+    const auto encode = [&](size_t ch, int32_t value) {
+        const int32_t v = std::clamp(value, 0, top);
+        return kDirect || channels[ch].encoded == nullptr ? static_cast<uint32_t>(v)
+                                                          : uint32_t{channels[ch].encoded[v]};
+    };
+    WithWidths(layout.clutPrecision, slotValueBytes, [&](auto precision, auto valueBytes) {
+        const std::span<const uint8_t> from = original;
+        const std::span<const uint8_t> colours = asked;
+        const std::span<uint8_t> to = out;
+        for (size_t node = 0; node < nodes; ++node) {
+            std::array<uint32_t, 3> codes{};
+            std::array<int32_t, 3> colour{};
+            std::array<int32_t, 3> wanted{};
+            for (size_t ch = 0; ch < 3; ++ch) {
+                codes[ch] = LoadClutCode(from, node * 3 + ch, precision);
+                colour[ch] = decode(ch, codes[ch]);
+                wanted[ch] = static_cast<int32_t>(LoadClutCode(colours, node * 3 + ch, valueBytes));
+            }
+            // Only the channels that changed are encoded anew; an unchanged node keeps its codes.
+            const bool changed = !SameColour(colour, wanted);
+            std::array<int32_t, 3> decoded = colour;
+            if (changed) {
+                for (size_t ch = 0; ch < 3; ++ch) {
+                    if (colour[ch] != wanted[ch]) {
+                        codes[ch] = encode(ch, wanted[ch]);
+                    }
+                    StoreClutCode(to, node * 3 + ch, precision, codes[ch]);
+                    decoded[ch] = decode(ch, codes[ch]);
+                }
+            }
+            visit(node, colour, decoded, valueBytes);
+            if (changed && !first.found && !LandsNear(decoded, wanted)) {
+                first = WeighMiss(coder, node, codes, wanted, decoded);
+            }
+        }
+    });
+    return first;
+}
+
 template <typename Visit>
 Miss CodeNodes(const NodeCodec& coder, const LutTag& layout, int32_t slotValueBytes,
                std::span<const uint8_t> original, std::span<const uint8_t> asked,
                std::span<uint8_t> out, Visit&& visit) {
+    if (coder.Tabulated()) {
+        const std::array<NodeCodec::ChannelCoding, 3> channels = coder.Channels();
+        const bool direct = std::all_of(channels.begin(), channels.end(),
+                                        [](const auto& c) { return c.decoded == nullptr; });
+        return direct ? CodeSeparableNodes<true>(coder, layout, slotValueBytes, original, asked,
+                                                 out, visit)
+                      : CodeSeparableNodes<false>(coder, layout, slotValueBytes, original, asked,
+                                                  out, visit);
+    }
     Miss first;
     const size_t nodes = NodeCount(layout.gridPoints);
     WithWidths(layout.clutPrecision, slotValueBytes, [&](auto precision, auto valueBytes) {
@@ -566,26 +690,8 @@ Miss CodeNodes(const NodeCodec& coder, const LutTag& layout, int32_t slotValueBy
                 coder.Decode(codes, &decoded);
             }
             visit(node, colour, changed ? decoded : colour, valueBytes);
-            // A colour the connection space cannot hold is written as the nearest it
-            // holds, as a Lab table's range is: the summary tells what was written.
-            if (!changed || first.found || !coder.Encodable(wanted)) {
-                continue;
-            }
-            // Every tolerance is at least one: a node that lands that near needs none.
-            bool near = true;
-            for (size_t ch = 0; ch < 3; ++ch) {
-                near = near && std::abs(decoded[ch] - wanted[ch]) <= 1;
-            }
-            if (near) {
-                continue;
-            }
-            const std::array<int32_t, 3> tolerance = coder.Tolerance(codes);
-            for (size_t ch = 0; ch < 3; ++ch) {
-                const int32_t miss = std::abs(decoded[ch] - wanted[ch]);
-                if (miss > tolerance[ch]) {
-                    first = Miss{true, node, ch, miss, tolerance[ch]};
-                    break;
-                }
+            if (changed && !first.found && !LandsNear(decoded, wanted)) {
+                first = WeighMiss(coder, node, codes, wanted, decoded);
             }
         }
     });

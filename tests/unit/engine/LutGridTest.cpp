@@ -396,10 +396,12 @@ TEST(ApplyDeltas, PreferencesAndTheClampCountHoldForEveryUnitAndRoad) {
                     work->deltaGrid.At(0, 0, 0, 1) = {20 * step, 0, 0};   // past L only
                     work->deltaGrid.At(0, 0, 1, 0) = {0, 200 * step, 0};  // past a*
                     work->deltaGrid.At(0, 1, 0, 0) = {0, 5 * step, 0};    // inside
+                    // Past in two channels: one node.
+                    work->deltaGrid.At(0, 0, 1, 1) = {20 * step, 200 * step, 0};
                     ApplyDeltas(work.get(),
                                 {.unit = unit, .smoothing = SmoothingFilter::kWeighted});
                     EXPECT_EQ(work->clampedNodes,
-                              1 + (keepLightness == 1 ? 0 : 1) + (keepPaper == 1 ? 0 : 1));
+                              2 + (keepLightness == 1 ? 0 : 1) + (keepPaper == 1 ? 0 : 1));
                     if (keepLightness == 1) {
                         ForEachNode(2, [&](const GridNode& n) {
                             EXPECT_EQ(NodeOf(work.get(), 0, n.c, n.m, n.y, n.k).l, 250) << n.index;

@@ -232,73 +232,81 @@ TEST(ApplyDeltas, TablesOutsideTheSmallWorldSmoothTheirChangeAlone) {
     std::uniform_int_distribution<int32_t> byte(0, 255);
     std::uniform_int_distribution<int32_t> step(-40, 40);
     std::bernoulli_distribution corrected(0.2);
-    for (const bool weighted : {true, false}) {
-        for (const int32_t keepPaper : {0, 1}) {
-            SCOPED_TRACE(testing::Message()
-                         << (weighted ? "weighted" : "mean") << " paper " << keepPaper);
-            const int32_t n = 5;
-            auto work = NewWork();
-            FillTable(work.get(), 0, n, [&](int32_t, int32_t, int32_t, int32_t) {
-                return NodeLab{byte(random), byte(random), byte(random)};
-            });
-            work->lutSlots[0].smoothWholeTable = false;
-            work->currentTable = 0;
-            work->applySmoothing = 1;
-            work->keepPaperWhite = keepPaper;
-            ClearDeltas(work.get(), n);
-            ForEachNode(n, [&](const GridNode& node) {
-                if (corrected(random) || node.index == 0) {
-                    DeltaAt(work.get(), node) = NodeDelta{step(random), step(random), 200};
-                }
-            });
-            if (keepPaper == 1) {
-                work->deltaGrid.At(0, 0, 0, 0) = NodeDelta{};
+    // Grids from one point up: the smallest have no interior, or no plane between two others.
+    const struct {
+        int32_t n;
+        bool weighted;
+        int32_t keepPaper;
+    } cases[] = {{5, true, 0}, {5, true, 1},  {5, false, 0}, {5, false, 1},
+                 {1, true, 0}, {1, false, 0}, {2, true, 1},  {2, false, 0},
+                 {3, true, 0}, {4, false, 1}, {6, true, 1}};
+    for (const auto& c : cases) {
+        const int32_t n = c.n;
+        const bool weighted = c.weighted;
+        const int32_t keepPaper = c.keepPaper;
+        SCOPED_TRACE(testing::Message()
+                     << "n " << n << (weighted ? " weighted" : " mean") << " paper " << keepPaper);
+        auto work = NewWork();
+        FillTable(work.get(), 0, n, [&](int32_t, int32_t, int32_t, int32_t) {
+            return NodeLab{byte(random), byte(random), byte(random)};
+        });
+        work->lutSlots[0].smoothWholeTable = false;
+        work->currentTable = 0;
+        work->applySmoothing = 1;
+        work->keepPaperWhite = keepPaper;
+        ClearDeltas(work.get(), n);
+        ForEachNode(n, [&](const GridNode& node) {
+            if (corrected(random) || node.index == 0) {
+                DeltaAt(work.get(), node) = NodeDelta{step(random), step(random), 200};
             }
-            const LutTableView table(&work->lutSlots[0]);
-            std::vector<NodeLab> before(static_cast<size_t>(table.NodeCount()));
-            std::vector<std::array<int32_t, 3>> change(before.size());
-            ForEachNode(n, [&](const GridNode& node) {
-                const NodeLab v = table.Node(node.index);
-                const NodeDelta& d = DeltaAt(work.get(), node);
-                before[static_cast<size_t>(node.index)] = v;
-                change[static_cast<size_t>(node.index)] = {std::clamp(v.l + d.dL, 0, 255) - v.l,
-                                                           std::clamp(v.a + d.da, 0, 255) - v.a,
-                                                           std::clamp(v.b + d.db, 0, 255) - v.b};
-            });
-            std::vector<NodeLab> expected = before;
-            ForEachNode(n, [&](const GridNode& node) {
-                const auto& own = change[static_cast<size_t>(node.index)];
-                const bool unchanged = own[0] == 0 && own[1] == 0 && own[2] == 0;
-                if ((!weighted && unchanged) || (keepPaper == 1 && node.index == 0)) {
+        });
+        if (keepPaper == 1) {
+            work->deltaGrid.At(0, 0, 0, 0) = NodeDelta{};
+        }
+        const LutTableView table(&work->lutSlots[0]);
+        std::vector<NodeLab> before(static_cast<size_t>(table.NodeCount()));
+        std::vector<std::array<int32_t, 3>> change(before.size());
+        ForEachNode(n, [&](const GridNode& node) {
+            const NodeLab v = table.Node(node.index);
+            const NodeDelta& d = DeltaAt(work.get(), node);
+            before[static_cast<size_t>(node.index)] = v;
+            change[static_cast<size_t>(node.index)] = {std::clamp(v.l + d.dL, 0, 255) - v.l,
+                                                       std::clamp(v.a + d.da, 0, 255) - v.a,
+                                                       std::clamp(v.b + d.db, 0, 255) - v.b};
+        });
+        std::vector<NodeLab> expected = before;
+        ForEachNode(n, [&](const GridNode& node) {
+            const auto& own = change[static_cast<size_t>(node.index)];
+            const bool unchanged = own[0] == 0 && own[1] == 0 && own[2] == 0;
+            if ((!weighted && unchanged) || (keepPaper == 1 && node.index == 0)) {
+                return;
+            }
+            int64_t sum[3] = {0, 0, 0};
+            int64_t total = 0;
+            ForEachNode(n, [&](const GridNode& other) {
+                const int dc = std::abs(other.c - node.c), dm = std::abs(other.m - node.m),
+                          dy = std::abs(other.y - node.y), dk = std::abs(other.k - node.k);
+                if (dc > 1 || dm > 1 || dy > 1 || dk > 1) {
                     return;
                 }
-                int64_t sum[3] = {0, 0, 0};
-                int64_t total = 0;
-                ForEachNode(n, [&](const GridNode& other) {
-                    const int dc = std::abs(other.c - node.c), dm = std::abs(other.m - node.m),
-                              dy = std::abs(other.y - node.y), dk = std::abs(other.k - node.k);
-                    if (dc > 1 || dm > 1 || dy > 1 || dk > 1) {
-                        return;
-                    }
-                    const int off = dc + dm + dy + dk;
-                    const int w = !weighted ? 1 : (off == 0 ? 32 : 4 - off);
-                    for (size_t ch = 0; ch < 3; ++ch) {
-                        sum[ch] += w * change[static_cast<size_t>(other.index)][ch];
-                    }
-                    total += w;
-                });
-                NodeLab& e = expected[static_cast<size_t>(node.index)];
-                e.l = std::clamp(static_cast<int32_t>(e.l + sum[0] / total), 0, 255);
-                e.a = std::clamp(static_cast<int32_t>(e.a + sum[1] / total), 0, 255);
-                e.b = std::clamp(static_cast<int32_t>(e.b + sum[2] / total), 0, 255);
+                const int off = dc + dm + dy + dk;
+                const int w = !weighted ? 1 : (off == 0 ? 32 : 4 - off);
+                for (size_t ch = 0; ch < 3; ++ch) {
+                    sum[ch] += w * change[static_cast<size_t>(other.index)][ch];
+                }
+                total += w;
             });
-            ApplyDeltas(work.get(), {.smoothing = weighted ? SmoothingFilter::kWeighted
-                                                           : SmoothingFilter::kPlainMean});
-            ExpectTable(work.get(), expected);
-            if (keepPaper == 1) {
-                EXPECT_EQ(NodeOf(work.get(), 0, 0, 0, 0, 0).l, before[0].l);
-                EXPECT_EQ(NodeOf(work.get(), 0, 0, 0, 0, 0).b, before[0].b);
-            }
+            NodeLab& e = expected[static_cast<size_t>(node.index)];
+            e.l = std::clamp(static_cast<int32_t>(e.l + sum[0] / total), 0, 255);
+            e.a = std::clamp(static_cast<int32_t>(e.a + sum[1] / total), 0, 255);
+            e.b = std::clamp(static_cast<int32_t>(e.b + sum[2] / total), 0, 255);
+        });
+        ApplyDeltas(work.get(), {.smoothing = weighted ? SmoothingFilter::kWeighted
+                                                       : SmoothingFilter::kPlainMean});
+        ExpectTable(work.get(), expected);
+        if (keepPaper == 1) {
+            EXPECT_EQ(NodeOf(work.get(), 0, 0, 0, 0, 0).l, before[0].l);
+            EXPECT_EQ(NodeOf(work.get(), 0, 0, 0, 0, 0).b, before[0].b);
         }
     }
 }

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
 #include "EngineTestSupport.h"
 #include "engine/LutGrid.h"
 #include "engine/Smoothing.h"
@@ -89,6 +95,94 @@ TEST(LutTable, LargeGridsGrowTheRecordAndAreWalkedWhole) {
     const LutTableView view(&work->lutSlots[0]);
     EXPECT_EQ(view.Value(view.NodeIndex(n - 1, n - 1, n - 1, n - 1), 1), 132);
     EXPECT_EQ(view.Value(view.NodeIndex(n - 1, n - 1, n - 1, n - 2), 1), 128);
+}
+
+// The change of a 16-bit table smoothed alone, against the filters written out term by term
+// over its stored values: changes as large as the table's whole range, clamped first, give
+// sums near the largest the filters form.
+TEST(LutTable, AWideTablesChangeIsSmoothedAsTheTermByTermFilters) {
+    std::mt19937 random(314159);
+    std::uniform_int_distribution<int32_t> value(0, 0xFFFF);
+    std::uniform_int_distribution<int32_t> step(-70000, 70000);
+    std::bernoulli_distribution corrected(0.4);
+    for (const bool weighted : {true, false}) {
+        for (const int32_t keepPaper : {0, 1}) {
+            SCOPED_TRACE(testing::Message()
+                         << (weighted ? "weighted" : "mean") << " paper " << keepPaper);
+            const int32_t n = 4;
+            auto work = NewWork();
+            FillWide(work.get(), n, {0, 0, 0}, 0, 0xFFFF);
+            LutSlot& slot = work->lutSlots[0];
+            slot.valueMax = {0xFFFF, 0xFFFF, 0xFFFF};
+            slot.smoothWholeTable = false;
+            work->applySmoothing = 1;
+            work->keepPaperWhite = keepPaper;
+            LutTableEditor table(&slot);
+            std::vector<std::array<int32_t, 3>> before(static_cast<size_t>(table.NodeCount()));
+            std::vector<std::array<int32_t, 3>> change(before.size());
+            ForEachNode(n, [&](const GridNode& node) {
+                NodeDelta& d = DeltaAt(work.get(), node);
+                d = NodeDelta{};
+                if (corrected(random)) {
+                    d = NodeDelta{step(random), step(random), step(random)};
+                }
+                if (keepPaper == 1 && node.index == 0) {
+                    d = NodeDelta{};
+                }
+                const std::array<int32_t, 3> asked{d.dL, d.da, d.db};
+                for (int32_t ch = 0; ch < 3; ++ch) {
+                    const int32_t v = value(random);
+                    table.SetStored(node.index, ch, v);
+                    before[static_cast<size_t>(node.index)][static_cast<size_t>(ch)] = v;
+                    change[static_cast<size_t>(node.index)][static_cast<size_t>(ch)] =
+                        std::clamp(v + asked[static_cast<size_t>(ch)], 0, 0xFFFF) - v;
+                }
+            });
+            std::vector<std::array<int32_t, 3>> expected = before;
+            ForEachNode(n, [&](const GridNode& node) {
+                const auto& own = change[static_cast<size_t>(node.index)];
+                const bool unchanged = own[0] == 0 && own[1] == 0 && own[2] == 0;
+                if ((!weighted && unchanged) || (keepPaper == 1 && node.index == 0)) {
+                    return;
+                }
+                int64_t sum[3] = {0, 0, 0};
+                int64_t total = 0;
+                ForEachNode(n, [&](const GridNode& other) {
+                    const int dc = std::abs(other.c - node.c), dm = std::abs(other.m - node.m),
+                              dy = std::abs(other.y - node.y), dk = std::abs(other.k - node.k);
+                    if (dc > 1 || dm > 1 || dy > 1 || dk > 1) {
+                        return;
+                    }
+                    const int off = dc + dm + dy + dk;
+                    const int w = !weighted ? 1 : (off == 0 ? 32 : 4 - off);
+                    for (size_t ch = 0; ch < 3; ++ch) {
+                        sum[ch] += w * change[static_cast<size_t>(other.index)][ch];
+                    }
+                    total += w;
+                });
+                auto& e = expected[static_cast<size_t>(node.index)];
+                for (size_t ch = 0; ch < 3; ++ch) {
+                    e[ch] = static_cast<int32_t>(
+                        std::clamp<int64_t>(e[ch] + sum[ch] / total, 0, 0xFFFF));
+                }
+            });
+            ApplyDeltas(work.get(), {.unit = DeltaUnit::kFine,
+                                     .smoothing = weighted ? SmoothingFilter::kWeighted
+                                                           : SmoothingFilter::kPlainMean});
+            int32_t wrong = 0;
+            ForEachNode(n, [&](const GridNode& node) {
+                for (int32_t ch = 0; ch < 3; ++ch) {
+                    const int32_t want =
+                        expected[static_cast<size_t>(node.index)][static_cast<size_t>(ch)];
+                    if (table.Stored(node.index, ch) != want && ++wrong <= 5) {
+                        ADD_FAILURE() << "node " << node.index << " channel " << ch << ": "
+                                      << table.Stored(node.index, ch) << ", expected " << want;
+                    }
+                }
+            });
+            EXPECT_EQ(wrong, 0);
+        }
+    }
 }
 
 TEST(LutTable, TablesLargerThanTheRecordsRoomShowNoNodes) {
