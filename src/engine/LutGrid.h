@@ -32,7 +32,8 @@ inline constexpr int32_t kWideValueScale = 256;
 // Steps per node unit of fine deltas: those of the finest table.
 inline constexpr int32_t kFineDeltaScale = kWideValueScale;
 
-static_assert(kMaxTableNodes * kNodeChannels <= kClutCapacity, "a fresh slot must hold its grid");
+static_assert(kMaxTableNodes * kNodeChannels <= kClutCapacity,
+              "a small table must fit the capacity sized for it");
 
 struct NodeLab {
     int32_t l = 0;
