@@ -8,19 +8,11 @@
 #include <memory>
 #include <utility>
 
+#include "colour/LcmsHandles.h"
 #include "work/ProfileTables.h"
 
 namespace vellicor {
 namespace {
-
-struct ProfileCloser {
-    void operator()(void* profile) const { cmsCloseProfile(profile); }
-};
-struct TransformDeleter {
-    void operator()(void* transform) const { cmsDeleteTransform(transform); }
-};
-using ProfileHandle = std::unique_ptr<void, ProfileCloser>;
-using TransformHandle = std::unique_ptr<void, TransformDeleter>;
 
 using Cmyk = std::array<double, 4>;
 

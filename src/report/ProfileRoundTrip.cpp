@@ -7,20 +7,12 @@
 #include <vector>
 
 #include "colour/DeltaE.h"
+#include "colour/LcmsHandles.h"
 #include "icc/LutTag.h"
 #include "icc/TagTypes.h"
 
 namespace vellicor {
 namespace {
-
-struct ProfileCloser {
-    void operator()(void* profile) const { cmsCloseProfile(profile); }
-};
-using ProfileHandle = std::unique_ptr<void, ProfileCloser>;
-struct TransformCloser {
-    void operator()(void* transform) const { cmsDeleteTransform(transform); }
-};
-using TransformHandle = std::unique_ptr<void, TransformCloser>;
 
 // The largest total ink the B2A gives over a Lab grid: the profile's ink limit.
 double InkLimit(cmsHTRANSFORM toCmyk) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 
+#include "colour/LcmsHandles.h"
 #include "measure/CgatsText.h"
 #include "measure/MeasurementImport.h"
 #include "measure/PatchPairing.h"
@@ -21,15 +22,6 @@ namespace {
 LabColour LabOf(const std::array<double, 3>& v) {
     return LabColour{v[0], v[1], v[2]};
 }
-
-struct ProfileCloser {
-    void operator()(void* h) const { cmsCloseProfile(h); }
-};
-struct TransformCloser {
-    void operator()(void* t) const { cmsDeleteTransform(t); }
-};
-using ProfileHandle = std::unique_ptr<void, ProfileCloser>;
-using TransformHandle = std::unique_ptr<void, TransformCloser>;
 
 bool SameCmyk(const std::array<double, 4>& a, const std::array<double, 4>& b) {
     for (size_t i = 0; i < 4; ++i) {

@@ -8,19 +8,12 @@
 #include <cstring>
 #include <memory>
 
+#include "colour/LcmsHandles.h"
 #include "icc/IccProfile.h"
 
 namespace vellicor {
 namespace {
 
-struct ProfileCloser {
-    void operator()(void* profile) const { cmsCloseProfile(profile); }
-};
-using ProfileHandle = std::unique_ptr<void, ProfileCloser>;
-struct TransformCloser {
-    void operator()(void* transform) const { cmsDeleteTransform(transform); }
-};
-using TransformHandle = std::unique_ptr<void, TransformCloser>;
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
