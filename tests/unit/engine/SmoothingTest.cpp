@@ -18,7 +18,9 @@ using test::FillTable;
 using test::FillUniformTable;
 using test::NewWork;
 using test::NodeOf;
+using test::NodeValues;
 using test::PrinterLikeColour;
+using test::SmoothedChangeByTerms;
 
 // The filters written out term by term over the 3 x 3 x 3 x 3 block, as the oracle for the
 // engine's faster form.
@@ -274,33 +276,15 @@ TEST(ApplyDeltas, TablesOutsideTheSmallWorldSmoothTheirChangeAlone) {
                                                        std::clamp(v.a + d.da, 0, 255) - v.a,
                                                        std::clamp(v.b + d.db, 0, 255) - v.b};
         });
-        std::vector<NodeLab> expected = before;
-        ForEachNode(n, [&](const GridNode& node) {
-            const auto& own = change[static_cast<size_t>(node.index)];
-            const bool unchanged = own[0] == 0 && own[1] == 0 && own[2] == 0;
-            if ((!weighted && unchanged) || (keepPaper == 1 && node.index == 0)) {
-                return;
-            }
-            int64_t sum[3] = {0, 0, 0};
-            int64_t total = 0;
-            ForEachNode(n, [&](const GridNode& other) {
-                const int dc = std::abs(other.c - node.c), dm = std::abs(other.m - node.m),
-                          dy = std::abs(other.y - node.y), dk = std::abs(other.k - node.k);
-                if (dc > 1 || dm > 1 || dy > 1 || dk > 1) {
-                    return;
-                }
-                const int off = dc + dm + dy + dk;
-                const int w = !weighted ? 1 : (off == 0 ? 32 : 4 - off);
-                for (size_t ch = 0; ch < 3; ++ch) {
-                    sum[ch] += w * change[static_cast<size_t>(other.index)][ch];
-                }
-                total += w;
-            });
-            NodeLab& e = expected[static_cast<size_t>(node.index)];
-            e.l = std::clamp(static_cast<int32_t>(e.l + sum[0] / total), 0, 255);
-            e.a = std::clamp(static_cast<int32_t>(e.a + sum[1] / total), 0, 255);
-            e.b = std::clamp(static_cast<int32_t>(e.b + sum[2] / total), 0, 255);
-        });
+        std::vector<NodeValues> values(before.size());
+        for (size_t i = 0; i < before.size(); ++i) {
+            values[i] = {before[i].l, before[i].a, before[i].b};
+        }
+        std::vector<NodeLab> expected;
+        for (const NodeValues& v :
+             SmoothedChangeByTerms(n, values, change, weighted, keepPaper == 1, 255)) {
+            expected.push_back(NodeLab{v[0], v[1], v[2]});
+        }
         ApplyDeltas(work.get(), {.smoothing = weighted ? SmoothingFilter::kWeighted
                                                        : SmoothingFilter::kPlainMean});
         ExpectTable(work.get(), expected);

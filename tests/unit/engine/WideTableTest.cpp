@@ -18,6 +18,8 @@ namespace vellicor {
 namespace {
 
 using test::NewWork;
+using test::NodeValues;
+using test::SmoothedChangeByTerms;
 
 // Table 0 as a 16-bit table of n points whose every node holds `stored` (256ths of a node
 // unit), L limited to [lowL, highL].
@@ -138,34 +140,8 @@ TEST(LutTable, AWideTablesChangeIsSmoothedAsTheTermByTermFilters) {
                         std::clamp(v + asked[static_cast<size_t>(ch)], 0, 0xFFFF) - v;
                 }
             });
-            std::vector<std::array<int32_t, 3>> expected = before;
-            ForEachNode(n, [&](const GridNode& node) {
-                const auto& own = change[static_cast<size_t>(node.index)];
-                const bool unchanged = own[0] == 0 && own[1] == 0 && own[2] == 0;
-                if ((!weighted && unchanged) || (keepPaper == 1 && node.index == 0)) {
-                    return;
-                }
-                int64_t sum[3] = {0, 0, 0};
-                int64_t total = 0;
-                ForEachNode(n, [&](const GridNode& other) {
-                    const int dc = std::abs(other.c - node.c), dm = std::abs(other.m - node.m),
-                              dy = std::abs(other.y - node.y), dk = std::abs(other.k - node.k);
-                    if (dc > 1 || dm > 1 || dy > 1 || dk > 1) {
-                        return;
-                    }
-                    const int off = dc + dm + dy + dk;
-                    const int w = !weighted ? 1 : (off == 0 ? 32 : 4 - off);
-                    for (size_t ch = 0; ch < 3; ++ch) {
-                        sum[ch] += w * change[static_cast<size_t>(other.index)][ch];
-                    }
-                    total += w;
-                });
-                auto& e = expected[static_cast<size_t>(node.index)];
-                for (size_t ch = 0; ch < 3; ++ch) {
-                    e[ch] = static_cast<int32_t>(
-                        std::clamp<int64_t>(e[ch] + sum[ch] / total, 0, 0xFFFF));
-                }
-            });
+            const std::vector<NodeValues> expected =
+                SmoothedChangeByTerms(n, before, change, weighted, keepPaper == 1, 0xFFFF);
             ApplyDeltas(work.get(), {.unit = DeltaUnit::kFine,
                                      .smoothing = weighted ? SmoothingFilter::kWeighted
                                                            : SmoothingFilter::kPlainMean});
