@@ -165,6 +165,45 @@ std::vector<Drift> Drifts() {
     };
 }
 
+// Drifts of a second hand, one per family, none tuned for: a warm global cast, the blues
+// losing chroma (a hue range), the shadows lightening (a tone range), black printing heavier.
+std::vector<Drift> MoreDrifts() {
+    return {
+        {"global (warm, lighter)",
+         [](const Lab& v) {
+             return Lab{v[0] + 1.0, v[1] + 1.5, v[2] + 3.0};
+         },
+         SameInk, SameInk},
+        {"hue range (blues lose chroma)",
+         [](const Lab& v) {
+             const double chroma = std::hypot(v[1], v[2]);
+             const double dh = std::remainder(Hue(v) - 265.0, 360.0);
+             const double w = std::exp(-(dh * dh) / (2 * 20.0 * 20.0)) * std::min(chroma / 30, 1.0);
+             const double keep = 1.0 - 0.12 * w;
+             return Lab{v[0] + 1.0 * w, v[1] * keep, v[2] * keep};
+         },
+         SameInk, SameInk},
+        {"tone range (shadows lighten)",
+         [](const Lab& v) {
+             const double t = std::clamp((45.0 - v[0]) / 20.0, 0.0, 1.0);  // L* 45 down to 25
+             const double w = t * t * (3 - 2 * t);
+             return Lab{v[0] + 2.5 * w, v[1], v[2] + 1.5 * w};
+         },
+         SameInk, SameInk},
+        {"device (black heavier)", Same,
+         [](const Cmyk& c) {
+             const double k = c[3] / 100.0;
+             return Cmyk{c[0], c[1], c[2], 100.0 * std::min(1.0, k + 0.25 * k * (1 - k))};
+         },
+         [](const Cmyk& c) {
+             // k + 0.25 k (1 - k) = x  =>  0.25 k^2 - 1.25 k + x = 0
+             const double x = c[3] / 100.0;
+             const double k = (1.25 - std::sqrt(1.5625 - x)) / 0.5;
+             return Cmyk{c[0], c[1], c[2], 100.0 * std::clamp(k, 0.0, 1.0)};
+         }},
+    };
+}
+
 // The proofer and the profiles the job goes through.
 class Loop {
   public:
@@ -616,7 +655,11 @@ int main(int argc, char** argv) {
                    " -o " + out);
     };
     const char* only = std::getenv("CHART_LOOP_DRIFT");  // one drift by its name's start
-    for (const Drift& drift : Drifts()) {
+    std::vector<Drift> drifts = Drifts();
+    for (Drift& drift : MoreDrifts()) {
+        drifts.push_back(std::move(drift));
+    }
+    for (const Drift& drift : drifts) {
         if (only != nullptr && std::string(drift.name).rfind(only, 0) != 0) {
             continue;
         }
