@@ -27,6 +27,7 @@
 //                   [--large ICC] [--no-refine] [--fit NAME=VALUE,... --fit-tool CHART_FIT]
 
 #include <lcms2.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -395,14 +396,31 @@ Stats Compare(const std::vector<Lab>& want, const std::vector<Lab>& got) {
 }
 
 double Run(const std::string& command) {
+    // What a failing command said is kept to show with it; a passing one's is dropped.
+    char said[] = "/tmp/chart-loop-said-XXXXXX";
+    const int fd = ::mkstemp(said);
+    if (fd < 0) {
+        std::perror("mkstemp");
+        std::exit(1);
+    }
+    ::close(fd);
     const auto start = std::chrono::steady_clock::now();
-    const int status = std::system((command + " >/dev/null 2>&1").c_str());
+    const int status = std::system((command + " >'" + said + "' 2>&1").c_str());
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (status != 0) {
         std::fprintf(stderr, "failed: %s\n", command.c_str());
+        if (std::FILE* f = std::fopen(said, "r")) {
+            char line[512];
+            while (std::fgets(line, sizeof line, f) != nullptr) {
+                std::fputs(line, stderr);
+            }
+            std::fclose(f);
+        }
+        ::unlink(said);
         std::exit(1);
     }
+    ::unlink(said);
     return seconds;
 }
 

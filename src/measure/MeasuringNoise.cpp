@@ -1,6 +1,7 @@
 #include "measure/MeasuringNoise.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -29,9 +30,44 @@ RepeatReading ReadingOf(const CgatsData& data, int32_t patch) {
     return RepeatReading{patch, p.line, p.lab};
 }
 
-// The readings of one CMYK when any two are farther apart than kRepeatAgreement.
+// Whether one reading lies farther than kRepeatAgreement from what the others read (their
+// median, channel by channel; for a pair, the other reading). Against the others' centre
+// rather than the farthest pair, so that a colour a chart reads many times (ECI 2002 reads its
+// paper 56 times) is not refused for the range that ordinary noise spreads over many readings.
+bool OneFarFromTheOthers(const CgatsData& data, const std::vector<int32_t>& members) {
+    std::array<std::vector<double>, 3> others;
+    for (std::vector<double>& channel : others) {
+        channel.reserve(members.size());
+    }
+    for (size_t i = 0; i < members.size(); ++i) {
+        std::array<double, 3> centre{};
+        for (size_t ch = 0; ch < 3; ++ch) {
+            std::vector<double>& v = others[ch];
+            v.clear();
+            for (size_t j = 0; j < members.size(); ++j) {
+                if (j != i) {
+                    v.push_back(data.patches[static_cast<size_t>(members[j])].lab[ch]);
+                }
+            }
+            std::sort(v.begin(), v.end());
+            const size_t half = v.size() / 2;
+            centre[ch] = v.size() % 2 == 1 ? v[half] : (v[half - 1] + v[half]) / 2;
+        }
+        const double d =
+            DeltaE2000(Colour(data.patches[static_cast<size_t>(members[i])].lab), Colour(centre));
+        if (d > kRepeatAgreement) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The readings of one CMYK when one of them is far from the others, with the farthest pair.
 bool Disagree(const CgatsData& data, const std::vector<int32_t>& members,
               RepeatDisagreement* found) {
+    if (members.size() < 2 || !OneFarFromTheOthers(data, members)) {
+        return false;
+    }
     double farthest = -1;
     size_t first = 0;
     size_t second = 0;
@@ -44,9 +80,6 @@ bool Disagree(const CgatsData& data, const std::vector<int32_t>& members,
                 second = j;
             }
         }
-    }
-    if (!(farthest > kRepeatAgreement)) {
-        return false;
     }
     found->cmyk = data.patches[static_cast<size_t>(members[0])].cmyk;
     found->readings = static_cast<int32_t>(members.size());

@@ -20,7 +20,8 @@
 
 namespace vellicor {
 
-// Readings of one CMYK farther apart than this (dE00) are refused, not averaged. An
+// A reading of one CMYK farther than this (dE00) from what its repeats read (the other reading
+// of a pair, the median of more) is refused with them, not averaged. An
 // instrument that reads a patch again, placed again, repeats it within about 0.3-0.5 dE00,
 // and a proofer prints one colour across its sheet within about as much: three times the
 // upper end is beyond what they explain together, while a reading of the wrong patch, a
@@ -72,8 +73,8 @@ struct MeasuringNoise {
     // which weighs it against another file's.
     double reading = 0;
     int32_t degrees = 0;
-    // The CMYK values whose readings are farther apart than kRepeatAgreement, in the file's
-    // order.
+    // The CMYK values with a reading farther than kRepeatAgreement from the others', in the
+    // file's order.
     std::vector<RepeatDisagreement> disagreements;
 };
 

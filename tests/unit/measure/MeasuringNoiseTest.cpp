@@ -102,6 +102,21 @@ TEST(MeasuringNoiseTest, RepeatsAgreeOrAreRefusedNamingBothReadings) {
          {"is read 3 times, far apart: L* 50.0 a* 0.0 b* 0.0 (line 9) and L* 52.4 a* 0.0 b* 0.0 "
           "(line 11)"},
          false},
+        // A chart that reads a colour many times (ECI 2002 reads its paper 56 times) spreads
+        // ordinary noise over a range wider than the agreement; each reading is near the rest.
+        {"many readings, ordinary spread",
+         {"1 0 0 0 50 49.1 0 0", "2 0 0 0 50 49.5 0 0", "3 0 0 0 50 49.8 0 0",
+          "4 0 0 0 50 50.0 0 0", "5 0 0 0 50 50.0 0 0", "6 0 0 0 50 50.1 0 0",
+          "7 0 0 0 50 50.3 0 0", "8 0 0 0 50 50.6 0 0", "9 0 0 0 50 50.9 0 0"},
+         false,
+         {},
+         false},
+        {"many readings, one misread",
+         {"1 0 0 0 50 49.8 0 0", "2 0 0 0 50 50.0 0 0", "3 0 0 0 50 50.1 0 0",
+          "4 0 0 0 50 50.2 0 0", "5 0 0 0 50 47.9 0 0"},
+         true,
+         {"is read 5 times, far apart", "the reading on line 13 is the odd one"},
+         true},
         {"two patches far apart",
          {"1 0 0 0 50 50.0 0 0", "2 0 0 0 50 53.0 0 0", "3 10 0 0 0 60 0 0", "4 10 0 0 0 64 0 0"},
          true,
