@@ -16,6 +16,9 @@
 // (vellicor-cli chart, then refine), the floor (the proofer's round trip with no drift) and
 // the bound (the exact inverse of the drift applied after the target profile's A2B).
 //
+// Then the same drifts through a proofer whose gamut holds the press's (made here from the press
+// profile): ours without and with --proofer, refine given it as its output device profile.
+//
 // Then a proofer whose gamut is smaller than the press's (made here from the press profile):
 // ours without and with --proofer, refine with it as its output device profile, judged on
 // every evaluation colour and on those the proofer reaches.
@@ -365,9 +368,11 @@ std::vector<Lab> Noisy(std::vector<Lab> lab, std::mt19937* random) {
                                     ? std::atof(std::getenv("CHART_LOOP_NOISE"))
                                     : 0.18;
     std::normal_distribution<double> noise(0, sigma);
+    // Clipped at two sigma: the chart repeats its paper patch dozens of times, and a reading in
+    // the tail would be one chart mode refuses as a misread, which this loop does not simulate.
     for (Lab& v : lab) {
         for (double& c : v) {
-            c += noise(*random);
+            c += std::clamp(noise(*random), -2 * sigma, 2 * sigma);
         }
     }
     return lab;
@@ -432,29 +437,45 @@ void Row(const char* what, const Stats& s, double seconds = -1) {
     std::printf("\n");
 }
 
-// A proofer whose gamut is smaller than the press's, as a newspaper or an uncoated paper has
-// it: the press's colours with the distance from white and the chroma cut by a fifth (black
-// near L* 28), written as a CMYK output profile with the press's media white. Its B2A is the
-// press's B2A after the inverse cut, so that what it can reach it reaches as the press would.
-void WriteSmallGamutProofer(const std::string& press, const std::string& path) {
-    constexpr double kCut = 0.8;
+// A proofer made from the press profile: the press's colours with the distance from white
+// scaled by `lightness` and the chroma by `chroma`, written as a CMYK output profile (version 2,
+// which refine reads) with the press's media white. Its B2A is the press's B2A after the inverse
+// scaling, so that what it can reach it reaches as the press would.
+struct ProoferShape {
+    double lightness;
+    double chroma;
+    const char* description;
+};
+
+// Smaller than the press's, as a newspaper or an uncoated paper has it: both cut by a fifth
+// (black near L* 28).
+constexpr ProoferShape kSmallGamut = {0.8, 0.8, "chart loop small-gamut proofer"};
+// Wider than the press's, as a proofing printer's: chroma a fifth more, black a little deeper
+// (near L* 5), so that every colour the press prints lies inside it.
+constexpr ProoferShape kWideGamut = {1.05, 1.2, "chart loop wide-gamut proofer"};
+
+void WriteScaledProofer(const std::string& press, const std::string& path,
+                        const ProoferShape& shape) {
     struct Press {
         cmsHTRANSFORM toLab;
         cmsHTRANSFORM toCmyk;
+        ProoferShape shape;
     };
     cmsHPROFILE source = Loop::Open(press);
     cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
     Press transforms{cmsCreateTransform(source, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL,
                                         INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE),
                      cmsCreateTransform(lab, TYPE_Lab_DBL, source, TYPE_CMYK_DBL,
-                                        INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE)};
+                                        INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE),
+                     shape};
     const auto a2b = [](const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) {
         const auto* t = static_cast<const Press*>(cargo);
         const double cmyk[4] = {in[0] * 100.0 / 65535, in[1] * 100.0 / 65535, in[2] * 100.0 / 65535,
                                 in[3] * 100.0 / 65535};
         cmsCIELab v;
         cmsDoTransform(t->toLab, cmyk, &v, 1);
-        v = {100 - (100 - v.L) * kCut, v.a * kCut, v.b * kCut};
+        const ProoferShape& k = t->shape;
+        v = {100 - (100 - v.L) * k.lightness, v.a * k.chroma, v.b * k.chroma};
         cmsFloat2LabEncodedV2(out, &v);
         return 1;
     };
@@ -462,7 +483,8 @@ void WriteSmallGamutProofer(const std::string& press, const std::string& path) {
         const auto* t = static_cast<const Press*>(cargo);
         cmsCIELab v;
         cmsLabEncoded2FloatV2(&v, in);
-        v = {100 - (100 - v.L) / kCut, v.a / kCut, v.b / kCut};
+        const ProoferShape& k = t->shape;
+        v = {100 - (100 - v.L) / k.lightness, v.a / k.chroma, v.b / k.chroma};
         double cmyk[4];
         cmsDoTransform(t->toCmyk, &v, cmyk, 1);
         for (int i = 0; i < 4; ++i) {
@@ -497,7 +519,7 @@ void WriteSmallGamutProofer(const std::string& press, const std::string& path) {
     }
     cmsWriteTag(proofer, cmsSigMediaWhitePointTag, cmsReadTag(source, cmsSigMediaWhitePointTag));
     cmsMLU* description = cmsMLUalloc(nullptr, 1);
-    cmsMLUsetASCII(description, "en", "US", "chart loop small-gamut proofer");
+    cmsMLUsetASCII(description, "en", "US", shape.description);
     cmsWriteTag(proofer, cmsSigProfileDescriptionTag, description);
     if (!cmsSaveProfileToFile(proofer, path.c_str())) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
@@ -541,7 +563,7 @@ std::vector<Lab> Subset(const std::vector<Lab>& all, const std::vector<size_t>& 
 void SmallGamutProoferCase(const std::string& cli, const std::string& press,
                            const std::string& chartPath, const std::string& work, bool refine) {
     const std::string proofer = work + "/small-gamut-proofer.icc";
-    WriteSmallGamutProofer(press, proofer);
+    WriteScaledProofer(press, proofer, kSmallGamut);
     const Loop loop(proofer);
     const Chart chart = ReadChart(chartPath);
     const std::vector<Cmyk> eval = EvaluationSet(2380);
@@ -614,51 +636,31 @@ void SmallGamutProoferCase(const std::string& cli, const std::string& press,
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    std::string cli, press, proofer, chartPath, work, large, fit, fitTool;
+// The drifts with one proofer: the press profile itself, or a proofer of its own (`title`
+// names it, and its rows come after a heading of that name). With `proofOption` ours is run a
+// second time with --proofer. The 33-point profile is timed when `large` is given.
+struct Bench {
+    std::string cli, press, chartPath, work, large, fit, fitTool;
     bool refine = true;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto next = [&]() { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
-        if (a == "--cli")
-            cli = next();
-        else if (a == "--press")
-            press = next();
-        else if (a == "--proofer")
-            proofer = next();
-        else if (a == "--chart")
-            chartPath = next();
-        else if (a == "--work")
-            work = next();
-        else if (a == "--large")
-            large = next();
-        else if (a == "--no-refine")
-            refine = false;
-        else if (a == "--fit")
-            fit = next();
-        else if (a == "--fit-tool")
-            fitTool = next();
-    }
-    if (cli.empty() || press.empty() || proofer.empty() || chartPath.empty() || work.empty() ||
-        (!fit.empty() && fitTool.empty())) {
-        std::fprintf(stderr,
-                     "usage: chart_loop --cli CLI --press ICC --proofer ICC --chart TI2 "
-                     "--work DIR [--large ICC] [--no-refine] [--fit NAME=VALUE,... --fit-tool "
-                     "CHART_FIT]\n");
-        return 2;
-    }
-    if (!fit.empty()) {
-        std::printf("chart fit parameters: %s\n", fit.c_str());
-    }
+    const char* only = nullptr;  // one drift by its name's start
+};
+
+void DriftCases(const Bench& bench, const std::string& proofer, const std::string& title,
+                bool proofOption) {
+    const std::string& cli = bench.cli;
+    const std::string& press = bench.press;
+    const std::string& work = bench.work;
+    const std::string& large = bench.large;
+    const std::string& fit = bench.fit;
+    const std::string& fitTool = bench.fitTool;
+    const bool refine = bench.refine;
+    const char* only = bench.only;
     const Loop loop(proofer);
-    const Chart chart = ReadChart(chartPath);
+    const Chart chart = ReadChart(bench.chartPath);
     const std::vector<Cmyk> eval = EvaluationSet(2380);
     const std::vector<Lab> pressChart = loop.ProfileLab(press, "", chart.cmyk);
     const std::vector<Lab> pressEval = loop.ProfileLab(press, "", eval);
     const Lab pressPaper = MediaWhite(press);
-    std::printf("chart %zu patches, evaluation %zu colours; noise about 0.3 dE per patch\n",
-                chart.cmyk.size(), eval.size());
-    std::printf("dE00 on the evaluation set: mean, 95th percentile, max (time per pass)\n");
 
     const std::string q = "'";
     const std::string target = work + "/target.ti3";
@@ -672,17 +674,21 @@ int main(int argc, char** argv) {
         return Run(q + fitTool + q + files + "--fit " + q + fit + q + " " + q + profile + q +
                    " -o " + out);
     };
-    const char* only = std::getenv("CHART_LOOP_DRIFT");  // one drift by its name's start
     std::vector<Drift> drifts = Drifts();
     for (Drift& drift : MoreDrifts()) {
         drifts.push_back(std::move(drift));
     }
     for (const Drift& drift : drifts) {
-        if (only != nullptr && std::string(drift.name).rfind(only, 0) != 0) {
+        if (only != nullptr && std::string(drift.name).rfind(only, 0) != 0 &&
+            (title.empty() || title.rfind(only, 0) != 0)) {
             continue;
         }
         std::mt19937 random(15);
-        std::printf("\n%s\n", drift.name);
+        if (title.empty()) {
+            std::printf("\n%s\n", drift.name);
+        } else {
+            std::printf("\n%s, %s\n", title.c_str(), drift.name);
+        }
         const bool papers = drift.papersDiffer;
         // Files as instruments write them (absolute): on the press's paper, which a proofer
         // simulating it shares, or on the proofer's own.
@@ -740,6 +746,24 @@ int main(int argc, char** argv) {
                 std::printf("  (33-point profile, same chart: %.2f s)\n", big);
             }
         }
+        if (proofOption) {
+            profile = press;
+            for (int pass = 1; pass <= 2; ++pass) {
+                const std::string printer = work + "/proofer" + std::to_string(pass) + ".ti3";
+                WriteTi3(printer, chart,
+                         OnPaper(Noisy(loop.Print(loop.ProfileLab(profile, "", chart.cmyk), drift),
+                                       &random),
+                                 proofPaper));
+                const std::string out = work + "/proofer-chart" + std::to_string(pass) + ".icc";
+                const double seconds = Run(q + cli + q + " chart --force" + aim + " --proofer " +
+                                           q + proofer + q + " --target " + target + " --printer " +
+                                           printer + " " + q + profile + q + " -o " + out);
+                profile = out;
+                Row(pass == 1 ? "proofer pass 1" : "proofer pass 2",
+                    Compare(pressEval, loop.Print(loop.ProfileLab(profile, "", eval), drift)),
+                    seconds);
+            }
+        }
         if (!refine) {
             continue;
         }
@@ -761,6 +785,63 @@ int main(int argc, char** argv) {
                 Compare(pressEval, loop.Print(loop.ProfileLab(press, abstract, eval), drift)),
                 seconds);
         }
+    }
+}
+
+int main(int argc, char** argv) {
+    std::string cli, press, proofer, chartPath, work, large, fit, fitTool;
+    bool refine = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
+        if (a == "--cli")
+            cli = next();
+        else if (a == "--press")
+            press = next();
+        else if (a == "--proofer")
+            proofer = next();
+        else if (a == "--chart")
+            chartPath = next();
+        else if (a == "--work")
+            work = next();
+        else if (a == "--large")
+            large = next();
+        else if (a == "--no-refine")
+            refine = false;
+        else if (a == "--fit")
+            fit = next();
+        else if (a == "--fit-tool")
+            fitTool = next();
+    }
+    if (cli.empty() || press.empty() || proofer.empty() || chartPath.empty() || work.empty() ||
+        (!fit.empty() && fitTool.empty())) {
+        std::fprintf(stderr,
+                     "usage: chart_loop --cli CLI --press ICC --proofer ICC --chart TI2 "
+                     "--work DIR [--large ICC] [--no-refine] [--fit NAME=VALUE,... --fit-tool "
+                     "CHART_FIT]\n");
+        return 2;
+    }
+    if (!fit.empty()) {
+        std::printf("chart fit parameters: %s\n", fit.c_str());
+    }
+    Bench bench{
+        cli, press, chartPath, work, large, fit, fitTool, refine, std::getenv("CHART_LOOP_DRIFT")};
+    {
+        const Chart chart = ReadChart(chartPath);
+        std::printf("chart %zu patches, evaluation %zu colours; noise about 0.3 dE per patch\n",
+                    chart.cmyk.size(), EvaluationSet(2380).size());
+    }
+    std::printf("dE00 on the evaluation set: mean, 95th percentile, max (time per pass)\n");
+    DriftCases(bench, proofer, "", false);
+    const char* only = bench.only;
+    if (only == nullptr || std::string("small-gamut proofer").rfind(only, 0) != 0) {
+        // The same loop through a proofer whose gamut holds the press's, refine given it as its
+        // output device; the 33-point profile is timed once, above.
+        const std::string wide = work + "/wide-gamut-proofer.icc";
+        WriteScaledProofer(press, wide, kWideGamut);
+        Bench wider = bench;
+        wider.large.clear();
+        DriftCases(wider, wide, "wide-gamut proofer", fit.empty());
     }
     if (only == nullptr || std::string("small-gamut proofer").rfind(only, 0) == 0) {
         SmallGamutProoferCase(cli, press, chartPath, work, refine);

@@ -7,10 +7,10 @@
 # (argyll-ref); peer: refine (argyll). Prints mean / 95th percentile / max delta E00 per drift
 # (and per pair of papers: the same, or a proof on its own paper, corrected with the relative
 # aim) before, after pass 1 and pass 2, the floor and the exact-inverse bound, and the time of each
-# pass, with a 33-point profile timed on the same chart; then a proofer of smaller gamut (made
-# from the press profile at run time), ours without and with --proofer, refine given it as its
-# output device (CHART_LOOP_DRIFT=small runs that case alone). VELLICOR_NO_REFINE=1 leaves
-# refine out.
+# pass, with a 33-point profile timed on the same chart; then the same drifts through a proofer
+# of wider gamut, and a proofer of smaller gamut (both made from the press profile at run time),
+# ours without and with --proofer, refine given it as its output device (CHART_LOOP_DRIFT=wide
+# or =small runs that proofer alone). VELLICOR_NO_REFINE=1 leaves refine out.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
