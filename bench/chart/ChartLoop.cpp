@@ -368,11 +368,9 @@ std::vector<Lab> Noisy(std::vector<Lab> lab, std::mt19937* random) {
                                     ? std::atof(std::getenv("CHART_LOOP_NOISE"))
                                     : 0.18;
     std::normal_distribution<double> noise(0, sigma);
-    // Clipped at two sigma: the chart repeats its paper patch dozens of times, and a reading in
-    // the tail would be one chart mode refuses as a misread, which this loop does not simulate.
     for (Lab& v : lab) {
         for (double& c : v) {
-            c += std::clamp(noise(*random), -2 * sigma, 2 * sigma);
+            c += noise(*random);
         }
     }
     return lab;
