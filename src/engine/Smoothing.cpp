@@ -38,16 +38,21 @@ constexpr int32_t kLeave = INT32_MIN;
 using Channel = std::span<int32_t>;
 using Filter = SmoothingFilter;
 
-// The working arrays, laid in the record's smoothing space (kSmoothingArrays values per node of
-// a slice, of which this takes two slices and eleven planes: enough from two points up).
+// The working arrays of one channel, laid in the record's smoothing space from `space` on
+// (kSmoothingArrays values per node of a slice, of which this takes Size(n): two slices and
+// eleven planes, enough from two points up).
 struct Scratch {
-    Scratch(std::vector<int32_t>& space, int32_t n) {
+    static size_t Size(int32_t n) {
+        const size_t plane = static_cast<size_t>(n) * static_cast<size_t>(n);
+        return 2 * plane * static_cast<size_t>(n) + 11 * plane;
+    }
+    Scratch(int32_t* space, int32_t n) {
         const size_t slice =
             static_cast<size_t>(n) * static_cast<size_t>(n) * static_cast<size_t>(n);
         const size_t plane = static_cast<size_t>(n) * static_cast<size_t>(n);
         size_t at = 0;
         const auto take = [&](size_t size) {
-            Channel array(space.data() + at, size);
+            Channel array(space + at, size);
             at += size;
             return array;
         };
@@ -152,9 +157,12 @@ class TableField {
 
 class ChangeField {
   public:
-    ChangeField(const AdjustWork* work, LutTableEditor& table, bool keepPaper)
-        : work_(work), table_(table), keepPaper_(keepPaper) {}
+    ChangeField(AdjustWork* work, LutTableEditor& table, bool keepPaper, DeltaUnit unit)
+        : work_(work), table_(table), keepPaper_(keepPaper), unit_(unit) {}
+    // The nodes whose deltas asked for more than the table encodes, of the planes loaded.
+    int32_t Clamped() const { return clamped_; }
     void LoadPlane(int32_t channel, int32_t c, int32_t m, Channel value) const {
+        TakeChangesOnce(channel, c, m);
         WithComponent(channel, [&](auto component) {
             int32_t* out = value.data();
             for (int32_t y = 0; y < GridPoints(); ++y, out += GridPoints()) {
@@ -170,6 +178,7 @@ class ChangeField {
     void LoadPlaneAndBoxK(int32_t channel, int32_t c, int32_t m, Channel value,
                           Channel boxK) const {
         const int32_t n = GridPoints();
+        TakeChangesOnce(channel, c, m);
         WithComponent(channel, [&](auto component) {
             for (int32_t y = 0; y < n; ++y) {
                 const NodeDelta* row = &work_->deltaGrid.At(c, m, y, 0);
@@ -200,6 +209,12 @@ class ChangeField {
 
   private:
     int32_t GridPoints() const { return table_.GridPoints(); }
+    // The first channel's load of a plane is the first read of its deltas.
+    void TakeChangesOnce(int32_t channel, int32_t c, int32_t m) const {
+        if (channel == 0) {
+            clamped_ += TakeChanges(work_, unit_, c, m);
+        }
+    }
     template <typename Load>
     static void WithComponent(int32_t channel, Load&& load) {
         if (channel == 0) {
@@ -211,9 +226,11 @@ class ChangeField {
         }
     }
 
-    const AdjustWork* work_;
+    AdjustWork* work_;
     LutTableEditor& table_;
     bool keepPaper_;
+    DeltaUnit unit_;
+    mutable int32_t clamped_ = 0;
 };
 
 // Whether the plain mean replaces a node: the correction changed it.
@@ -301,30 +318,71 @@ void FinishPlane(const AdjustWork* work, const Field& field, int32_t n, int32_t 
     }
 }
 
+// One plane's step of a channel's filter: plane m of slice c is loaded with its box sums,
+// and the plane before it finished (the last plane of the slice too).
 template <Filter kFilter, typename Field>
-void FilterChannel(const AdjustWork* work, const Field& field, int32_t n, int32_t channel,
-                   Scratch& s) {
-    for (int32_t c = 0; c < n; ++c) {
-        for (int32_t m = 0; m < n; ++m) {
-            const Channel value = s.value[static_cast<size_t>(m % 2)];
-            field.LoadPlaneAndBoxK(channel, c, m, value, s.boxK);
-            Channel boxKY = s.boxKY[static_cast<size_t>(m % 3)];
-            BoxY(s.boxK.data(), boxKY.data(), s.zero.data(), s.zero.data(), n);
-            if constexpr (kFilter == Filter::kWeighted) {
-                BoxY(value.data(), s.heldYK[static_cast<size_t>(m % 3)].data(), s.boxK.data(),
-                     s.zero.data(), n);
-            }
-            if (m > 0) {
-                FinishPlane<kFilter>(work, field, n, channel, c, m - 1, s);
-            }
-        }
+void FilterPlane(const AdjustWork* work, const Field& field, int32_t n, int32_t channel, int32_t c,
+                 int32_t m, Scratch& s) {
+    const Channel value = s.value[static_cast<size_t>(m % 2)];
+    field.LoadPlaneAndBoxK(channel, c, m, value, s.boxK);
+    Channel boxKY = s.boxKY[static_cast<size_t>(m % 3)];
+    BoxY(s.boxK.data(), boxKY.data(), s.zero.data(), s.zero.data(), n);
+    if constexpr (kFilter == Filter::kWeighted) {
+        BoxY(value.data(), s.heldYK[static_cast<size_t>(m % 3)].data(), s.boxK.data(),
+             s.zero.data(), n);
+    }
+    if (m > 0) {
+        FinishPlane<kFilter>(work, field, n, channel, c, m - 1, s);
+    }
+    if (m == n - 1) {
         FinishPlane<kFilter>(work, field, n, channel, c, n - 1, s);
     }
-    // The last slice has no slice after it.
+}
+
+// The last slice has no slice after it.
+template <Filter kFilter, typename Field>
+void WriteLastSlice(const AdjustWork* work, const Field& field, int32_t n, int32_t channel,
+                    Scratch& s) {
     const size_t plane = static_cast<size_t>(n) * static_cast<size_t>(n);
     for (int32_t m = 0; m < n; ++m) {
         const int32_t* partial = s.partial.data() + static_cast<size_t>(m) * plane;
         WritePlane<kFilter>(work, field, n, channel, n - 1, m, partial, s.boxK);
+    }
+}
+
+template <Filter kFilter, typename Field>
+void FilterChannels(AdjustWork* work, const Field& field, int32_t n) {
+    // The record's working space, sized when the table was loaded: nothing is allocated.
+    // Each channel's result depends on that channel alone. Where the space holds all three
+    // channels' arrays, each plane is filtered in every channel before the next, so that its
+    // deltas and table bytes are read from memory once rather than once per channel; a small
+    // grid, whose table stays in cache anyway, is done one channel after another.
+    int32_t* space = work->smoothingScratch.data();
+    const size_t size = Scratch::Size(n);
+    if (kNodeChannels * size <= work->smoothingScratch.size()) {
+        std::array<Scratch, kNodeChannels> scratch{Scratch(space, n), Scratch(space + size, n),
+                                                   Scratch(space + 2 * size, n)};
+        for (int32_t c = 0; c < n; ++c) {
+            for (int32_t m = 0; m < n; ++m) {
+                for (int32_t channel = 0; channel < kNodeChannels; ++channel) {
+                    FilterPlane<kFilter>(work, field, n, channel, c, m,
+                                         scratch[static_cast<size_t>(channel)]);
+                }
+            }
+        }
+        for (int32_t channel = 0; channel < kNodeChannels; ++channel) {
+            WriteLastSlice<kFilter>(work, field, n, channel, scratch[static_cast<size_t>(channel)]);
+        }
+        return;
+    }
+    Scratch scratch(space, n);
+    for (int32_t channel = 0; channel < kNodeChannels; ++channel) {
+        for (int32_t c = 0; c < n; ++c) {
+            for (int32_t m = 0; m < n; ++m) {
+                FilterPlane<kFilter>(work, field, n, channel, c, m, scratch);
+            }
+        }
+        WriteLastSlice<kFilter>(work, field, n, channel, scratch);
     }
 }
 
@@ -342,16 +400,10 @@ void FilterChannels(AdjustWork* work, Filter filter, const Field& field, int32_t
         }
         return;
     }
-    // The record's working space, sized when the table was loaded: nothing is allocated.
-    // Each channel's result depends on that channel alone, so the channels are done one by
-    // one.
-    Scratch scratch(work->smoothingScratch, n);
-    for (int32_t channel = 0; channel < kNodeChannels; ++channel) {
-        if (filter == Filter::kWeighted) {
-            FilterChannel<Filter::kWeighted>(work, field, n, channel, scratch);
-        } else {
-            FilterChannel<Filter::kPlainMean>(work, field, n, channel, scratch);
-        }
+    if (filter == Filter::kWeighted) {
+        FilterChannels<Filter::kWeighted>(work, field, n);
+    } else {
+        FilterChannels<Filter::kPlainMean>(work, field, n);
     }
 }
 
@@ -365,16 +417,17 @@ void SmoothTable(AdjustWork* work, SmoothingFilter filter) {
     FilterChannels(work, filter, TableField(table), table.GridPoints());
 }
 
-void SmoothCorrection(AdjustWork* work, SmoothingFilter filter, bool keepPaperNode) {
+int32_t SmoothCorrection(AdjustWork* work, SmoothingFilter filter, bool keepPaperNode,
+                         DeltaUnit unit) {
     LutTableEditor table = CurrentTable(work);
     const int32_t n = table.GridPoints();
     if (n == 0) {
-        return;
+        return 0;
     }
-    const ChangeField field(work, table, keepPaperNode);
+    const ChangeField field(work, table, keepPaperNode, unit);
     if (filter != Filter::kNone) {
         FilterChannels(work, filter, field, n);
-        return;
+        return field.Clamped();
     }
     // The change as it is, a plane at a time.
     const Channel plane(work->smoothingScratch.data(),
@@ -387,6 +440,7 @@ void SmoothCorrection(AdjustWork* work, SmoothingFilter filter, bool keepPaperNo
             }
         }
     }
+    return field.Clamped();
 }
 
 }  // namespace vellicor
