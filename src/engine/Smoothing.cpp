@@ -87,18 +87,27 @@ int32_t BlockSpan(int32_t a, int32_t n) {
     return 1 + (a > 0 ? 1 : 0) + (a < n - 1 ? 1 : 0);
 }
 
-// out = box sum of in along Y of one n x n plane, plus `add` (`zero` for nothing); `zero` holds
-// a row of zeros for the rows beyond the plane.
+// out = box sum of in along Y of one n x n plane (n > 1), plus `add` (`zero` for nothing). The
+// rows between the first and the last are one run over the plane, long enough for vectors.
+template <bool kAdd>
+void BoxYOf(const int32_t* in, int32_t* out, const int32_t* add, int32_t n) {
+    const int32_t plane = n * n;
+    for (int32_t i = 0; i < n; ++i) {
+        out[i] = in[i] + in[i + n] + (kAdd ? add[i] : 0);
+    }
+    for (int32_t i = n; i < plane - n; ++i) {
+        out[i] = in[i - n] + in[i] + in[i + n] + (kAdd ? add[i] : 0);
+    }
+    for (int32_t i = plane - n; i < plane; ++i) {
+        out[i] = in[i - n] + in[i] + (kAdd ? add[i] : 0);
+    }
+}
+
 void BoxY(const int32_t* in, int32_t* out, const int32_t* add, const int32_t* zero, int32_t n) {
-    for (int32_t y = 0; y < n; ++y) {
-        const int32_t* r = in + y * n;
-        const int32_t* before = y > 0 ? r - n : zero;
-        const int32_t* after = y < n - 1 ? r + n : zero;
-        const int32_t* plus = add == zero ? zero : add + y * n;
-        int32_t* o = out + y * n;
-        for (int32_t k = 0; k < n; ++k) {
-            o[k] = r[k] + before[k] + after[k] + plus[k];
-        }
+    if (add == zero) {
+        BoxYOf<false>(in, out, add, n);
+    } else {
+        BoxYOf<true>(in, out, add, n);
     }
 }
 
