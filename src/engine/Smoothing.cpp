@@ -287,6 +287,32 @@ void WritePlane(const AdjustWork* work, const Field& field, int32_t n, int32_t c
                      std::span<const int32_t>(results.data(), static_cast<size_t>(plane)));
 }
 
+// The sums of one plane: `sums` its block sums if the slice before is the last it needs,
+// `partial` its sums without the slice after, `span` its C-spanning sums, which held those of
+// the slice before (none for the first slice). The arrays written overlap no other array, and
+// those read only are not written: restrict lets the loop run in vectors.
+template <Filter kFilter, bool kFirstSlice>
+void SumPlane(size_t count, const int32_t* __restrict own, const int32_t* __restrict before,
+              const int32_t* __restrict after, const int32_t* __restrict heldOwn,
+              const int32_t* __restrict heldBefore, const int32_t* __restrict heldAfter,
+              const int32_t* __restrict value, int32_t* __restrict sums,
+              int32_t* __restrict partial, int32_t* __restrict span) {
+    for (size_t i = 0; i < count; ++i) {
+        int32_t spanning = 0;
+        int32_t local = 0;
+        if constexpr (kFilter == Filter::kWeighted) {
+            spanning = own[i] + heldOwn[i] + heldBefore[i] + heldAfter[i];
+            local = kCentreExtraWeight * value[i] + own[i] + before[i] + after[i];
+        } else {
+            spanning = own[i] + before[i] + after[i];
+        }
+        const int32_t previous = kFirstSlice ? 0 : span[i];
+        sums[i] = partial[i] + spanning;
+        partial[i] = local + spanning + previous;
+        span[i] = spanning;
+    }
+}
+
 // Plane m of slice c has its box sums along K and Y: the C-spanning sums of plane m - 1 (the
 // planes either side now known), the partial sums of its slice, and the write of plane m - 1 of
 // the slice before.
@@ -304,23 +330,15 @@ void FinishPlane(const AdjustWork* work, const Field& field, int32_t n, int32_t 
     const int32_t* value = s.value[static_cast<size_t>(m % 2)].data();
     int32_t* partial = s.partial.data() + static_cast<size_t>(m) * plane;
     int32_t* span = s.span.data() + static_cast<size_t>(m) * plane;
-    // The C-spanning sums of the slice before, none for the first.
-    const int32_t* previous = c > 0 ? span : zero;
     // Plane m of the slice before is complete with this slice's C-spanning sums; the first
     // slice's sums go to a plane nobody reads.
     int32_t* sums = c > 0 ? s.boxK.data() : s.spanning.data();
-    for (size_t i = 0; i < plane; ++i) {
-        int32_t spanning = 0;
-        int32_t local = 0;
-        if constexpr (kFilter == Filter::kWeighted) {
-            spanning = own[i] + heldOwn[i] + heldBefore[i] + heldAfter[i];
-            local = kCentreExtraWeight * value[i] + own[i] + before[i] + after[i];
-        } else {
-            spanning = own[i] + before[i] + after[i];
-        }
-        sums[i] = partial[i] + spanning;
-        partial[i] = local + spanning + previous[i];
-        span[i] = spanning;
+    if (c > 0) {
+        SumPlane<kFilter, false>(plane, own, before, after, heldOwn, heldBefore, heldAfter, value,
+                                 sums, partial, span);
+    } else {
+        SumPlane<kFilter, true>(plane, own, before, after, heldOwn, heldBefore, heldAfter, value,
+                                sums, partial, span);
     }
     if (c > 0) {
         WritePlane<kFilter>(work, field, n, channel, c - 1, m, sums, s.boxK);
