@@ -161,31 +161,14 @@ int32_t ApplyDeltas(AdjustWork* work, const DeltaRules& rules) {
     const bool wholeTable =
         table.GridPoints() == 0 ||
         work->lutSlots[static_cast<size_t>(work->currentTable)].smoothWholeTable;
-    // The nodes whose change reaches past what the table encodes, before any smoothing.
-    int32_t clamped = 0;
     if (work->applySmoothing == 1 && !wholeTable) {
-        // The change each node can take, in stored units, replaces its delta; the table keeps
-        // its colours until the filtered change is added to them. Nothing is stored in the
-        // table here, so node by node the compiler keeps the view's fields in registers.
-        ForEachNode(table.GridPoints(), [&](const GridNode& node) {
-            NodeDelta& delta = DeltaAt(work, node);
-            bool reachesPast = false;
-            const auto change = [&](int32_t channel, int32_t d) {
-                const int64_t old = table.Stored(node.index, channel);
-                const int64_t asked = old + stored(d);
-                const int32_t taken = table.Clamped(channel, asked);
-                reachesPast = reachesPast || taken != asked;
-                return static_cast<int32_t>(taken - old);
-            };
-            delta.dL = change(0, delta.dL);
-            delta.da = change(1, delta.da);
-            delta.db = change(2, delta.db);
-            clamped += reachesPast ? 1 : 0;
-        });
-        work->clampedNodes = clamped;
-        SmoothCorrection(work, rules.smoothing, keepPaperWhite);
+        // The table keeps its colours until the filtered change is added to them; the
+        // smoothing clamps the deltas to the change each node can take as it goes.
+        work->clampedNodes = SmoothCorrection(work, rules.smoothing, keepPaperWhite, rules.unit);
         return 0;
     }
+    // The nodes whose change reaches past what the table encodes, before any smoothing.
+    int32_t clamped = 0;
     // The table takes the change a row of nodes and a channel at a time: its bytes are stored,
     // which node by node would make the compiler reload the view's fields for every channel,
     // so the range is held in locals and whether a node reached past it kept per node of the
@@ -225,6 +208,39 @@ int32_t ApplyDeltas(AdjustWork* work, const DeltaRules& rules) {
         SmoothTable(work, rules.smoothing);
     }
     return 0;
+}
+
+int32_t TakeChanges(AdjustWork* work, DeltaUnit unit, int32_t c, int32_t m) {
+    const LutTableView table = CurrentTable(static_cast<const AdjustWork*>(work));
+    const int32_t n = table.GridPoints();
+    const int64_t scale = table.Scale();
+    const bool fine = unit == DeltaUnit::kFine;
+    const auto stored = [fine, scale](int32_t delta) -> int64_t {
+        return fine ? FineDeltaToStored(delta, scale) : delta * scale;
+    };
+    // Nothing is stored in the table here, so node by node the compiler keeps the view's
+    // fields in registers.
+    int32_t clamped = 0;
+    for (int32_t y = 0; y < n; ++y) {
+        NodeDelta* row = &work->deltaGrid.At(c, m, y, 0);
+        const int32_t first = table.NodeIndex(c, m, y, 0);
+        for (int32_t k = 0; k < n; ++k) {
+            NodeDelta& delta = row[k];
+            bool reachesPast = false;
+            const auto change = [&](int32_t channel, int32_t d) {
+                const int64_t old = table.Stored(first + k, channel);
+                const int64_t asked = old + stored(d);
+                const int32_t taken = table.Clamped(channel, asked);
+                reachesPast = reachesPast || taken != asked;
+                return static_cast<int32_t>(taken - old);
+            };
+            delta.dL = change(0, delta.dL);
+            delta.da = change(1, delta.da);
+            delta.db = change(2, delta.db);
+            clamped += reachesPast ? 1 : 0;
+        }
+    }
+    return clamped;
 }
 
 int64_t FineDeltaToStored(int32_t delta, int64_t scale) {

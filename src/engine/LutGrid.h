@@ -155,25 +155,27 @@ class LutTable {
         const auto clamp = [low, high](int64_t v) {
             return static_cast<int32_t>(v < low ? low : (v > high ? high : v));
         };
+        // A node left as it is gets its own value again: stored unconditionally, the loop has
+        // no branch that follows the data.
         if (wide_) {
             uint8_t* at =
                 slot_->clut.data() + 2 * static_cast<size_t>(first * kNodeChannels + channel);
             for (int32_t i = 0; i < count; ++i, at += 2 * kNodeChannels) {
+                const int32_t was = (int32_t{at[0]} << 8) | at[1];
                 int64_t value = 0;
-                if (next(i, (int32_t{at[0]} << 8) | at[1], &value)) {
-                    const int32_t v = clamp(value);
-                    at[0] = static_cast<uint8_t>(v >> 8);
-                    at[1] = static_cast<uint8_t>(v);
-                }
+                const bool set = next(i, was, &value);
+                const int32_t v = set ? clamp(value) : was;
+                at[0] = static_cast<uint8_t>(v >> 8);
+                at[1] = static_cast<uint8_t>(v);
             }
             return;
         }
         uint8_t* at = slot_->clut.data() + static_cast<size_t>(first * kNodeChannels + channel);
         for (int32_t i = 0; i < count; ++i, at += kNodeChannels) {
+            const int32_t was = at[0];
             int64_t value = 0;
-            if (next(i, int32_t{at[0]}, &value)) {
-                at[0] = static_cast<uint8_t>(clamp(value));
-            }
+            const bool set = next(i, was, &value);
+            at[0] = static_cast<uint8_t>(set ? clamp(value) : was);
         }
     }
 
@@ -354,6 +356,13 @@ struct DeltaRules {
 // the slot smooths its whole table, otherwise of the change alone (SmoothCorrection; deltaGrid
 // then holds the change). Returns 0.
 int32_t ApplyDeltas(AdjustWork* work, const DeltaRules& rules);
+
+// The clamping of a correction smoothed over its change, one plane of nodes (those of cyan
+// index c and magenta index m) at a time, so that the smoothing takes each plane's changes
+// while they are still in cache: every delta of the plane, in `unit`, becomes the change its
+// node of the current table can take, in stored units. Returns how many of the plane's nodes
+// asked for more than the table encodes in some channel.
+int32_t TakeChanges(AdjustWork* work, DeltaUnit unit, int32_t c, int32_t m);
 
 // A fine delta (kFineDeltaScale steps per node unit) in the stored units of a table whose
 // values are `scale` times finer than node units (1 or kWideValueScale).

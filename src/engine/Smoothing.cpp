@@ -38,16 +38,21 @@ constexpr int32_t kLeave = INT32_MIN;
 using Channel = std::span<int32_t>;
 using Filter = SmoothingFilter;
 
-// The working arrays, laid in the record's smoothing space (kSmoothingArrays values per node of
-// a slice, of which this takes two slices and eleven planes: enough from two points up).
+// The working arrays of one channel, laid in the record's smoothing space from `space` on
+// (kSmoothingArrays values per node of a slice, of which this takes Size(n): two slices and
+// eleven planes, enough from two points up).
 struct Scratch {
-    Scratch(std::vector<int32_t>& space, int32_t n) {
+    static size_t Size(int32_t n) {
+        const size_t plane = static_cast<size_t>(n) * static_cast<size_t>(n);
+        return 2 * plane * static_cast<size_t>(n) + 11 * plane;
+    }
+    Scratch(int32_t* space, int32_t n) {
         const size_t slice =
             static_cast<size_t>(n) * static_cast<size_t>(n) * static_cast<size_t>(n);
         const size_t plane = static_cast<size_t>(n) * static_cast<size_t>(n);
         size_t at = 0;
         const auto take = [&](size_t size) {
-            Channel array(space.data() + at, size);
+            Channel array(space + at, size);
             at += size;
             return array;
         };
@@ -82,18 +87,27 @@ int32_t BlockSpan(int32_t a, int32_t n) {
     return 1 + (a > 0 ? 1 : 0) + (a < n - 1 ? 1 : 0);
 }
 
-// out = box sum of in along Y of one n x n plane, plus `add` (`zero` for nothing); `zero` holds
-// a row of zeros for the rows beyond the plane.
+// out = box sum of in along Y of one n x n plane (n > 1), plus `add` (`zero` for nothing). The
+// rows between the first and the last are one run over the plane, long enough for vectors.
+template <bool kAdd>
+void BoxYOf(const int32_t* in, int32_t* out, const int32_t* add, int32_t n) {
+    const int32_t plane = n * n;
+    for (int32_t i = 0; i < n; ++i) {
+        out[i] = in[i] + in[i + n] + (kAdd ? add[i] : 0);
+    }
+    for (int32_t i = n; i < plane - n; ++i) {
+        out[i] = in[i - n] + in[i] + in[i + n] + (kAdd ? add[i] : 0);
+    }
+    for (int32_t i = plane - n; i < plane; ++i) {
+        out[i] = in[i - n] + in[i] + (kAdd ? add[i] : 0);
+    }
+}
+
 void BoxY(const int32_t* in, int32_t* out, const int32_t* add, const int32_t* zero, int32_t n) {
-    for (int32_t y = 0; y < n; ++y) {
-        const int32_t* r = in + y * n;
-        const int32_t* before = y > 0 ? r - n : zero;
-        const int32_t* after = y < n - 1 ? r + n : zero;
-        const int32_t* plus = add == zero ? zero : add + y * n;
-        int32_t* o = out + y * n;
-        for (int32_t k = 0; k < n; ++k) {
-            o[k] = r[k] + before[k] + after[k] + plus[k];
-        }
+    if (add == zero) {
+        BoxYOf<false>(in, out, add, n);
+    } else {
+        BoxYOf<true>(in, out, add, n);
     }
 }
 
@@ -152,9 +166,12 @@ class TableField {
 
 class ChangeField {
   public:
-    ChangeField(const AdjustWork* work, LutTableEditor& table, bool keepPaper)
-        : work_(work), table_(table), keepPaper_(keepPaper) {}
+    ChangeField(AdjustWork* work, LutTableEditor& table, bool keepPaper, DeltaUnit unit)
+        : work_(work), table_(table), keepPaper_(keepPaper), unit_(unit) {}
+    // The nodes whose deltas asked for more than the table encodes, of the planes loaded.
+    int32_t Clamped() const { return clamped_; }
     void LoadPlane(int32_t channel, int32_t c, int32_t m, Channel value) const {
+        TakeChangesOnce(channel, c, m);
         WithComponent(channel, [&](auto component) {
             int32_t* out = value.data();
             for (int32_t y = 0; y < GridPoints(); ++y, out += GridPoints()) {
@@ -170,6 +187,7 @@ class ChangeField {
     void LoadPlaneAndBoxK(int32_t channel, int32_t c, int32_t m, Channel value,
                           Channel boxK) const {
         const int32_t n = GridPoints();
+        TakeChangesOnce(channel, c, m);
         WithComponent(channel, [&](auto component) {
             for (int32_t y = 0; y < n; ++y) {
                 const NodeDelta* row = &work_->deltaGrid.At(c, m, y, 0);
@@ -200,6 +218,12 @@ class ChangeField {
 
   private:
     int32_t GridPoints() const { return table_.GridPoints(); }
+    // The first channel's load of a plane is the first read of its deltas.
+    void TakeChangesOnce(int32_t channel, int32_t c, int32_t m) const {
+        if (channel == 0) {
+            clamped_ += TakeChanges(work_, unit_, c, m);
+        }
+    }
     template <typename Load>
     static void WithComponent(int32_t channel, Load&& load) {
         if (channel == 0) {
@@ -211,9 +235,11 @@ class ChangeField {
         }
     }
 
-    const AdjustWork* work_;
+    AdjustWork* work_;
     LutTableEditor& table_;
     bool keepPaper_;
+    DeltaUnit unit_;
+    mutable int32_t clamped_ = 0;
 };
 
 // Whether the plain mean replaces a node: the correction changed it.
@@ -261,6 +287,32 @@ void WritePlane(const AdjustWork* work, const Field& field, int32_t n, int32_t c
                      std::span<const int32_t>(results.data(), static_cast<size_t>(plane)));
 }
 
+// The sums of one plane: `sums` its block sums if the slice before is the last it needs,
+// `partial` its sums without the slice after, `span` its C-spanning sums, which held those of
+// the slice before (none for the first slice). The arrays written overlap no other array, and
+// those read only are not written: restrict lets the loop run in vectors.
+template <Filter kFilter, bool kFirstSlice>
+void SumPlane(size_t count, const int32_t* __restrict own, const int32_t* __restrict before,
+              const int32_t* __restrict after, const int32_t* __restrict heldOwn,
+              const int32_t* __restrict heldBefore, const int32_t* __restrict heldAfter,
+              const int32_t* __restrict value, int32_t* __restrict sums,
+              int32_t* __restrict partial, int32_t* __restrict span) {
+    for (size_t i = 0; i < count; ++i) {
+        int32_t spanning = 0;
+        int32_t local = 0;
+        if constexpr (kFilter == Filter::kWeighted) {
+            spanning = own[i] + heldOwn[i] + heldBefore[i] + heldAfter[i];
+            local = kCentreExtraWeight * value[i] + own[i] + before[i] + after[i];
+        } else {
+            spanning = own[i] + before[i] + after[i];
+        }
+        const int32_t previous = kFirstSlice ? 0 : span[i];
+        sums[i] = partial[i] + spanning;
+        partial[i] = local + spanning + previous;
+        span[i] = spanning;
+    }
+}
+
 // Plane m of slice c has its box sums along K and Y: the C-spanning sums of plane m - 1 (the
 // planes either side now known), the partial sums of its slice, and the write of plane m - 1 of
 // the slice before.
@@ -278,53 +330,86 @@ void FinishPlane(const AdjustWork* work, const Field& field, int32_t n, int32_t 
     const int32_t* value = s.value[static_cast<size_t>(m % 2)].data();
     int32_t* partial = s.partial.data() + static_cast<size_t>(m) * plane;
     int32_t* span = s.span.data() + static_cast<size_t>(m) * plane;
-    // The C-spanning sums of the slice before, none for the first.
-    const int32_t* previous = c > 0 ? span : zero;
     // Plane m of the slice before is complete with this slice's C-spanning sums; the first
     // slice's sums go to a plane nobody reads.
     int32_t* sums = c > 0 ? s.boxK.data() : s.spanning.data();
-    for (size_t i = 0; i < plane; ++i) {
-        int32_t spanning = 0;
-        int32_t local = 0;
-        if constexpr (kFilter == Filter::kWeighted) {
-            spanning = own[i] + heldOwn[i] + heldBefore[i] + heldAfter[i];
-            local = kCentreExtraWeight * value[i] + own[i] + before[i] + after[i];
-        } else {
-            spanning = own[i] + before[i] + after[i];
-        }
-        sums[i] = partial[i] + spanning;
-        partial[i] = local + spanning + previous[i];
-        span[i] = spanning;
+    if (c > 0) {
+        SumPlane<kFilter, false>(plane, own, before, after, heldOwn, heldBefore, heldAfter, value,
+                                 sums, partial, span);
+    } else {
+        SumPlane<kFilter, true>(plane, own, before, after, heldOwn, heldBefore, heldAfter, value,
+                                sums, partial, span);
     }
     if (c > 0) {
         WritePlane<kFilter>(work, field, n, channel, c - 1, m, sums, s.boxK);
     }
 }
 
+// One plane's step of a channel's filter: plane m of slice c is loaded with its box sums,
+// and the plane before it finished (the last plane of the slice too).
 template <Filter kFilter, typename Field>
-void FilterChannel(const AdjustWork* work, const Field& field, int32_t n, int32_t channel,
-                   Scratch& s) {
-    for (int32_t c = 0; c < n; ++c) {
-        for (int32_t m = 0; m < n; ++m) {
-            const Channel value = s.value[static_cast<size_t>(m % 2)];
-            field.LoadPlaneAndBoxK(channel, c, m, value, s.boxK);
-            Channel boxKY = s.boxKY[static_cast<size_t>(m % 3)];
-            BoxY(s.boxK.data(), boxKY.data(), s.zero.data(), s.zero.data(), n);
-            if constexpr (kFilter == Filter::kWeighted) {
-                BoxY(value.data(), s.heldYK[static_cast<size_t>(m % 3)].data(), s.boxK.data(),
-                     s.zero.data(), n);
-            }
-            if (m > 0) {
-                FinishPlane<kFilter>(work, field, n, channel, c, m - 1, s);
-            }
-        }
+void FilterPlane(const AdjustWork* work, const Field& field, int32_t n, int32_t channel, int32_t c,
+                 int32_t m, Scratch& s) {
+    const Channel value = s.value[static_cast<size_t>(m % 2)];
+    field.LoadPlaneAndBoxK(channel, c, m, value, s.boxK);
+    Channel boxKY = s.boxKY[static_cast<size_t>(m % 3)];
+    BoxY(s.boxK.data(), boxKY.data(), s.zero.data(), s.zero.data(), n);
+    if constexpr (kFilter == Filter::kWeighted) {
+        BoxY(value.data(), s.heldYK[static_cast<size_t>(m % 3)].data(), s.boxK.data(),
+             s.zero.data(), n);
+    }
+    if (m > 0) {
+        FinishPlane<kFilter>(work, field, n, channel, c, m - 1, s);
+    }
+    if (m == n - 1) {
         FinishPlane<kFilter>(work, field, n, channel, c, n - 1, s);
     }
-    // The last slice has no slice after it.
+}
+
+// The last slice has no slice after it.
+template <Filter kFilter, typename Field>
+void WriteLastSlice(const AdjustWork* work, const Field& field, int32_t n, int32_t channel,
+                    Scratch& s) {
     const size_t plane = static_cast<size_t>(n) * static_cast<size_t>(n);
     for (int32_t m = 0; m < n; ++m) {
         const int32_t* partial = s.partial.data() + static_cast<size_t>(m) * plane;
         WritePlane<kFilter>(work, field, n, channel, n - 1, m, partial, s.boxK);
+    }
+}
+
+template <Filter kFilter, typename Field>
+void FilterChannels(AdjustWork* work, const Field& field, int32_t n) {
+    // The record's working space, sized when the table was loaded: nothing is allocated.
+    // Each channel's result depends on that channel alone. Where the space holds all three
+    // channels' arrays, each plane is filtered in every channel before the next, so that its
+    // deltas and table bytes are read from memory once rather than once per channel; a small
+    // grid, whose table stays in cache anyway, is done one channel after another.
+    int32_t* space = work->smoothingScratch.data();
+    const size_t size = Scratch::Size(n);
+    if (kNodeChannels * size <= work->smoothingScratch.size()) {
+        std::array<Scratch, kNodeChannels> scratch{Scratch(space, n), Scratch(space + size, n),
+                                                   Scratch(space + 2 * size, n)};
+        for (int32_t c = 0; c < n; ++c) {
+            for (int32_t m = 0; m < n; ++m) {
+                for (int32_t channel = 0; channel < kNodeChannels; ++channel) {
+                    FilterPlane<kFilter>(work, field, n, channel, c, m,
+                                         scratch[static_cast<size_t>(channel)]);
+                }
+            }
+        }
+        for (int32_t channel = 0; channel < kNodeChannels; ++channel) {
+            WriteLastSlice<kFilter>(work, field, n, channel, scratch[static_cast<size_t>(channel)]);
+        }
+        return;
+    }
+    Scratch scratch(space, n);
+    for (int32_t channel = 0; channel < kNodeChannels; ++channel) {
+        for (int32_t c = 0; c < n; ++c) {
+            for (int32_t m = 0; m < n; ++m) {
+                FilterPlane<kFilter>(work, field, n, channel, c, m, scratch);
+            }
+        }
+        WriteLastSlice<kFilter>(work, field, n, channel, scratch);
     }
 }
 
@@ -342,16 +427,10 @@ void FilterChannels(AdjustWork* work, Filter filter, const Field& field, int32_t
         }
         return;
     }
-    // The record's working space, sized when the table was loaded: nothing is allocated.
-    // Each channel's result depends on that channel alone, so the channels are done one by
-    // one.
-    Scratch scratch(work->smoothingScratch, n);
-    for (int32_t channel = 0; channel < kNodeChannels; ++channel) {
-        if (filter == Filter::kWeighted) {
-            FilterChannel<Filter::kWeighted>(work, field, n, channel, scratch);
-        } else {
-            FilterChannel<Filter::kPlainMean>(work, field, n, channel, scratch);
-        }
+    if (filter == Filter::kWeighted) {
+        FilterChannels<Filter::kWeighted>(work, field, n);
+    } else {
+        FilterChannels<Filter::kPlainMean>(work, field, n);
     }
 }
 
@@ -365,16 +444,17 @@ void SmoothTable(AdjustWork* work, SmoothingFilter filter) {
     FilterChannels(work, filter, TableField(table), table.GridPoints());
 }
 
-void SmoothCorrection(AdjustWork* work, SmoothingFilter filter, bool keepPaperNode) {
+int32_t SmoothCorrection(AdjustWork* work, SmoothingFilter filter, bool keepPaperNode,
+                         DeltaUnit unit) {
     LutTableEditor table = CurrentTable(work);
     const int32_t n = table.GridPoints();
     if (n == 0) {
-        return;
+        return 0;
     }
-    const ChangeField field(work, table, keepPaperNode);
+    const ChangeField field(work, table, keepPaperNode, unit);
     if (filter != Filter::kNone) {
         FilterChannels(work, filter, field, n);
-        return;
+        return field.Clamped();
     }
     // The change as it is, a plane at a time.
     const Channel plane(work->smoothingScratch.data(),
@@ -387,6 +467,7 @@ void SmoothCorrection(AdjustWork* work, SmoothingFilter filter, bool keepPaperNo
             }
         }
     }
+    return field.Clamped();
 }
 
 }  // namespace vellicor

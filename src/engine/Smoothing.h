@@ -14,11 +14,17 @@ enum class SmoothingFilter { kNone, kWeighted, kPlainMean };
 // when the pass began.
 void SmoothTable(AdjustWork* work, SmoothingFilter filter);
 
+// The unit of a correction's deltas (engine/LutGrid.h).
+enum class DeltaUnit;
+
 // The same filters over the change a correction made rather than over the table: deltaGrid
-// holds the change of every node in the table's stored units, clamped to what the table
-// encodes, and the table its colours before the correction. The table becomes those colours
-// plus the filtered change, so a node whose filtered change is zero keeps its value and, with
+// holds the correction's deltas in `unit`, and the table its colours before the correction.
+// Each plane's deltas become the change its nodes can take, in the table's stored units
+// (TakeChanges), just before the filters first read them. The table becomes its colours plus
+// the filtered change, so a node whose filtered change is zero keeps its value and, with
 // `keepPaperNode`, the paper node keeps its own exactly. deltaGrid is left holding the change.
-void SmoothCorrection(AdjustWork* work, SmoothingFilter filter, bool keepPaperNode);
+// Returns how many nodes' deltas asked for more than the table encodes.
+int32_t SmoothCorrection(AdjustWork* work, SmoothingFilter filter, bool keepPaperNode,
+                         DeltaUnit unit);
 
 }  // namespace vellicor

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "EngineTestSupport.h"
@@ -81,14 +82,26 @@ void ExpectTable(const AdjustWork* work, const std::vector<NodeLab>& expected) {
     EXPECT_EQ(wrong, 0);
 }
 
+// The smoothing space exactly as loading an n-point table sizes it: too small for the
+// channels of a small grid to be filtered together, so they are filtered one after another.
+void TightenSmoothingSpace(AdjustWork* work, int32_t n) {
+    const size_t slice = static_cast<size_t>(n) * static_cast<size_t>(n) * static_cast<size_t>(n);
+    work->smoothingScratch.assign(kSmoothingArrays * slice, -1);
+}
+
 TEST(SmoothTable, AgreesWithTheTermByTermFiltersOnRandomTables) {
     std::mt19937 random(12345);
     std::uniform_int_distribution<int32_t> byte(0, 255);
     std::bernoulli_distribution corrected(0.3);
     for (const int32_t n : {1, 2, 3, 4, 7, 9, 11}) {
-        for (const bool weighted : {true, false}) {
-            SCOPED_TRACE(testing::Message() << "n " << n << (weighted ? " weighted" : " mean"));
+        for (const auto& [weighted, tight] : {std::pair{true, false}, std::pair{false, false},
+                                              std::pair{true, true}, std::pair{false, true}}) {
+            SCOPED_TRACE(testing::Message() << "n " << n << (weighted ? " weighted" : " mean")
+                                            << (tight ? ", space as loading sizes it" : ""));
             auto work = NewWork();
+            if (tight) {
+                TightenSmoothingSpace(work.get(), n);
+            }
             FillTable(work.get(), 1, n, [&](int32_t, int32_t, int32_t, int32_t) {
                 return NodeLab{byte(random), byte(random), byte(random)};
             });
@@ -239,16 +252,21 @@ TEST(ApplyDeltas, TablesOutsideTheSmallWorldSmoothTheirChangeAlone) {
         int32_t n;
         bool weighted;
         int32_t keepPaper;
-    } cases[] = {{5, true, 0}, {5, true, 1},  {5, false, 0}, {5, false, 1},
-                 {1, true, 0}, {1, false, 0}, {2, true, 1},  {2, false, 0},
-                 {3, true, 0}, {4, false, 1}, {6, true, 1}};
+        bool tight = false;  // the smoothing space as loading sizes it
+    } cases[] = {{5, true, 0},        {5, true, 1},       {5, false, 0},      {5, false, 1},
+                 {1, true, 0},        {1, false, 0},      {2, true, 1},       {2, false, 0},
+                 {3, true, 0},        {4, false, 1},      {6, true, 1},       {5, true, 1, true},
+                 {5, false, 0, true}, {2, true, 0, true}, {7, false, 1, true}};
     for (const auto& c : cases) {
         const int32_t n = c.n;
         const bool weighted = c.weighted;
         const int32_t keepPaper = c.keepPaper;
-        SCOPED_TRACE(testing::Message()
-                     << "n " << n << (weighted ? " weighted" : " mean") << " paper " << keepPaper);
+        SCOPED_TRACE(testing::Message() << "n " << n << (weighted ? " weighted" : " mean")
+                                        << " paper " << keepPaper << (c.tight ? " tight" : ""));
         auto work = NewWork();
+        if (c.tight) {
+            TightenSmoothingSpace(work.get(), n);
+        }
         FillTable(work.get(), 0, n, [&](int32_t, int32_t, int32_t, int32_t) {
             return NodeLab{byte(random), byte(random), byte(random)};
         });
