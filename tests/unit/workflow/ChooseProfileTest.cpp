@@ -148,6 +148,7 @@ TEST(ChooseProfileTest, TablesLetGoOfTheirValuesOnceWrittenAndWriteTheSameBytes)
         const char* name;
         fixtures::GeneratorOptions options;
         bool followB2A;
+        bool exact = true;  // the encoding holds every value asked for exactly
     };
     std::vector<Case> cases(5);
     cases[0] = {"lut8", {}, false};
@@ -155,12 +156,14 @@ TEST(ChooseProfileTest, TablesLetGoOfTheirValuesOnceWrittenAndWriteTheSameBytes)
     cases[1].options.lut16Tables = true;
     cases[1].options.shapedOutputCurves = true;
     cases[1].options.gridPoints = 17;
+    cases[1].exact = false;
     cases[2] = {"shared tables", {}, false};
     cases[2].options.sharedTables = true;
     cases[3] = {"one table kept", {}, false};
     cases[3].options.lut16Tables = true;
     cases[3].options.nonMonotoneOutput = true;
     cases[3].options.nonMonotoneTable = 1;
+    cases[3].exact = false;
     cases[4] = {"B2A followed", {}, true};
     cases[4].options.b2aGridPoints = 9;
     TempDir dir;
@@ -190,7 +193,13 @@ TEST(ChooseProfileTest, TablesLetGoOfTheirValuesOnceWrittenAndWriteTheSameBytes)
             }
             // One name in two folders: the description is made from it.
             const std::string output = (released ? releasedDir : keptDir).File(c.name);
+            const fixtures::TableBytes asked = fixtures::SlotTables(*work);
             ASSERT_EQ(GenerateProfile(work, output), 0) << work->lastError;
+            if (!released && c.exact) {
+                // Each table filled in whole before it was written: it reads as the values the
+                // correction asked for.
+                EXPECT_EQ(LoadedTables(output), asked);
+            }
             std::vector<uint8_t> bytes = fixtures::ReadFileBytes(output);
             // The date and the identifier that hashes it.
             ASSERT_GT(bytes.size(), 100u);
@@ -200,6 +209,14 @@ TEST(ChooseProfileTest, TablesLetGoOfTheirValuesOnceWrittenAndWriteTheSameBytes)
         }
         EXPECT_EQ(written[0], written[1]);
         EXPECT_NE(LoadedTables(releasedDir.File(c.name)), LoadedTables(input));
+    }
+    // Without a mode the tables are loaded to be read, as they are stored: they stay.
+    auto reader = NewSession();
+    reader->work.adjustMode = 0;
+    ASSERT_TRUE(ChooseProfile(reader.get(), Generated(dir, 9)).Loaded());
+    for (int t = 0; t < kTableCount; ++t) {
+        EXPECT_EQ(reader->work.lutSlots[static_cast<size_t>(t)].clut.size(), 9u * 9 * 9 * 9 * 3)
+            << "table " << t;
     }
 }
 
