@@ -176,7 +176,7 @@ uint64_t SerializedLength(const IccProfile& profile) {
 // The block to be changed, the profile's own: a block shared with a copy is copied with the
 // room a working copy is made for (a new description and the alignment padding), so that
 // neither has to move a large block to a second buffer.
-std::vector<uint8_t>& OwnData(IccProfile* profile) {
+IccBytes& OwnData(IccProfile* profile) {
     return profile->data.Own(kIccCopySlack + 3 * profile->tags.size());
 }
 
@@ -198,7 +198,7 @@ int32_t GiveOwnData(IccProfile* profile, IccTagEntry* entry, uint32_t newSize, c
     if (offset + newSize > 0xFFFFFFFF) {
         return kIccFailed;
     }
-    std::vector<uint8_t>* data = nullptr;
+    IccBytes* data = nullptr;
     try {
         data = &OwnData(profile);
         const auto* bytes = static_cast<const uint8_t*>(source);
@@ -294,9 +294,8 @@ int32_t ParseProfile(std::span<const uint8_t> bytes, IccProfile* profile, std::s
         return kIccFailed;
     }
     try {
-        parsed.data =
-            std::vector<uint8_t>(whole.begin() + static_cast<std::ptrdiff_t>(start),
-                                 whole.begin() + static_cast<std::ptrdiff_t>(start + blockSize));
+        parsed.data = IccBytes(whole.begin() + static_cast<std::ptrdiff_t>(start),
+                               whole.begin() + static_cast<std::ptrdiff_t>(start + blockSize));
     } catch (const std::bad_alloc&) {
         SetReason(reason, "out of memory for the tag data");
         return kIccFailed;
@@ -305,8 +304,10 @@ int32_t ParseProfile(std::span<const uint8_t> bytes, IccProfile* profile, std::s
     return kOk;
 }
 
-int32_t ReadProfileBytes(std::FILE* file, std::vector<uint8_t>* out, std::string* reason,
-                         IccHeaderCheck check, IccProfile* header) {
+// Into either a caller's vector or a block's own storage, which the bytes then become.
+template <typename Bytes>
+int32_t ReadProfileBytes(std::FILE* file, Bytes* out, std::string* reason, IccHeaderCheck check,
+                         IccProfile* header) {
     out->clear();
     if (file == nullptr) {
         SetReason(reason, "no file");
@@ -340,7 +341,7 @@ int32_t ReadProfileBytes(std::FILE* file, std::vector<uint8_t>* out, std::string
             return kIccFailed;
         }
     }
-    std::vector<uint8_t> bytes;
+    Bytes bytes;
     try {
         bytes.reserve(regular ? parsed.size : kStreamChunk);
         bytes.assign(head.begin(), head.end());
@@ -379,7 +380,7 @@ int32_t ReadProfile(std::FILE* file, IccProfile* profile, std::string* reason,
                     IccHeaderCheck check) {
     IccFreeProfile(profile);
     IccProfile parsed;
-    std::vector<uint8_t> bytes;
+    IccBytes bytes;
     if (ReadProfileBytes(file, &bytes, reason, check, &parsed) != kOk) {
         return kIccFailed;
     }
@@ -548,6 +549,34 @@ int32_t IccOwnData(IccProfile* profile) {
     return kOk;
 }
 
+int32_t IccOwnDataUnfilled(IccProfile* profile, std::span<const uint32_t> unfilled) {
+    const uint32_t start = IccDataBlockStart(*profile);
+    std::vector<IccBlock::Range> ranges;
+    try {
+        for (const uint32_t signature : unfilled) {
+            const IccTagEntry* entry = FindEntry(*profile, signature);
+            if (entry == nullptr || entry->offset < start ||
+                uint64_t{entry->offset} + entry->size > uint64_t{start} + profile->data.size()) {
+                continue;
+            }
+            const bool apart = std::all_of(
+                profile->tags.begin(), profile->tags.end(), [&](const IccTagEntry& other) {
+                    return IccTagDataRelation(*entry, other) != TagDataRelation::kOverlapping;
+                });
+            if (apart) {
+                ranges.push_back({entry->offset - start, entry->offset - start + entry->size});
+            }
+        }
+        std::sort(
+            ranges.begin(), ranges.end(),
+            [](const IccBlock::Range& a, const IccBlock::Range& b) { return a.begin < b.begin; });
+        profile->data.Own(kIccCopySlack + 3 * profile->tags.size(), ranges);
+    } catch (const std::bad_alloc&) {
+        return kIccFailed;
+    }
+    return kOk;
+}
+
 int32_t IccFreeProfile(IccProfile* profile) {
     std::vector<IccTagEntry>().swap(profile->tags);
     profile->data = IccBlock();
@@ -628,7 +657,7 @@ int32_t IccRemoveTag(IccProfile* profile, uint32_t signature) {
     if (found == profile->tags.end()) {
         return kIccFailed;
     }
-    std::vector<uint8_t>* own = nullptr;
+    IccBytes* own = nullptr;
     try {
         own = &OwnData(profile);
     } catch (const std::bad_alloc&) {
@@ -648,7 +677,7 @@ int32_t IccRemoveTag(IccProfile* profile, uint32_t signature) {
     // The block starts at its first tag: bytes before it now belong to no tag.
     const uint32_t newStart = IccDataBlockStart(*profile);
     // Made the profile's own before the first change below, which cannot then fail.
-    std::vector<uint8_t>& data = *own;
+    IccBytes& data = *own;
     if (!profile->tags.empty() && newStart > blockStart) {
         const size_t unused = std::min<size_t>(newStart - blockStart, data.size());
         data.erase(data.begin(), data.begin() + static_cast<long>(unused));
@@ -677,7 +706,7 @@ int32_t IccReplaceTag(IccProfile* profile, uint32_t signature, uint32_t newSize,
     if (SharesData(*profile, *entry)) {
         return GiveOwnData(profile, entry, newSize, source);
     }
-    std::vector<uint8_t>* own = nullptr;
+    IccBytes* own = nullptr;
     try {
         own = &OwnData(profile);
     } catch (const std::bad_alloc&) {
@@ -694,7 +723,7 @@ int32_t IccReplaceTag(IccProfile* profile, uint32_t signature, uint32_t newSize,
         }
         // Moved inside the block's own buffer: a large profile is never held twice. The copy
         // made for the work leaves room for this, so the buffer does not move either.
-        std::vector<uint8_t>& data = *own;
+        IccBytes& data = *own;
         const size_t tailBegin = static_cast<size_t>(begin) + oldSize;
         const size_t tailSize = data.size() - tailBegin;
         if (newSize > oldSize) {
@@ -769,7 +798,7 @@ int32_t IccAlignTags(IccProfile* profile) {
     }
     const size_t oldSize = profile->data.size();
     if (inserted > 0) {
-        std::vector<uint8_t>* own = nullptr;
+        IccBytes* own = nullptr;
         try {
             own = &OwnData(profile);
             own->reserve(oldSize + static_cast<size_t>(inserted));
@@ -777,7 +806,7 @@ int32_t IccAlignTags(IccProfile* profile) {
         } catch (const std::bad_alloc&) {
             return kIccFailed;
         }
-        std::vector<uint8_t>& data = *own;
+        IccBytes& data = *own;
         // Segment i runs from its tag's old place to the next distinct offset (the last to
         // the block's end) and moves by the padding inserted up to it; the bytes it leaves
         // before it are that padding.
@@ -846,13 +875,24 @@ std::vector<int32_t> IccEarlierSharers(const IccProfile& profile, std::span<cons
     return sharers;
 }
 
-std::vector<uint8_t>& IccBlock::Own(size_t room) {
+IccBytes& IccBlock::Own(size_t room, std::span<const Range> unfilled) {
     if (!bytes_) {
-        bytes_ = std::make_shared<std::vector<uint8_t>>();
+        bytes_ = std::make_shared<IccBytes>();
     } else if (bytes_.use_count() > 1) {
-        auto copy = std::make_shared<std::vector<uint8_t>>();
+        auto copy = std::make_shared<IccBytes>();
         copy->reserve(bytes_->size() + room);
-        copy->assign(bytes_->begin(), bytes_->end());
+        copy->resize(bytes_->size());
+        size_t from = 0;
+        const auto copyTo = [&](size_t to) {
+            if (to > from) {
+                std::memcpy(copy->data() + from, bytes_->data() + from, to - from);
+            }
+        };
+        for (const Range& range : unfilled) {
+            copyTo(std::min(range.begin, copy->size()));
+            from = std::max(from, std::min(range.end, copy->size()));
+        }
+        copyTo(copy->size());
         bytes_ = std::move(copy);
     }
     return *bytes_;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/Failure.h"
@@ -37,6 +39,30 @@ struct IccTagEntry {
     uint32_t size = 0;
 };
 
+// Storage for a block whose bytes are always written before they are read: growing it leaves
+// the new bytes as the allocator gives them, so that a large block's pages are first touched
+// where its bytes are written, not all at once by zeroing.
+template <typename T>
+struct IccUnfilledAllocator : std::allocator<T> {
+    using value_type = T;
+    template <typename U>
+    struct rebind {
+        using other = IccUnfilledAllocator<U>;
+    };
+    IccUnfilledAllocator() = default;
+    template <typename U>
+    IccUnfilledAllocator(const IccUnfilledAllocator<U>&) noexcept {}  // NOLINT
+    template <typename U>
+    void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+using IccBytes = std::vector<uint8_t, IccUnfilledAllocator<uint8_t>>;
+
 // A profile's tag data block. Copies of a profile share one block until one of them is
 // changed: the working copy a correction makes of the profile it read costs nothing until a
 // table is stored into it, and then one copy of the block, made once. Reading is free; every
@@ -45,8 +71,11 @@ class IccBlock {
   public:
     IccBlock() = default;
     // The bytes become the block, moved, never copied.
-    IccBlock(std::vector<uint8_t>&& bytes)  // NOLINT(google-explicit-constructor)
-        : bytes_(std::make_shared<std::vector<uint8_t>>(std::move(bytes))) {}
+    IccBlock(IccBytes&& bytes)  // NOLINT(google-explicit-constructor)
+        : bytes_(std::make_shared<IccBytes>(std::move(bytes))) {}
+    // The bytes copied into a block.
+    IccBlock(const std::vector<uint8_t>& bytes)  // NOLINT(google-explicit-constructor)
+        : bytes_(std::make_shared<IccBytes>(bytes.begin(), bytes.end())) {}
 
     size_t size() const { return bytes_ ? bytes_->size() : 0; }
     // The bytes the block's buffer holds, room to grow included.
@@ -63,12 +92,18 @@ class IccBlock {
     bool Shared() const { return bytes_ && bytes_.use_count() > 1; }
 
     // The block as this profile's own, to be changed: copied first, with `room` bytes to grow
-    // by, when another profile shares it. A span of it stays valid until the profile is
-    // changed or copied. Throws std::bad_alloc when the copy cannot be had.
-    std::vector<uint8_t>& Own(size_t room = 0);
+    // by, when another profile shares it. The bytes in `unfilled` (offsets into the block,
+    // ordered and apart) are left out of that copy, as the allocator gives them: the caller
+    // writes each of them before anything reads it. A span of it stays valid until the profile
+    // is changed or copied. Throws std::bad_alloc when the copy cannot be had.
+    struct Range {
+        size_t begin = 0;
+        size_t end = 0;
+    };
+    IccBytes& Own(size_t room = 0, std::span<const Range> unfilled = {});
 
   private:
-    std::shared_ptr<std::vector<uint8_t>> bytes_;
+    std::shared_ptr<IccBytes> bytes_;
 };
 
 struct IccProfile {
@@ -161,6 +196,13 @@ int32_t IccCopyProfile(IccProfile* destination, const IccProfile& source);
 // by), so that tags can then be changed in place from several threads at once, each touching
 // its own. Fails only for want of memory, leaving the profile as it was.
 int32_t IccOwnData(IccProfile* profile);
+// The same, with the data of the tags `unfilled` (present, each apart from every other tag's or
+// the very same bytes) left out of the copy: their bytes are undefined until the caller writes
+// each tag's data whole (IccTagDataInPlace), which it must do before anything reads them, the
+// profile's serialisation included. A tag that is absent, or whose data partly overlaps
+// another's, is copied as IccOwnData copies it. Pages of a large block are then first touched
+// when its tags are written, one tag at a time.
+int32_t IccOwnDataUnfilled(IccProfile* profile, std::span<const uint32_t> unfilled);
 int32_t IccFreeProfile(IccProfile* profile);
 
 bool IccFindTag(const IccProfile& profile, uint32_t signature, uint32_t* size, uint32_t* offset);

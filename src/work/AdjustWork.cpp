@@ -1,12 +1,15 @@
 #include "work/AdjustWork.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 #include <new>
+#include <span>
 #include <type_traits>
 #include <utility>
 
@@ -68,6 +71,26 @@ std::unique_ptr<NodeDelta[], DeltaGrid::Free> DeltaGrid::Zeroed(size_t nodes) {
     return std::unique_ptr<NodeDelta[], Free>(static_cast<NodeDelta*>(block), Free{bytes});
 }
 
+namespace {
+
+// A block just zeroed reads the same once its whole pages are dropped: private anonymous pages
+// read as zeros again, and are given back to the system until they are next written. A large
+// table's smoothing space is then held only by a correction that smooths.
+void DropZeroPages(std::span<int32_t> zeros) {
+    static const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto at = reinterpret_cast<uintptr_t>(zeros.data());
+    const uintptr_t begin = (at + page - 1) / page * page;
+    const uintptr_t end = (at + zeros.size_bytes()) / page * page;
+    if (end > begin) {
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+    }
+}
+
+// Below this, dropping and faulting the pages in again costs more than holding them.
+constexpr size_t kDroppedScratchBytes = size_t{1} << 20;
+
+}  // namespace
+
 void DeltaGrid::Forget() {
     if (nodes_) {
         // Private anonymous pages read as zeros again once dropped.
@@ -126,6 +149,9 @@ bool SizeTableSlot(AdjustWork* work, int table, int32_t gridPoints, int32_t valu
         const size_t sliceNodes = nodes / static_cast<size_t>(gridPoints);
         if (work->smoothingScratch.size() < kSmoothingArrays * sliceNodes) {
             std::vector<int32_t>(kSmoothingArrays * sliceNodes).swap(work->smoothingScratch);
+            if (work->smoothingScratch.size() * sizeof(int32_t) >= kDroppedScratchBytes) {
+                DropZeroPages(work->smoothingScratch);
+            }
         }
     } catch (const std::exception&) {
         std::vector<uint8_t>().swap(slot.clut);

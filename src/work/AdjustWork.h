@@ -59,7 +59,10 @@ struct LutSlot {
     // Lab encoding (L 0..255, a and b + 128), for a lut8 table with identity output tables
     // exactly its file bytes; `valueBytes` 2 holds big-endian values 256 times finer, for
     // tables of 16-bit precision. Sized at load (SizeTableSlot); a fresh slot holds none, for
-    // zeroing room for tables that a profile may not have costs every run its pages.
+    // zeroing room for tables that a profile may not have costs every run its pages. Once a
+    // correction's table is written into workProfile and told, Choose Profile empties it too
+    // (unless asked to keep it, or the B2A tables follow): the table is then its codes there,
+    // marked in storedTables, and storing keeps them.
     std::vector<uint8_t> clut;
     int32_t valueBytes = 1;
     // What the table can encode, per node channel, in the units of `clut`: a change is
@@ -176,7 +179,9 @@ struct AdjustWork {
     int32_t adjustMode = 0;
     // The profile to be written: a copy of sourceProfile that shares its block (IccBlock) until
     // a tag is first changed, which for a correction is when its tables are told and stored;
-    // from then on a block of its own.
+    // from then on a block of its own, into which each table is copied from sourceProfile just
+    // before it is written (IccOwnDataUnfilled), so that its pages are touched one table at a
+    // time.
     IccProfile workProfile;
     // The profile as read, whole, until the record is loaded again or written: what a table
     // was (SourceTable), the original of a report and the B2A tables' following read it.
@@ -266,7 +271,7 @@ struct AdjustWork {
     std::array<std::shared_ptr<const NodeCodec>, kTableCount> tableCodecs{};
     // A fingerprint of each slot's node colours whose codes the working profile's table already
     // holds (written once by the pass that tells what it wrote), 0 for none: storing a slot
-    // unchanged since then costs no second pass.
+    // unchanged since then, or emptied since, costs no second pass.
     std::array<uint64_t, kTableCount> storedTables{};
     // Why each table is carried over unchanged, or empty for a table the load made ready to
     // adjust: one table that cannot be adjusted leaves the others adjustable.

@@ -483,6 +483,9 @@ int32_t StoreTable(AdjustWork* work, int table) {
     if (slot.gridPoints == 0 || slot.sharedWith >= 0) {
         return kOk;  // nothing loaded, or written with the table it shares
     }
+    if (slot.clut.empty() && work->storedTables[static_cast<size_t>(table)] != 0) {
+        return kOk;  // written, and its values let go since: the table is its codes
+    }
     if (!IccFindTag(work->workProfile, TableSignature(table), nullptr, nullptr)) {
         return Fail(work, kProfileCannotWrite, "the profile has no " + name + " table");
     }

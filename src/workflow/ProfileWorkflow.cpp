@@ -1,5 +1,9 @@
 #include "workflow/ProfileWorkflow.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -34,7 +38,20 @@ struct TablePass {
     std::array<int32_t, kTableCount> status{};
     std::array<int32_t, kTableCount> clampedNodes{};
     std::array<TableChange, kTableCount>* changes = nullptr;
+    // The working profile's tables were left out of its copy: each is filled from the source
+    // before it is written.
+    bool unfilled = false;
+    // A table's values go once it is written and told: nothing reads them after.
+    bool releaseValues = false;
 };
+
+// A large block the allocator took from its heap, not mapped on its own, is not given back to
+// the system when freed unless asked.
+void GiveBackFreedPages() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 void CorrectTable(AdjustWork* record, int32_t table, void* context) {
     TablePass& pass = *static_cast<TablePass*>(context);
@@ -57,6 +74,14 @@ void TellTable(AdjustWork*, int32_t table, void* context) {
     TablePass& pass = *static_cast<TablePass*>(context);
     AdjustWork* work = &pass.session->work;
     const size_t t = static_cast<size_t>(table);
+    if (pass.unfilled) {
+        const uint32_t signature = TableSignature(table);
+        const std::span<const uint8_t> loaded = IccTagData(work->sourceProfile, signature);
+        const std::span<uint8_t> place = IccTagDataInPlace(&work->workProfile, signature);
+        if (place.size() == loaded.size()) {
+            std::copy(loaded.begin(), loaded.end(), place.begin());
+        }
+    }
     // The table as it was is read from the source profile, which the correction leaves alone.
     const SourceTable before(*work, table);
     TableChange& change = (*pass.changes)[t];
@@ -80,6 +105,12 @@ void TellTable(AdjustWork*, int32_t table, void* context) {
     if (pass.mode != nullptr && pass.mode->tellChange != nullptr) {
         const SourceTable written(*work, table, work->workProfile);
         pass.mode->tellChange(*work, work->lutSlots[t], before, written, &change);
+    }
+    // Written where the table was loaded, its codes are the table from now on (storing it again
+    // keeps them).
+    if (pass.releaseValues && work->storedTables[t] != 0) {
+        std::vector<uint8_t>().swap(work->lutSlots[t].clut);
+        GiveBackFreedPages();
     }
 }
 
@@ -139,12 +170,26 @@ ChooseProfileResult ChooseProfile(AdjustSession* session, std::string_view path,
     work->deltaGrid.Forget();
     workers.ForgetGrids();
     // Telling writes each table into the working profile, which shares the source's block until
-    // then: it is made its own once here, not by the first of several threads. Telling holds
-    // nothing per table, so it takes as many threads as the tables repay.
-    const bool owned = IccOwnData(&work->workProfile) == kOk;
-    const int32_t tellThreads = !owned                ? 1
-                                : options.threads > 0 ? options.threads
-                                                      : TableThreads(*work);
+    // then: it is made its own once here, not by the first of several threads, with the tables
+    // to be written left out of the copy, so that each is first touched when it is written.
+    // Unless the B2A tables are to follow the corrected values, a table's values go once it is
+    // written; told one after another, the tables are then held three times over (as read, as
+    // values and as written) one at a time, never all at once. Otherwise telling holds nothing
+    // per table, so it takes as many threads as the tables repay.
+    std::array<uint32_t, kTableCount> signatures{};
+    for (size_t i = 0; i < count; ++i) {
+        signatures[i] = TableSignature(distinct[i]);
+    }
+    const bool shared = work->workProfile.data.Shared();
+    const bool owned = IccOwnDataUnfilled(&work->workProfile, std::span<const uint32_t>(
+                                                                  signatures.data(), count)) == kOk;
+    pass.unfilled = owned && shared;
+    pass.releaseValues = mode != nullptr &&
+                         options.values == ChooseProfileOptions::TableValues::kReleased &&
+                         work->followB2A == 0;
+    const int32_t tellThreads = !owned || pass.releaseValues ? 1
+                                : options.threads > 0        ? options.threads
+                                                             : TableThreads(*work);
     if (tellThreads != workers.Threads()) {
         workers.Prepare(work, tables, tellThreads, TableWorkers::Lending::kNone);
     }

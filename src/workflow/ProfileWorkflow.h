@@ -40,6 +40,14 @@ struct ChooseProfileOptions {
     // cores decide (CorrectionThreads). Spot colour mode, whose warning may ask the user while
     // it corrects, takes one table after another. The results are the same either way.
     int32_t threads = 0;
+    // kReleased lets each table's node values go once it is written into the working profile and
+    // told, so that a large profile's tables are never held as values beside the profile as read
+    // and as written; the table is then its codes there, which storing it again keeps. kKept
+    // leaves the corrected values in the slots, for a caller that reads what the correction asked
+    // for. The B2A tables' following reads them, so a record that follows keeps them either way,
+    // and so does one loaded without a mode (the tables as stored), which is loaded to be read.
+    enum class TableValues { kReleased, kKept };
+    TableValues values = TableValues::kReleased;
 };
 
 // Whether a spot row takes part in the correction: measured, with its CMYK entered.

@@ -72,7 +72,10 @@ inline fixtures::TableBytes Expected(const std::string& input, Prepare prepare) 
     const std::unique_ptr<AdjustSession> session = AdjustSession::Create();
     InitAdjustWork(&session->work);
     prepare(&session->work, &session->accurate, &session->spot);
-    const ChooseProfileResult result = ChooseProfile(session.get(), input);
+    // The values the correction asked for, kept in the slots to be read.
+    ChooseProfileOptions options;
+    options.values = ChooseProfileOptions::TableValues::kKept;
+    const ChooseProfileResult result = ChooseProfile(session.get(), input, options);
     EXPECT_TRUE(result.Loaded());
     return fixtures::SlotTables(session->work);
 }

@@ -126,13 +126,97 @@ TEST(ChooseProfileTest, TablesGetRoomOnlyWhenLoaded) {
     EXPECT_EQ(work->smoothingScratch.capacity(), 0u);
     TempDir dir;
     SetQuick(work, 0.0f, 100.0f, 220.0f, 1.2f, 0.8f);
-    ASSERT_TRUE(ChooseProfile(session.get(), Generated(dir, 9)).Succeeded());
+    ChooseProfileOptions keep;
+    keep.values = ChooseProfileOptions::TableValues::kKept;
+    ASSERT_TRUE(ChooseProfile(session.get(), Generated(dir, 9), keep).Succeeded());
     for (size_t t = 0; t < work->lutSlots.size(); ++t) {
         SCOPED_TRACE(t);
         const LutSlot& slot = work->lutSlots[t];
         const size_t bytes = t < kTableCount ? 9u * 9 * 9 * 9 * 3 * slot.valueBytes : 0u;
         EXPECT_EQ(slot.clut.size(), bytes);
         EXPECT_EQ(slot.clut.capacity(), bytes);
+    }
+}
+
+// A table's values go once it is written and told, and the working profile, copied without the
+// tables it is to be written with, gets each of them whole from the profile as read first: the
+// profile written is, byte for byte, the one written with the values kept. Tables that share
+// data, kept tables and 16-bit tables are each filled once; a record that follows the B2A tables
+// keeps the values they are followed from.
+TEST(ChooseProfileTest, TablesLetGoOfTheirValuesOnceWrittenAndWriteTheSameBytes) {
+    struct Case {
+        const char* name;
+        fixtures::GeneratorOptions options;
+        bool followB2A;
+        bool exact = true;  // the encoding holds every value asked for exactly
+    };
+    std::vector<Case> cases(5);
+    cases[0] = {"lut8", {}, false};
+    cases[1] = {"lut16 shaped", {}, false};
+    cases[1].options.lut16Tables = true;
+    cases[1].options.shapedOutputCurves = true;
+    cases[1].options.gridPoints = 17;
+    cases[1].exact = false;
+    cases[2] = {"shared tables", {}, false};
+    cases[2].options.sharedTables = true;
+    cases[3] = {"one table kept", {}, false};
+    cases[3].options.lut16Tables = true;
+    cases[3].options.nonMonotoneOutput = true;
+    cases[3].options.nonMonotoneTable = 1;
+    cases[3].exact = false;
+    cases[4] = {"B2A followed", {}, true};
+    cases[4].options.b2aGridPoints = 9;
+    TempDir dir;
+    TempDir keptDir;
+    TempDir releasedDir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = dir.File(std::string(c.name) + ".icc");
+        ASSERT_TRUE(fixtures::WriteBytesToFile(input, fixtures::GenerateProfile(c.options)));
+        std::array<std::vector<uint8_t>, 2> written;
+        for (const auto values : {ChooseProfileOptions::TableValues::kKept,
+                                  ChooseProfileOptions::TableValues::kReleased}) {
+            auto session = NewSession();
+            AdjustWork* work = &session->work;
+            SetQuick(work, 0.0f, 100.0f, 220.0f, 2.0f, 0.8f);
+            work->followB2A = c.followB2A ? 1 : 0;
+            ChooseProfileOptions options;
+            options.values = values;
+            const ChooseProfileResult result = ChooseProfile(session.get(), input, options);
+            ASSERT_TRUE(result.Loaded()) << result.load.reason;
+            const bool released = values == ChooseProfileOptions::TableValues::kReleased;
+            for (int t = 0; t < kTableCount; ++t) {
+                const LutSlot& slot = work->lutSlots[static_cast<size_t>(t)];
+                const bool written = slot.gridPoints > 0 && slot.sharedWith < 0;
+                EXPECT_EQ(slot.clut.empty(), !written || (released && !c.followB2A))
+                    << "table " << t;
+            }
+            // One name in two folders: the description is made from it.
+            const std::string output = (released ? releasedDir : keptDir).File(c.name);
+            const fixtures::TableBytes asked = fixtures::SlotTables(*work);
+            ASSERT_EQ(GenerateProfile(work, output), 0) << work->lastError;
+            if (!released && c.exact) {
+                // Each table filled in whole before it was written: it reads as the values the
+                // correction asked for.
+                EXPECT_EQ(LoadedTables(output), asked);
+            }
+            std::vector<uint8_t> bytes = fixtures::ReadFileBytes(output);
+            // The date and the identifier that hashes it.
+            ASSERT_GT(bytes.size(), 100u);
+            std::fill(bytes.begin() + 24, bytes.begin() + 36, 0);
+            std::fill(bytes.begin() + 84, bytes.begin() + 100, 0);
+            written[released ? 1 : 0] = std::move(bytes);
+        }
+        EXPECT_EQ(written[0], written[1]);
+        EXPECT_NE(LoadedTables(releasedDir.File(c.name)), LoadedTables(input));
+    }
+    // Without a mode the tables are loaded to be read, as they are stored: they stay.
+    auto reader = NewSession();
+    reader->work.adjustMode = 0;
+    ASSERT_TRUE(ChooseProfile(reader.get(), Generated(dir, 9)).Loaded());
+    for (int t = 0; t < kTableCount; ++t) {
+        EXPECT_EQ(reader->work.lutSlots[static_cast<size_t>(t)].clut.size(), 9u * 9 * 9 * 9 * 3)
+            << "table " << t;
     }
 }
 
