@@ -15,6 +15,7 @@
 #include "icc/LutTag.h"
 #include "icc/TagTypes.h"
 #include "work/AdjustWork.h"
+#include "work/NodeCodec.h"
 #include "work/TableEvaluator.h"
 
 namespace vellicor {
@@ -143,9 +144,59 @@ inline std::array<float, 3> LookupLab(double l, double a, double b) {
             static_cast<float>(b - 128.0)};
 }
 
-// A2B `table` of `profile` as it was read, for lookups in L*a*b*; nothing when it cannot be read
-// or has fewer than two grid points.
-std::optional<TableEvaluator<4, 3>> ReadA2BForLookup(const IccProfile& profile, int table);
+// A device-to-Lab table looked up in L*a*b*: node colours (L*, a* and b* as three floats a node, in
+// grid order) and input curves that others hold, interpolated as colour systems will look up the
+// written profile. Valid while what it looks at is.
+class DeviceToLabLookup {
+  public:
+    DeviceToLabLookup() = default;
+    DeviceToLabLookup(int32_t points, std::span<const float> lab,
+                      const std::array<ToneCurve, 4>* inputCurves)
+        : points_(points), lab_(lab), inputCurves_(inputCurves) {}
+
+    bool Usable() const { return points_ >= 2; }
+
+    LabValues operator()(const InkValues& inks) const {
+        std::array<AxisPlace, 4> place{};
+        for (size_t i = 0; i < 4; ++i) {
+            place[i] = PlaceOnAxis((*inputCurves_)[i].Evaluate(inks[i]) * (points_ - 1), points_);
+        }
+        return GridAt<3>(TableUse::kProfileLookup, place, points_, [this](size_t node) {
+            const float* p = &lab_[node * 3];
+            return std::array<double, 3>{p[0], p[1], p[2]};
+        });
+    }
+
+  private:
+    int32_t points_ = 0;
+    std::span<const float> lab_;
+    const std::array<ToneCurve, 4>* inputCurves_ = nullptr;
+};
+
+// A2B `table` of a profile as it was read, for looking up what the original pair gave: its layout
+// and codec, read once, and its node colours decoded when asked into memory the caller holds.
+class OriginalA2B {
+  public:
+    // Nothing when the tag cannot be read or has fewer than two grid points. Allocates; the
+    // table is valid while `profile` stays as it is.
+    static std::optional<OriginalA2B> Read(const IccProfile& profile, int table);
+
+    int32_t GridPoints() const { return codec_.Layout().gridPoints; }
+    size_t NodeCount() const {
+        return codec_.Layout().clutBytes / 3 / static_cast<size_t>(codec_.Layout().clutPrecision);
+    }
+    const std::array<ToneCurve, 4>& InputCurves() const { return codec_.Layout().inputCurves; }
+    // The node colours as L*, a* and b*, three floats a node, into the first 3 * NodeCount()
+    // of `lab`. Allocates nothing.
+    void DecodeLab(std::span<float> lab) const;
+
+  private:
+    OriginalA2B(std::span<const uint8_t> clut, const LutTag& layout)
+        : clut_(clut), codec_(layout) {}
+
+    std::span<const uint8_t> clut_;
+    NodeCodec codec_;  // and the layout it was built from
+};
 
 // Writes a followed B2A's colour-table codes into `workProfile`'s tag `table`, whose layout is
 // `layout`. Returns 0, or 104 with `lastError` saying why.

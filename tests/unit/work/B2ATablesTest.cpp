@@ -63,14 +63,21 @@ TEST(B2ATablesTest, TheOriginalDeviceToLabTableLooksUpItsOwnNodes) {
     for (const TableType type : {TableType::kLut8, TableType::kLut16, TableType::kLutAtoB}) {
         SCOPED_TRACE(static_cast<int>(type));
         const IccProfile profile = Parsed(WithB2A(type));
-        const std::optional<TableEvaluator<4, 3>> a2b = ReadA2BForLookup(profile, 1);
+        const std::optional<OriginalA2B> a2b = OriginalA2B::Read(profile, 1);
         ASSERT_TRUE(a2b);
         ASSERT_EQ(a2b->GridPoints(), 5);
+        ASSERT_EQ(a2b->NodeCount(), 625u);
+        // Into the first three values a node: the one past them is left as it was.
+        std::vector<float> lab(a2b->NodeCount() * 3 + 1, -999.0f);
+        a2b->DecodeLab(lab);
+        EXPECT_EQ(lab.back(), -999.0f);
+        const DeviceToLabLookup lookup(a2b->GridPoints(), lab, &a2b->InputCurves());
+        ASSERT_TRUE(lookup.Usable());
         for (const auto& inks : {std::array<double, 4>{0, 0, 0, 0},
                                  {0.25, 0.5, 0.75, 0},
                                  {1, 1, 1, 1},
                                  {0, 0.75, 0.25, 0.5}}) {
-            const std::array<double, 3> got = a2b->GridValuesAt(inks);
+            const std::array<double, 3> got = lookup(inks);
             const std::array<double, 3> want =
                 fixtures::PrinterModelLab(inks[0], inks[1], inks[2], inks[3], 1);
             for (size_t ch = 0; ch < 3; ++ch) {
@@ -81,7 +88,7 @@ TEST(B2ATablesTest, TheOriginalDeviceToLabTableLooksUpItsOwnNodes) {
     }
     GeneratorOptions withoutA2B2 = WithB2A(TableType::kLut16);
     withoutA2B2.omitA2B2 = true;
-    EXPECT_FALSE(ReadA2BForLookup(Parsed(withoutA2B2), 2));
+    EXPECT_FALSE(OriginalA2B::Read(Parsed(withoutA2B2), 2));
 }
 
 TEST(B2ATablesTest, SharingIsTheNearestEarlierTableOfTheSameData) {
