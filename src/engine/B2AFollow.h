@@ -64,7 +64,9 @@ void SizeB2AFollow(const AdjustWork& work, B2AFollowWorkspace* space);
 
 // Rebuilds B2A0, B2A1 and B2A2 of `workProfile` from those of `sourceProfile`, each to follow
 // the A2B table of the same index as the record's slots hold it (after the correction), in
-// `space` as SizeB2AFollow sized it for the record: allocates nothing. A table that cannot
+// `space` as SizeB2AFollow sized it for the record, once per sizing (its planned summaries
+// become `result`). Allocates nothing where the working profile holds a block of its own, as
+// telling the tables leaves it (else the first table written gives it one). A table that cannot
 // follow (no A2B held for it, input curves that cannot be inverted, a matrix before its colour
 // table) is carried over unchanged, with a reason. Returns 0, or 104 when a rebuilt table
 // cannot be written into its tag.

@@ -149,7 +149,6 @@ inline std::array<float, 3> LookupLab(double l, double a, double b) {
 // written profile. Valid while what it looks at is.
 class DeviceToLabLookup {
   public:
-    DeviceToLabLookup() = default;
     DeviceToLabLookup(int32_t points, std::span<const float> lab,
                       const std::array<ToneCurve, 4>* inputCurves)
         : points_(points), lab_(lab), inputCurves_(inputCurves) {}
