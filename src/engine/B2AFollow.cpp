@@ -413,7 +413,10 @@ void SizeB2AFollow(const AdjustWork& work, B2AFollowWorkspace* space) {
             summary.reason = std::string("its ") + TableName(table) + " table is kept unchanged";
             continue;
         }
-        std::optional<OriginalA2B> original = OriginalA2B::Read(work.sourceProfile, table);
+        // Decoded through the codec the load built for the A2B: its curves are those of the
+        // tag it shares data with, or the same ones.
+        std::optional<OriginalA2B> original = OriginalA2B::Read(
+            work.sourceProfile, table, work.tableCodecs[static_cast<size_t>(a2bTable)]);
         if (LutTableView(slot).GridPoints() < 2 || !original) {
             summary.reason = std::string("its ") + TableName(table) + " table is not held";
             continue;

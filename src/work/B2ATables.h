@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -172,29 +173,33 @@ class DeviceToLabLookup {
     const std::array<ToneCurve, 4>* inputCurves_ = nullptr;
 };
 
-// A2B `table` of a profile as it was read, for looking up what the original pair gave: its layout
-// and codec, read once, and its node colours decoded when asked into memory the caller holds.
+// A2B `table` of a profile as it was read, for looking up what the original pair gave: its layout,
+// read once, and its node colours decoded when asked into memory the caller holds.
 class OriginalA2B {
   public:
-    // Nothing when the tag cannot be read or has fewer than two grid points. Allocates; the
-    // table is valid while `profile` stays as it is.
-    static std::optional<OriginalA2B> Read(const IccProfile& profile, int table);
+    // Through `codec`, the record's codec of the table (work/AdjustWork.h: tableCodecs), whose
+    // curves are the tag's. Nothing when the tag cannot be read, has fewer than two grid points
+    // or there is no codec. Allocates; the table is valid while `profile` stays as it is.
+    static std::optional<OriginalA2B> Read(const IccProfile& profile, int table,
+                                           std::shared_ptr<const NodeCodec> codec);
 
-    int32_t GridPoints() const { return codec_.Layout().gridPoints; }
+    int32_t GridPoints() const { return layout_.gridPoints; }
     size_t NodeCount() const {
-        return codec_.Layout().clutBytes / 3 / static_cast<size_t>(codec_.Layout().clutPrecision);
+        return layout_.clutBytes / 3 / static_cast<size_t>(layout_.clutPrecision);
     }
-    const std::array<ToneCurve, 4>& InputCurves() const { return codec_.Layout().inputCurves; }
+    const std::array<ToneCurve, 4>& InputCurves() const { return layout_.inputCurves; }
     // The node colours as L*, a* and b*, three floats a node, into the first 3 * NodeCount()
     // of `lab`. Allocates nothing.
     void DecodeLab(std::span<float> lab) const;
 
   private:
-    OriginalA2B(std::span<const uint8_t> clut, const LutTag& layout)
-        : clut_(clut), codec_(layout) {}
+    OriginalA2B(std::span<const uint8_t> clut, const LutTag& layout,
+                std::shared_ptr<const NodeCodec> codec)
+        : clut_(clut), layout_(layout), codec_(std::move(codec)) {}
 
     std::span<const uint8_t> clut_;
-    NodeCodec codec_;  // and the layout it was built from
+    LutTag layout_;
+    std::shared_ptr<const NodeCodec> codec_;
 };
 
 // Writes a followed B2A's colour-table codes into `workProfile`'s tag `table`, whose layout is

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
 
 #include "fixtures/ProfileGenerator.h"
 #include "fixtures/ProfileTestSupport.h"
@@ -59,11 +61,25 @@ TEST(B2ATablesTest, EachTypeReadsBackTheSeparationAtItsNodes) {
     }
 }
 
+// The codec of A2B `table` as a load builds it.
+std::shared_ptr<const NodeCodec> CodecOf(const IccProfile& profile, int table) {
+    LutTag layout;
+    std::string why;
+    const uint32_t signature = TableSignature(table);
+    if (!ParseLutTag(IccTagData(profile, signature), signature, &layout, &why)) {
+        return nullptr;
+    }
+    return std::make_shared<NodeCodec>(layout);
+}
+
 TEST(B2ATablesTest, TheOriginalDeviceToLabTableLooksUpItsOwnNodes) {
     for (const TableType type : {TableType::kLut8, TableType::kLut16, TableType::kLutAtoB}) {
         SCOPED_TRACE(static_cast<int>(type));
         const IccProfile profile = Parsed(WithB2A(type));
-        const std::optional<OriginalA2B> a2b = OriginalA2B::Read(profile, 1);
+        const std::shared_ptr<const NodeCodec> codec = CodecOf(profile, 1);
+        ASSERT_TRUE(codec);
+        EXPECT_FALSE(OriginalA2B::Read(profile, 1, nullptr));
+        const std::optional<OriginalA2B> a2b = OriginalA2B::Read(profile, 1, codec);
         ASSERT_TRUE(a2b);
         ASSERT_EQ(a2b->GridPoints(), 5);
         ASSERT_EQ(a2b->NodeCount(), 625u);
@@ -88,7 +104,8 @@ TEST(B2ATablesTest, TheOriginalDeviceToLabTableLooksUpItsOwnNodes) {
     }
     GeneratorOptions withoutA2B2 = WithB2A(TableType::kLut16);
     withoutA2B2.omitA2B2 = true;
-    EXPECT_FALSE(OriginalA2B::Read(Parsed(withoutA2B2), 2));
+    const IccProfile without = Parsed(withoutA2B2);
+    EXPECT_FALSE(OriginalA2B::Read(without, 2, CodecOf(without, 1)));
 }
 
 TEST(B2ATablesTest, SharingIsTheNearestEarlierTableOfTheSameData) {
