@@ -469,7 +469,7 @@ int32_t FollowB2ATables(AdjustWork* work, B2AFollowWorkspace* space, B2AFollowRe
         held.original->DecodeLab(original);
         const DeviceToLabLookup before(held.original->GridPoints(), original,
                                        &held.original->InputCurves());
-        const std::vector<uint8_t>& codes = held.b2a->Codes();
+        const std::span<const uint8_t> codes = held.b2a->Codes();
         const std::span<uint8_t> clut(space->codes.data(), codes.size());
         std::copy(codes.begin(), codes.end(), clut.begin());
         Follow(*held.b2a, before, after, held.b2a->Layout().clutPrecision, clut, &summary);

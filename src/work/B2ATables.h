@@ -45,7 +45,7 @@ class LabToDevice {
           encoding_(LabEncodingOf(layout.type)),
           codeMax_(layout.clutPrecision == 1 ? 0xFF : 0xFFFF) {
         const std::span<const uint8_t> clut = tag.subspan(layout.clutOffset, layout.clutBytes);
-        codes_.assign(clut.begin(), clut.end());
+        codes_ = clut;
         const size_t values = layout.clutBytes / static_cast<size_t>(layout.clutPrecision);
         std::vector<float> nodes(values);
         for (size_t i = 0; i < values; ++i) {
@@ -77,8 +77,8 @@ class LabToDevice {
     }
 
     const LutTag& Layout() const { return layout_; }
-    // The colour table's codes as the tag holds them.
-    const std::vector<uint8_t>& Codes() const { return codes_; }
+    // The colour table's codes where the tag holds them.
+    std::span<const uint8_t> Codes() const { return codes_; }
     int32_t GridPoints() const { return n_; }
     uint32_t CodeMax() const { return codeMax_; }
     const std::vector<float>& Values() const { return table_.Nodes(); }
@@ -131,11 +131,12 @@ class LabToDevice {
     int32_t n_;
     LabEncoding encoding_;
     uint32_t codeMax_;
-    std::vector<uint8_t> codes_;
+    std::span<const uint8_t> codes_;
     TableEvaluator<3, 4> table_;
 };
 
-// B2A `table` of `profile` as read; nothing, with a reason, when it is malformed.
+// B2A `table` of `profile` as read; nothing, with a reason, when it is malformed. Valid while
+// `profile` stays as it is: its codes are read where the profile holds them.
 std::optional<LabToDevice> ReadB2ATable(const IccProfile& profile, int table, std::string* reason);
 
 // A node's colour in node units (L 0..255, a and b + 128) as the lookup tables hold it: L*, a*,

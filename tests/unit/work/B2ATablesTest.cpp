@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -125,15 +126,15 @@ TEST(B2ATablesTest, AFollowedColourTableIsWrittenInPlaceOrRefused) {
     std::string reason;
     const std::optional<LabToDevice> b2a = ReadB2ATable(work->sourceProfile, 1, &reason);
     ASSERT_TRUE(b2a) << reason;
-    std::vector<uint8_t> codes = b2a->Codes();
+    std::vector<uint8_t> codes(b2a->Codes().begin(), b2a->Codes().end());
     codes[0] ^= 0xFF;
     ASSERT_EQ(WriteB2AColourTable(work.get(), 1, b2a->Layout(), codes), kOk);
     const std::optional<LabToDevice> written = ReadB2ATable(work->workProfile, 1, &reason);
     ASSERT_TRUE(written) << reason;
-    EXPECT_EQ(written->Codes(), codes);
+    EXPECT_TRUE(std::ranges::equal(written->Codes(), codes));
     // B2A0 is untouched.
-    EXPECT_EQ(ReadB2ATable(work->workProfile, 0, &reason)->Codes(),
-              ReadB2ATable(work->sourceProfile, 0, &reason)->Codes());
+    EXPECT_TRUE(std::ranges::equal(ReadB2ATable(work->workProfile, 0, &reason)->Codes(),
+                                   ReadB2ATable(work->sourceProfile, 0, &reason)->Codes()));
 
     codes.pop_back();
     EXPECT_EQ(WriteB2AColourTable(work.get(), 1, b2a->Layout(), codes), kProfileCannotWrite);
