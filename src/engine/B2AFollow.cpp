@@ -47,40 +47,6 @@ double Distance(const Lab& a, const Lab& b) {
                      (a[2] - b[2]) * (a[2] - b[2]));
 }
 
-// A device-to-Lab table as the engine holds it: node colours in L*a*b*, and the input curves,
-// looked up as colour systems will look up the written profile.
-class DeviceToLab {
-  public:
-    // The corrected table of a slot.
-    explicit DeviceToLab(const LutSlot& slot) {
-        const LutTableView view(&slot);
-        const int32_t n = view.GridPoints();
-        if (n < 2) {
-            return;
-        }
-        std::array<ToneCurve, 4> curves{};
-        for (size_t i = 0; i < 4; ++i) {
-            curves[i] = ToneCurve(slot.inputTables[i], static_cast<uint32_t>(slot.inputTableMax));
-        }
-        std::vector<float> lab(static_cast<size_t>(view.NodeCount()) * 3);
-        for (int32_t node = 0; node < view.NodeCount(); ++node) {
-            const NodeColour c = view.Colour(node);
-            const std::array<float, 3> colour = LookupLab(c.l, c.a, c.b);
-            std::copy(colour.begin(), colour.end(), lab.begin() + static_cast<long>(node) * 3);
-        }
-        table_ = TableEvaluator<4, 3>(TableUse::kProfileLookup, n, std::move(lab), curves);
-    }
-    // The table of a profile's tag as it was read.
-    explicit DeviceToLab(TableEvaluator<4, 3> table) : table_(std::move(table)) {}
-
-    bool Usable() const { return table_.GridPoints() >= 2; }
-
-    Lab operator()(const Inks& inks) const { return table_.GridValuesAt(inks); }
-
-  private:
-    TableEvaluator<4, 3> table_;
-};
-
 double TotalInk(const Inks& inks) {
     return inks[0] + inks[1] + inks[2] + inks[3];
 }
@@ -109,7 +75,7 @@ double Determinant(const Matrix3& m) {
 
 // Newton steps on C, M and Y with K held at `black`, from `inks` toward `aim` through `a2b`,
 // staying within [0, 1] and the ink limit. Returns how far from `aim` the result lands.
-double SolveWithBlack(const DeviceToLab& a2b, const Lab& aim, double inkLimit, double black,
+double SolveWithBlack(const DeviceToLabLookup& a2b, const Lab& aim, double inkLimit, double black,
                       Inks* inks) {
     Inks x = *inks;
     x[3] = black;
@@ -172,8 +138,8 @@ struct Reached {
     std::array<double, 4> values{};
     double miss = 0;
 };
-Reached Reach(const LabToDevice& b2a, const DeviceToLab& after, double inkLimit, const Lab& lab,
-              const Lab& aim, const std::array<double, 4>& start, const Lab& now) {
+Reached Reach(const LabToDevice& b2a, const DeviceToLabLookup& after, double inkLimit,
+              const Lab& lab, const Lab& aim, const std::array<double, 4>& start, const Lab& now) {
     Reached best{start, Distance(aim, now)};
     Lab bestAsked = lab;
     Lab bestGot = now;
@@ -214,8 +180,9 @@ Reached Reach(const LabToDevice& b2a, const DeviceToLab& after, double inkLimit,
 // K is already the original's is solved only when the fixed-point steps could not move it
 // at all (each step lost ground or left the ink limit), so that it does not stand apart
 // from neighbours that moved.
-void KeepBlack(const LabToDevice& b2a, const DeviceToLab& after, const Lab& aim, double inkLimit,
-               double black, bool moved, std::array<double, 4>* values, double* miss) {
+void KeepBlack(const LabToDevice& b2a, const DeviceToLabLookup& after, const Lab& aim,
+               double inkLimit, double black, bool moved, std::array<double, 4>* values,
+               double* miss) {
     const Inks reached = b2a.InksOf(*values);
     if (std::abs(reached[3] - black) <= kBlackClose && (moved || *miss < kClose)) {
         return;
@@ -256,7 +223,7 @@ void KeepBlack(const LabToDevice& b2a, const DeviceToLab& after, const Lab& aim,
 // Writes a node's values as codes; true when a code changed. Rounding may lift a node just
 // over the original's ink limit: the largest of C, M and Y gives the difference back.
 bool StoreNode(const LabToDevice& b2a, double inkLimit, const std::array<double, 4>& values,
-               int32_t precision, size_t node, std::vector<uint8_t>* clut) {
+               int32_t precision, size_t node, std::span<uint8_t> clut) {
     std::array<uint32_t, 4> codes{};
     const double codeMax = b2a.CodeMax();
     for (size_t ch = 0; ch < 4; ++ch) {
@@ -278,8 +245,8 @@ bool StoreNode(const LabToDevice& b2a, double inkLimit, const std::array<double,
     }
     bool changed = false;
     for (size_t ch = 0; ch < 4; ++ch) {
-        if (codes[ch] != LoadClutCode(*clut, node * 4 + ch, precision)) {
-            StoreClutCode(*clut, node * 4 + ch, precision, codes[ch]);
+        if (codes[ch] != LoadClutCode(clut, node * 4 + ch, precision)) {
+            StoreClutCode(clut, node * 4 + ch, precision, codes[ch]);
             changed = true;
         }
     }
@@ -287,8 +254,8 @@ bool StoreNode(const LabToDevice& b2a, double inkLimit, const std::array<double,
 }
 
 // The new colour-table codes of one B2A table; false with a reason when it cannot follow.
-bool Follow(const LabToDevice& b2a, const DeviceToLab& before, const DeviceToLab& after,
-            int32_t precision, std::vector<uint8_t>* clut, B2AFollowing* summary) {
+bool Follow(const LabToDevice& b2a, const DeviceToLabLookup& before, const DeviceToLabLookup& after,
+            int32_t precision, std::span<uint8_t> clut, B2AFollowing* summary) {
     const int32_t n = b2a.GridPoints();
     const std::vector<float>& values = b2a.Values();
     const size_t nodes = values.size() / 4;
@@ -391,30 +358,42 @@ bool Follow(const LabToDevice& b2a, const DeviceToLab& before, const DeviceToLab
     return true;
 }
 
+// The corrected table as L*, a* and b*, three floats a node, into `lab`.
+void CorrectedLab(const LutTableView& view, std::span<float> lab) {
+    for (int32_t node = 0; node < view.NodeCount(); ++node) {
+        const NodeColour c = view.Colour(node);
+        const std::array<float, 3> colour = LookupLab(c.l, c.a, c.b);
+        std::copy(colour.begin(), colour.end(), lab.begin() + static_cast<long>(node) * 3);
+    }
+}
+
 }  // namespace
 
-int32_t FollowB2ATables(AdjustWork* work, B2AFollowResult* result) {
-    *result = B2AFollowResult{};
+void SizeB2AFollow(const AdjustWork& work, B2AFollowWorkspace* space) {
+    *space = B2AFollowWorkspace{};
+    size_t originalValues = 0;
+    size_t correctedValues = 0;
+    size_t codeBytes = 0;
     for (int table = 0; table < kTableCount; ++table) {
-        B2AFollowing& summary = (*result)[static_cast<size_t>(table)];
-        if (!HasB2ATable(work->sourceProfile, table)) {
+        const size_t t = static_cast<size_t>(table);
+        B2AFollowing& summary = space->planned[t];
+        if (!HasB2ATable(work.sourceProfile, table)) {
             continue;
         }
         summary.present = true;
-        summary.sharedWith = B2ASharedWith(work->sourceProfile, table);
+        summary.sharedWith = B2ASharedWith(work.sourceProfile, table);
         if (summary.sharedWith >= 0) {
-            // Rebuilt once, by the table whose data it shares.
+            // Rebuilt once, by the table whose data it shares: told as that one is.
             const int32_t sharedWith = summary.sharedWith;
-            summary = (*result)[static_cast<size_t>(sharedWith)];
+            summary = space->planned[static_cast<size_t>(sharedWith)];
             summary.sharedWith = sharedWith;
             continue;
         }
-        if (work->sourceProfile.pcs != IccSignature("Lab ")) {
+        if (work.sourceProfile.pcs != IccSignature("Lab ")) {
             summary.reason = "the profile connects through XYZ, and B2A tables follow only in Lab";
             continue;
         }
-        const std::optional<LabToDevice> b2a =
-            ReadB2ATable(work->sourceProfile, table, &summary.reason);
+        std::optional<LabToDevice> b2a = ReadB2ATable(work.sourceProfile, table, &summary.reason);
         if (!b2a) {
             continue;
         }
@@ -424,27 +403,82 @@ int32_t FollowB2ATables(AdjustWork* work, B2AFollowResult* result) {
         }
         // The A2B of the same index, or the one whose data it shares.
         int a2bTable = table;
-        const LutSlot* slot = &work->lutSlots[static_cast<size_t>(table)];
+        const LutSlot* slot = &work.lutSlots[t];
         if (slot->sharedWith >= 0 && slot->sharedWith < kTableCount) {
             a2bTable = slot->sharedWith;
-            slot = &work->lutSlots[static_cast<size_t>(a2bTable)];
+            slot = &work.lutSlots[static_cast<size_t>(a2bTable)];
         }
-        if (!work->keptTables[static_cast<size_t>(a2bTable)].empty()) {
+        if (!work.keptTables[static_cast<size_t>(a2bTable)].empty()) {
             // Its A2B is carried over unchanged: so is the B2A.
             summary.reason = std::string("its ") + TableName(table) + " table is kept unchanged";
             continue;
         }
-        const DeviceToLab after(*slot);
-        std::optional<TableEvaluator<4, 3>> original = ReadA2BForLookup(work->sourceProfile, table);
-        if (!after.Usable() || !original) {
+        // Decoded through the codec the load built for the A2B: its curves are those of the
+        // tag it shares data with, or the same ones.
+        std::optional<OriginalA2B> original = OriginalA2B::Read(
+            work.sourceProfile, table, work.tableCodecs[static_cast<size_t>(a2bTable)]);
+        if (LutTableView(slot).GridPoints() < 2 || !original) {
             summary.reason = std::string("its ") + TableName(table) + " table is not held";
             continue;
         }
-        const DeviceToLab before(std::move(*original));
-        std::vector<uint8_t> clut = b2a->Codes();
-        Follow(*b2a, before, after, b2a->Layout().clutPrecision, &clut, &summary);
-        const int32_t written = WriteB2AColourTable(work, table, b2a->Layout(), clut);
+        B2AFollowWorkspace::Table& held = space->tables[t];
+        held.a2bTable = a2bTable;
+        for (size_t i = 0; i < held.correctedCurves.size(); ++i) {
+            held.correctedCurves[i] =
+                ToneCurve(slot->inputTables[i], static_cast<uint32_t>(slot->inputTableMax));
+        }
+        originalValues = std::max(originalValues, original->NodeCount() * 3);
+        correctedValues =
+            std::max(correctedValues, static_cast<size_t>(LutTableView(slot).NodeCount()) * 3);
+        codeBytes = std::max(codeBytes, b2a->Codes().size());
+        held.original = std::move(original);
+        held.b2a = std::move(b2a);
+    }
+    space->originalLab.resize(originalValues);
+    space->correctedLab.resize(correctedValues);
+    space->codes.resize(codeBytes);
+}
+
+int32_t FollowB2ATables(AdjustWork* work, B2AFollowWorkspace* space, B2AFollowResult* result) {
+    *result = std::move(space->planned);
+    space->planned = B2AFollowResult{};
+    for (int table = 0; table < kTableCount; ++table) {
+        const size_t t = static_cast<size_t>(table);
+        B2AFollowing& summary = (*result)[t];
+        if (summary.sharedWith >= 0) {
+            const int32_t sharedWith = summary.sharedWith;
+            const B2AFollowing& rebuilt = (*result)[static_cast<size_t>(sharedWith)];
+            if (rebuilt.followed) {
+                // Its reason is empty: the copy allocates nothing.
+                summary = rebuilt;
+                summary.sharedWith = sharedWith;
+            }
+            continue;
+        }
+        const B2AFollowWorkspace::Table& held = space->tables[t];
+        if (!held.b2a) {
+            continue;
+        }
+        const LutSlot& slot = work->lutSlots[static_cast<size_t>(held.a2bTable)];
+        const LutTableView view(&slot);
+        const std::span<float> corrected(space->correctedLab.data(),
+                                         static_cast<size_t>(view.NodeCount()) * 3);
+        CorrectedLab(view, corrected);
+        const DeviceToLabLookup after(view.GridPoints(), corrected, &held.correctedCurves);
+        const std::span<float> original(space->originalLab.data(), held.original->NodeCount() * 3);
+        held.original->DecodeLab(original);
+        const DeviceToLabLookup before(held.original->GridPoints(), original,
+                                       &held.original->InputCurves());
+        const std::span<const uint8_t> codes = held.b2a->Codes();
+        const std::span<uint8_t> clut(space->codes.data(), codes.size());
+        std::copy(codes.begin(), codes.end(), clut.begin());
+        Follow(*held.b2a, before, after, held.b2a->Layout().clutPrecision, clut, &summary);
+        const int32_t written = WriteB2AColourTable(work, table, held.b2a->Layout(), clut);
         if (written != 0) {
+            // The tables after it were not reached.
+            for (size_t later = t + 1; later < result->size(); ++later) {
+                (*result)[later] = B2AFollowing{};
+            }
             return written;
         }
         summary.followed = true;

@@ -8,9 +8,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "icc/ToneCurve.h"
 #include "work/AdjustWork.h"
+#include "work/B2ATables.h"
 
 namespace vellicor {
 
@@ -33,11 +37,39 @@ struct B2AFollowing {
 };
 using B2AFollowResult = std::array<B2AFollowing, kTableCount>;
 
+// What following reads before it starts and the memory it rebuilds the tables in, made by
+// SizeB2AFollow from the record as loaded, so that following allocates nothing. Valid while the
+// record's source profile and slots keep the shapes they had when it was sized.
+struct B2AFollowWorkspace {
+    // Each table's summary as far as it is known before following: whether it is present, whom
+    // it shares with, and why it is carried over where it cannot follow.
+    B2AFollowResult planned;
+    struct Table {
+        std::optional<LabToDevice> b2a;  // held: the table follows
+        int32_t a2bTable = 0;            // the slot of the A2B it follows
+        std::optional<OriginalA2B> original;
+        std::array<ToneCurve, 4> correctedCurves{};  // the slot's input curves
+    };
+    std::array<Table, kTableCount> tables;
+    // The table being followed: its A2B as read and as corrected (L*, a* and b* a node), and its
+    // B2A's colour-table codes as they are rebuilt, each sized for the largest table.
+    std::vector<float> originalLab;
+    std::vector<float> correctedLab;
+    std::vector<uint8_t> codes;
+};
+
+// Reads the B2A tables of `work`'s source profile, and the A2B tables they follow as the
+// profile holds them, and sizes `space` for following them. Allocates.
+void SizeB2AFollow(const AdjustWork& work, B2AFollowWorkspace* space);
+
 // Rebuilds B2A0, B2A1 and B2A2 of `workProfile` from those of `sourceProfile`, each to follow
-// the A2B table of the same index as the record's slots hold it (after the correction). A
-// table that cannot follow (no A2B held for it, input curves that cannot be inverted, a matrix
-// before its colour table) is carried over unchanged, with a reason. Returns 0, or 104 when
-// a rebuilt table cannot be written into its tag.
-int32_t FollowB2ATables(AdjustWork* work, B2AFollowResult* result);
+// the A2B table of the same index as the record's slots hold it (after the correction), in
+// `space` as SizeB2AFollow sized it for the record, once per sizing (its planned summaries
+// become `result`). Allocates nothing where the working profile holds a block of its own, as
+// telling the tables leaves it (else the first table written gives it one). A table that cannot
+// follow (no A2B held for it, input curves that cannot be inverted, a matrix before its colour
+// table) is carried over unchanged, with a reason. Returns 0, or 104 when a rebuilt table
+// cannot be written into its tag.
+int32_t FollowB2ATables(AdjustWork* work, B2AFollowWorkspace* space, B2AFollowResult* result);
 
 }  // namespace vellicor

@@ -1,6 +1,7 @@
 #include "work/B2ATables.h"
 
-#include "work/NodeCodec.h"
+#include <algorithm>
+
 #include "work/ProfileTables.h"
 
 namespace vellicor {
@@ -26,36 +27,33 @@ std::optional<LabToDevice> ReadB2ATable(const IccProfile& profile, int table, st
     return LabToDevice(tag, layout);
 }
 
-std::optional<TableEvaluator<4, 3>> ReadA2BForLookup(const IccProfile& profile, int table) {
+std::optional<OriginalA2B> OriginalA2B::Read(const IccProfile& profile, int table,
+                                             std::shared_ptr<const NodeCodec> codec) {
     const uint32_t signature = TableSignature(table);
     const std::span<const uint8_t> tag = IccTagData(profile, signature);
     LutTag layout;
     std::string why;
-    if (!ParseLutTag(tag, signature, &layout, &why)) {
+    if (!codec || !ParseLutTag(tag, signature, &layout, &why) || layout.gridPoints < 2) {
         return std::nullopt;
     }
-    if (layout.gridPoints < 2) {
-        return TableEvaluator<4, 3>();
-    }
-    NodeCodec codec(layout);
+    return OriginalA2B(tag.subspan(layout.clutOffset, layout.clutBytes), layout, std::move(codec));
+}
+
+void OriginalA2B::DecodeLab(std::span<float> lab) const {
     // 16-bit values are 256 times finer than node units.
-    const double scale = codec.ValueBytes() == 2 ? 256.0 : 1.0;
-    const std::span<const uint8_t> clut = tag.subspan(layout.clutOffset, layout.clutBytes);
-    const size_t nodes = layout.clutBytes / 3 / static_cast<size_t>(layout.clutPrecision);
-    std::vector<float> lab(nodes * 3);
+    const double scale = codec_->ValueBytes() == 2 ? 256.0 : 1.0;
+    const size_t nodes = NodeCount();
     std::array<uint32_t, 3> codes{};
     std::array<int32_t, 3> values{};
     for (size_t node = 0; node < nodes; ++node) {
         for (size_t ch = 0; ch < 3; ++ch) {
-            codes[ch] = LoadClutCode(clut, node * 3 + ch, layout.clutPrecision);
+            codes[ch] = LoadClutCode(clut_, node * 3 + ch, layout_.clutPrecision);
         }
-        codec.Decode(codes, &values);
+        codec_->Decode(codes, &values);
         const std::array<float, 3> colour =
             LookupLab(values[0] / scale, values[1] / scale, values[2] / scale);
         std::copy(colour.begin(), colour.end(), lab.begin() + static_cast<long>(node * 3));
     }
-    return TableEvaluator<4, 3>(TableUse::kProfileLookup, layout.gridPoints, std::move(lab),
-                                layout.inputCurves);
 }
 
 int32_t WriteB2AColourTable(AdjustWork* work, int table, const LutTag& layout,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,6 +16,7 @@
 #include "icc/LutTag.h"
 #include "icc/TagTypes.h"
 #include "work/AdjustWork.h"
+#include "work/NodeCodec.h"
 #include "work/TableEvaluator.h"
 
 namespace vellicor {
@@ -43,7 +45,7 @@ class LabToDevice {
           encoding_(LabEncodingOf(layout.type)),
           codeMax_(layout.clutPrecision == 1 ? 0xFF : 0xFFFF) {
         const std::span<const uint8_t> clut = tag.subspan(layout.clutOffset, layout.clutBytes);
-        codes_.assign(clut.begin(), clut.end());
+        codes_ = clut;
         const size_t values = layout.clutBytes / static_cast<size_t>(layout.clutPrecision);
         std::vector<float> nodes(values);
         for (size_t i = 0; i < values; ++i) {
@@ -75,8 +77,8 @@ class LabToDevice {
     }
 
     const LutTag& Layout() const { return layout_; }
-    // The colour table's codes as the tag holds them.
-    const std::vector<uint8_t>& Codes() const { return codes_; }
+    // The colour table's codes where the tag holds them.
+    std::span<const uint8_t> Codes() const { return codes_; }
     int32_t GridPoints() const { return n_; }
     uint32_t CodeMax() const { return codeMax_; }
     const std::vector<float>& Values() const { return table_.Nodes(); }
@@ -129,11 +131,12 @@ class LabToDevice {
     int32_t n_;
     LabEncoding encoding_;
     uint32_t codeMax_;
-    std::vector<uint8_t> codes_;
+    std::span<const uint8_t> codes_;
     TableEvaluator<3, 4> table_;
 };
 
-// B2A `table` of `profile` as read; nothing, with a reason, when it is malformed.
+// B2A `table` of `profile` as read; nothing, with a reason, when it is malformed. Valid while
+// `profile` stays as it is: its codes are read where the profile holds them.
 std::optional<LabToDevice> ReadB2ATable(const IccProfile& profile, int table, std::string* reason);
 
 // A node's colour in node units (L 0..255, a and b + 128) as the lookup tables hold it: L*, a*,
@@ -143,9 +146,62 @@ inline std::array<float, 3> LookupLab(double l, double a, double b) {
             static_cast<float>(b - 128.0)};
 }
 
-// A2B `table` of `profile` as it was read, for lookups in L*a*b*; nothing when it cannot be read
-// or has fewer than two grid points.
-std::optional<TableEvaluator<4, 3>> ReadA2BForLookup(const IccProfile& profile, int table);
+// A device-to-Lab table looked up in L*a*b*: node colours (L*, a* and b* as three floats a node, in
+// grid order) and input curves that others hold, interpolated as colour systems will look up the
+// written profile. Valid while what it looks at is.
+class DeviceToLabLookup {
+  public:
+    DeviceToLabLookup(int32_t points, std::span<const float> lab,
+                      const std::array<ToneCurve, 4>* inputCurves)
+        : points_(points), lab_(lab), inputCurves_(inputCurves) {}
+
+    bool Usable() const { return points_ >= 2; }
+
+    LabValues operator()(const InkValues& inks) const {
+        std::array<AxisPlace, 4> place{};
+        for (size_t i = 0; i < 4; ++i) {
+            place[i] = PlaceOnAxis((*inputCurves_)[i].Evaluate(inks[i]) * (points_ - 1), points_);
+        }
+        return GridAt<3>(TableUse::kProfileLookup, place, points_, [this](size_t node) {
+            const float* p = &lab_[node * 3];
+            return std::array<double, 3>{p[0], p[1], p[2]};
+        });
+    }
+
+  private:
+    int32_t points_ = 0;
+    std::span<const float> lab_;
+    const std::array<ToneCurve, 4>* inputCurves_ = nullptr;
+};
+
+// A2B `table` of a profile as it was read, for looking up what the original pair gave: its layout,
+// read once, and its node colours decoded when asked into memory the caller holds.
+class OriginalA2B {
+  public:
+    // Through `codec`, the record's codec of the table (work/AdjustWork.h: tableCodecs), whose
+    // curves are the tag's. Nothing when the tag cannot be read, has fewer than two grid points
+    // or there is no codec. Allocates; the table is valid while `profile` stays as it is.
+    static std::optional<OriginalA2B> Read(const IccProfile& profile, int table,
+                                           std::shared_ptr<const NodeCodec> codec);
+
+    int32_t GridPoints() const { return layout_.gridPoints; }
+    size_t NodeCount() const {
+        return layout_.clutBytes / 3 / static_cast<size_t>(layout_.clutPrecision);
+    }
+    const std::array<ToneCurve, 4>& InputCurves() const { return layout_.inputCurves; }
+    // The node colours as L*, a* and b*, three floats a node, into the first 3 * NodeCount()
+    // of `lab`. Allocates nothing.
+    void DecodeLab(std::span<float> lab) const;
+
+  private:
+    OriginalA2B(std::span<const uint8_t> clut, const LutTag& layout,
+                std::shared_ptr<const NodeCodec> codec)
+        : clut_(clut), layout_(layout), codec_(std::move(codec)) {}
+
+    std::span<const uint8_t> clut_;
+    LutTag layout_;
+    std::shared_ptr<const NodeCodec> codec_;
+};
 
 // Writes a followed B2A's colour-table codes into `workProfile`'s tag `table`, whose layout is
 // `layout`. Returns 0, or 104 with `lastError` saying why.

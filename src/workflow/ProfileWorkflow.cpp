@@ -215,7 +215,11 @@ ChooseProfileResult ChooseProfile(AdjustSession* session, std::string_view path,
         restore();
     }
     if (work->followB2A == 1) {
-        result.b2aStatus = FollowB2ATables(work, &result.b2a);
+        // Read and sized once the correction's grids have gone back, so that its memory is
+        // never held beside theirs; following itself allocates nothing.
+        B2AFollowWorkspace space;
+        SizeB2AFollow(*work, &space);
+        result.b2aStatus = FollowB2ATables(work, &space, &result.b2a);
     }
     return result;
 }

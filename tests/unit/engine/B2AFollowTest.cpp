@@ -58,13 +58,20 @@ std::unique_ptr<AdjustWork> Adjusted(const std::string& path, bool correct) {
     return work;
 }
 
+// Sizes the following's workspace for `work` and follows, as Choose Profile does.
+int32_t Follow(AdjustWork* work, B2AFollowResult* result) {
+    B2AFollowWorkspace space;
+    SizeB2AFollow(*work, &space);
+    return FollowB2ATables(work, &space, result);
+}
+
 // The profile written with the B2A tables followed or kept.
 std::string Write(const std::string& input, bool follow, const TempDir& dir, const char* name,
                   bool correct = true) {
     auto work = Adjusted(input, correct);
     if (follow) {
         B2AFollowResult result;
-        EXPECT_EQ(FollowB2ATables(work.get(), &result), 0);
+        EXPECT_EQ(Follow(work.get(), &result), 0);
         EXPECT_TRUE(result[1].followed) << result[1].reason;
         // The nodes in gamut meet their own Lab; those beyond it aim at what may be out of reach.
         EXPECT_GT(result[1].inGamutChanged, 0);
@@ -303,7 +310,7 @@ TEST(B2AFollowTest, WithoutACorrectionNothingChangesAndSharingStays) {
     ASSERT_TRUE(fixtures::WriteBytesToFile(input, fixtures::GenerateProfile(options)));
     auto work = Adjusted(input, false);
     B2AFollowResult result;
-    ASSERT_EQ(FollowB2ATables(work.get(), &result), 0);
+    ASSERT_EQ(Follow(work.get(), &result), 0);
     for (const B2AFollowing& table : result) {
         EXPECT_TRUE(table.present);
         EXPECT_TRUE(table.followed) << table.reason;
@@ -330,7 +337,7 @@ TEST(B2AFollowTest, WithoutACorrectionNothingChangesAndSharingStays) {
     options.b2aGridPoints = 0;
     ASSERT_TRUE(fixtures::WriteBytesToFile(bare, fixtures::GenerateProfile(options)));
     work = Adjusted(bare, true);
-    ASSERT_EQ(FollowB2ATables(work.get(), &result), 0);
+    ASSERT_EQ(Follow(work.get(), &result), 0);
     for (const B2AFollowing& table : result) {
         EXPECT_FALSE(table.present);
         EXPECT_FALSE(table.followed);

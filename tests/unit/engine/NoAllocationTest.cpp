@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <stdexcept>
 #include <thread>
@@ -14,6 +15,7 @@
 
 #include "EngineTestSupport.h"
 #include "engine/AccurateAdjust.h"
+#include "engine/B2AFollow.h"
 #include "engine/ChartAdjust.h"
 #include "engine/ChartFieldFit.h"
 #include "engine/LutGrid.h"
@@ -412,6 +414,89 @@ TEST(NoAllocation, ChartModeOnWorkerThreads) {
     workers.Run(work.get(), tables, correct, nullptr, TableWorkers::Lending::kSlots);
     EXPECT_EQ(scope.Count(), 0);
     EXPECT_NE(work->lutSlots[1].clut, untouched);
+}
+
+// The profile at `path` loaded and corrected (quick mode, every table of its own), its working
+// profile made its own as telling the tables makes it: what the B2A tables follow.
+std::unique_ptr<AdjustWork> CorrectedForFollowing(const std::string& path) {
+    auto work = test::NewWork();
+    EXPECT_TRUE(SetPathField(&work->inputPath, path));
+    EXPECT_EQ(LoadProfileTables(work.get()), kOk) << work->lastError;
+    work->adjustMode = kModeQuick;
+    work->quickHueAngle = 40;
+    work->quickLevel = 2.0f;
+    work->quickLightnessGamma = 0.9f;
+    work->quickChromaBandHigh = work->quickLightBandHigh = 100;
+    work->quickChromaBandLow = work->quickLightBandLow = 0;
+    for (int32_t table = 0; table < kTableCount; ++table) {
+        if (work->lutSlots[static_cast<size_t>(table)].sharedWith >= 0) {
+            continue;
+        }
+        work->currentTable = table;
+        EXPECT_EQ(RunQuickAdjustment(work.get()), 0);
+        ApplyDeltas(work.get(), {});
+    }
+    EXPECT_EQ(IccOwnData(&work->workProfile), kOk);
+    return work;
+}
+
+// Follows the B2A tables of the corrected `work`, sized before; how many allocations following
+// made.
+long FollowingAllocations(AdjustWork* work, B2AFollowResult* result) {
+    B2AFollowWorkspace space;
+    SizeB2AFollow(*work, &space);
+    CountAllocations scope;
+    EXPECT_EQ(FollowB2ATables(work, &space, result), 0) << work->lastError;
+    return scope.Count();
+}
+
+// Read and sized before it starts, following rebuilds every B2A table of each type, and one that
+// shares its data, without one allocation.
+TEST(NoAllocation, B2AFollowingOnEveryTableType) {
+    struct Case {
+        const char* name;
+        fixtures::TableType type;
+        bool shaped;
+        bool shareB2A2;
+    };
+    for (const Case& c :
+         {Case{"lut8", fixtures::TableType::kLut8, false, false},
+          Case{"lut16, shaped curves", fixtures::TableType::kLut16, true, false},
+          Case{"lutAtoB, shared B2A2", fixtures::TableType::kLutAtoB, true, true}}) {
+        SCOPED_TRACE(c.name);
+        fixtures::TempDir dir;
+        fixtures::GeneratorOptions options;
+        options.tableType = c.type;
+        options.gridPoints = 9;
+        options.b2aGridPoints = 9;
+        options.shapedInputCurves = c.shaped;
+        options.shapedOutputCurves = c.shaped;
+        options.shareB2A2WithB2A0 = c.shareB2A2;
+        const std::string path = dir.File("in.icc");
+        ASSERT_TRUE(fixtures::WriteBytesToFile(path, fixtures::GenerateProfile(options)));
+        auto work = CorrectedForFollowing(path);
+        B2AFollowResult result;
+        EXPECT_EQ(FollowingAllocations(work.get(), &result), 0);
+        for (size_t table = 0; table < result.size(); ++table) {
+            EXPECT_TRUE(result[table].followed) << table << ": " << result[table].reason;
+            EXPECT_GT(result[table].nodesChanged, 0) << table;
+        }
+        EXPECT_EQ(result[2].sharedWith, c.shareB2A2 ? 0 : -1);
+    }
+}
+
+// A real printer profile's B2A tables, read from its installed path.
+TEST(NoAllocation, B2AFollowingOnARealProfile) {
+    const std::string path = "/usr/share/scribus/profiles/ISOcoated_v2_300_bas.icc";
+    if (!std::filesystem::exists(path)) {
+        GTEST_SKIP() << path << " is not installed";
+    }
+    auto work = CorrectedForFollowing(path);
+    B2AFollowResult result;
+    EXPECT_EQ(FollowingAllocations(work.get(), &result), 0);
+    for (size_t table = 0; table < result.size(); ++table) {
+        EXPECT_TRUE(result[table].followed) << table << ": " << result[table].reason;
+    }
 }
 
 }  // namespace

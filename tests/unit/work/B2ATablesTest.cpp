@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
 
 #include "fixtures/ProfileGenerator.h"
 #include "fixtures/ProfileTestSupport.h"
@@ -59,18 +62,39 @@ TEST(B2ATablesTest, EachTypeReadsBackTheSeparationAtItsNodes) {
     }
 }
 
+// The codec of A2B `table` as a load builds it.
+std::shared_ptr<const NodeCodec> CodecOf(const IccProfile& profile, int table) {
+    LutTag layout;
+    std::string why;
+    const uint32_t signature = TableSignature(table);
+    if (!ParseLutTag(IccTagData(profile, signature), signature, &layout, &why)) {
+        return nullptr;
+    }
+    return std::make_shared<NodeCodec>(layout);
+}
+
 TEST(B2ATablesTest, TheOriginalDeviceToLabTableLooksUpItsOwnNodes) {
     for (const TableType type : {TableType::kLut8, TableType::kLut16, TableType::kLutAtoB}) {
         SCOPED_TRACE(static_cast<int>(type));
         const IccProfile profile = Parsed(WithB2A(type));
-        const std::optional<TableEvaluator<4, 3>> a2b = ReadA2BForLookup(profile, 1);
+        const std::shared_ptr<const NodeCodec> codec = CodecOf(profile, 1);
+        ASSERT_TRUE(codec);
+        EXPECT_FALSE(OriginalA2B::Read(profile, 1, nullptr));
+        const std::optional<OriginalA2B> a2b = OriginalA2B::Read(profile, 1, codec);
         ASSERT_TRUE(a2b);
         ASSERT_EQ(a2b->GridPoints(), 5);
+        ASSERT_EQ(a2b->NodeCount(), 625u);
+        // Into the first three values a node: the one past them is left as it was.
+        std::vector<float> lab(a2b->NodeCount() * 3 + 1, -999.0f);
+        a2b->DecodeLab(lab);
+        EXPECT_EQ(lab.back(), -999.0f);
+        const DeviceToLabLookup lookup(a2b->GridPoints(), lab, &a2b->InputCurves());
+        ASSERT_TRUE(lookup.Usable());
         for (const auto& inks : {std::array<double, 4>{0, 0, 0, 0},
                                  {0.25, 0.5, 0.75, 0},
                                  {1, 1, 1, 1},
                                  {0, 0.75, 0.25, 0.5}}) {
-            const std::array<double, 3> got = a2b->GridValuesAt(inks);
+            const std::array<double, 3> got = lookup(inks);
             const std::array<double, 3> want =
                 fixtures::PrinterModelLab(inks[0], inks[1], inks[2], inks[3], 1);
             for (size_t ch = 0; ch < 3; ++ch) {
@@ -81,7 +105,8 @@ TEST(B2ATablesTest, TheOriginalDeviceToLabTableLooksUpItsOwnNodes) {
     }
     GeneratorOptions withoutA2B2 = WithB2A(TableType::kLut16);
     withoutA2B2.omitA2B2 = true;
-    EXPECT_FALSE(ReadA2BForLookup(Parsed(withoutA2B2), 2));
+    const IccProfile without = Parsed(withoutA2B2);
+    EXPECT_FALSE(OriginalA2B::Read(without, 2, CodecOf(without, 1)));
 }
 
 TEST(B2ATablesTest, SharingIsTheNearestEarlierTableOfTheSameData) {
@@ -101,15 +126,15 @@ TEST(B2ATablesTest, AFollowedColourTableIsWrittenInPlaceOrRefused) {
     std::string reason;
     const std::optional<LabToDevice> b2a = ReadB2ATable(work->sourceProfile, 1, &reason);
     ASSERT_TRUE(b2a) << reason;
-    std::vector<uint8_t> codes = b2a->Codes();
+    std::vector<uint8_t> codes(b2a->Codes().begin(), b2a->Codes().end());
     codes[0] ^= 0xFF;
     ASSERT_EQ(WriteB2AColourTable(work.get(), 1, b2a->Layout(), codes), kOk);
     const std::optional<LabToDevice> written = ReadB2ATable(work->workProfile, 1, &reason);
     ASSERT_TRUE(written) << reason;
-    EXPECT_EQ(written->Codes(), codes);
+    EXPECT_TRUE(std::ranges::equal(written->Codes(), codes));
     // B2A0 is untouched.
-    EXPECT_EQ(ReadB2ATable(work->workProfile, 0, &reason)->Codes(),
-              ReadB2ATable(work->sourceProfile, 0, &reason)->Codes());
+    EXPECT_TRUE(std::ranges::equal(ReadB2ATable(work->workProfile, 0, &reason)->Codes(),
+                                   ReadB2ATable(work->sourceProfile, 0, &reason)->Codes()));
 
     codes.pop_back();
     EXPECT_EQ(WriteB2AColourTable(work.get(), 1, b2a->Layout(), codes), kProfileCannotWrite);
