@@ -1,11 +1,10 @@
 // The memory a large profile costs: its peak resident size while it is read (IccReadProfile),
 // while it is chosen (LoadProfileTables: the profile as read, whose block the working copy
-// shares until it is written, the tables' slots, the record's correction and smoothing grids) and while it is chosen and written back
-// unchanged (WriteAdjustedProfile), and the whole road of a correction (chosen, corrected in
-// quick mode with smoothing, table after table, and written), each in a process of its own,
-// against the file's size. The
-// profile is made by the project's generator: three distinct tables of `grid` points, lut8 (61
-// points make a profile of about 124 MB) or lut16.
+// shares until it is written, the tables' slots, the record's correction and smoothing grids) and
+// while it is chosen and written back unchanged (WriteAdjustedProfile), and the whole road of a
+// correction (chosen, corrected in quick mode with smoothing, table after table, and written), each
+// in a process of its own, against the file's size. The profile is made by the project's generator:
+// three distinct tables of `grid` points, lut8 (61 points make a profile of about 124 MB) or lut16.
 //
 //   bench_profile_memory [GRID] [lut8|lut16]
 
