@@ -257,16 +257,22 @@ TEST(AdjustModesTest, AStrongSpotIsAskedOnATerminal) {
     EXPECT_FALSE(std::filesystem::exists(output));
 }
 
+// The press the chart tests correct: an 11-point 16-bit profile written into `dir`.
+std::string WritePressProfile(const TempDir& dir) {
+    fixtures::GeneratorOptions options;
+    options.gridPoints = 11;
+    options.tableType = fixtures::TableType::kLut16;
+    const std::string profile = dir.File("press.icc");
+    EXPECT_TRUE(fixtures::WriteBytesToFile(profile, fixtures::GenerateProfile(options)));
+    return profile;
+}
+
 // Target and proof on different papers, the proof printed without paper simulation: the
 // relative aim corrects the drift as the proofer sees it; taking the paper difference as a
 // drift (the absolute aim, wrong for this proofer) does much worse in relative terms.
 TEST(AdjustModesTest, ChartAimsTellRelativeFromAbsoluteWhenThePapersDiffer) {
     TempDir dir;
-    fixtures::GeneratorOptions options;
-    options.gridPoints = 11;
-    options.tableType = fixtures::TableType::kLut16;
-    const std::string profile = dir.File("press.icc");
-    ASSERT_TRUE(fixtures::WriteBytesToFile(profile, fixtures::GenerateProfile(options)));
+    const std::string profile = WritePressProfile(dir);
     const auto press = chart::FirstTable(profile);
     const chart::Lab3 pressPaper = {94.0, 0.5, -3.0};
     const chart::Lab3 proofPaper = {96.5, -0.5, 2.5};
@@ -311,11 +317,7 @@ TEST(AdjustModesTest, ChartAimsTellRelativeFromAbsoluteWhenThePapersDiffer) {
 
 TEST(AdjustModesTest, ChartRemovesADriftAndASecondPassRefines) {
     TempDir dir;
-    fixtures::GeneratorOptions options;
-    options.gridPoints = 11;
-    options.tableType = fixtures::TableType::kLut16;
-    const std::string profile = dir.File("press.icc");
-    ASSERT_TRUE(fixtures::WriteBytesToFile(profile, fixtures::GenerateProfile(options)));
+    const std::string profile = WritePressProfile(dir);
     const auto press = chart::FirstTable(profile);
     const std::string target =
         chart::Write(dir, "target.ti3", [&](const auto& cmyk) { return TableLabAt(*press, cmyk); });
@@ -401,11 +403,7 @@ TEST(AdjustModesTest, ChartRemovesADriftAndASecondPassRefines) {
 // reach; a file that is no proofer's profile is refused with its cause and nothing written.
 TEST(AdjustModesTest, ChartTakesAProofersProfileAndRefusesOneThatIsNot) {
     TempDir dir;
-    fixtures::GeneratorOptions options;
-    options.gridPoints = 11;
-    options.tableType = fixtures::TableType::kLut16;
-    const std::string profile = dir.File("press.icc");
-    ASSERT_TRUE(fixtures::WriteBytesToFile(profile, fixtures::GenerateProfile(options)));
+    const std::string profile = WritePressProfile(dir);
     const auto press = chart::FirstTable(profile);
     const auto proof = [&](const auto& cmyk) {
         std::array<double, 3> v = TableLabAt(*press, cmyk);
@@ -526,11 +524,7 @@ std::string WriteReadings(const TempDir& dir, const std::string& name, uint32_t 
 // drift leaves the paper alone, which the table's white keeps.
 TEST(AdjustModesTest, ChartSaysWhenAnotherPassWillNotHelpOrWhatToMeasureAgain) {
     TempDir dir;
-    fixtures::GeneratorOptions options;
-    options.gridPoints = 11;
-    options.tableType = fixtures::TableType::kLut16;
-    const std::string profile = dir.File("press.icc");
-    ASSERT_TRUE(fixtures::WriteBytesToFile(profile, fixtures::GenerateProfile(options)));
+    const std::string profile = WritePressProfile(dir);
     const auto press = chart::FirstTable(profile);
     // Every 10th patch read 4 L* lighter than its neighbours: no smooth correction follows.
     const auto misread = [&](size_t i, const auto& cmyk) {
@@ -637,11 +631,7 @@ TEST(AdjustModesTest, ChartSaysWhenAnotherPassWillNotHelpOrWhatToMeasureAgain) {
 // paper.
 TEST(AdjustModesTest, ChartNamesNoPatchThatKeepPaperWhiteHolds) {
     TempDir dir;
-    fixtures::GeneratorOptions options;
-    options.gridPoints = 11;
-    options.tableType = fixtures::TableType::kLut16;
-    const std::string profile = dir.File("press.icc");
-    ASSERT_TRUE(fixtures::WriteBytesToFile(profile, fixtures::GenerateProfile(options)));
+    const std::string profile = WritePressProfile(dir);
     const auto press = chart::FirstTable(profile);
     const auto asTarget = [&](size_t, const auto& cmyk) { return TableLabAt(*press, cmyk); };
     const auto darkerPaper = [&](size_t i, const auto& cmyk) {
