@@ -326,7 +326,11 @@ void CheckOutput(Road* road, const IccProfile& source, const ChooseProfileResult
 void CheckMode(Road* road, void (*setMode)(Road*), const IccProfile& source, bool parsed) {
     setMode(road);
     road->session->strongPrompt = &road->prompt;
-    const ChooseProfileResult result = ChooseProfile(road->session.get(), road->input);
+    // The written tables are checked against the values the correction asked for, which a
+    // record lets go of once written unless asked to keep them.
+    ChooseProfileOptions options;
+    options.values = ChooseProfileOptions::TableValues::kKept;
+    const ChooseProfileResult result = ChooseProfile(road->session.get(), road->input, options);
     AdjustWork* work = &road->session->work;
     if (!result.Loaded()) {
         FUZZ_CHECK(result.load.status == kProfileCannotRead, "a bad profile is a read error");
