@@ -307,7 +307,9 @@ void SumPlane(size_t count, const int32_t* __restrict own, const int32_t* __rest
             spanning = own[i] + before[i] + after[i];
         }
         const int32_t previous = kFirstSlice ? 0 : span[i];
-        sums[i] = partial[i] + spanning;
+        // The first slice has no slice before whose sums it completes: `partial` holds nothing
+        // of this pass yet, and adding to what it held could overflow.
+        sums[i] = kFirstSlice ? spanning : partial[i] + spanning;
         partial[i] = local + spanning + previous;
         span[i] = spanning;
     }

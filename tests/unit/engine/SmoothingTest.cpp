@@ -331,5 +331,35 @@ TEST(ApplyDeltas, ANullCorrectionLeavesATableOutsideTheSmallWorldAlone) {
     }
 }
 
+// What an earlier table left in the smoothing space is never taken for this table's sums: the
+// same correction gives the same table over a space full of leftovers (and, under the
+// sanitizer, does no arithmetic on them).
+TEST(ApplyDeltas, LeftoversInTheSmoothingSpaceChangeNothing) {
+    // Grids of 17 points and more filter a plane in all three channels at once.
+    static constexpr int32_t kPoints = 17;
+    for (const SmoothingFilter filter : {SmoothingFilter::kWeighted, SmoothingFilter::kPlainMean}) {
+        SCOPED_TRACE(static_cast<int>(filter));
+        const auto corrected = [&](int32_t leftover) {
+            auto work = NewWork();
+            EXPECT_TRUE(SizeTableSlot(work.get(), 0, kPoints, 1));
+            FillTable(work.get(), 0, kPoints, [](int32_t c, int32_t m, int32_t y, int32_t k) {
+                return PrinterLikeColour(kPoints, c, m, y, k);
+            });
+            work->lutSlots[0].smoothWholeTable = false;
+            work->currentTable = 0;
+            work->applySmoothing = 1;
+            ClearDeltas(work.get(), kPoints);
+            work->deltaGrid.At(1, 2, 3, 4) = NodeDelta{9, -7, 5};
+            work->deltaGrid.At(0, 5, 9, 16) = NodeDelta{-6, 3, -8};
+            std::fill(work->smoothingScratch.begin(), work->smoothingScratch.end(), leftover);
+            ApplyDeltas(work.get(), {.smoothing = filter});
+            return work->lutSlots[0].clut;
+        };
+        const std::vector<uint8_t> clean = corrected(0);
+        EXPECT_EQ(corrected(INT32_MIN), clean);
+        EXPECT_EQ(corrected(INT32_MAX), clean);
+    }
+}
+
 }  // namespace
 }  // namespace vellicor
