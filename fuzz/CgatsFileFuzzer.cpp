@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -79,11 +80,28 @@ void CheckWrittenFile(Files* files, const CgatsData& data) {
     }
 }
 
+// Whether two patches of a file name one SAMPLE_ID: without CMYK the patches pair by their
+// ids alone, and such a file cannot be paired, not even with itself.
+bool RepeatsAnId(const CgatsData& data) {
+    std::set<std::string> ids;
+    for (const CgatsPatch& patch : data.patches) {
+        if (!ids.insert(patch.id).second) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void CheckPairing(Files* files, const CgatsData& data) {
     std::vector<MeasurementPair> pairs;
     PairingReport report;
-    FUZZ_CHECK(PairPatches(data, data, nullptr, PairingKey::kAuto, &pairs, &report) == 0,
-               "a file pairs with itself");
+    const int32_t status = PairPatches(data, data, nullptr, PairingKey::kAuto, &pairs, &report);
+    if (!data.hasCmyk && RepeatsAnId(data)) {
+        FUZZ_CHECK(status != 0 && !report.reason.empty(),
+                   "ids repeated without CMYK are refused with the cause");
+        return;
+    }
+    FUZZ_CHECK(status == 0, "a file pairs with itself");
     FUZZ_CHECK(report.unmatched[0].empty() && report.unmatched[1].empty(),
                "a file paired with itself leaves nothing over");
     FUZZ_CHECK(TargetPrinterDeltaE(pairs).max == 0.0,
